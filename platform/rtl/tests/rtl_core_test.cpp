@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/rtl/colors.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/text.h"
+#include "platform/rtl/threads.h"
+
+TEST(Text, EveryWindows1250ByteRoundTripsThroughUtf16AndUtf8) {
+  for (int b = 0; b < 256; ++b) {
+    AnsiString a(1, static_cast<char>(b));
+    EXPECT_EQ(WideToAnsi(AnsiToWide(a)), a) << b;
+    EXPECT_EQ(Utf8ToAnsi(AnsiToUtf8(a)), a) << b;
+  }
+}
+
+TEST(Text, PolishLettersConvertAndCase) {
+  const char* lower = "zażółć gęślą jaźń";
+  const char* upper = "ZAŻÓŁĆ GĘŚLĄ JAŹŃ";
+  AnsiString a = A(lower);
+  EXPECT_EQ(a.size(), 17u);  // one byte per letter in Windows-1250
+  EXPECT_EQ(static_cast<unsigned char>(A("ą")[0]), 0xB9);
+  EXPECT_EQ(static_cast<unsigned char>(A("Ł")[0]), 0xA3);
+  EXPECT_EQ(AnsiToUtf8(AnsiUpperCase(a)), upper);
+  EXPECT_EQ(AnsiToUtf8(AnsiLowerCase(A(upper))), lower);
+  EXPECT_EQ(AnsiToUtf8(UpperCase(a)), "ZAżółć GęśLą JAźń");  // ASCII only
+  EXPECT_TRUE(AnsiSameText(A("Łódź"), A("ŁÓDŹ")));
+  EXPECT_FALSE(SameText(A("Łódź"), A("ŁÓDŹ")));
+  EXPECT_EQ(WideToUtf8(WideUpperCase(W("żółw"))), "ŻÓŁW");
+}
+
+TEST(Text, UnmappableAndMalformedInput) {
+  EXPECT_EQ(Utf8ToAnsi("a€b"), "a\x80" "b");
+  EXPECT_EQ(Utf8ToAnsi("日本"), "??");
+  EXPECT_EQ(Utf8ToAnsi("\xF0\x9F\x98\x80"), "?");  // outside the BMP
+  EXPECT_EQ(Utf8ToWide("a\xC3"), u"a\uFFFD");       // cut short
+  EXPECT_EQ(Utf8ToWide("\xC0\xAF"), u"\uFFFD\uFFFD");  // overlong
+  EXPECT_EQ(WideToUtf8(u"\xD800x"), "\xEF\xBF\xBDx");  // lone surrogate
+  EXPECT_EQ(WideToUtf8(Utf8ToWide("\xF0\x9F\x98\x80")), "\xF0\x9F\x98\x80");
+}
+
+TEST(Text, OemCodePage852) {
+  // ą is 0xA5 in code page 852, Ł 0x9D, ó 0xA2.
+  EXPECT_EQ(CharToOem(A("ąŁó")), "\xA5\x9D\xA2");
+  EXPECT_EQ(OemToChar("\xA5\x9D\xA2"), A("ąŁó"));
+  EXPECT_EQ(CharToOem(A("€")), "?");
+}
+
+TEST(Colors, SystemColoursResolveThroughTheScheme) {
+  EXPECT_EQ(ColorToRGB(clBtnFace), RGB(240, 240, 240));
+  EXPECT_EQ(ColorToRGB(clHighlight), RGB(0, 120, 215));
+  EXPECT_EQ(ColorToRGB(clRed), 0x0000FF);
+  EXPECT_EQ(ColorToRGB(0x7F123456), 0x123456);
+}
+
+TEST(Objects, ClassNameChain) {
+  EConvertError e("x");
+  EXPECT_EQ(e.ClassName(), u"EConvertError");
+  EXPECT_EQ(e.ClassType()->ClassParent()->ClassName(), u"Exception");
+  EXPECT_TRUE(e.InheritsFrom(Exception::StaticClass()));
+  EXPECT_FALSE(e.InheritsFrom(EAbort::StaticClass()));
+  EXPECT_STREQ(e.what(), "x");
+}
+
+TEST(Threads, AutoResetEventWakesOneWaiterAndClears) {
+  TEvent ev(false, false);
+  EXPECT_EQ(ev.WaitFor(10), TWaitResult::wrTimeout);
+  ev.SetEvent();
+  EXPECT_EQ(ev.WaitFor(0), TWaitResult::wrSignaled);
+  EXPECT_EQ(ev.WaitFor(0), TWaitResult::wrTimeout);
+  TEvent manual(true, true);
+  EXPECT_EQ(manual.WaitFor(0), TWaitResult::wrSignaled);
+  EXPECT_EQ(manual.WaitFor(0), TWaitResult::wrSignaled);
+}
+
+namespace {
+class Counter : public TThread {
+ public:
+  TEvent go;
+  std::atomic<int> count{0};
+  ~Counter() override { Terminate(); go.SetEvent(); WaitFor(); }
+
+ protected:
+  void Execute() override {
+    while (!Terminated()) {
+      if (go.WaitFor(50) == TWaitResult::wrSignaled && !Terminated()) ++count;
+    }
+    ReturnValue = 7;
+  }
+};
+}  // namespace
+
+TEST(Threads, ThreadRunsUntilTerminated) {
+  Counter c;
+  c.Start();
+  c.go.SetEvent();
+  for (int i = 0; i < 200 && c.count == 0; ++i) Sleep(5);
+  EXPECT_EQ(c.count, 1);
+  c.Terminate();
+  EXPECT_EQ(c.WaitFor(), 7);
+  EXPECT_TRUE(c.Finished());
+}
