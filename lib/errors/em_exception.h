@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "lib/foundation/exception_language.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/text.h"
 
@@ -57,7 +58,7 @@ class EMException : public Exception {
   // 1 selects the English texts of the library, any other value the Polish
   // ones. Set by the language service at start-up; every text reads it when
   // it is made.
-  static inline std::atomic<std::int32_t> Language{0};
+  static inline std::atomic<std::int32_t>& Language = qx::ExceptionLanguage;
   static bool IsEnglish() { return Language.load(std::memory_order_relaxed) == 1; }
 
   // Icon kinds of VexIcon.
