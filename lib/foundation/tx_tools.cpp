@@ -6,6 +6,7 @@
 
 #include "lib/foundation/exception_language.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/string_list.h"
 
 namespace {
 
@@ -354,6 +355,12 @@ std::vector<AnsiString> TxTools::SplitLineFields(char separator) const {
   }
   if (b < value_.size()) out.push_back(value_.substr(b));
   return out;
+}
+
+int TxTools::ParseLineFields(TStrings& list, char separator) const {
+  list.Clear();
+  for (const AnsiString& f : SplitLineFields(separator)) list.Add(AnsiToWide(f));
+  return list.Count();
 }
 
 int TxTools::ParseLineFields(std::vector<UnicodeString>& list, char separator) const {

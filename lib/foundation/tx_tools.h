@@ -19,6 +19,8 @@
 
 #include "platform/rtl/text.h"
 
+class TStrings;
+
 class TxTools {
  public:
   TxTools() = default;
@@ -88,16 +90,10 @@ class TxTools {
   // Field n: a repeat of the same separator ends a further (empty) field, a
   // run of different separators ends one field. missing tells it is absent.
   AnsiString SelectWordEx(int n, bool& missing, std::string_view separators) const;
-  // Splits at every separator into wide items; the text after the last
-  // separator is added only when not empty. Returns the number of items.
-  // The list is any string list with Clear() and Add(UnicodeString).
-  template <class StringList>
-  int ParseLineFields(StringList& list, char separator) const {
-    list.Clear();
-    std::vector<AnsiString> fields = SplitLineFields(separator);
-    for (const AnsiString& f : fields) list.Add(AnsiToWide(f));
-    return static_cast<int>(fields.size());
-  }
+  // Clears the list and splits the value at every separator into wide
+  // items; the text after the last separator is added only when not empty.
+  // Returns the number of items in the list.
+  int ParseLineFields(TStrings& list, char separator) const;
   int ParseLineFields(std::vector<UnicodeString>& list, char separator) const;
 
   // --- Decimal sub-strings -----------------------------------------------

@@ -7,6 +7,7 @@
 #include "lib/foundation/exception_language.h"
 #include "lib/foundation/tx_tools.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/string_list.h"
 
 namespace {
 
@@ -261,16 +262,6 @@ TEST(TxToolsWords, SelectWordEx) {
   }
 }
 
-// A string list shaped like the platform's: Clear and Add.
-struct FakeStrings {
-  std::vector<UnicodeString> items{u"stale"};
-  void Clear() { items.clear(); }
-  int Add(const UnicodeString& s) {
-    items.push_back(s);
-    return static_cast<int>(items.size()) - 1;
-  }
-};
-
 TEST(TxToolsWords, ParseLineFields) {
   struct Case {
     std::string value;
@@ -285,13 +276,25 @@ TEST(TxToolsWords, ParseLineFields) {
       {A("żółw;źdźbło"), {W("żółw"), W("źdźbło")}},
   };
   for (const auto& c : cases) {
-    FakeStrings list;
+    TStringList list;
+    list.Add(u"stale");
     EXPECT_EQ(TxTools(c.value).ParseLineFields(list, ';'), static_cast<int>(c.expected.size()));
-    EXPECT_EQ(list.items, c.expected) << c.value;
+    std::vector<UnicodeString> items;
+    for (int i = 0; i < list.Count(); ++i) items.push_back(list[i]);
+    EXPECT_EQ(items, c.expected) << c.value;
     std::vector<UnicodeString> v{u"stale"};
     EXPECT_EQ(TxTools(c.value).ParseLineFields(v, ';'), static_cast<int>(c.expected.size()));
     EXPECT_EQ(v, c.expected) << c.value;
   }
+}
+
+TEST(TxToolsWords, ParseLineFieldsCountsWhatTheListKept) {
+  TStringList sorted;
+  sorted.SetSorted(true);
+  sorted.SetDuplicates(dupIgnore);
+  EXPECT_EQ(TxTools("b;a;b;a").ParseLineFields(sorted, ';'), 2);
+  EXPECT_EQ(sorted[0], u"a");
+  EXPECT_EQ(sorted[1], u"b");
 }
 
 TEST(TxToolsDecimal, Decode) {
