@@ -1,0 +1,194 @@
+#include "platform/system/file_system.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "temp_folder.h"
+
+namespace {
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void Spit(const std::string& path, const std::string& data) {
+  std::ofstream out(path, std::ios::binary);
+  out << data;
+}
+
+int FilesIn(const std::string& dir) {
+  int n = 0;
+  for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(dir)) ++n;
+  return n;
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+}  // namespace
+
+TEST(FileSystem, ExistenceAndAttributes) {
+  TempFolder t;
+  Spit(t / "f", "x");
+  EXPECT_TRUE(FileExists(t / "f"));
+  EXPECT_FALSE(FileExists(t.path()));
+  EXPECT_TRUE(DirectoryExists(t.path()));
+  EXPECT_FALSE(DirectoryExists(t / "f"));
+  EXPECT_FALSE(FileExists(""));
+  EXPECT_EQ(GetFileAttributesA(t / "f"), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(GetFileAttributesA(t.path()), FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(GetFileAttributesA(t / "none"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(GetFileAttributesA(t / "none/x"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  ASSERT_TRUE(SetFileAttributesA(t / "f", FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(GetFileAttributesA(t / "f"), FILE_ATTRIBUTE_READONLY);
+  ASSERT_TRUE(SetFileAttributesA(t / "f", FILE_ATTRIBUTE_NORMAL));
+  EXPECT_EQ(GetFileAttributesA(t / "f"), FILE_ATTRIBUTE_NORMAL);
+  std::int64_t ft = 0;
+  EXPECT_TRUE(GetFileLastWriteTime(t / "f", &ft));
+  double dt = FileTimeToLocalDateTime(ft);
+  EXPECT_GT(dt, 45000.0);  // after 2023
+  EXPECT_LT(dt, 80000.0);
+}
+
+TEST(FileSystem, DeleteRefusals) {
+  TempFolder t;
+  Spit(t / "f", "x");
+  Spit(t / "ro", "x");
+  chmod((t / "ro").c_str(), 0444);
+  const struct {
+    std::string path;
+    std::uint32_t error;
+  } cases[] = {
+      {t / "missing", ERROR_FILE_NOT_FOUND},
+      {t / "missing/x", ERROR_PATH_NOT_FOUND},
+      {t.path(), ERROR_ACCESS_DENIED},
+      {t / "ro", ERROR_ACCESS_DENIED},  // read-only, even for root
+      {"", ERROR_PATH_NOT_FOUND},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(DeleteFile(c.path)) << c.path;
+    EXPECT_EQ(GetLastError(), c.error) << c.path;
+  }
+  EXPECT_TRUE(FileExists(t / "ro"));
+  EXPECT_TRUE(DeleteFile(t / "f"));
+  EXPECT_FALSE(FileExists(t / "f"));
+}
+
+TEST(FileSystem, MoveAndCopy) {
+  TempFolder t;
+  Spit(t / "a", "A");
+  Spit(t / "b", "B");
+  EXPECT_FALSE(MoveFile(t / "a", t / "b"));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_EQ(Slurp(t / "b"), "B");
+  EXPECT_TRUE(MoveFileReplacing(t / "a", t / "b"));
+  EXPECT_FALSE(FileExists(t / "a"));
+  EXPECT_EQ(Slurp(t / "b"), "A");
+  EXPECT_TRUE(RenameFile(t / "b", t / "c"));
+  EXPECT_EQ(Slurp(t / "c"), "A");
+  EXPECT_FALSE(MoveFile(t / "none", t / "d"));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(MoveFile(t / "c", t / "no/d"));
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+
+  chmod((t / "c").c_str(), 0750);
+  EXPECT_TRUE(CopyFile(t / "c", t / "d", true));
+  EXPECT_EQ(Slurp(t / "d"), "A");
+  EXPECT_EQ(ModeOf(t / "d"), 0750u);
+  Spit(t / "c", "C");
+  EXPECT_FALSE(CopyFile(t / "c", t / "d", true));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+  EXPECT_EQ(Slurp(t / "d"), "A");
+  EXPECT_TRUE(CopyFile(t / "c", t / "d", false));
+  EXPECT_EQ(Slurp(t / "d"), "C");
+  chmod((t / "d").c_str(), 0444);
+  EXPECT_FALSE(CopyFile(t / "c", t / "d", false));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(MoveFileReplacing(t / "c", t / "d"));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(FilesIn(t.path()), 2);  // no temporary file left behind
+}
+
+TEST(FileSystem, Folders) {
+  TempFolder t;
+  EXPECT_TRUE(CreateDir(t / "x"));
+  EXPECT_FALSE(CreateDir(t / "x"));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_FALSE(CreateDir(t / "y/z"));
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  EXPECT_TRUE(ForceDirectories(t / "y/z/w/"));
+  EXPECT_TRUE(DirectoryExists(t / "y/z/w"));
+  EXPECT_TRUE(ForceDirectories(t / "y/z/w"));
+  Spit(t / "y/z/w/f", "");
+  EXPECT_FALSE(ForceDirectories(t / "y/z/w/f/g"));
+  EXPECT_FALSE(RemoveDir(t / "y/z/w"));
+  EXPECT_EQ(GetLastError(), ERROR_DIR_NOT_EMPTY);
+  EXPECT_TRUE(DeleteFile(t / "y/z/w/f"));
+  EXPECT_TRUE(RemoveDir(t / "y/z/w"));
+  EXPECT_FALSE(DirectoryExists(t / "y/z/w"));
+}
+
+TEST(FileSystem, TemporaryFiles) {
+  TempFolder t;
+  AnsiString a = CreateTempFile(t.path(), "qx");
+  AnsiString b = CreateTempFile(t.path(), "qx");
+  ASSERT_FALSE(a.empty());
+  EXPECT_NE(a, b);
+  EXPECT_TRUE(FileExists(a));
+  EXPECT_EQ(a.rfind(t / "qx", 0), 0u);
+  EXPECT_EQ(a.substr(a.size() - 4), ".tmp");
+  EXPECT_TRUE(CreateTempFile(t / "none", "qx").empty());
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  AnsiString d = CreateTempDirectory("qxtest");
+  ASSERT_TRUE(DirectoryExists(d));
+  EXPECT_EQ(ModeOf(d), 0700u);
+  EXPECT_TRUE(RemoveDir(d));
+  EXPECT_EQ(GetTempPath().back(), '/');
+}
+
+TEST(FileSystem, AtomicWriteReplacesWholeFiles) {
+  TempFolder t;
+  const std::string f = t / "data.txt";
+  ASSERT_TRUE(WriteFileAtomically(f, "first"));
+  EXPECT_EQ(Slurp(f), "first");
+  chmod(f.c_str(), 0640);
+  ASSERT_TRUE(WriteFileAtomically(f, std::string("sec\0ond", 7)));
+  EXPECT_EQ(Slurp(f), std::string("sec\0ond", 7));
+  EXPECT_EQ(ModeOf(f), 0640u);  // permissions are kept
+  // A link is followed: its target gets the new content.
+  std::filesystem::create_symlink(f, t / "link");
+  ASSERT_TRUE(WriteFileAtomically(t / "link", "third"));
+  EXPECT_TRUE(std::filesystem::is_symlink(t / "link"));
+  EXPECT_EQ(Slurp(f), "third");
+  // Refusals leave the old file.
+  chmod(f.c_str(), 0444);
+  EXPECT_FALSE(WriteFileAtomically(f, "fourth"));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(Slurp(f), "third");
+  EXPECT_FALSE(WriteFileAtomically(t / "none/x", "x"));
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(FilesIn(t.path()), 2);
+
+  std::string back;
+  EXPECT_TRUE(ReadWholeFile(f, back));
+  EXPECT_EQ(back, "third");
+  EXPECT_FALSE(ReadWholeFile(f, back, 4));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_TOO_LARGE);
+  EXPECT_TRUE(back.empty());
+  EXPECT_FALSE(ReadWholeFile(t / "none", back));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(ReadWholeFile(t.path(), back));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+}
