@@ -1,0 +1,249 @@
+#include "labeldoc/label_file.h"
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <new>
+#include <random>
+#include <string>
+#include <system_error>
+
+using namespace labelfile;
+
+void TLabelDocument::CountFieldUses() {
+  field_uses.fill(0);
+  for (const auto& e : elements) {
+    int id = -1;
+    if (const auto* m = dynamic_cast<const Mok*>(e.get())) {
+      id = m->field_id;
+    } else if (const auto* b = dynamic_cast<const Barcode*>(e.get())) {
+      id = b->field_id == 0 ? 3 : b->field_id;
+    }
+    if (id >= 1 && id <= kFieldIds) ++field_uses[id];
+  }
+}
+
+void ConvertPre30Element(Bazowy& element) {
+  auto convert_mode = [&element](unsigned char& colors) {
+    if (colors <= 1) {
+      element.paper_color = {255, 255, 255};
+    } else {
+      colors = 1;
+      element.ink_color = {255, 255, 255};
+    }
+  };
+  if (auto* t = dynamic_cast<TextStatic*>(&element)) {
+    convert_mode(t->colors);
+  } else if (auto* m = dynamic_cast<Mok*>(&element)) {
+    convert_mode(m->colors);
+    if (m->kind == kField) {
+      m->rows = 1;
+      m->box_width = 10;
+    }
+  } else if (dynamic_cast<Barcode*>(&element)) {
+    element.paper_color = {255, 255, 255};
+  }
+}
+
+namespace {
+
+TLabelFileError ReadInto(std::FILE* file, TLabelDocument& doc, const TLabelReadRules& rules) {
+  Header h;
+  switch (h.Read(file, true, rules.accept_magic3)) {
+    case Header::Status::Ok: break;
+    case Header::Status::ShortRead: return TLabelFileError::Read;
+    case Header::Status::BadMagic: return TLabelFileError::NotLabel;
+    case Header::Status::NewerVersion: return TLabelFileError::Version;
+  }
+  file_ver = h.version;
+  doc.file_ver = h.version;
+  doc.label_width = h.label_width;
+  doc.label_height = h.label_height;
+  doc.grid_x = h.grid & 0x0F;
+  doc.grid_y = h.grid >> 4;
+  doc.grid_visible = (h.flags & 1) != 0;
+  doc.grid_snap = (h.flags & 2) != 0;
+  doc.pagelayout = h.page;
+  doc.pixels_per_inch = h.pixels_per_inch;
+
+  // The count is checked before any kind byte is read.
+  if (h.count > kMaxElements) return TLabelFileError::Damaged;
+  std::array<std::uint8_t, kMaxElements> kinds{};
+  if (!ReadBytes(file, kinds.data(), h.count)) return TLabelFileError::Read;
+
+  try {
+    doc.elements.reserve(h.count);
+  } catch (const std::bad_alloc&) {
+    return TLabelFileError::Memory;
+  }
+  for (int i = 0; i < h.count; ++i) {
+    const std::uint8_t k = kinds[i];
+    if (k < 1 || k > rules.max_kind) return TLabelFileError::Damaged;
+    std::unique_ptr<Bazowy> e;
+    try {
+      e = CreateElement(k);
+    } catch (const std::bad_alloc&) {
+      return TLabelFileError::Memory;
+    }
+    if (!e) return TLabelFileError::Damaged;
+    if (!e->Load(file)) return TLabelFileError::Read;
+    if (h.version < 30) ConvertPre30Element(*e);
+    if (const auto* m = dynamic_cast<const Mok*>(e.get())) {
+      if (m->field_id == 0 || m->field_id > TLabelDocument::kFieldIds)
+        return TLabelFileError::Damaged;
+    } else if (const auto* b = dynamic_cast<const Barcode*>(e.get())) {
+      if (rules.check_barcode_field && !IsBarcodeField(b->field_id))
+        return TLabelFileError::Damaged;
+    }
+    doc.elements.push_back(std::move(e));
+  }
+
+  std::uint16_t trailer = 0;
+  if (!ReadU16(file, trailer)) return TLabelFileError::Read;
+  if (trailer != kTrailer) return TLabelFileError::Damaged;
+  doc.CountFieldUses();
+  return TLabelFileError::None;
+}
+
+std::filesystem::path ToPath(const Utf8String& utf8) { return std::filesystem::path(utf8); }
+
+TLabelFileError ReadPath(const std::filesystem::path& path, TLabelDocument& out,
+                         const TLabelReadRules& rules) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return TLabelFileError::Open;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return TLabelFileError::Open;
+  const TLabelFileError r = ReadLabel(f, out, rules);
+  std::fclose(f);
+  return r;
+}
+
+// A name beside the target that no other writer uses.
+std::filesystem::path TempPathFor(const std::filesystem::path& path, unsigned attempt) {
+  static std::atomic<unsigned> counter{0};
+  static const unsigned seed = std::random_device{}();
+  std::filesystem::path tmp = path;
+  tmp += ".~" + std::to_string(seed) + "_" + std::to_string(counter++) + "_" +
+         std::to_string(attempt) + ".tmp";
+  return tmp;
+}
+
+TLabelFileError WritePath(const std::filesystem::path& path, const TLabelDocument& doc) {
+  std::error_code ec;
+  if (path.empty() || std::filesystem::is_directory(path, ec)) return TLabelFileError::Open;
+  std::filesystem::path tmp;
+  std::FILE* f = nullptr;
+  for (unsigned attempt = 0; attempt < 16 && !f; ++attempt) {
+    tmp = TempPathFor(path, attempt);
+    // "x": fail rather than reuse a file that happens to exist.
+    errno = 0;
+    f = std::fopen(tmp.c_str(), "wbx");
+    if (!f && errno != EEXIST) break;
+  }
+  if (!f) return TLabelFileError::Open;
+  TLabelFileError r = WriteLabel(f, doc);
+  if (std::fflush(f) != 0 && r == TLabelFileError::None) r = TLabelFileError::Write;
+  if (std::fclose(f) != 0 && r == TLabelFileError::None) r = TLabelFileError::Write;
+  if (r == TLabelFileError::None) {
+    std::filesystem::rename(tmp, path, ec);
+    if (ec) r = TLabelFileError::Write;
+  }
+  if (r != TLabelFileError::None) std::filesystem::remove(tmp, ec);
+  return r;
+}
+
+}  // namespace
+
+TLabelFileError ReadLabel(std::FILE* file, TLabelDocument& out, const TLabelReadRules& rules) {
+  const unsigned char saved_ver = file_ver;
+  TLabelFileError r;
+  TLabelDocument doc;
+  try {
+    r = ReadInto(file, doc, rules);
+  } catch (const std::bad_alloc&) {
+    r = TLabelFileError::Memory;
+  }
+  if (r != TLabelFileError::None) {
+    file_ver = saved_ver;
+    return r;
+  }
+  out = std::move(doc);
+  return r;
+}
+
+TLabelFileError ReadLabelFile(const AnsiString& path, TLabelDocument& out,
+                              const TLabelReadRules& rules) {
+  return ReadPath(ToPath(AnsiToUtf8(path)), out, rules);
+}
+
+TLabelFileError ReadLabelFile(const UnicodeString& wpath, TLabelDocument& out,
+                              const TLabelReadRules& rules) {
+  return ReadPath(ToPath(WideToUtf8(wpath)), out, rules);
+}
+
+TLabelFileError WriteLabel(std::FILE* file, const TLabelDocument& doc) {
+  if (doc.elements.size() > static_cast<std::size_t>(kMaxElements)) return TLabelFileError::Write;
+  for (const auto& e : doc.elements)
+    if (!e) return TLabelFileError::Write;
+  Header h;
+  h.version = kVersion;
+  h.label_width = static_cast<std::uint16_t>(doc.label_width);
+  h.label_height = static_cast<std::uint16_t>(doc.label_height);
+  h.grid = static_cast<std::uint8_t>(doc.grid_x + 16 * doc.grid_y);
+  h.flags = static_cast<std::uint8_t>((doc.grid_visible ? 1 : 0) | (doc.grid_snap ? 2 : 0));
+  h.page = doc.pagelayout;
+  h.pixels_per_inch = doc.pixels_per_inch;
+  h.count = static_cast<std::uint8_t>(doc.elements.size());
+  if (!h.Write(file)) return TLabelFileError::Write;
+  std::array<std::uint8_t, kMaxElements> kinds{};
+  for (std::size_t i = 0; i < doc.elements.size(); ++i) kinds[i] = doc.elements[i]->kind;
+  if (!WriteBytes(file, kinds.data(), doc.elements.size())) return TLabelFileError::Write;
+  for (const auto& e : doc.elements)
+    if (!e->Save(file)) return TLabelFileError::Write;
+  if (!WriteU16(file, kTrailer)) return TLabelFileError::Write;
+  return TLabelFileError::None;
+}
+
+TLabelFileError WriteLabelFile(const AnsiString& path, const TLabelDocument& doc) {
+  return WritePath(ToPath(AnsiToUtf8(path)), doc);
+}
+
+TLabelFileError WriteLabelFile(const UnicodeString& wpath, const TLabelDocument& doc) {
+  return WritePath(ToPath(WideToUtf8(wpath)), doc);
+}
+
+TLabelFileMessage LabelFileMessage(TLabelFileError error) {
+  switch (error) {
+    case TLabelFileError::None: return {"", "", "", ""};
+    case TLabelFileError::Read:
+      return {"ApplicatMessageBWideStri_00032", "Nie mogę poprawnie odczytać pliku.",
+              "ApplicatMessageBWideStri_00033", "Błąd"};
+    case TLabelFileError::NotLabel:
+      return {"ApplicatMessageBWideStri_00034", "To nie jest plik z opisem etykiety.",
+              "ApplicatMessageBWideStri_00035", "Błąd"};
+    case TLabelFileError::Damaged:
+      return {"ApplicatMessageBWideStri_00036", "Plik jest uszkodzony.",
+              "ApplicatMessageBWideStri_00037", "Błąd"};
+    case TLabelFileError::Memory:
+      return {"ApplicatMessageBWideStri_00038", "Błąd przydziału pamięci przez system.",
+              "ApplicatMessageBWideStri_00039", "Błąd"};
+    case TLabelFileError::Version:
+      return {"ApplicatMessageBWideStri_00040",
+              "Niewłaściwa wersja pliku QXS.\nPlik został wygenerowany przez nowszą wersję "
+              "QXEdytora lub QXEdytora2.",
+              "ApplicatMessageBWideStri_00041", "Błąd"};
+    case TLabelFileError::Open:
+      return {"ApplicatMessageBWideStri_00042", "Nie mogę otworzyć pliku.",
+              "ApplicatMessageBWideStri_00043", "Błąd"};
+    case TLabelFileError::Write:
+      return {"ApplicatMessageBWideStri_00046", "Nie mogę poprawnie zapisać pliku.",
+              "ApplicatMessageBWideStri_00047", "Błąd"};
+  }
+  return {"", "", "", ""};
+}
+
+TLabelFileMessage LabelChangedQuestion() {
+  return {"ApplicatMessageBWideStri_00030",
+          "Zawartość etykiety uległa zmianie.\n\nCzy zapisać zmiany?",
+          "ApplicatMessageBWideStri_00031", "Uwaga"};
+}
