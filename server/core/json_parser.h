@@ -1,0 +1,47 @@
+#pragma once
+// Flattening of a JSON request: every member is found by its bare name,
+// whatever object or array it sits in.
+//   - keyList holds the name of every node met, in document order (the root
+//     and array elements with the empty name);
+//   - valueMap maps the name of every scalar member to its value text; the
+//     first occurrence in document order wins;
+//   - getKey ignores letter case, getValue needs the exact name.
+// Strings come out with JSON's escapes decoded, numbers as the text they were
+// sent in, and true, false and null as those words.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "platform/json/json_reader.h"
+#include "platform/rtl/text.h"
+
+class JSONParser {
+ public:
+  JSONParser() = default;
+  JSONParser(const JSONParser&) = delete;
+  JSONParser& operator=(const JSONParser&) = delete;
+
+  // Parses the request text (8-bit) and flattens it. False, with an empty map
+  // and the error members set, when the text is not one JSON object or array
+  // (an empty text sets no error).
+  bool Init(const AnsiString& text);
+  // The value under exactly that name; "" when there is none.
+  AnsiString getValue(const AnsiString& name) const;
+  // True when some node carries the name, letter case ignored.
+  bool getKey(const AnsiString& name) const;
+
+  // Where the reader stopped on a syntax error (an offset into the text),
+  // its message and line; npos, empty and 0 otherwise.
+  static constexpr std::size_t npos = TJsonDocument::npos;
+  std::size_t errorPos = npos;
+  std::string errorDesc;
+  std::int32_t errorLine = 0;
+
+  std::map<AnsiString, AnsiString> valueMap;
+  std::vector<AnsiString> keyList;
+
+ private:
+  // Flattens a node and its subtree.
+  void fillMap(const TJsonDocument& doc, std::size_t node);
+};
