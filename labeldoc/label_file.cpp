@@ -1,12 +1,12 @@
 #include "labeldoc/label_file.h"
 
-#include <atomic>
 #include <cerrno>
-#include <filesystem>
 #include <new>
-#include <random>
 #include <string>
-#include <system_error>
+
+#include "platform/system/file_system.h"
+#include "platform/system/files.h"
+#include "platform/system/last_error.h"
 
 using namespace labelfile;
 
@@ -105,51 +105,44 @@ TLabelFileError ReadInto(std::FILE* file, TLabelDocument& doc, const TLabelReadR
   return TLabelFileError::None;
 }
 
-std::filesystem::path ToPath(const Utf8String& utf8) { return std::filesystem::path(utf8); }
-
-TLabelFileError ReadPath(const std::filesystem::path& path, TLabelDocument& out,
-                         const TLabelReadRules& rules) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return TLabelFileError::Open;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return TLabelFileError::Open;
+TLabelFileError ReadPath(const AnsiString& path, TLabelDocument& out, const TLabelReadRules& rules) {
+  // A folder opens on Linux, not on Windows; the caller sees what Windows
+  // would answer.
+  if (DirectoryExists(path)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return TLabelFileError::Open;
+  }
+  errno = 0;
+  std::FILE* f = path.empty() ? nullptr : std::fopen(ToKernelPath(path).c_str(), "rb");
+  if (!f) {
+    const int err = errno;
+    SetLastError(err == ENOENT || path.empty() ? MissingPathError(path) : Win32ErrorFromErrno(err));
+    return TLabelFileError::Open;
+  }
   const TLabelFileError r = ReadLabel(f, out, rules);
   std::fclose(f);
   return r;
 }
 
-// A name beside the target that no other writer uses.
-std::filesystem::path TempPathFor(const std::filesystem::path& path, unsigned attempt) {
-  static std::atomic<unsigned> counter{0};
-  static const unsigned seed = std::random_device{}();
-  std::filesystem::path tmp = path;
-  tmp += ".~" + std::to_string(seed) + "_" + std::to_string(counter++) + "_" +
-         std::to_string(attempt) + ".tmp";
-  return tmp;
-}
-
-TLabelFileError WritePath(const std::filesystem::path& path, const TLabelDocument& doc) {
-  std::error_code ec;
-  if (path.empty() || std::filesystem::is_directory(path, ec)) return TLabelFileError::Open;
-  std::filesystem::path tmp;
-  std::FILE* f = nullptr;
-  for (unsigned attempt = 0; attempt < 16 && !f; ++attempt) {
-    tmp = TempPathFor(path, attempt);
-    // "x": fail rather than reuse a file that happens to exist.
-    errno = 0;
-    f = std::fopen(tmp.c_str(), "wbx");
-    if (!f && errno != EEXIST) break;
+// The whole file as it is to be written.
+bool Serialise(const TLabelDocument& doc, std::string& data, TLabelFileError& error) {
+  std::FILE* f = std::tmpfile();
+  if (!f) {
+    error = TLabelFileError::Write;
+    return false;
   }
-  if (!f) return TLabelFileError::Open;
-  TLabelFileError r = WriteLabel(f, doc);
-  if (std::fflush(f) != 0 && r == TLabelFileError::None) r = TLabelFileError::Write;
-  if (std::fclose(f) != 0 && r == TLabelFileError::None) r = TLabelFileError::Write;
-  if (r == TLabelFileError::None) {
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) r = TLabelFileError::Write;
+  error = WriteLabel(f, doc);
+  if (error == TLabelFileError::None) {
+    const long size = std::ftell(f);
+    if (std::fflush(f) != 0 || size < 0 || std::fseek(f, 0, SEEK_SET) != 0) {
+      error = TLabelFileError::Write;
+    } else {
+      data.resize(static_cast<std::size_t>(size));
+      if (!ReadBytes(f, data.data(), data.size())) error = TLabelFileError::Write;
+    }
   }
-  if (r != TLabelFileError::None) std::filesystem::remove(tmp, ec);
-  return r;
+  std::fclose(f);
+  return error == TLabelFileError::None;
 }
 
 }  // namespace
@@ -173,12 +166,12 @@ TLabelFileError ReadLabel(std::FILE* file, TLabelDocument& out, const TLabelRead
 
 TLabelFileError ReadLabelFile(const AnsiString& path, TLabelDocument& out,
                               const TLabelReadRules& rules) {
-  return ReadPath(ToPath(AnsiToUtf8(path)), out, rules);
+  return ReadPath(path, out, rules);
 }
 
 TLabelFileError ReadLabelFile(const UnicodeString& wpath, TLabelDocument& out,
                               const TLabelReadRules& rules) {
-  return ReadPath(ToPath(WideToUtf8(wpath)), out, rules);
+  return ReadPath(WideToAnsi(wpath), out, rules);
 }
 
 TLabelFileError WriteLabel(std::FILE* file, const TLabelDocument& doc) {
@@ -205,11 +198,22 @@ TLabelFileError WriteLabel(std::FILE* file, const TLabelDocument& doc) {
 }
 
 TLabelFileError WriteLabelFile(const AnsiString& path, const TLabelDocument& doc) {
-  return WritePath(ToPath(AnsiToUtf8(path)), doc);
+  std::string data;
+  TLabelFileError error;
+  try {
+    if (!Serialise(doc, data, error)) return error;
+  } catch (const std::bad_alloc&) {
+    return TLabelFileError::Write;
+  }
+  if (WriteFileAtomically(path, data)) return TLabelFileError::None;
+  const std::uint32_t why = GetLastError();
+  return why == ERROR_PATH_NOT_FOUND || why == ERROR_FILE_NOT_FOUND || why == ERROR_ACCESS_DENIED
+             ? TLabelFileError::Open
+             : TLabelFileError::Write;
 }
 
 TLabelFileError WriteLabelFile(const UnicodeString& wpath, const TLabelDocument& doc) {
-  return WritePath(ToPath(WideToUtf8(wpath)), doc);
+  return WriteLabelFile(WideToAnsi(wpath), doc);
 }
 
 TLabelFileMessage LabelFileMessage(TLabelFileError error) {

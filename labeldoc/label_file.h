@@ -65,7 +65,10 @@ struct TLabelReadRules {
 // version (as out.file_ver does). Elements are loaded but their text
 // measurements (Startup) are left to the caller.
 TLabelFileError ReadLabel(std::FILE* file, TLabelDocument& out, const TLabelReadRules& rules = {});
-// Opens `path` (Windows-1250) or `wpath` and reads it as ReadLabel does.
+// Opens `path` (Windows-1250, backslashes allowed) and reads it as
+// ReadLabel does; a wide path is taken through Windows-1250 too. When the
+// file cannot be opened the result is Open and the thread's last error
+// tells why (GetLastError).
 TLabelFileError ReadLabelFile(const AnsiString& path, TLabelDocument& out,
                               const TLabelReadRules& rules = {});
 TLabelFileError ReadLabelFile(const UnicodeString& wpath, TLabelDocument& out,
@@ -76,8 +79,9 @@ TLabelFileError ReadLabelFile(const UnicodeString& wpath, TLabelDocument& out,
 // writes no trailer after it.
 TLabelFileError WriteLabel(std::FILE* file, const TLabelDocument& doc);
 // Writes the document to a temporary file beside `path` and renames it over
-// `path` when everything was written; on any failure the old file is kept
-// untouched and the temporary file removed.
+// `path` when everything was written (WriteFileAtomically); on any failure
+// the old file is kept untouched. Open: the file cannot be created there
+// (missing folder, no access, read-only file); Write: any other failure.
 TLabelFileError WriteLabelFile(const AnsiString& path, const TLabelDocument& doc);
 TLabelFileError WriteLabelFile(const UnicodeString& wpath, const TLabelDocument& doc);
 

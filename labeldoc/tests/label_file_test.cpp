@@ -4,6 +4,9 @@
 
 #include <filesystem>
 
+#include "platform/system/file_system.h"
+#include "platform/system/last_error.h"
+
 #include "labeldoc/tests/test_util.h"
 
 using namespace labelfile;
@@ -497,9 +500,17 @@ TEST(LabelFile, ErrorCodes) {
   thermal.max_kind = 6;
   EXPECT_EQ(ReadBytesDoc(with(92 + 2, 7), d3, thermal), TLabelFileError::Damaged);
 
+}
+
+TEST(LabelFile, OpenFailuresTellWhy) {
   TLabelDocument missing;
   EXPECT_EQ(ReadLabelFile(TempPath("does-not-exist.qxs"), missing), TLabelFileError::Open);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(ReadLabelFile(TempPath("no-dir") + "/x.qxs", missing), TLabelFileError::Open);
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
   EXPECT_EQ(ReadLabelFile(::testing::TempDir(), missing), TLabelFileError::Open);
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(ReadLabelFile(AnsiString(), missing), TLabelFileError::Open);
 }
 
 TEST(LabelFile, FailedReadLeavesTheDocumentAndVersion) {
@@ -606,6 +617,54 @@ TEST(LabelFile, SaveReplacesOnlyOnSuccess) {
 
   EXPECT_EQ(WriteLabelFile(TempPath("no-such-dir") + "/x.qxs", d), TLabelFileError::Open);
   EXPECT_EQ(WriteLabelFile(::testing::TempDir(), d), TLabelFileError::Open);
+
+  // a read-only label is not replaced
+  ASSERT_TRUE(SetFileAttributesA(path, FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(WriteLabelFile(path, TLabelDocument()), TLabelFileError::Open);
+  EXPECT_EQ(ReadFileBytes(path), before);
+  ASSERT_TRUE(SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL));
+  ASSERT_EQ(WriteLabelFile(path, TLabelDocument()), TLabelFileError::None);
+  EXPECT_EQ(ReadFileBytes(path).size(), 94u);
+}
+
+TEST(LabelFile, WindowsStylePaths) {
+  const std::string dir = TempPath("winpath");
+  std::filesystem::create_directories(dir);
+  const AnsiString path = dir + "\\label.qxs";
+  ASSERT_EQ(WriteLabelFile(path, FullDocument()), TLabelFileError::None);
+  EXPECT_TRUE(std::filesystem::exists(dir + "/label.qxs"));
+  TLabelDocument r;
+  EXPECT_EQ(ReadLabelFile(path, r), TLabelFileError::None);
+  EXPECT_EQ(r.elements.size(), 8u);
+}
+
+// Random damage anywhere in a label with pictures never crashes the reader,
+// and whatever it accepts writes back and reads again.
+TEST(LabelFile, RandomDamageIsRefusedOrReadConsistently) {
+  const ByteVec good = Serialise(FullDocument());
+  std::uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  int accepted = 0;
+  for (int round = 0; round < 3000; ++round) {
+    ByteVec b = good;
+    const int hits = 1 + static_cast<int>(next() % 4);
+    for (int h = 0; h < hits; ++h) b[next() % b.size()] = static_cast<std::uint8_t>(next());
+    if (next() % 8 == 0) b.resize(next() % b.size());
+    TLabelDocument d;
+    const TLabelFileError r = ReadBytesDoc(b, d);
+    if (r != TLabelFileError::None) {
+      EXPECT_TRUE(d.elements.empty());
+      continue;
+    }
+    ++accepted;
+    TLabelDocument again;
+    ASSERT_EQ(ReadBytesDoc(Serialise(d), again), TLabelFileError::None) << "round " << round;
+    ExpectSameElements(d, again);
+  }
+  EXPECT_GT(accepted, 0);
 }
 
 TEST(LabelFile, WriteToAFullDeviceFails) {
