@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/system/process.h"
+
 namespace {
 
 // Every occurrence, left to right, without overlap.
@@ -68,7 +70,14 @@ AnsiString GetVersion() {
   }
   std::uint32_t ms = 0, ls = 0;
   try {
-    if (source && source(ms, ls)) return FormatFileVersion(ms, ls);
+    if (!source) {
+      TProgramVersion v;
+      if (!GetProgramVersion(v)) return "xx.xx.xx.xx";
+      ms = (std::uint32_t{v.major} << 16) | v.minor;
+      ls = (std::uint32_t{v.release} << 16) | v.build;
+      return FormatFileVersion(ms, ls);
+    }
+    if (source(ms, ls)) return FormatFileVersion(ms, ls);
   } catch (...) {
     // An unreadable version reads as none.
   }

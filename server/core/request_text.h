@@ -19,5 +19,6 @@ AnsiString GetVersion();
 // the least significant 32 bits.
 AnsiString FormatFileVersion(std::uint32_t versionMS, std::uint32_t versionLS);
 // Where GetVersion reads the version: a function that gives the two 32-bit
-// halves, or false when there is no version. Until one is set there is none.
+// halves, or false when there is none. Without one (the default, or after
+// setting nullptr) it is the version the program was built with.
 void SetProgramVersionSource(std::function<bool(std::uint32_t& versionMS, std::uint32_t& versionLS)> source);

@@ -1,6 +1,7 @@
 // Decoding of the letter codes of TCP requests and the version text.
 #include <gtest/gtest.h>
 
+#include "platform/system/process.h"
 #include "server/core/request_text.h"
 
 namespace {
@@ -33,7 +34,8 @@ TEST(RequestText, LetterCodes) {
 
 TEST(RequestText, Version) {
   SetProgramVersionSource(nullptr);
-  EXPECT_EQ(GetVersion(), "xx.xx.xx.xx");
+  EXPECT_EQ(GetVersion(), GetProgramVersionText());
+  EXPECT_NE(GetVersion(), "xx.xx.xx.xx");
   SetProgramVersionSource([](std::uint32_t& ms, std::uint32_t& ls) {
     ms = (6u << 16) | 1u;
     ls = (0u << 16) | 12u;
