@@ -2,8 +2,6 @@
 // The root object with a class-name chain: every class that the system must
 // recognise by name (exceptions, components) declares its name and parent
 // with QX_CLASS, and code asks ClassType() for the chain.
-#include <functional>
-
 #include "platform/rtl/text.h"
 
 class TClass {
@@ -45,6 +43,3 @@ class TObject {
   UnicodeString ClassName() const { return ClassType()->ClassName(); }
   bool InheritsFrom(const TClass* c) const { return ClassType()->InheritsFrom(c); }
 };
-
-// A notification without arguments besides its sender (change events).
-using TNotifyEvent = std::function<void(TObject* Sender)>;

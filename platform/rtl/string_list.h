@@ -172,8 +172,10 @@ class TStringList : public TStrings {
   // Sorts with the comparison given (<0, 0, >0 for the lines at two indices).
   void CustomSort(const std::function<int(TStringList* list, int index1, int index2)>& compare);
 
-  TNotifyEvent OnChange;
-  TNotifyEvent OnChanging;
+  // Change notifications (any callable taking the sender, a bound event
+  // included).
+  std::function<void(TObject* Sender)> OnChange;
+  std::function<void(TObject* Sender)> OnChanging;
 
   int CompareStrings(std::u16string_view a, std::u16string_view b) const override;
 
