@@ -1,10 +1,11 @@
 #include "server/core/start_param.h"
 
+#include "platform/rtl/command_line.h"
+
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -26,22 +27,6 @@ struct Sources {
 Sources& Src() {
   static Sources s;
   return s;
-}
-
-// The process's own command line, as the kernel hands it over.
-std::vector<UnicodeString> ProcessArguments() {
-  std::vector<UnicodeString> args;
-  std::ifstream f("/proc/self/cmdline", std::ios::binary);
-  if (!f) return args;
-  std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  std::size_t start = 0;
-  while (start < all.size()) {
-    std::size_t end = all.find('\0', start);
-    if (end == std::string::npos) end = all.size();
-    args.push_back(Utf8ToWide(std::string_view(all).substr(start, end - start)));
-    start = end + 1;
-  }
-  return args;
 }
 
 bool IsDbPrefix(const UnicodeString& p) {
@@ -75,9 +60,15 @@ std::vector<UnicodeString> TStartParam::Params() {
     std::lock_guard<std::mutex> g(Src().m);
     if (Src().params) return *Src().params;
   }
-  std::vector<UnicodeString> args = ProcessArguments();
-  if (!args.empty()) args.erase(args.begin());
+  std::vector<UnicodeString> args;
+  for (int i = 1, n = ParamCount(); i <= n; ++i) args.push_back(AnsiToWide(ParamStr(i)));
   return args;
+}
+
+void TStartParam::UseProcessCommandLine() {
+  std::lock_guard<std::mutex> g(Src().m);
+  Src().params.reset();
+  Src().programPath.reset();
 }
 
 void TStartParam::SetProgramPath(UnicodeString path) {
@@ -90,11 +81,7 @@ UnicodeString TStartParam::ProgramPath() {
     std::lock_guard<std::mutex> g(Src().m);
     if (Src().programPath) return *Src().programPath;
   }
-  std::error_code ec;
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) return Utf8ToWide(exe.string());
-  std::vector<UnicodeString> args = ProcessArguments();
-  return args.empty() ? UnicodeString() : args.front();
+  return Utf8ToWide(ProgramFileNameUtf8());
 }
 
 void TStartParam::SetApplicationTitleSource(std::function<AnsiString()> source) {

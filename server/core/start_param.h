@@ -62,12 +62,15 @@ class TStartParam {
   static AnsiString KodAplikacji;
 
   // Where the values come from. By default the parameters and the program
-  // path are the process's own; start-up or tests may set them.
+  // path are the run-time library's command line (InitCommandLine in main);
+  // tests may set their own.
   // Parameters 1..n (without the program path).
   static void SetParams(std::vector<UnicodeString> params);
   static std::vector<UnicodeString> Params();
   static void SetProgramPath(UnicodeString path);
   static UnicodeString ProgramPath();
+  // Back to the run-time library's parameters and program path.
+  static void UseProcessCommandLine();
   // The application title (by default getExeName()).
   static void SetApplicationTitleSource(std::function<AnsiString()> source);
   static AnsiString ApplicationTitle();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/command_line.h"
 #include "server/core/start_param.h"
 
 namespace {
@@ -27,16 +28,27 @@ class StartParam : public ::testing::Test {
     TStartParam::portTCP = 0;
   }
   void TearDown() override {
-    TStartParam::SetParams({});
+    TStartParam::UseProcessCommandLine();
     TStartParam::SetPortProbe(nullptr);
     TStartParam::SetApplicationTitleSource(nullptr);
   }
 };
 
-TEST_F(StartParam, ProcessCommandLineByDefault) {
-  // Without SetParams the process's own parameters are read; this test
-  // program runs without "-tcp".
+TEST_F(StartParam, RunTimeCommandLineByDefault) {
+  const char* argv[] = {"/opt/qx/qxs_tspl", "-TCP", "-db=Sklep", "-app", "KASA1"};
+  InitCommandLine(5, argv);
+  TStartParam::UseProcessCommandLine();
+  EXPECT_TRUE(TStartParam::IsTCPServer());
+  EXPECT_TRUE(TStartParam::IsDbParam());
+  EXPECT_EQ(TStartParam::getDbParam(), "Sklep");
+  UnicodeString app;
+  EXPECT_TRUE(TStartParam::FindSwitch("app", app));
+  EXPECT_EQ(app, u"KASA1");
+  EXPECT_EQ(TStartParam::Params().size(), 4u);
+  const char* none[] = {"/opt/qx/qxs_tspl"};
+  InitCommandLine(1, none);
   EXPECT_FALSE(TStartParam::IsTCPServer());
+  EXPECT_EQ(TStartParam::getDbParam(), "");
 }
 
 TEST_F(StartParam, Switches) {
