@@ -1,0 +1,1098 @@
+// The canvas and device-context state: pens, brushes, lines, shapes, fills,
+// mapping modes, clipping and saved states.
+#include "platform/gui/canvas.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+#include <QPolygon>
+#include <QRegion>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <deque>
+
+#include "platform/gui/canvas_paint.h"
+
+using namespace qx::gdi;
+
+// ---- mapping
+
+namespace {
+
+long long RoundDiv(long long num, long long den) {
+  if (den < 0) { num = -num; den = -den; }
+  return num >= 0 ? (num + den / 2) / den : -((-num + den / 2) / den);
+}
+
+QColor Q(COLORREF c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+TRect Normalized(TPoint a, TPoint b) {
+  return TRect(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
+}
+
+}  // namespace
+
+TPoint TCanvas::DcState::ToDevice(int x, int y) const {
+  if (map_mode == MM_TEXT) return {x - win_org.x + vp_org.x, y - win_org.y + vp_org.y};
+  long long dx = RoundDiv(static_cast<long long>(x - win_org.x) * vp_ext.cx, win_ext.cx ? win_ext.cx : 1);
+  long long dy = RoundDiv(static_cast<long long>(y - win_org.y) * vp_ext.cy, win_ext.cy ? win_ext.cy : 1);
+  return {static_cast<int>(dx + vp_org.x), static_cast<int>(dy + vp_org.y)};
+}
+
+TPoint TCanvas::DcState::ToLogical(int x, int y) const {
+  if (map_mode == MM_TEXT) return {x - vp_org.x + win_org.x, y - vp_org.y + win_org.y};
+  long long lx = RoundDiv(static_cast<long long>(x - vp_org.x) * win_ext.cx, vp_ext.cx ? vp_ext.cx : 1);
+  long long ly = RoundDiv(static_cast<long long>(y - vp_org.y) * win_ext.cy, vp_ext.cy ? vp_ext.cy : 1);
+  return {static_cast<int>(lx + win_org.x), static_cast<int>(ly + win_org.y)};
+}
+
+double TCanvas::DcState::ScaleX() const {
+  if (map_mode == MM_TEXT || !win_ext.cx) return 1.0;
+  return std::fabs(static_cast<double>(vp_ext.cx) / win_ext.cx);
+}
+double TCanvas::DcState::ScaleY() const {
+  if (map_mode == MM_TEXT || !win_ext.cy) return 1.0;
+  return std::fabs(static_cast<double>(vp_ext.cy) / win_ext.cy);
+}
+
+// ---- painting helpers
+
+namespace qx::gdi {
+
+PaintScope::PaintScope(TCanvas* canvas) : canvas_(canvas), painter_(canvas->BeginPaint()) {
+  if (!painter_) return;
+  painter_->save();
+  painter_->setRenderHint(QPainter::Antialiasing, false);
+  painter_->setRenderHint(QPainter::SmoothPixmapTransform, false);
+  const TCanvas::DcState& dc = canvas->Dc();
+  if (dc.has_clip) {
+    QRegion r;
+    for (const TRect& t : dc.clip) r += QRect(t.Left, t.Top, t.Width(), t.Height());
+    painter_->setClipRegion(r, Qt::IntersectClip);
+    if (r.isEmpty()) painter_->setClipRect(QRect(0, 0, 0, 0));
+  }
+}
+
+PaintScope::~PaintScope() {
+  if (!painter_) return;
+  painter_->restore();
+  canvas_->EndPaint(painter_);
+}
+
+void PaintScope::ClipTo(const TRect& r) {
+  if (painter_) painter_->setClipRect(QRect(r.Left, r.Top, r.Width(), r.Height()), Qt::IntersectClip);
+}
+
+int Rop2ToComposition(int rop2) {
+  switch (rop2) {
+    case R2_BLACK: return QPainter::RasterOp_ClearDestination;
+    case R2_NOTMERGEPEN: return QPainter::RasterOp_NotSourceAndNotDestination;
+    case R2_MASKNOTPEN: return QPainter::RasterOp_NotSourceAndDestination;
+    case R2_NOTCOPYPEN: return QPainter::RasterOp_NotSource;
+    case R2_MASKPENNOT: return QPainter::RasterOp_SourceAndNotDestination;
+    case R2_NOT: return QPainter::RasterOp_NotDestination;
+    case R2_XORPEN: return QPainter::RasterOp_SourceXorDestination;
+    case R2_NOTMASKPEN: return QPainter::RasterOp_NotSourceOrNotDestination;
+    case R2_MASKPEN: return QPainter::RasterOp_SourceAndDestination;
+    case R2_NOTXORPEN: return QPainter::RasterOp_NotSourceXorDestination;
+    case R2_NOP: return QPainter::CompositionMode_Destination;
+    case R2_MERGENOTPEN: return QPainter::RasterOp_NotSourceOrDestination;
+    case R2_MERGEPENNOT: return QPainter::RasterOp_SourceOrNotDestination;
+    case R2_MERGEPEN: return QPainter::RasterOp_SourceOrDestination;
+    case R2_WHITE: return QPainter::RasterOp_SetDestination;
+    default: return QPainter::CompositionMode_SourceOver;
+  }
+}
+
+namespace {
+
+// Qt's black and white raster operations ignore the colour; the others use it.
+void SetRop(QPainter* p, int rop2) {
+  p->setCompositionMode(static_cast<QPainter::CompositionMode>(Rop2ToComposition(rop2)));
+}
+
+Qt::BrushStyle HatchStyle(int hatch) {
+  switch (hatch) {
+    case HS_HORIZONTAL: return Qt::HorPattern;
+    case HS_VERTICAL: return Qt::VerPattern;
+    case HS_FDIAGONAL: return Qt::FDiagPattern;
+    case HS_BDIAGONAL: return Qt::BDiagPattern;
+    case HS_CROSS: return Qt::CrossPattern;
+    default: return Qt::DiagCrossPattern;
+  }
+}
+
+// The painter brush of a GDI brush, with background mode for hatches.
+QBrush MakeBrush(QPainter* p, const TCanvas::DcState& dc, const BrushObject& b) {
+  if (b.style == BS_NULL) return QBrush(Qt::NoBrush);
+  if (b.style == BS_HATCHED) {
+    p->setBrushOrigin(dc.brush_org.x, dc.brush_org.y);
+    p->setBackgroundMode(dc.bk_mode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
+    p->setBackground(QBrush(Q(dc.bk_color)));
+    return QBrush(Q(b.color), HatchStyle(b.hatch));
+  }
+  return QBrush(Q(b.color));
+}
+
+}  // namespace
+
+void FillWithBrush(QPainter* p, TCanvas::DcState& dc, const BrushObject& brush, const TRect& r, int rop2) {
+  if (brush.style == BS_NULL || r.IsEmpty()) return;
+  SetRop(p, rop2);
+  p->fillRect(QRect(r.Left, r.Top, r.Width(), r.Height()), MakeBrush(p, dc, brush));
+}
+
+}  // namespace qx::gdi
+
+namespace {
+
+const PenObject& CurrentPen(TCanvas::DcState& dc) {
+  static const PenObject kBlack;
+  return dc.pen ? *dc.pen : kBlack;
+}
+const BrushObject& CurrentBrush(TCanvas::DcState& dc) {
+  static const BrushObject kWhite = [] { BrushObject b; b.color = 0xFFFFFF; return b; }();
+  return dc.brush ? *dc.brush : kWhite;
+}
+
+// Device width of the pen: 0 or 1 draws one pixel (a cosmetic pen).
+int DevicePenWidth(const TCanvas::DcState& dc, const PenObject& pen) {
+  if (pen.width <= 1) return 1;
+  int w = static_cast<int>(std::lround(pen.width * dc.ScaleX()));
+  return std::max(1, w);
+}
+
+bool Cosmetic(const TCanvas::DcState& dc, const PenObject& pen) { return DevicePenWidth(dc, pen) <= 1; }
+
+// Cosmetic dash patterns: lengths of on and off runs, starting with on.
+const std::vector<int>& DashPattern(int style) {
+  static const std::vector<int> kSolid, kDash{18, 6}, kDot{3, 3}, kDashDot{9, 6, 3, 6},
+      kDashDotDot{9, 3, 3, 3, 3, 3};
+  switch (style) {
+    case PS_DASH: return kDash;
+    case PS_DOT: return kDot;
+    case PS_DASHDOT: return kDashDot;
+    case PS_DASHDOTDOT: return kDashDotDot;
+    default: return kSolid;
+  }
+}
+
+bool PatternOn(const std::vector<int>& pattern, int pos) {
+  if (pattern.empty()) return true;
+  int period = 0;
+  for (int v : pattern) period += v;
+  pos %= period;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pos < pattern[i]) return i % 2 == 0;
+    pos -= pattern[i];
+  }
+  return true;
+}
+
+// Draws a one-pixel line in device pixels from a up to, not including, b.
+// Runs of pixels along one row or column are filled as one rectangle.
+void CosmeticLine(QPainter* p, TCanvas::DcState& dc, const PenObject& pen, TPoint a, TPoint b) {
+  int dx = b.x - a.x, dy = b.y - a.y;
+  int n = std::max(std::abs(dx), std::abs(dy));
+  if (n == 0) return;
+  const std::vector<int>& pattern = DashPattern(pen.style);
+  QColor on = Q(pen.color), off = Q(dc.bk_color);
+  bool draw_off = dc.bk_mode == OPAQUE;
+  SetRop(p, dc.rop2);
+  // Current run.
+  int rx = 0, ry = 0, rw = 0, rh = 0;
+  bool run_on = true, have = false;
+  auto flush = [&] {
+    if (have && (run_on || draw_off)) p->fillRect(QRect(rx, ry, rw, rh), run_on ? on : off);
+    have = false;
+  };
+  auto coord = [n](int i, int d) -> int {
+    // round(i * d / n), halves away from the start
+    long long num = 2LL * i * d;
+    long long den = 2LL * n;
+    return static_cast<int>(num >= 0 ? (num + n) / den : -((-num + n) / den));
+  };
+  for (int i = 0; i < n; ++i) {
+    int x = a.x + coord(i, dx), y = a.y + coord(i, dy);
+    bool is_on = PatternOn(pattern, dc.style_pos++);
+    if (have && is_on == run_on) {
+      if (y == ry && rh == 1 && (x == rx + rw || x == rx - 1)) {
+        if (x < rx) rx = x;
+        ++rw;
+        continue;
+      }
+      if (x == rx && rw == 1 && (y == ry + rh || y == ry - 1)) {
+        if (y < ry) ry = y;
+        ++rh;
+        continue;
+      }
+    }
+    flush();
+    rx = x; ry = y; rw = 1; rh = 1; run_on = is_on; have = true;
+  }
+  flush();
+}
+
+QPen WidePen(const TCanvas::DcState& dc, const PenObject& pen) {
+  QPen q(Q(pen.color));
+  q.setWidth(DevicePenWidth(dc, pen));
+  q.setCapStyle(Qt::RoundCap);
+  q.setJoinStyle(Qt::RoundJoin);
+  return q;
+}
+
+// A pen for Qt-drawn outlines (ellipses, round rectangles).
+QPen OutlinePen(const TCanvas::DcState& dc, const PenObject& pen) {
+  if (pen.style == PS_NULL) return QPen(Qt::NoPen);
+  if (!Cosmetic(dc, pen)) return WidePen(dc, pen);
+  QPen q(Q(pen.color));
+  q.setWidth(0);
+  const std::vector<int>& pat = DashPattern(pen.style);
+  if (!pat.empty()) {
+    QList<qreal> d;
+    for (int v : pat) d << v;
+    q.setDashPattern(d);
+  }
+  return q;
+}
+
+void DeviceLine(QPainter* p, TCanvas::DcState& dc, TPoint a, TPoint b) {
+  const PenObject& pen = CurrentPen(dc);
+  if (pen.style == PS_NULL) return;
+  if (Cosmetic(dc, pen)) {
+    CosmeticLine(p, dc, pen, a, b);
+  } else {
+    SetRop(p, dc.rop2);
+    p->setPen(WidePen(dc, pen));
+    p->drawLine(a.x, a.y, b.x, b.y);
+  }
+}
+
+}  // namespace
+
+// ---- TCanvas
+
+TCanvas::TCanvas()
+    : pen_(std::make_unique<TPen>()),
+      brush_(std::make_unique<TBrush>()),
+      font_(std::make_unique<TFont>()),
+      dc_(std::make_unique<DcState>()) {
+  pen_->OnChange = [this](TObject*) { pen_valid_ = false; };
+  brush_->OnChange = [this](TObject*) { brush_valid_ = false; };
+  font_->OnChange = [this](TObject*) { font_valid_ = false; };
+  dc_->pen = LookupAs<PenObject>(GetStockObject(BLACK_PEN), qx::gdi::Object::kPen);
+  dc_->pen_handle = GetStockObject(BLACK_PEN);
+  dc_->brush = LookupAs<BrushObject>(GetStockObject(WHITE_BRUSH), qx::gdi::Object::kBrush);
+  dc_->brush_handle = GetStockObject(WHITE_BRUSH);
+  dc_->font = LookupAs<FontObject>(GetStockObject(DEFAULT_GUI_FONT), qx::gdi::Object::kFont);
+  dc_->font_handle = GetStockObject(DEFAULT_GUI_FONT);
+}
+
+TCanvas::~TCanvas() = default;
+
+TCanvas::DcState& TCanvas::Dc() { return *dc_; }
+
+void TCanvas::RequirePen() {
+  if (pen_valid_) return;
+  SelectObject(this, pen_->Handle());
+  dc_->rop2 = PenModeToRop2(pen_->Mode());
+  pen_valid_ = true;
+}
+
+void TCanvas::RequireBrush() {
+  if (brush_valid_) return;
+  SelectObject(this, brush_->Handle());
+  COLORREF c = ToColorRef(brush_->Color());
+  if (brush_->Style() == bsSolid) {
+    dc_->bk_color = c;
+    dc_->bk_mode = OPAQUE;
+  } else {
+    dc_->bk_color = ~c & 0xFFFFFF;
+    dc_->bk_mode = TRANSPARENT;
+  }
+  brush_valid_ = true;
+}
+
+void TCanvas::RequireFont() {
+  if (font_valid_) return;
+  SelectObject(this, font_->Handle());
+  dc_->text_color = ToColorRef(font_->Color());
+  font_valid_ = true;
+}
+
+void TCanvas::Changing() {
+  if (OnChanging) OnChanging(this);
+}
+void TCanvas::Changed() {
+  if (OnChange) OnChange(this);
+}
+
+TPoint TCanvas::PenPos() { return dc_->pos; }
+
+void TCanvas::MoveTo(int x, int y) { MoveToEx(this, x, y, nullptr); }
+
+void TCanvas::LineTo(int x, int y) {
+  Changing();
+  RequirePen();
+  ::LineTo(this, x, y);
+  Changed();
+}
+
+void TCanvas::Polyline(const TPoint* pts, int n) {
+  Changing();
+  RequirePen();
+  ::Polyline(this, pts, n);
+  Changed();
+}
+
+void TCanvas::Polygon(const TPoint* pts, int n) {
+  Changing();
+  RequirePen();
+  RequireBrush();
+  ::Polygon(this, pts, n);
+  Changed();
+}
+
+void TCanvas::Rectangle(int l, int t, int r, int b) {
+  Changing();
+  RequirePen();
+  RequireBrush();
+  ::Rectangle(this, l, t, r, b);
+  Changed();
+}
+
+void TCanvas::RoundRect(int l, int t, int r, int b, int cw, int ch) {
+  Changing();
+  RequirePen();
+  RequireBrush();
+  ::RoundRect(this, l, t, r, b, cw, ch);
+  Changed();
+}
+
+void TCanvas::Ellipse(int l, int t, int r, int b) {
+  Changing();
+  RequirePen();
+  RequireBrush();
+  ::Ellipse(this, l, t, r, b);
+  Changed();
+}
+
+void TCanvas::FillRect(const TRect& r) {
+  Changing();
+  RequireBrush();
+  ::FillRect(this, &r, brush_->Handle());
+  Changed();
+}
+
+void TCanvas::FrameRect(const TRect& r) {
+  Changing();
+  RequireBrush();
+  ::FrameRect(this, &r, brush_->Handle());
+  Changed();
+}
+
+void TCanvas::DrawFocusRect(const TRect& r) {
+  Changing();
+  ::DrawFocusRect(this, &r);
+  Changed();
+}
+
+void TCanvas::FloodFill(int x, int y, TColor color, TFillStyle style) {
+  Changing();
+  RequireBrush();
+  ExtFloodFill(this, x, y, ToColorRef(color), style == fsSurface ? FLOODFILLSURFACE : FLOODFILLBORDER);
+  Changed();
+}
+
+TColor TCanvas::GetPixel(int x, int y) { return static_cast<TColor>(::GetPixel(this, x, y)); }
+
+void TCanvas::SetPixel(int x, int y, TColor c) {
+  Changing();
+  ::SetPixel(this, x, y, ToColorRef(c));
+  Changed();
+}
+
+TRect TCanvas::ClipRect() {
+  TRect r;
+  GetClipBox(this, &r);
+  return r;
+}
+
+void TCanvas::Refresh() {
+  pen_valid_ = brush_valid_ = font_valid_ = false;
+}
+
+// ---- GDI calls: objects and attributes
+
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj) {
+  if (!dc) return nullptr;
+  auto o = Lookup(obj);
+  if (!o) return nullptr;
+  TCanvas::DcState& s = dc->Dc();
+  HGDIOBJ old = nullptr;
+  switch (o->kind) {
+    case Object::kPen:
+      old = s.pen_handle;
+      s.pen = std::static_pointer_cast<PenObject>(o);
+      s.pen_handle = obj;
+      break;
+    case Object::kBrush:
+      old = s.brush_handle;
+      s.brush = std::static_pointer_cast<BrushObject>(o);
+      s.brush_handle = obj;
+      break;
+    case Object::kFont:
+      old = s.font_handle;
+      s.font = std::static_pointer_cast<FontObject>(o);
+      s.font_handle = obj;
+      break;
+    case Object::kRegion: {
+      auto r = std::static_pointer_cast<RegionObject>(o);
+      SelectClipRgn(dc, static_cast<HRGN>(obj));
+      return reinterpret_cast<HGDIOBJ>(static_cast<std::uintptr_t>(r->rects.size() > 1 ? COMPLEXREGION : r->rects.empty() ? NULLREGION : SIMPLEREGION));
+    }
+  }
+  return old;
+}
+
+HGDIOBJ GetCurrentObject(HDC dc, int kind) {
+  if (!dc) return nullptr;
+  switch (kind) {
+    case OBJ_PEN: return dc->Dc().pen_handle;
+    case OBJ_BRUSH: return dc->Dc().brush_handle;
+    case OBJ_FONT: return dc->Dc().font_handle;
+    default: return nullptr;
+  }
+}
+
+#define QX_DC_SETTER(Name, Type, field)                 \
+  Type Set##Name(HDC dc, Type v) {                      \
+    if (!dc) return Type{};                             \
+    Type old = dc->Dc().field;                          \
+    dc->Dc().field = v;                                 \
+    return old;                                         \
+  }                                                     \
+  Type Get##Name(HDC dc) { return dc ? dc->Dc().field : Type{}; }
+
+COLORREF SetTextColor(HDC dc, COLORREF c) {
+  if (!dc) return CLR_INVALID;
+  COLORREF old = dc->Dc().text_color;
+  dc->Dc().text_color = c & 0xFFFFFF;
+  return old;
+}
+COLORREF GetTextColor(HDC dc) { return dc ? dc->Dc().text_color : CLR_INVALID; }
+COLORREF SetBkColor(HDC dc, COLORREF c) {
+  if (!dc) return CLR_INVALID;
+  COLORREF old = dc->Dc().bk_color;
+  dc->Dc().bk_color = c & 0xFFFFFF;
+  return old;
+}
+COLORREF GetBkColor(HDC dc) { return dc ? dc->Dc().bk_color : CLR_INVALID; }
+int SetBkMode(HDC dc, int mode) {
+  if (!dc || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
+  int old = dc->Dc().bk_mode;
+  dc->Dc().bk_mode = mode;
+  return old;
+}
+int GetBkMode(HDC dc) { return dc ? dc->Dc().bk_mode : 0; }
+int SetROP2(HDC dc, int rop) {
+  if (!dc || rop < R2_BLACK || rop > R2_WHITE) return 0;
+  int old = dc->Dc().rop2;
+  dc->Dc().rop2 = rop;
+  return old;
+}
+int GetROP2(HDC dc) { return dc ? dc->Dc().rop2 : 0; }
+QX_DC_SETTER(TextAlign, UINT, text_align)
+QX_DC_SETTER(TextCharacterExtra, int, char_extra)
+QX_DC_SETTER(StretchBltMode, int, stretch_mode)
+#undef QX_DC_SETTER
+
+BOOL SetBrushOrgEx(HDC dc, int x, int y, TPoint* old) {
+  if (!dc) return 0;
+  if (old) *old = dc->Dc().brush_org;
+  dc->Dc().brush_org = {x, y};
+  return 1;
+}
+
+// ---- mapping modes
+
+int SetMapMode(HDC dc, int mode) {
+  if (!dc || mode < MM_TEXT || mode > MM_ANISOTROPIC) return 0;
+  TCanvas::DcState& s = dc->Dc();
+  int old = s.map_mode;
+  s.map_mode = mode;
+  int dpi = dc->DeviceDpi();
+  switch (mode) {
+    case MM_TEXT: s.win_ext = {1, 1}; s.vp_ext = {1, 1}; break;
+    case MM_LOMETRIC: s.win_ext = {254, 254}; s.vp_ext = {dpi, -dpi}; break;
+    case MM_HIMETRIC: s.win_ext = {2540, 2540}; s.vp_ext = {dpi, -dpi}; break;
+    case MM_LOENGLISH: s.win_ext = {100, 100}; s.vp_ext = {dpi, -dpi}; break;
+    case MM_HIENGLISH: s.win_ext = {1000, 1000}; s.vp_ext = {dpi, -dpi}; break;
+    case MM_TWIPS: s.win_ext = {1440, 1440}; s.vp_ext = {dpi, -dpi}; break;
+    default: break;  // isotropic and anisotropic keep the extents
+  }
+  return old;
+}
+int GetMapMode(HDC dc) { return dc ? dc->Dc().map_mode : 0; }
+
+namespace {
+bool ExtentsSettable(TCanvas::DcState& s) { return s.map_mode == MM_ISOTROPIC || s.map_mode == MM_ANISOTROPIC; }
+void Isotropic(TCanvas::DcState& s) {
+  if (s.map_mode != MM_ISOTROPIC || !s.win_ext.cx || !s.win_ext.cy) return;
+  // Equal units on both axes: the viewport extent shrinks on the larger side.
+  double sx = std::fabs(static_cast<double>(s.vp_ext.cx) / s.win_ext.cx);
+  double sy = std::fabs(static_cast<double>(s.vp_ext.cy) / s.win_ext.cy);
+  if (sx > sy) {
+    int v = static_cast<int>(std::lround(sy * std::abs(s.win_ext.cx)));
+    s.vp_ext.cx = s.vp_ext.cx < 0 ? -v : v;
+  } else if (sy > sx) {
+    int v = static_cast<int>(std::lround(sx * std::abs(s.win_ext.cy)));
+    s.vp_ext.cy = s.vp_ext.cy < 0 ? -v : v;
+  }
+}
+}  // namespace
+
+BOOL SetWindowExtEx(HDC dc, int x, int y, TSize* old) {
+  if (!dc) return 0;
+  TCanvas::DcState& s = dc->Dc();
+  if (old) *old = s.win_ext;
+  if (!ExtentsSettable(s)) return 1;
+  if (x == 0 || y == 0) return 0;
+  s.win_ext = {x, y};
+  Isotropic(s);
+  return 1;
+}
+BOOL SetViewportExtEx(HDC dc, int x, int y, TSize* old) {
+  if (!dc) return 0;
+  TCanvas::DcState& s = dc->Dc();
+  if (old) *old = s.vp_ext;
+  if (!ExtentsSettable(s)) return 1;
+  if (x == 0 || y == 0) return 0;
+  s.vp_ext = {x, y};
+  Isotropic(s);
+  return 1;
+}
+BOOL SetWindowOrgEx(HDC dc, int x, int y, TPoint* old) {
+  if (!dc) return 0;
+  if (old) *old = dc->Dc().win_org;
+  dc->Dc().win_org = {x, y};
+  return 1;
+}
+BOOL SetViewportOrgEx(HDC dc, int x, int y, TPoint* old) {
+  if (!dc) return 0;
+  if (old) *old = dc->Dc().vp_org;
+  dc->Dc().vp_org = {x, y};
+  return 1;
+}
+BOOL OffsetViewportOrgEx(HDC dc, int dx, int dy, TPoint* old) {
+  if (!dc) return 0;
+  TPoint o = dc->Dc().vp_org;
+  return SetViewportOrgEx(dc, o.x + dx, o.y + dy, old);
+}
+BOOL OffsetWindowOrgEx(HDC dc, int dx, int dy, TPoint* old) {
+  if (!dc) return 0;
+  TPoint o = dc->Dc().win_org;
+  return SetWindowOrgEx(dc, o.x + dx, o.y + dy, old);
+}
+BOOL GetWindowExtEx(HDC dc, TSize* out) { if (!dc || !out) return 0; *out = dc->Dc().win_ext; return 1; }
+BOOL GetViewportExtEx(HDC dc, TSize* out) { if (!dc || !out) return 0; *out = dc->Dc().vp_ext; return 1; }
+BOOL GetWindowOrgEx(HDC dc, TPoint* out) { if (!dc || !out) return 0; *out = dc->Dc().win_org; return 1; }
+BOOL GetViewportOrgEx(HDC dc, TPoint* out) { if (!dc || !out) return 0; *out = dc->Dc().vp_org; return 1; }
+BOOL LPtoDP(HDC dc, TPoint* pts, int n) {
+  if (!dc || !pts) return 0;
+  for (int i = 0; i < n; ++i) pts[i] = dc->Dc().ToDevice(pts[i].x, pts[i].y);
+  return 1;
+}
+BOOL DPtoLP(HDC dc, TPoint* pts, int n) {
+  if (!dc || !pts) return 0;
+  for (int i = 0; i < n; ++i) pts[i] = dc->Dc().ToLogical(pts[i].x, pts[i].y);
+  return 1;
+}
+
+// ---- clipping and saved states
+
+namespace {
+std::vector<TRect> WholeSurface(HDC dc) {
+  TSize s = dc->DeviceSize();
+  // A surface without a known size clips nothing.
+  if (s.cx <= 0 || s.cy <= 0) return {TRect(-(1 << 28), -(1 << 28), 1 << 28, 1 << 28)};
+  return {TRect(0, 0, s.cx, s.cy)};
+}
+int Kind(const std::vector<TRect>& r) { return r.empty() ? NULLREGION : r.size() == 1 ? SIMPLEREGION : COMPLEXREGION; }
+}  // namespace
+
+int SelectClipRgn(HDC dc, HRGN rgn) { return ExtSelectClipRgn(dc, rgn, RGN_COPY); }
+
+int ExtSelectClipRgn(HDC dc, HRGN rgn, int mode) {
+  if (!dc) return RGN_ERROR;
+  TCanvas::DcState& s = dc->Dc();
+  if (!rgn) {
+    if (mode != RGN_COPY) return RGN_ERROR;
+    s.has_clip = false;
+    s.clip.clear();
+    return SIMPLEREGION;
+  }
+  auto r = LookupAs<RegionObject>(rgn, Object::kRegion);
+  if (!r) return RGN_ERROR;
+  if (mode == RGN_COPY) {
+    s.clip = r->rects;
+  } else {
+    std::vector<TRect> cur = s.has_clip ? s.clip : WholeSurface(dc);
+    s.clip = RegionCombine(cur, r->rects, mode);
+  }
+  s.has_clip = true;
+  return Kind(s.clip);
+}
+
+int GetClipBox(HDC dc, TRect* out) {
+  if (!dc || !out) return RGN_ERROR;
+  TCanvas::DcState& s = dc->Dc();
+  std::vector<TRect> cur = s.has_clip ? s.clip : WholeSurface(dc);
+  TRect box = RegionBox(cur);
+  TPoint a = s.ToLogical(box.Left, box.Top), b = s.ToLogical(box.Right, box.Bottom);
+  *out = Normalized(a, b);
+  return Kind(cur);
+}
+
+int GetClipRgn(HDC dc, HRGN out) {
+  if (!dc) return -1;
+  auto r = LookupAs<RegionObject>(out, Object::kRegion);
+  if (!r) return -1;
+  if (!dc->Dc().has_clip) return 0;
+  r->rects = dc->Dc().clip;
+  return 1;
+}
+
+int IntersectClipRect(HDC dc, int l, int t, int r, int b) {
+  if (!dc) return RGN_ERROR;
+  TCanvas::DcState& s = dc->Dc();
+  TRect d = Normalized(s.ToDevice(l, t), s.ToDevice(r, b));
+  std::vector<TRect> cur = s.has_clip ? s.clip : WholeSurface(dc);
+  s.clip = RegionCombine(cur, {d}, RGN_AND);
+  s.has_clip = true;
+  return Kind(s.clip);
+}
+
+int ExcludeClipRect(HDC dc, int l, int t, int r, int b) {
+  if (!dc) return RGN_ERROR;
+  TCanvas::DcState& s = dc->Dc();
+  TRect d = Normalized(s.ToDevice(l, t), s.ToDevice(r, b));
+  std::vector<TRect> cur = s.has_clip ? s.clip : WholeSurface(dc);
+  s.clip = RegionCombine(cur, {d}, RGN_DIFF);
+  s.has_clip = true;
+  return Kind(s.clip);
+}
+
+int SaveDC(HDC dc) {
+  if (!dc) return 0;
+  TCanvas::DcState& s = dc->Dc();
+  std::vector<TCanvas::DcState> stack = std::move(s.saved);
+  TCanvas::DcState copy = s;
+  stack.push_back(std::move(copy));
+  s.saved = std::move(stack);
+  return static_cast<int>(s.saved.size());
+}
+
+BOOL RestoreDC(HDC dc, int saved) {
+  if (!dc) return 0;
+  TCanvas::DcState& s = dc->Dc();
+  int n = static_cast<int>(s.saved.size());
+  int index = saved < 0 ? n + saved : saved - 1;  // -1 is the last saved
+  if (index < 0 || index >= n) return 0;
+  std::vector<TCanvas::DcState> stack = std::move(s.saved);
+  TCanvas::DcState restored = std::move(stack[index]);
+  stack.resize(index);
+  s = std::move(restored);
+  s.saved = std::move(stack);
+  // The canvas's own tools must be selected again before they are used.
+  dc->Refresh();
+  return 1;
+}
+
+// ---- lines and shapes
+
+BOOL MoveToEx(HDC dc, int x, int y, TPoint* old) {
+  if (!dc) return 0;
+  if (old) *old = dc->Dc().pos;
+  dc->Dc().pos = {x, y};
+  dc->Dc().style_pos = 0;
+  return 1;
+}
+
+BOOL GetCurrentPositionEx(HDC dc, TPoint* out) {
+  if (!dc || !out) return 0;
+  *out = dc->Dc().pos;
+  return 1;
+}
+
+BOOL LineTo(HDC dc, int x, int y) {
+  if (!dc) return 0;
+  TCanvas::DcState& s = dc->Dc();
+  TPoint a = s.ToDevice(s.pos.x, s.pos.y), b = s.ToDevice(x, y);
+  s.pos = {x, y};
+  PaintScope ps(dc);
+  if (ps) DeviceLine(ps.painter(), s, a, b);
+  return 1;
+}
+
+BOOL Polyline(HDC dc, const TPoint* pts, int n) {
+  if (!dc || !pts || n < 2) return 0;
+  TCanvas::DcState& s = dc->Dc();
+  PaintScope ps(dc);
+  if (!ps) return 1;
+  const PenObject& pen = CurrentPen(s);
+  if (pen.style == PS_NULL) return 1;
+  if (Cosmetic(s, pen)) {
+    s.style_pos = 0;
+    for (int i = 1; i < n; ++i)
+      CosmeticLine(ps.painter(), s, pen, s.ToDevice(pts[i - 1].x, pts[i - 1].y), s.ToDevice(pts[i].x, pts[i].y));
+  } else {
+    QPolygon poly;
+    for (int i = 0; i < n; ++i) {
+      TPoint d = s.ToDevice(pts[i].x, pts[i].y);
+      poly << QPoint(d.x, d.y);
+    }
+    SetRop(ps.painter(), s.rop2);
+    ps.painter()->setPen(WidePen(s, pen));
+    ps.painter()->drawPolyline(poly);
+  }
+  return 1;
+}
+
+BOOL Polygon(HDC dc, const TPoint* pts, int n) {
+  if (!dc || !pts || n < 2) return 0;
+  TCanvas::DcState& s = dc->Dc();
+  PaintScope ps(dc);
+  if (!ps) return 1;
+  QPainter* p = ps.painter();
+  std::vector<TPoint> dev(n);
+  QPolygon poly;
+  for (int i = 0; i < n; ++i) {
+    dev[i] = s.ToDevice(pts[i].x, pts[i].y);
+    poly << QPoint(dev[i].x, dev[i].y);
+  }
+  const BrushObject& brush = CurrentBrush(s);
+  if (brush.style != BS_NULL) {
+    SetRop(p, s.rop2);
+    p->setPen(Qt::NoPen);
+    p->setBrush(MakeBrush(p, s, brush));
+    p->drawPolygon(poly, Qt::OddEvenFill);
+  }
+  const PenObject& pen = CurrentPen(s);
+  if (pen.style == PS_NULL) return 1;
+  if (Cosmetic(s, pen)) {
+    s.style_pos = 0;
+    for (int i = 0; i < n; ++i) CosmeticLine(p, s, pen, dev[i], dev[(i + 1) % n]);
+  } else {
+    SetRop(p, s.rop2);
+    p->setPen(WidePen(s, pen));
+    p->setBrush(Qt::NoBrush);
+    p->drawPolygon(poly);
+  }
+  return 1;
+}
+
+namespace {
+
+// Outline rings and inner box of a rectangle drawn with a pen of width w.
+void FrameRing(QPainter* p, const TRect& outer, int w, const QColor& c) {
+  if (outer.IsEmpty()) return;
+  if (outer.Width() <= 2 * w || outer.Height() <= 2 * w) {
+    p->fillRect(QRect(outer.Left, outer.Top, outer.Width(), outer.Height()), c);
+    return;
+  }
+  p->fillRect(QRect(outer.Left, outer.Top, outer.Width(), w), c);
+  p->fillRect(QRect(outer.Left, outer.Bottom - w, outer.Width(), w), c);
+  p->fillRect(QRect(outer.Left, outer.Top + w, w, outer.Height() - 2 * w), c);
+  p->fillRect(QRect(outer.Right - w, outer.Top + w, w, outer.Height() - 2 * w), c);
+}
+
+}  // namespace
+
+BOOL Rectangle(HDC dc, int l, int t, int r, int b) {
+  if (!dc) return 0;
+  TCanvas::DcState& s = dc->Dc();
+  TRect d = Normalized(s.ToDevice(l, t), s.ToDevice(r, b));
+  PaintScope ps(dc);
+  if (!ps) return 1;
+  QPainter* p = ps.painter();
+  const PenObject& pen = CurrentPen(s);
+  const BrushObject& brush = CurrentBrush(s);
+  if (pen.style == PS_NULL) {
+    // Without a pen the filled area loses its right column and bottom row.
+    FillWithBrush(p, s, brush, TRect(d.Left, d.Top, d.Right - 1, d.Bottom - 1), s.rop2);
+    return 1;
+  }
+  if (d.Width() < 1 || d.Height() < 1) return 1;
+  if (Cosmetic(s, pen)) {
+    FillWithBrush(p, s, brush, TRect(d.Left + 1, d.Top + 1, d.Right - 1, d.Bottom - 1), s.rop2);
+    TPoint c[5] = {{d.Left, d.Top}, {d.Right - 1, d.Top}, {d.Right - 1, d.Bottom - 1}, {d.Left, d.Bottom - 1}, {d.Left, d.Top}};
+    s.style_pos = 0;
+    if (d.Width() == 1 || d.Height() == 1) {
+      // A one-pixel-thin rectangle is one line including its end.
+      TPoint e = c[2];
+      e.x += d.Width() == 1 ? 0 : 1;
+      e.y += d.Width() == 1 ? 1 : 0;
+      CosmeticLine(p, s, pen, c[0], e);
+      return 1;
+    }
+    for (int i = 0; i < 4; ++i) CosmeticLine(p, s, pen, c[i], c[i + 1]);
+    return 1;
+  }
+  int w = DevicePenWidth(s, pen);
+  TRect outer = d;
+  if (pen.style != PS_INSIDEFRAME) {
+    outer = TRect(d.Left - w / 2, d.Top - w / 2, d.Left - w / 2 + d.Width() - 1 + w, d.Top - w / 2 + d.Height() - 1 + w);
+  }
+  FillWithBrush(p, s, brush, TRect(outer.Left + w, outer.Top + w, outer.Right - w, outer.Bottom - w), s.rop2);
+  SetRop(p, s.rop2);
+  FrameRing(p, outer, w, Q(pen.color));
+  return 1;
+}
+
+namespace {
+
+enum class Shape { kEllipse, kRound };
+
+void RoundShape(HDC dc, int l, int t, int r, int b, Shape shape, int cw, int ch) {
+  TCanvas::DcState& s = dc->Dc();
+  TRect d = Normalized(s.ToDevice(l, t), s.ToDevice(r, b));
+  if (d.Width() < 1 || d.Height() < 1) return;
+  PaintScope ps(dc);
+  if (!ps) return;
+  QPainter* p = ps.painter();
+  const PenObject& pen = CurrentPen(s);
+  const BrushObject& brush = CurrentBrush(s);
+  double rx = std::fabs(cw * s.ScaleX()) / 2.0, ry = std::fabs(ch * s.ScaleY()) / 2.0;
+  // Qt covers a rectangle's width plus one pixel; GDI stops before the right
+  // and bottom edge, so the shape is given one pixel less.
+  QRect box(d.Left, d.Top, d.Width() - 1, d.Height() - 1);
+  auto draw = [&](const QPen& qp, const QBrush& qb) {
+    p->setPen(qp);
+    p->setBrush(qb);
+    if (shape == Shape::kEllipse) p->drawEllipse(box);
+    else p->drawRoundedRect(box, rx, ry, Qt::AbsoluteSize);
+  };
+  SetRop(p, s.rop2);
+  if (pen.style == PS_NULL) {
+    draw(QPen(Qt::NoPen), MakeBrush(p, s, brush));
+    return;
+  }
+  if (brush.style != BS_NULL) {
+    // The inside first, then the outline over its edge.
+    draw(QPen(Qt::NoPen), MakeBrush(p, s, brush));
+  }
+  p->setBackgroundMode(s.bk_mode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
+  p->setBackground(QBrush(Q(s.bk_color)));
+  draw(OutlinePen(s, pen), QBrush(Qt::NoBrush));
+}
+
+}  // namespace
+
+BOOL RoundRect(HDC dc, int l, int t, int r, int b, int cw, int ch) {
+  if (!dc) return 0;
+  RoundShape(dc, l, t, r, b, Shape::kRound, cw, ch);
+  return 1;
+}
+
+BOOL Ellipse(HDC dc, int l, int t, int r, int b) {
+  if (!dc) return 0;
+  RoundShape(dc, l, t, r, b, Shape::kEllipse, 0, 0);
+  return 1;
+}
+
+int FillRect(HDC dc, const TRect* r, HBRUSH brush) {
+  if (!dc || !r) return 0;
+  auto b = LookupBrush(brush);
+  if (!b) return 0;
+  TCanvas::DcState& s = dc->Dc();
+  TPoint a = s.ToDevice(r->Left, r->Top), c = s.ToDevice(r->Right, r->Bottom);
+  TRect d(a, c);
+  if (d.IsEmpty()) return 1;
+  PaintScope ps(dc);
+  if (ps) FillWithBrush(ps.painter(), s, *b, d, R2_COPYPEN);
+  return 1;
+}
+
+int FrameRect(HDC dc, const TRect* r, HBRUSH brush) {
+  if (!dc || !r) return 0;
+  auto b = LookupBrush(brush);
+  if (!b) return 0;
+  TCanvas::DcState& s = dc->Dc();
+  TRect d(s.ToDevice(r->Left, r->Top), s.ToDevice(r->Right, r->Bottom));
+  if (d.IsEmpty()) return 1;
+  PaintScope ps(dc);
+  if (!ps) return 1;
+  FillWithBrush(ps.painter(), s, *b, TRect(d.Left, d.Top, d.Right, d.Top + 1), R2_COPYPEN);
+  FillWithBrush(ps.painter(), s, *b, TRect(d.Left, d.Bottom - 1, d.Right, d.Bottom), R2_COPYPEN);
+  FillWithBrush(ps.painter(), s, *b, TRect(d.Left, d.Top + 1, d.Left + 1, d.Bottom - 1), R2_COPYPEN);
+  FillWithBrush(ps.painter(), s, *b, TRect(d.Right - 1, d.Top + 1, d.Right, d.Bottom - 1), R2_COPYPEN);
+  return 1;
+}
+
+BOOL InvertRect(HDC dc, const TRect* r) {
+  if (!dc || !r) return 0;
+  TCanvas::DcState& s = dc->Dc();
+  TRect d(s.ToDevice(r->Left, r->Top), s.ToDevice(r->Right, r->Bottom));
+  if (d.IsEmpty()) return 1;
+  PaintScope ps(dc);
+  if (!ps) return 1;
+  SetRop(ps.painter(), R2_NOT);
+  ps.painter()->fillRect(QRect(d.Left, d.Top, d.Width(), d.Height()), Qt::black);
+  return 1;
+}
+
+BOOL DrawFocusRect(HDC dc, const TRect* r) {
+  if (!dc || !r) return 0;
+  TCanvas::DcState& s = dc->Dc();
+  TRect d(s.ToDevice(r->Left, r->Top), s.ToDevice(r->Right, r->Bottom));
+  if (d.IsEmpty()) return 1;
+  PaintScope ps(dc);
+  if (!ps) return 1;
+  QPainter* p = ps.painter();
+  SetRop(p, R2_NOT);
+  // Every other pixel of the border, inverted, so a second call removes it.
+  auto dot = [&](int x, int y) {
+    if (((x + y) & 1) == 0) p->fillRect(QRect(x, y, 1, 1), Qt::black);
+  };
+  for (int x = d.Left; x < d.Right; ++x) {
+    dot(x, d.Top);
+    if (d.Bottom - 1 > d.Top) dot(x, d.Bottom - 1);
+  }
+  for (int y = d.Top + 1; y < d.Bottom - 1; ++y) {
+    dot(d.Left, y);
+    if (d.Right - 1 > d.Left) dot(d.Right - 1, y);
+  }
+  return 1;
+}
+
+BOOL FillRgn(HDC dc, HRGN rgn, HBRUSH brush) {
+  if (!dc) return 0;
+  auto r = LookupAs<RegionObject>(rgn, Object::kRegion);
+  auto b = LookupBrush(brush);
+  if (!r || !b) return 0;
+  PaintScope ps(dc);
+  if (!ps) return 1;
+  for (const TRect& t : r->rects) FillWithBrush(ps.painter(), dc->Dc(), *b, t, R2_COPYPEN);
+  return 1;
+}
+
+// ---- pixels
+
+namespace {
+bool InClip(TCanvas::DcState& s, int x, int y) {
+  if (!s.has_clip) return true;
+  for (const TRect& r : s.clip)
+    if (r.Contains({x, y})) return true;
+  return false;
+}
+COLORREF FromRgb(QRgb v) { return static_cast<COLORREF>(qRed(v) | (qGreen(v) << 8) | (qBlue(v) << 16)); }
+}  // namespace
+
+COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
+  if (!dc) return CLR_INVALID;
+  TCanvas::DcState& s = dc->Dc();
+  TPoint d = s.ToDevice(x, y);
+  if (!InClip(s, d.x, d.y)) return CLR_INVALID;
+  PaintScope ps(dc);
+  if (!ps) return CLR_INVALID;
+  ps.painter()->setCompositionMode(QPainter::CompositionMode_Source);
+  ps.painter()->fillRect(QRect(d.x, d.y, 1, 1), Q(color));
+  return color & 0xFFFFFF;
+}
+
+COLORREF GetPixel(HDC dc, int x, int y) {
+  if (!dc) return CLR_INVALID;
+  TCanvas::DcState& s = dc->Dc();
+  TPoint d = s.ToDevice(x, y);
+  QImage* img = dc->RasterImage(false);
+  if (!img || !img->valid(d.x, d.y) || !InClip(s, d.x, d.y)) return CLR_INVALID;
+  return FromRgb(img->pixel(d.x, d.y));
+}
+
+BOOL ExtFloodFill(HDC dc, int x, int y, COLORREF color, UINT type) {
+  if (!dc) return 0;
+  TCanvas::DcState& s = dc->Dc();
+  TPoint d = s.ToDevice(x, y);
+  QImage* img = dc->RasterImage(false);
+  if (!img || !img->valid(d.x, d.y)) return 0;
+  const BrushObject& brush = CurrentBrush(s);
+  if (brush.style == BS_NULL) return 1;
+  QRgb target = qRgb(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF) & 0xFFFFFF;
+  auto rgb = [&](int px, int py) { return img->pixel(px, py) & 0xFFFFFF; };
+  bool surface = type == FLOODFILLSURFACE;
+  auto fillable = [&](int px, int py) {
+    return surface ? rgb(px, py) == target : rgb(px, py) != target;
+  };
+  if (!fillable(d.x, d.y)) return 0;
+  // Find the area first, then paint it with the brush through the painter.
+  const int w = img->width(), h = img->height();
+  std::vector<unsigned char> seen(static_cast<size_t>(w) * h, 0);
+  QRegion area;
+  std::deque<TPoint> todo{d};
+  while (!todo.empty()) {
+    TPoint p = todo.front();
+    todo.pop_front();
+    if (seen[static_cast<size_t>(p.y) * w + p.x] || !fillable(p.x, p.y)) continue;
+    int l = p.x, r = p.x;
+    while (l > 0 && !seen[static_cast<size_t>(p.y) * w + l - 1] && fillable(l - 1, p.y)) --l;
+    while (r + 1 < w && !seen[static_cast<size_t>(p.y) * w + r + 1] && fillable(r + 1, p.y)) ++r;
+    for (int i = l; i <= r; ++i) seen[static_cast<size_t>(p.y) * w + i] = 1;
+    area += QRect(l, p.y, r - l + 1, 1);
+    for (int ny : {p.y - 1, p.y + 1}) {
+      if (ny < 0 || ny >= h) continue;
+      for (int i = l; i <= r; ++i)
+        if (!seen[static_cast<size_t>(ny) * w + i] && fillable(i, ny)) todo.push_back({i, ny});
+    }
+  }
+  PaintScope ps(dc);
+  if (!ps) return 0;
+  ps.painter()->setClipRegion(area, Qt::IntersectClip);
+  FillWithBrush(ps.painter(), s, brush, TRect(0, 0, w, h), R2_COPYPEN);
+  return 1;
+}
+
+// ---- patterns and device facts
+
+BOOL PatBlt(HDC dc, int x, int y, int w, int h, DWORD rop) {
+  if (!dc) return 0;
+  TCanvas::DcState& s = dc->Dc();
+  TRect d = Normalized(s.ToDevice(x, y), s.ToDevice(x + w, y + h));
+  if (d.IsEmpty()) return 1;
+  PaintScope ps(dc);
+  if (!ps) return 1;
+  QPainter* p = ps.painter();
+  const BrushObject& brush = CurrentBrush(s);
+  QRect q(d.Left, d.Top, d.Width(), d.Height());
+  switch (rop) {
+    case PATCOPY: FillWithBrush(p, s, brush, d, R2_COPYPEN); break;
+    case PATINVERT: FillWithBrush(p, s, brush, d, R2_XORPEN); break;
+    case DSTINVERT: SetRop(p, R2_NOT); p->fillRect(q, Qt::black); break;
+    case BLACKNESS: p->setCompositionMode(QPainter::CompositionMode_Source); p->fillRect(q, Qt::black); break;
+    case WHITENESS: p->setCompositionMode(QPainter::CompositionMode_Source); p->fillRect(q, Qt::white); break;
+    default: return 0;
+  }
+  return 1;
+}
+
+int GetDeviceCaps(HDC dc, int index) {
+  if (!dc) return 0;
+  TSize s = dc->DeviceSize();
+  int dpi = dc->DeviceDpi();
+  switch (index) {
+    case LOGPIXELSX: case LOGPIXELSY: return dpi;
+    case HORZRES: case PHYSICALWIDTH: return s.cx;
+    case VERTRES: case PHYSICALHEIGHT: return s.cy;
+    case HORZSIZE: return static_cast<int>(std::lround(s.cx * 25.4 / dpi));
+    case VERTSIZE: return static_cast<int>(std::lround(s.cy * 25.4 / dpi));
+    case BITSPIXEL: return 32;
+    case PLANES: return 1;
+    case NUMCOLORS: return -1;
+    default: return 0;
+  }
+}

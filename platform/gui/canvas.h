@@ -1,0 +1,231 @@
+#pragma once
+// The canvas: a device context with Windows' drawing rules, the pen, brush
+// and font that the drawing code sets on it, and the GDI calls that draw on
+// a device context (HDC is the canvas itself).
+//
+// Rules kept exactly: a line covers its start pixel and stops one pixel
+// before its end; rectangles, ellipses and fills exclude their right and
+// bottom edges; a pen of width 0 or 1 draws one pixel wide; cosmetic pens
+// are dashed 18-6, dotted 3-3, dash-dot 9-6-3-6; pens and brushes draw
+// through the binary raster operation of the pen mode; text is placed by
+// its alignment about the reference point and turned by the font's
+// escapement. Nothing is anti-aliased but text.
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "platform/gui/gdi.h"
+#include "platform/gui/graphics.h"
+
+class QPainter;
+class QImage;
+class TGraphic;
+class TBitmap;
+
+enum TFillStyle { fsSurface, fsBorder };
+using TCopyMode = DWORD;
+
+class TCanvas : public TObject {
+  QX_CLASS(TCanvas, TObject)
+ public:
+  TCanvas();
+  ~TCanvas() override;
+  TCanvas(const TCanvas&) = delete;
+  TCanvas& operator=(const TCanvas&) = delete;
+
+  HDC Handle() { return this; }
+  TPen* Pen() { return pen_.get(); }
+  TBrush* Brush() { return brush_.get(); }
+  TFont* Font() { return font_.get(); }
+  void SetPen(const TPen* p) { pen_->Assign(*p); }
+  void SetBrush(const TBrush* b) { brush_->Assign(*b); }
+  void SetFont(const TFont* f) { font_->Assign(*f); }
+  TCopyMode CopyMode() const { return copy_mode_; }
+  void SetCopyMode(TCopyMode m) { copy_mode_ = m; }
+  TPoint PenPos();
+  void SetPenPos(TPoint p) { MoveTo(p.x, p.y); }
+
+  void MoveTo(int x, int y);
+  void LineTo(int x, int y);
+  void Polyline(const TPoint* points, int count);
+  void Polyline(const std::vector<TPoint>& points) { Polyline(points.data(), static_cast<int>(points.size())); }
+  void Polygon(const TPoint* points, int count);
+  void Polygon(const std::vector<TPoint>& points) { Polygon(points.data(), static_cast<int>(points.size())); }
+  void Rectangle(int l, int t, int r, int b);
+  void Rectangle(const TRect& r) { Rectangle(r.Left, r.Top, r.Right, r.Bottom); }
+  void RoundRect(int l, int t, int r, int b, int corner_w, int corner_h);
+  void Ellipse(int l, int t, int r, int b);
+  void Ellipse(const TRect& r) { Ellipse(r.Left, r.Top, r.Right, r.Bottom); }
+  void FillRect(const TRect& r);
+  void FrameRect(const TRect& r);
+  void DrawFocusRect(const TRect& r);
+  void FloodFill(int x, int y, TColor color, TFillStyle style);
+  TColor GetPixel(int x, int y);
+  void SetPixel(int x, int y, TColor c);
+
+  void TextOut(int x, int y, const UnicodeString& text);
+  void TextOut(int x, int y, const AnsiString& text) { TextOut(x, y, AnsiToWide(text)); }
+  void TextOut(int x, int y, const char* text) { TextOut(x, y, AnsiToWide(text)); }
+  void TextRect(const TRect& r, int x, int y, const UnicodeString& text);
+  void TextRect(const TRect& r, int x, int y, const AnsiString& text) { TextRect(r, x, y, AnsiToWide(text)); }
+  void TextRect(const TRect& r, int x, int y, const char* text) { TextRect(r, x, y, AnsiToWide(text)); }
+  TSize TextExtent(const UnicodeString& text);
+  TSize TextExtent(const AnsiString& text) { return TextExtent(AnsiToWide(text)); }
+  TSize TextExtent(const char* text) { return TextExtent(AnsiToWide(text)); }
+  int TextWidth(const UnicodeString& text) { return TextExtent(text).cx; }
+  int TextWidth(const AnsiString& text) { return TextExtent(text).cx; }
+  int TextWidth(const char* text) { return TextExtent(text).cx; }
+  int TextHeight(const UnicodeString& text) { return TextExtent(text).cy; }
+  int TextHeight(const AnsiString& text) { return TextExtent(text).cy; }
+  int TextHeight(const char* text) { return TextExtent(text).cy; }
+
+  // Pictures: at their own size, stretched, and block copies with CopyMode.
+  void Draw(int x, int y, TGraphic* graphic);
+  void StretchDraw(const TRect& r, TGraphic* graphic);
+  void CopyRect(const TRect& dest, TCanvas* source, const TRect& src);
+
+  // The clip box in logical coordinates (the whole surface without a clip).
+  TRect ClipRect();
+  void Lock() {}
+  void Unlock() {}
+  void Refresh();
+
+  TGraphicsNotify OnChange;
+  TGraphicsNotify OnChanging;
+
+  // Device-context state, reached through the GDI calls below.
+  struct DcState;
+  DcState& Dc();
+  // Brings the canvas's pen, brush and font into the device context when
+  // they changed since they were last selected.
+  void RequirePen();
+  void RequireBrush();
+  void RequireFont();
+  // Size of the drawing surface in device pixels.
+  virtual TSize DeviceSize() { return {0, 0}; }
+  // Logical resolution of the surface (GetDeviceCaps LOGPIXELSX/Y).
+  virtual int DeviceDpi() { return ScreenPixelsPerInch(); }
+
+  // Surface hooks for subclasses (bitmaps, windows, printer pages).
+  // BeginPaint gives the painter to draw with (null: nothing to draw on);
+  // every BeginPaint is matched by EndPaint. RasterImage gives the pixels
+  // for pixel reads and fills (null when the surface has none); for_write
+  // tells that the caller changes them.
+  virtual QPainter* BeginPaint() { return nullptr; }
+  virtual void EndPaint(QPainter*) {}
+  virtual QImage* RasterImage(bool /*for_write*/) { return nullptr; }
+
+ protected:
+  void Changing();
+  void Changed();
+
+ private:
+  std::unique_ptr<TPen> pen_;
+  std::unique_ptr<TBrush> brush_;
+  std::unique_ptr<TFont> font_;
+  std::unique_ptr<DcState> dc_;
+  TCopyMode copy_mode_ = SRCCOPY;
+  bool pen_valid_ = false;
+  bool brush_valid_ = false;
+  bool font_valid_ = false;
+};
+
+// A canvas for measuring text and making compatible bitmaps, as the screen's
+// memory context; drawing on it is discarded.
+TCanvas* ScreenCanvas();
+
+// GDI calls on a device context. Coordinates are logical (mapped by the
+// context's mapping mode) unless a call says otherwise.
+BOOL MoveToEx(HDC dc, int x, int y, TPoint* old);
+BOOL GetCurrentPositionEx(HDC dc, TPoint* out);
+BOOL LineTo(HDC dc, int x, int y);
+BOOL Polyline(HDC dc, const TPoint* points, int count);
+BOOL Polygon(HDC dc, const TPoint* points, int count);
+BOOL Rectangle(HDC dc, int l, int t, int r, int b);
+BOOL RoundRect(HDC dc, int l, int t, int r, int b, int corner_w, int corner_h);
+BOOL Ellipse(HDC dc, int l, int t, int r, int b);
+int FillRect(HDC dc, const TRect* r, HBRUSH brush);
+int FrameRect(HDC dc, const TRect* r, HBRUSH brush);
+BOOL InvertRect(HDC dc, const TRect* r);
+BOOL DrawFocusRect(HDC dc, const TRect* r);
+BOOL FillRgn(HDC dc, HRGN rgn, HBRUSH brush);
+BOOL ExtFloodFill(HDC dc, int x, int y, COLORREF color, UINT type);
+COLORREF SetPixel(HDC dc, int x, int y, COLORREF color);
+COLORREF GetPixel(HDC dc, int x, int y);
+
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj);
+HGDIOBJ GetCurrentObject(HDC dc, int kind);
+constexpr int OBJ_PEN = 1;
+constexpr int OBJ_BRUSH = 2;
+constexpr int OBJ_FONT = 6;
+COLORREF SetTextColor(HDC dc, COLORREF c);
+COLORREF GetTextColor(HDC dc);
+COLORREF SetBkColor(HDC dc, COLORREF c);
+COLORREF GetBkColor(HDC dc);
+int SetBkMode(HDC dc, int mode);
+int GetBkMode(HDC dc);
+int SetROP2(HDC dc, int rop);
+int GetROP2(HDC dc);
+UINT SetTextAlign(HDC dc, UINT align);
+UINT GetTextAlign(HDC dc);
+int SetTextCharacterExtra(HDC dc, int extra);
+int GetTextCharacterExtra(HDC dc);
+int SetStretchBltMode(HDC dc, int mode);
+int GetStretchBltMode(HDC dc);
+BOOL SetBrushOrgEx(HDC dc, int x, int y, TPoint* old);
+
+BOOL TextOutW(HDC dc, int x, int y, const char16_t* text, int count);
+BOOL TextOutA(HDC dc, int x, int y, const char* text, int count);
+BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const TRect* r, const char16_t* text, int count,
+                 const int* dx);
+BOOL GetTextExtentPoint32W(HDC dc, const char16_t* text, int count, TSize* out);
+BOOL GetTextExtentPoint32A(HDC dc, const char* text, int count, TSize* out);
+BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* out);
+// Text into a rectangle (word break, alignment, prefix, tabs, calculation);
+// returns the height of the text, 0 on failure. count -1: up to the zero.
+int DrawTextW(HDC dc, const char16_t* text, int count, TRect* r, UINT format);
+int DrawTextA(HDC dc, const char* text, int count, TRect* r, UINT format);
+
+int SetMapMode(HDC dc, int mode);
+int GetMapMode(HDC dc);
+BOOL SetWindowExtEx(HDC dc, int x, int y, TSize* old);
+BOOL SetViewportExtEx(HDC dc, int x, int y, TSize* old);
+BOOL SetWindowOrgEx(HDC dc, int x, int y, TPoint* old);
+BOOL SetViewportOrgEx(HDC dc, int x, int y, TPoint* old);
+BOOL OffsetViewportOrgEx(HDC dc, int dx, int dy, TPoint* old);
+BOOL OffsetWindowOrgEx(HDC dc, int dx, int dy, TPoint* old);
+BOOL GetWindowExtEx(HDC dc, TSize* out);
+BOOL GetViewportExtEx(HDC dc, TSize* out);
+BOOL GetWindowOrgEx(HDC dc, TPoint* out);
+BOOL GetViewportOrgEx(HDC dc, TPoint* out);
+BOOL LPtoDP(HDC dc, TPoint* points, int count);
+BOOL DPtoLP(HDC dc, TPoint* points, int count);
+
+// Clipping. Region coordinates are device coordinates; the rectangle calls
+// take logical ones.
+int SelectClipRgn(HDC dc, HRGN rgn);
+int ExtSelectClipRgn(HDC dc, HRGN rgn, int mode);
+int GetClipBox(HDC dc, TRect* out);
+int GetClipRgn(HDC dc, HRGN out);
+int IntersectClipRect(HDC dc, int l, int t, int r, int b);
+int ExcludeClipRect(HDC dc, int l, int t, int r, int b);
+int SaveDC(HDC dc);
+BOOL RestoreDC(HDC dc, int saved);
+
+BOOL BitBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, DWORD rop);
+BOOL StretchBlt(HDC dest, int x, int y, int w, int h, HDC src, int sx, int sy, int sw, int sh, DWORD rop);
+BOOL PatBlt(HDC dc, int x, int y, int w, int h, DWORD rop);
+// Draws a packed device-independent bitmap (information header, colour
+// table, pixel rows; 1, 4, 8, 16, 24 or 32 bits) stretched onto the context.
+// Returns the number of rows drawn, 0 when the header is not usable.
+int StretchDIBits(HDC dc, int x, int y, int w, int h, int sx, int sy, int sw, int sh, const void* bits,
+                  const BITMAPINFO* info, UINT usage, DWORD rop);
+// The same, reading no more than info_size bytes at info and bits_size
+// bytes at bits; a picture whose header asks for more draws nothing (0).
+// Readers of outside data use this form.
+int StretchDIBits(HDC dc, int x, int y, int w, int h, int sx, int sy, int sw, int sh, const void* bits,
+                  const BITMAPINFO* info, UINT usage, DWORD rop, size_t info_size, size_t bits_size);
+
+int GetDeviceCaps(HDC dc, int index);
+BOOL DrawEdge(HDC dc, TRect* r, UINT edge, UINT flags);
+BOOL DrawFrameControl(HDC dc, TRect* r, UINT type, UINT state);

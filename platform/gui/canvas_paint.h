@@ -1,0 +1,58 @@
+#pragma once
+// Inside the GUI layer only: shared helpers of the canvas sources. Qt types
+// are only named here (declared), never included.
+#include <cstdint>
+#include <string>
+
+#include "platform/gui/gdi_private.h"
+
+class QPainter;
+class QColor;
+
+namespace qx::gdi {
+
+// One drawing operation on a canvas: begins the surface's painter, applies
+// the context's clip and no anti-aliasing, and ends it again.
+class PaintScope {
+ public:
+  explicit PaintScope(TCanvas* canvas);
+  ~PaintScope();
+  PaintScope(const PaintScope&) = delete;
+  PaintScope& operator=(const PaintScope&) = delete;
+  QPainter* painter() const { return painter_; }
+  explicit operator bool() const { return painter_ != nullptr; }
+  // Narrows the clip further to a device rectangle.
+  void ClipTo(const TRect& device_rect);
+
+ private:
+  TCanvas* canvas_;
+  QPainter* painter_;
+};
+
+int Rop2ToComposition(int rop2);
+// Fills a device rectangle with the context's current brush and raster
+// operation (hatched brushes use the background mode and colour).
+void FillWithBrush(QPainter* p, TCanvas::DcState& dc, const BrushObject& brush, const TRect& r, int rop2);
+
+}  // namespace qx::gdi
+
+class QImage;
+class QRect;
+
+namespace qx::gdi {
+
+// Decodes a packed device-independent bitmap: the information header (12,
+// 40, 52, 56, 108 or 124 bytes), the colour table and the pixel rows at
+// `bits`. Sizes are what may be read at each pointer; nothing beyond them is
+// touched. Returns false (out untouched) for anything unusable.
+bool DecodeDib(const std::uint8_t* header, size_t header_size, const std::uint8_t* bits, size_t bits_size,
+               QImage& out, std::string* error = nullptr);
+
+// Draws an image (device pixels, top-down) from its rectangle src into the
+// logical rectangle (x, y, w, h) of a canvas with a block-transfer raster
+// operation; negative w or h mirror. Pixels of `transparent` (0xRRGGBB) are
+// left out when it is not negative.
+void BlitImage(TCanvas* dest, int x, int y, int w, int h, const QImage& img, const QRect& src, DWORD rop,
+               long long transparent = -1);
+
+}  // namespace qx::gdi

@@ -1,0 +1,194 @@
+// Pen, brush and font.
+#include "platform/gui/graphics.h"
+
+#include <cmath>
+
+#include "platform/gui/gdi_private.h"
+
+int PenModeToRop2(TPenMode mode) {
+  static const int kRop[] = {R2_BLACK,       R2_WHITE,      R2_NOP,        R2_NOT,
+                             R2_COPYPEN,     R2_NOTCOPYPEN, R2_MERGEPENNOT, R2_MASKPENNOT,
+                             R2_MERGENOTPEN, R2_MASKNOTPEN, R2_MERGEPEN,   R2_NOTMERGEPEN,
+                             R2_MASKPEN,     R2_NOTMASKPEN, R2_XORPEN,     R2_NOTXORPEN};
+  int i = static_cast<int>(mode);
+  return i >= 0 && i < 16 ? kRop[i] : R2_COPYPEN;
+}
+
+void TGraphicsObject::Changed() {
+  if (OnChange) OnChange(this);
+}
+
+// ---- TPen
+
+TPen::TPen() = default;
+TPen::~TPen() { DeleteObject(handle_); }
+
+void TPen::Rebuild() {
+  DeleteObject(handle_);
+  handle_ = nullptr;
+  Changed();
+}
+void TPen::SetColor(TColor c) { if (c != color_) { color_ = c; Rebuild(); } }
+void TPen::SetWidth(int w) { if (w != width_) { width_ = w; Rebuild(); } }
+void TPen::SetStyle(TPenStyle s) { if (s != style_) { style_ = s; Rebuild(); } }
+void TPen::SetMode(TPenMode m) { if (m != mode_) { mode_ = m; Changed(); } }
+
+HPEN TPen::Handle() {
+  if (!handle_) {
+    static const int kStyle[] = {PS_SOLID, PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT, PS_NULL, PS_INSIDEFRAME};
+    handle_ = CreatePen(kStyle[style_], width_, qx::gdi::ToColorRef(color_));
+  }
+  return handle_;
+}
+
+void TPen::Assign(const TPen& o) {
+  if (&o == this) return;
+  color_ = o.color_;
+  width_ = o.width_;
+  style_ = o.style_;
+  mode_ = o.mode_;
+  Rebuild();
+}
+
+// ---- TBrush
+
+TBrush::TBrush() = default;
+TBrush::~TBrush() { DeleteObject(handle_); }
+
+void TBrush::Rebuild() {
+  DeleteObject(handle_);
+  handle_ = nullptr;
+  Changed();
+}
+void TBrush::SetColor(TColor c) {
+  if (c == color_) return;
+  color_ = c;
+  if (style_ == bsClear) style_ = bsSolid;  // a colour makes a clear brush solid again
+  Rebuild();
+}
+void TBrush::SetStyle(TBrushStyle s) { if (s != style_) { style_ = s; Rebuild(); } }
+
+HBRUSH TBrush::Handle() {
+  if (!handle_) {
+    COLORREF c = qx::gdi::ToColorRef(color_);
+    switch (style_) {
+      case bsSolid: handle_ = CreateSolidBrush(c); break;
+      case bsClear: {
+        auto b = std::make_shared<qx::gdi::BrushObject>();
+        b->style = BS_NULL;
+        b->color = c;
+        handle_ = static_cast<HBRUSH>(qx::gdi::Register(b));
+        break;
+      }
+      default: {
+        static const int kHatch[] = {0, 0, HS_HORIZONTAL, HS_VERTICAL, HS_FDIAGONAL, HS_BDIAGONAL, HS_CROSS, HS_DIAGCROSS};
+        handle_ = CreateHatchBrush(kHatch[style_], c);
+      }
+    }
+  }
+  return handle_;
+}
+
+void TBrush::Assign(const TBrush& o) {
+  if (&o == this) return;
+  color_ = o.color_;
+  style_ = o.style_;
+  Rebuild();
+}
+
+// ---- TFont
+
+TFont::TFont() : name_(u"Tahoma"), height_(-11), ppi_(ScreenPixelsPerInch()) {}
+TFont::~TFont() { DeleteObject(handle_); }
+
+void TFont::Rebuild() {
+  DeleteObject(handle_);
+  handle_ = nullptr;
+  Changed();
+}
+void TFont::SetName(const UnicodeString& n) { if (n != name_ && !n.empty()) { name_ = n; Rebuild(); } }
+void TFont::SetName(const AnsiString& n) { SetName(AnsiToWide(n)); }
+void TFont::SetHeight(int h) { if (h != height_) { height_ = h; Rebuild(); } }
+int TFont::Size() const {
+  return static_cast<int>(-std::lround(static_cast<double>(height_) * 72.0 / ppi_));
+}
+void TFont::SetSize(int points) {
+  SetHeight(static_cast<int>(-std::lround(static_cast<double>(points) * ppi_ / 72.0)));
+}
+void TFont::SetWidth(int w) { if (w != width_) { width_ = w; Rebuild(); } }
+void TFont::SetColor(TColor c) { if (c != color_) { color_ = c; Changed(); } }
+void TFont::SetStyle(TFontStyles s) {
+  if (s == style_) return;
+  style_ = s;
+  weight_ = 0;
+  Rebuild();
+}
+void TFont::SetCharset(BYTE c) { if (c != charset_) { charset_ = c; Rebuild(); } }
+void TFont::SetPitch(TFontPitch p) { if (p != pitch_) { pitch_ = p; Rebuild(); } }
+void TFont::SetOrientation(int t) { if (t != orientation_) { orientation_ = t; Rebuild(); } }
+void TFont::SetQuality(TFontQuality q) { if (q != quality_) { quality_ = q; Rebuild(); } }
+void TFont::SetPixelsPerInch(int ppi) {
+  if (ppi > 0 && ppi != ppi_) {
+    ppi_ = ppi;
+    Changed();
+  }
+}
+
+HFONT TFont::Handle() {
+  if (!handle_) {
+    LOGFONTW lf;
+    lf.lfHeight = height_;
+    lf.lfWidth = width_;
+    lf.lfEscapement = orientation_;
+    lf.lfOrientation = orientation_;
+    lf.lfWeight = weight_ ? weight_ : (style_.Contains(fsBold) ? FW_BOLD : FW_NORMAL);
+    lf.lfItalic = style_.Contains(fsItalic);
+    lf.lfUnderline = style_.Contains(fsUnderline);
+    lf.lfStrikeOut = style_.Contains(fsStrikeOut);
+    lf.lfCharSet = charset_;
+    lf.lfQuality = static_cast<BYTE>(quality_ <= fqClearType ? static_cast<int>(quality_) : CLEARTYPE_QUALITY);
+    lf.lfPitchAndFamily = static_cast<BYTE>(pitch_ == fpFixed ? FIXED_PITCH : pitch_ == fpVariable ? VARIABLE_PITCH : DEFAULT_PITCH);
+    for (size_t i = 0; i < name_.size() && i < LF_FACESIZE - 1; ++i) lf.lfFaceName[i] = name_[i];
+    handle_ = CreateFontIndirectW(&lf);
+  }
+  return handle_;
+}
+
+void TFont::SetHandle(HFONT font) {
+  LOGFONTW lf;
+  if (!GetFontRecord(font, &lf)) return;
+  if (font != handle_) DeleteObject(handle_);
+  handle_ = font;
+  name_.assign(lf.lfFaceName);
+  height_ = lf.lfHeight;
+  width_ = lf.lfWidth;
+  orientation_ = lf.lfEscapement;
+  weight_ = lf.lfWeight;
+  style_ = TFontStyles();
+  if (lf.lfWeight >= FW_SEMIBOLD) style_ << fsBold;
+  if (lf.lfItalic) style_ << fsItalic;
+  if (lf.lfUnderline) style_ << fsUnderline;
+  if (lf.lfStrikeOut) style_ << fsStrikeOut;
+  charset_ = lf.lfCharSet;
+  int pitch = lf.lfPitchAndFamily & 3;
+  pitch_ = pitch == FIXED_PITCH ? fpFixed : pitch == VARIABLE_PITCH ? fpVariable : fpDefault;
+  quality_ = lf.lfQuality <= CLEARTYPE_QUALITY ? static_cast<TFontQuality>(lf.lfQuality) : TFontQuality::fqDefault;
+  Changed();
+}
+
+void TFont::Assign(const TFont& o) {
+  if (&o == this) return;
+  name_ = o.name_;
+  height_ = o.height_;
+  width_ = o.width_;
+  color_ = o.color_;
+  style_ = o.style_;
+  charset_ = o.charset_;
+  pitch_ = o.pitch_;
+  orientation_ = o.orientation_;
+  quality_ = o.quality_;
+  weight_ = o.weight_;
+  // The height in pixels is what is copied; a font for another resolution
+  // keeps its own PixelsPerInch.
+  Rebuild();
+}

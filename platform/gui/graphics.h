@@ -1,0 +1,160 @@
+#pragma once
+// The canvas's drawing tools: pen, brush and font. Each tool reports every
+// change through OnChange and makes its drawing-object handle on demand; a
+// canvas selects the handle into its device context before it draws.
+#include <functional>
+
+#include "platform/gui/gdi.h"
+#include "platform/rtl/object.h"
+
+class TBitmap;
+using TGraphicsNotify = std::function<void(TObject* sender)>;
+
+enum TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
+enum TPenMode {
+  pmBlack, pmWhite, pmNop, pmNot, pmCopy, pmNotCopy, pmMergePenNot, pmMaskPenNot,
+  pmMergeNotPen, pmMaskNotPen, pmMerge, pmNotMerge, pmMask, pmNotMask, pmXor, pmNotXor
+};
+enum TBrushStyle { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross };
+enum TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+enum TFontPitch { fpDefault, fpVariable, fpFixed };
+enum TFontQuality {
+  fqDefault, fqDraft, fqProof, fqNonAntialiased, fqAntialiased, fqClearType, fqClearTypeNatural
+};
+
+// The set of font styles, written as C++Builder's sets are:
+// `Styles() << fsBold`, `s.Contains(fsItalic)`.
+class TFontStyles {
+ public:
+  constexpr TFontStyles() = default;
+  constexpr TFontStyles& operator<<(TFontStyle s) { bits_ |= 1u << s; return *this; }
+  constexpr TFontStyles& operator>>(TFontStyle s) { bits_ &= ~(1u << s); return *this; }
+  constexpr bool Contains(TFontStyle s) const { return (bits_ >> s) & 1u; }
+  constexpr bool Empty() const { return bits_ == 0; }
+  friend constexpr bool operator==(TFontStyles, TFontStyles) = default;
+
+ private:
+  unsigned bits_ = 0;
+};
+
+// The raster operation (R2_...) of a pen mode.
+int PenModeToRop2(TPenMode mode);
+
+class TGraphicsObject : public TObject {
+  QX_CLASS(TGraphicsObject, TObject)
+ public:
+  TGraphicsNotify OnChange;
+
+ protected:
+  void Changed();
+};
+
+class TPen : public TGraphicsObject {
+  QX_CLASS(TPen, TGraphicsObject)
+ public:
+  TPen();
+  ~TPen() override;
+  TPen(const TPen&) = delete;
+  TPen& operator=(const TPen&) = delete;
+
+  TColor Color() const { return color_; }
+  void SetColor(TColor c);
+  int Width() const { return width_; }
+  void SetWidth(int w);
+  TPenStyle Style() const { return style_; }
+  void SetStyle(TPenStyle s);
+  TPenMode Mode() const { return mode_; }
+  void SetMode(TPenMode m);
+  // The pen's drawing object, made on demand and owned by the pen.
+  HPEN Handle();
+  void Assign(const TPen& other);
+
+ private:
+  void Rebuild();
+  TColor color_ = clBlack;
+  int width_ = 1;
+  TPenStyle style_ = psSolid;
+  TPenMode mode_ = pmCopy;
+  HPEN handle_ = nullptr;
+};
+
+class TBrush : public TGraphicsObject {
+  QX_CLASS(TBrush, TGraphicsObject)
+ public:
+  TBrush();
+  ~TBrush() override;
+  TBrush(const TBrush&) = delete;
+  TBrush& operator=(const TBrush&) = delete;
+
+  TColor Color() const { return color_; }
+  void SetColor(TColor c);
+  TBrushStyle Style() const { return style_; }
+  void SetStyle(TBrushStyle s);
+  HBRUSH Handle();
+  void Assign(const TBrush& other);
+
+ private:
+  void Rebuild();
+  TColor color_ = clWhite;
+  TBrushStyle style_ = bsSolid;
+  HBRUSH handle_ = nullptr;
+};
+
+class TFont : public TGraphicsObject {
+  QX_CLASS(TFont, TGraphicsObject)
+ public:
+  TFont();
+  ~TFont() override;
+  TFont(const TFont&) = delete;
+  TFont& operator=(const TFont&) = delete;
+
+  // Face name as the program names it ("Arial", "Courier New", ...).
+  UnicodeString Name() const { return name_; }
+  void SetName(const UnicodeString& n);
+  void SetName(const AnsiString& n);
+  void SetName(const char* n) { SetName(AnsiString(n)); }
+  // Height in pixels: negative = character height, positive = cell height.
+  int Height() const { return height_; }
+  void SetHeight(int h);
+  // Size in points: Height = -Size * PixelsPerInch / 72 (rounded).
+  int Size() const;
+  void SetSize(int points);
+  // Average character width in pixels, 0 = the face's own.
+  int Width() const { return width_; }
+  void SetWidth(int w);
+  TColor Color() const { return color_; }
+  void SetColor(TColor c);
+  TFontStyles Style() const { return style_; }
+  void SetStyle(TFontStyles s);
+  BYTE Charset() const { return charset_; }
+  void SetCharset(BYTE c);
+  TFontPitch Pitch() const { return pitch_; }
+  void SetPitch(TFontPitch p);
+  // Turn of the text in tenths of a degree, counter-clockwise.
+  int Orientation() const { return orientation_; }
+  void SetOrientation(int tenths);
+  TFontQuality Quality() const { return quality_; }
+  void SetQuality(TFontQuality q);
+  int PixelsPerInch() const { return ppi_; }
+  void SetPixelsPerInch(int ppi);
+  // The font's drawing object, made on demand and owned by the font.
+  HFONT Handle();
+  // Takes over a font handle (it becomes the font's own) and reads its record.
+  void SetHandle(HFONT font);
+  void Assign(const TFont& other);
+
+ private:
+  void Rebuild();
+  UnicodeString name_;
+  int height_ = 0;
+  int width_ = 0;
+  TColor color_ = clWindowText;
+  TFontStyles style_;
+  BYTE charset_ = DEFAULT_CHARSET;
+  TFontPitch pitch_ = fpDefault;
+  int orientation_ = 0;
+  TFontQuality quality_ = fqDefault;
+  int ppi_ = 96;
+  int weight_ = 0;  // from a taken-over handle; 0 = by Style
+  HFONT handle_ = nullptr;
+};

@@ -1,0 +1,28 @@
+// Makes sure one QApplication exists before fonts are used.
+#include "platform/gui/gui_app.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/rtl/exceptions.h"
+
+void EnsureGuiApplication() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (QCoreApplication::instance()) return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+      qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "qx";
+    static char* argv[] = {name, nullptr};
+    // QApplication, so that windowed controls can use the same instance later.
+    new QApplication(argc, argv);
+  });
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    throw EInvalidOperation("The graphics layer needs a GUI application object");
+}
