@@ -79,6 +79,10 @@ class TextStatic : public Bazowy {
   std::unique_ptr<Bazowy> Clone() const override { return std::make_unique<TextStatic>(*this); }
   bool operator==(const TextStatic&) const = default;
 
+  // Measures the text on the canvas and computes the derived values
+  // (defined with the canvas drawing).
+  void Startup(TCanvas* canvas);
+
   // The text as an 8-bit string (up to the first zero byte).
   AnsiString Text() const;
   // Sets the text, cut to 50 bytes.
@@ -122,6 +126,13 @@ class Mok : public Bazowy {
   bool Save(std::FILE* file) override;
   std::unique_ptr<Bazowy> Clone() const override { return std::make_unique<Mok>(*this); }
   bool operator==(const Mok&) const = default;
+
+  // Builds the display text from the field's sample value and computes the
+  // derived values; PaintGraphics draws a field of code 7 (both defined
+  // with the canvas drawing).
+  void Startup(TCanvas* canvas);
+  void PaintGraphics(TCanvas* canvas, int scroll_x, int scroll_y, unsigned char mode,
+                     unsigned char layer);
 
   AnsiString Font() const;
   void SetFont(std::string_view ansi);  // cut to 29 bytes

@@ -87,7 +87,7 @@ TLabelFileError ReadInto(std::FILE* file, TLabelDocument& doc, const TLabelReadR
     }
     if (!e) return TLabelFileError::Damaged;
     if (!e->Load(file)) return TLabelFileError::Read;
-    if (h.version < 30) ConvertPre30Element(*e);
+    if (h.version < 30 && rules.convert_pre30) ConvertPre30Element(*e);
     if (const auto* m = dynamic_cast<const Mok*>(e.get())) {
       if (m->field_id == 0 || m->field_id > TLabelDocument::kFieldIds)
         return TLabelFileError::Damaged;

@@ -57,6 +57,7 @@ struct TLabelReadRules {
   bool accept_magic3 = false;        // "QXSerwer3 " (the driver-printing server)
   unsigned char max_kind = 7;        // 6 refuses picture fields (thermal servers)
   bool check_barcode_field = true;   // barcode field id 0, 3, 37, 62 or 206 only
+  bool convert_pre30 = true;         // ConvertPre30Element on files older than version 30
 };
 
 // Reads a whole label file from the current position of `file` into `out`.
