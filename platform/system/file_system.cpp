@@ -364,7 +364,12 @@ AnsiString CreateTempDirectory(const AnsiString& prefix) {
 
 bool WriteFileAtomically(const AnsiString& path, std::string_view data) {
   if (path.empty()) return Fail(ERROR_PATH_NOT_FOUND);
-  Utf8String target = ResolveLink(ToKernelPath(path));
+  return WriteKernelFileAtomically(ToKernelPath(path), data);
+}
+
+bool WriteKernelFileAtomically(const Utf8String& path, std::string_view data) {
+  if (path.empty()) return Fail(ERROR_PATH_NOT_FOUND);
+  Utf8String target = ResolveLink(path);
   mode_t mode = 0666 & ~ProcessUmask();
   struct stat st {};
   if (stat(target.c_str(), &st) == 0) {
@@ -380,7 +385,12 @@ bool WriteFileAtomically(const AnsiString& path, std::string_view data) {
 bool ReadWholeFile(const AnsiString& path, std::string& data, std::uint64_t maxBytes) {
   data.clear();
   if (path.empty()) return Fail(ERROR_PATH_NOT_FOUND);
-  Utf8String p = ToKernelPath(path);
+  return ReadKernelFile(ToKernelPath(path), data, maxBytes);
+}
+
+bool ReadKernelFile(const Utf8String& p, std::string& data, std::uint64_t maxBytes) {
+  data.clear();
+  if (p.empty()) return Fail(ERROR_PATH_NOT_FOUND);
   int fd = open(p.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return FailPath(p);
   struct stat st {};

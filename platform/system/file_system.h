@@ -77,6 +77,12 @@ bool WriteFileAtomically(const AnsiString& path, std::string_view data);
 bool ReadWholeFile(const AnsiString& path, std::string& data,
                    std::uint64_t maxBytes = 256u * 1024u * 1024u);
 
+// The same two for paths already in the kernel's form (UTF-8, slashes), for
+// the platform layer's own files.
+bool WriteKernelFileAtomically(const Utf8String& path, std::string_view data);
+bool ReadKernelFile(const Utf8String& path, std::string& data,
+                    std::uint64_t maxBytes = 256u * 1024u * 1024u);
+
 // ERROR_FILE_NOT_FOUND when the path's folder exists, ERROR_PATH_NOT_FOUND
 // when it does not: what Windows answers for a path that is not there.
 std::uint32_t MissingPathError(const AnsiString& path);

@@ -64,6 +64,7 @@ constexpr std::uint32_t ERROR_BADKEY = 1010;
 constexpr std::uint32_t ERROR_CANTOPEN = 1011;
 constexpr std::uint32_t ERROR_CANTREAD = 1012;
 constexpr std::uint32_t ERROR_CANTWRITE = 1013;
+constexpr std::uint32_t ERROR_KEY_DELETED = 1018;
 constexpr std::uint32_t ERROR_IO_DEVICE = 1117;
 constexpr std::uint32_t ERROR_POSSIBLE_DEADLOCK = 1131;
 constexpr std::uint32_t ERROR_DEVICE_NOT_CONNECTED = 1167;
