@@ -1,0 +1,568 @@
+// Fonts made from logical-font records, text output with alignment, turning
+// and character spacing, text measurement and DrawText.
+#include <QColor>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
+#include <unordered_map>
+
+#include "platform/gui/canvas_paint.h"
+#include "platform/gui/gui_app.h"
+
+using namespace qx::gdi;
+
+namespace {
+
+QColor Q(COLORREF c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+// Faces the programs name, served by installed fonts of the same metrics.
+QString FamilyFor(const LOGFONTW& lf) {
+  std::u16string face(lf.lfFaceName);
+  std::u16string low;
+  for (char16_t c : face) low += (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
+  static const std::map<std::u16string, const char*> kFaces = {
+      {u"", "Liberation Sans"},
+      {u"arial", "Liberation Sans"},
+      {u"arial narrow", "Liberation Sans Narrow"},
+      {u"helvetica", "Liberation Sans"},
+      {u"ms sans serif", "Liberation Sans"},
+      {u"microsoft sans serif", "Liberation Sans"},
+      {u"ms shell dlg", "Liberation Sans"},
+      {u"ms shell dlg 2", "Liberation Sans"},
+      {u"tahoma", "Liberation Sans"},
+      {u"segoe ui", "Liberation Sans"},
+      {u"verdana", "Liberation Sans"},
+      {u"system", "Liberation Sans"},
+      {u"times new roman", "Liberation Serif"},
+      {u"times", "Liberation Serif"},
+      {u"ms serif", "Liberation Serif"},
+      {u"courier new", "Liberation Mono"},
+      {u"courier", "Liberation Mono"},
+      {u"lucida console", "Liberation Mono"},
+      {u"consolas", "Liberation Mono"},
+  };
+  auto it = kFaces.find(low);
+  if (it != kFaces.end()) return QString::fromLatin1(it->second);
+  if ((lf.lfPitchAndFamily & 3) == FIXED_PITCH) return QStringLiteral("Liberation Mono");
+  return QString::fromUtf16(face.data(), static_cast<qsizetype>(face.size()));
+}
+
+// A device font and its GDI-style metrics, in device pixels.
+struct DeviceFont {
+  QFont font;
+  int em = 0;
+  int ascent = 0;
+  int descent = 0;
+  int height = 0;
+  int external_leading = 0;
+  int avg_width = 0;
+  int max_width = 0;
+  int weight = FW_NORMAL;
+  int underline_pos = 0;  // below the baseline
+  int line_width = 1;
+  int strike_pos = 0;     // above the baseline
+  bool underline = false;
+  bool strikeout = false;
+  int escapement = 0;     // tenths of a degree
+  std::unordered_map<char32_t, int> advances;
+
+  int Advance(char32_t c) {
+    auto it = advances.find(c);
+    if (it != advances.end()) return it->second;
+    QFontMetricsF fm(font);
+    QString s = c > 0xFFFF ? QString::fromUcs4(&c, 1) : QString(QChar(static_cast<char16_t>(c)));
+    int a = static_cast<int>(std::lround(fm.horizontalAdvance(s)));
+    advances.emplace(c, a);
+    return a;
+  }
+};
+
+// The average character width as Windows computes it for TrueType faces:
+// lower-case letters and the space weighted by their frequency in English.
+double WeightedAverageWidth(const QFont& f) {
+  static const int kWeights[27] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3, 6, 35, 20,
+                                   56, 56, 17, 4,  49, 56, 71, 31, 10, 18, 3, 18, 2, 166};
+  QFontMetricsF fm(f);
+  double sum = 0;
+  for (int i = 0; i < 26; ++i) sum += fm.horizontalAdvance(QChar(u'a' + i)) * kWeights[i];
+  sum += fm.horizontalAdvance(QChar(u' ')) * kWeights[26];
+  return sum / 1000.0;
+}
+
+using FontKey = std::tuple<std::u16string, int, int, int, int, int, int, int, int, int, long long, long long>;
+
+DeviceFont& FontFor(const LOGFONTW& lf, double sx, double sy) {
+  thread_local std::map<FontKey, DeviceFont> cache;
+  FontKey key{std::u16string(lf.lfFaceName), lf.lfHeight, lf.lfWidth, lf.lfEscapement, lf.lfWeight, lf.lfItalic,
+              lf.lfUnderline, lf.lfStrikeOut, lf.lfQuality, lf.lfPitchAndFamily, std::llround(sx * 1e6),
+              std::llround(sy * 1e6)};
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  if (cache.size() > 256) cache.clear();
+  EnsureGuiApplication();
+
+  DeviceFont d;
+  QFont f(FamilyFor(lf));
+  f.setKerning(false);
+  int weight = lf.lfWeight <= 0 ? FW_NORMAL : std::clamp(static_cast<int>(lf.lfWeight), 1, 1000);
+  f.setWeight(static_cast<QFont::Weight>(weight));
+  f.setItalic(lf.lfItalic != 0);
+  if ((lf.lfPitchAndFamily & 3) == FIXED_PITCH) f.setStyleHint(QFont::Monospace);
+  if (lf.lfQuality == NONANTIALIASED_QUALITY) f.setStyleStrategy(QFont::NoAntialias);
+  int em;
+  if (lf.lfHeight < 0) {
+    em = static_cast<int>(std::lround(-lf.lfHeight * sy));
+  } else {
+    // A positive height is the cell height, ascent plus descent.
+    int cell = lf.lfHeight == 0 ? 16 : static_cast<int>(std::lround(lf.lfHeight * sy));
+    QFont probe = f;
+    probe.setPixelSize(1000);
+    QFontMetricsF pm(probe);
+    double ratio = (pm.ascent() + pm.descent()) / 1000.0;
+    em = static_cast<int>(std::lround(cell / (ratio > 0 ? ratio : 1.0)));
+  }
+  em = std::max(1, em);
+  f.setPixelSize(em);
+  double avg = WeightedAverageWidth(f);
+  if (lf.lfWidth != 0 && avg > 0) {
+    double want = std::fabs(lf.lfWidth * sx);
+    f.setStretch(std::clamp(static_cast<int>(std::lround(100.0 * want / avg)), 1, 4000));
+    avg = want;
+  }
+  QFontMetricsF fm(f);
+  d.font = f;
+  d.em = em;
+  d.ascent = static_cast<int>(std::lround(fm.ascent()));
+  d.descent = static_cast<int>(std::lround(fm.descent()));
+  d.height = d.ascent + d.descent;
+  d.external_leading = std::max(0, static_cast<int>(std::lround(fm.leading())));
+  d.avg_width = std::max(1, static_cast<int>(std::lround(avg)));
+  d.max_width = static_cast<int>(std::lround(fm.maxWidth()));
+  d.weight = weight;
+  d.line_width = std::max(1, static_cast<int>(std::lround(fm.lineWidth())));
+  d.underline_pos = std::max(1, static_cast<int>(std::lround(fm.underlinePos())));
+  d.strike_pos = std::max(1, static_cast<int>(std::lround(fm.strikeOutPos())));
+  d.underline = lf.lfUnderline != 0;
+  d.strikeout = lf.lfStrikeOut != 0;
+  d.escapement = lf.lfEscapement;
+  return cache.emplace(key, std::move(d)).first->second;
+}
+
+DeviceFont& CurrentFont(TCanvas::DcState& dc) {
+  static const LOGFONTW kDefault = [] {
+    LOGFONTW lf;
+    lf.lfHeight = -11;
+    return lf;
+  }();
+  return FontFor(dc.font ? dc.font->lf : kDefault, dc.ScaleX(), dc.ScaleY());
+}
+
+// Code points of a UTF-16 text; a surrogate pair is one character.
+std::vector<char32_t> CodePoints(const char16_t* s, int n) {
+  std::vector<char32_t> out;
+  out.reserve(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    char32_t c = s[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+    }
+    out.push_back(c);
+  }
+  return out;
+}
+
+int DeviceExtra(TCanvas::DcState& dc) { return static_cast<int>(std::lround(dc.char_extra * dc.ScaleX())); }
+
+// Device width of a text with the context's character spacing.
+int DeviceWidth(TCanvas::DcState& dc, DeviceFont& f, const std::vector<char32_t>& cps) {
+  int extra = DeviceExtra(dc), w = 0;
+  for (char32_t c : cps) w += f.Advance(c) + extra;
+  return w;
+}
+
+// Writes a text at a device point with the context's alignment (or the
+// given one), colours, background mode and font turning.
+void Output(TCanvas* canvas, TPoint ref, UINT align, const std::vector<char32_t>& cps, UINT options,
+            const TRect* device_rect, int underline_index = -1) {
+  TCanvas::DcState& dc = canvas->Dc();
+  DeviceFont& f = CurrentFont(dc);
+  int extra = DeviceExtra(dc);
+  int width = DeviceWidth(dc, f, cps);
+  PaintScope ps(canvas);
+  if (!ps) return;
+  QPainter* p = ps.painter();
+  if (device_rect && (options & ETO_OPAQUE)) {
+    p->fillRect(QRect(device_rect->Left, device_rect->Top, device_rect->Width(), device_rect->Height()), Q(dc.bk_color));
+  }
+  if (device_rect && (options & ETO_CLIPPED)) ps.ClipTo(*device_rect);
+  if (cps.empty()) return;
+  int x0 = 0;
+  switch (align & TA_CENTER) {
+    case TA_RIGHT: x0 = -width; break;
+    case TA_CENTER: x0 = -width / 2; break;
+    default: break;
+  }
+  int top = 0;
+  switch (align & TA_BASELINE) {
+    case TA_BASELINE: top = -f.ascent; break;
+    case TA_BOTTOM: top = -f.height; break;
+    default: break;
+  }
+  p->translate(ref.x, ref.y);
+  int esc = f.escapement % 3600;
+  if (esc != 0) p->rotate(-esc / 10.0);
+  if (dc.bk_mode == OPAQUE) p->fillRect(QRect(x0, top, width, f.height), Q(dc.bk_color));
+  QColor ink = Q(dc.text_color);
+  p->setFont(f.font);
+  p->setPen(ink);
+  int x = x0, baseline = top + f.ascent;
+  int ul_x = 0, ul_w = 0;
+  for (size_t i = 0; i < cps.size(); ++i) {
+    char32_t c = cps[i];
+    int adv = f.Advance(c);
+    if (c != u' ' && c != u'\t') {
+      QString s = c > 0xFFFF ? QString::fromUcs4(&c, 1) : QString(QChar(static_cast<char16_t>(c)));
+      p->drawText(QPoint(x, baseline), s);
+    }
+    if (static_cast<int>(i) == underline_index) {
+      ul_x = x;
+      ul_w = adv;
+    }
+    x += adv + extra;
+  }
+  if (f.underline) p->fillRect(QRect(x0, baseline + f.underline_pos, width, f.line_width), ink);
+  if (f.strikeout) p->fillRect(QRect(x0, baseline - f.strike_pos, width, f.line_width), ink);
+  if (ul_w > 0) p->fillRect(QRect(ul_x, baseline + f.underline_pos, ul_w, f.line_width), ink);
+}
+
+}  // namespace
+
+// ---- GDI text calls
+
+BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const TRect* r, const char16_t* text, int count, const int*) {
+  if (!dc || count < 0 || (count > 0 && !text)) return 0;
+  TCanvas::DcState& s = dc->Dc();
+  bool update_cp = (s.text_align & TA_UPDATECP) != 0;
+  TPoint ref = update_cp ? s.ToDevice(s.pos.x, s.pos.y) : s.ToDevice(x, y);
+  TRect dr;
+  if (r) {
+    TPoint a = s.ToDevice(r->Left, r->Top), b = s.ToDevice(r->Right, r->Bottom);
+    dr = TRect(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
+  }
+  std::vector<char32_t> cps = CodePoints(text, count);
+  Output(dc, ref, s.text_align, cps, options, r ? &dr : nullptr);
+  if (update_cp) {
+    TSize ext;
+    GetTextExtentPoint32W(dc, text, count, &ext);
+    s.pos.x += ext.cx;
+  }
+  return 1;
+}
+
+BOOL TextOutW(HDC dc, int x, int y, const char16_t* text, int count) {
+  return ExtTextOutW(dc, x, y, 0, nullptr, text, count, nullptr);
+}
+
+BOOL TextOutA(HDC dc, int x, int y, const char* text, int count) {
+  if (count < 0 || (count > 0 && !text)) return 0;
+  UnicodeString w = AnsiToWide(std::string_view(text ? text : "", static_cast<size_t>(count)));
+  return TextOutW(dc, x, y, w.c_str(), static_cast<int>(w.size()));
+}
+
+BOOL GetTextExtentPoint32W(HDC dc, const char16_t* text, int count, TSize* out) {
+  if (!dc || !out || count < 0 || (count > 0 && !text)) return 0;
+  TCanvas::DcState& s = dc->Dc();
+  DeviceFont& f = CurrentFont(s);
+  int w = DeviceWidth(s, f, CodePoints(text, count));
+  *out = TSize(static_cast<int>(std::lround(w / s.ScaleX())), static_cast<int>(std::lround(f.height / s.ScaleY())));
+  return 1;
+}
+
+BOOL GetTextExtentPoint32A(HDC dc, const char* text, int count, TSize* out) {
+  if (count < 0 || (count > 0 && !text)) return 0;
+  UnicodeString w = AnsiToWide(std::string_view(text ? text : "", static_cast<size_t>(count)));
+  return GetTextExtentPoint32W(dc, w.c_str(), static_cast<int>(w.size()), out);
+}
+
+BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* tm) {
+  if (!dc || !tm) return 0;
+  TCanvas::DcState& s = dc->Dc();
+  DeviceFont& f = CurrentFont(s);
+  double sy = s.ScaleY(), sx = s.ScaleX();
+  auto ly = [sy](int v) { return static_cast<LONG>(std::lround(v / sy)); };
+  auto lx = [sx](int v) { return static_cast<LONG>(std::lround(v / sx)); };
+  tm->tmAscent = ly(f.ascent);
+  tm->tmDescent = ly(f.descent);
+  tm->tmHeight = tm->tmAscent + tm->tmDescent;
+  tm->tmInternalLeading = ly(f.height - f.em);
+  tm->tmExternalLeading = ly(f.external_leading);
+  tm->tmAveCharWidth = lx(f.avg_width);
+  tm->tmMaxCharWidth = lx(f.max_width);
+  tm->tmWeight = f.weight;
+  LOGFONTW lf = s.font ? s.font->lf : LOGFONTW();
+  tm->tmItalic = lf.lfItalic;
+  tm->tmUnderlined = lf.lfUnderline;
+  tm->tmStruckOut = lf.lfStrikeOut;
+  tm->tmPitchAndFamily = static_cast<BYTE>((lf.lfPitchAndFamily & 3) == FIXED_PITCH ? 0 : 1);
+  tm->tmCharSet = lf.lfCharSet;
+  return 1;
+}
+
+// ---- DrawText
+
+namespace {
+
+struct Line {
+  std::u16string text;
+  int width = 0;
+  int underline = -1;  // index of the character marked with '&'
+};
+
+class Layout {
+ public:
+  Layout(HDC dc, UINT format) : dc_(dc), format_(format) {
+    TEXTMETRICW tm;
+    GetTextMetricsW(dc, &tm);
+    line_height_ = tm.tmHeight + ((format & DT_EXTERNALLEADING) ? tm.tmExternalLeading : 0);
+    tab_ = std::max(1, static_cast<int>(tm.tmAveCharWidth) * 8);
+  }
+  int line_height() const { return line_height_; }
+
+  // Width of a piece of one line, tabs expanded when asked.
+  int Width(const std::u16string& s) const {
+    if (!(format_ & DT_EXPANDTABS) || s.find(u'\t') == std::u16string::npos) return Plain(s);
+    int x = 0;
+    size_t start = 0;
+    for (;;) {
+      size_t t = s.find(u'\t', start);
+      x += Plain(s.substr(start, t == std::u16string::npos ? std::u16string::npos : t - start));
+      if (t == std::u16string::npos) return x;
+      x = (x / tab_ + 1) * tab_;
+      start = t + 1;
+    }
+  }
+  int tab() const { return tab_; }
+
+ private:
+  int Plain(const std::u16string& s) const {
+    if (s.empty()) return 0;
+    TSize sz;
+    GetTextExtentPoint32W(dc_, s.data(), static_cast<int>(s.size()), &sz);
+    return sz.cx;
+  }
+  HDC dc_;
+  UINT format_;
+  int line_height_ = 0;
+  int tab_ = 8;
+};
+
+// Removes the '&' marks: "&&" gives one '&', "&x" underlines x.
+std::u16string StripPrefix(const std::u16string& s, std::vector<int>* marks) {
+  std::u16string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == u'&') {
+      if (i + 1 < s.size() && s[i + 1] == u'&') {
+        out += u'&';
+        ++i;
+        continue;
+      }
+      if (i + 1 < s.size()) marks->push_back(static_cast<int>(out.size()));
+      continue;
+    }
+    out += s[i];
+  }
+  return out;
+}
+
+std::vector<Line> BreakLines(const Layout& lay, const std::u16string& text, const std::vector<int>& marks,
+                             UINT format, int width) {
+  std::vector<Line> lines;
+  // Paragraphs: split at CR LF, LF or CR unless single line.
+  std::vector<std::pair<size_t, size_t>> paras;  // start, end in text
+  if (format & DT_SINGLELINE) {
+    paras.emplace_back(0, text.size());
+  } else {
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+      if (i == text.size() || text[i] == u'\n' || text[i] == u'\r') {
+        paras.emplace_back(start, i);
+        if (i < text.size() && text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+        start = i + 1;
+      }
+    }
+  }
+  auto add = [&](size_t a, size_t b) {
+    Line l;
+    for (size_t i = a; i < b; ++i) {
+      if (text[i] == u'\r' || text[i] == u'\n') continue;  // single line: not shown
+      for (int m : marks)
+        if (static_cast<size_t>(m) == i) l.underline = static_cast<int>(l.text.size());
+      l.text += text[i];
+    }
+    l.width = lay.Width(l.text);
+    lines.push_back(std::move(l));
+  };
+  bool wrap = (format & DT_WORDBREAK) && !(format & DT_SINGLELINE);
+  for (auto [a, b] : paras) {
+    if (!wrap) {
+      add(a, b);
+      continue;
+    }
+    size_t pos = a;
+    do {
+      // Take words while the line fits; a word wider than the box stays
+      // alone on its line.
+      size_t best = pos, scan = pos;
+      while (scan < b) {
+        size_t we = scan;
+        while (we < b && text[we] == u' ') ++we;
+        while (we < b && text[we] != u' ') ++we;
+        int w = lay.Width(text.substr(pos, we - pos));
+        if (w > width && best > pos) break;
+        best = scan = we;
+        if (w > width) break;
+      }
+      add(pos, best);
+      pos = best;
+      while (pos < b && text[pos] == u' ') ++pos;  // spaces at a break vanish
+    } while (pos < b);
+  }
+  return lines;
+}
+
+std::u16string Ellipsize(const Layout& lay, const std::u16string& s, int width) {
+  if (lay.Width(s) <= width) return s;
+  std::u16string dots = u"...";
+  for (size_t n = s.size(); n > 0; --n) {
+    std::u16string t = s.substr(0, n - 1) + dots;
+    if (lay.Width(t) <= width) return t;
+  }
+  return dots;
+}
+
+}  // namespace
+
+int DrawTextW(HDC dc, const char16_t* text, int count, TRect* r, UINT format) {
+  if (!dc || !r || !text) return 0;
+  if (count < 0) {
+    count = 0;
+    while (text[count]) ++count;
+  }
+  std::u16string s(text, static_cast<size_t>(count));
+  std::vector<int> marks;
+  if (!(format & DT_NOPREFIX)) s = StripPrefix(s, &marks);
+  if (format & DT_HIDEPREFIX) marks.clear();
+  Layout lay(dc, format);
+  int width = r->Width();
+  std::vector<Line> lines;
+  if (!s.empty()) lines = BreakLines(lay, s, marks, format, width);
+  if (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS)) {
+    for (Line& l : lines) {
+      if (l.width > width) {
+        l.text = Ellipsize(lay, l.text, width);
+        l.width = lay.Width(l.text);
+        l.underline = -1;
+      }
+    }
+  }
+  int height = static_cast<int>(lines.size()) * lay.line_height();
+  if (format & DT_CALCRECT) {
+    int maxw = 0;
+    for (const Line& l : lines) maxw = std::max(maxw, l.width);
+    if (lines.empty()) {
+      r->Right = r->Left;
+      r->Bottom = r->Top;
+      return 0;
+    }
+    r->Right = r->Left + maxw;
+    r->Bottom = r->Top + height;
+    return height;
+  }
+  if (lines.empty()) return 0;
+  int y = r->Top;
+  if (format & DT_SINGLELINE) {
+    if (format & DT_VCENTER) y = r->Top + (r->Height() - height) / 2;
+    else if (format & DT_BOTTOM) y = r->Bottom - height;
+  }
+  int result = height + (y - r->Top);
+  TCanvas::DcState& st = dc->Dc();
+  TPoint a = st.ToDevice(r->Left, r->Top), b = st.ToDevice(r->Right, r->Bottom);
+  TRect clip(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
+  UINT options = (format & DT_NOCLIP) ? 0 : ETO_CLIPPED;
+  for (const Line& l : lines) {
+    int x = r->Left;
+    if (format & DT_CENTER) x = r->Left + (width - l.width) / 2;
+    else if (format & DT_RIGHT) x = r->Right - l.width;
+    if (format & DT_EXPANDTABS && l.text.find(u'\t') != std::u16string::npos) {
+      // Tab-separated pieces at their tab stops.
+      int px = 0;
+      size_t start = 0;
+      for (;;) {
+        size_t t = l.text.find(u'\t', start);
+        std::u16string piece = l.text.substr(start, t == std::u16string::npos ? std::u16string::npos : t - start);
+        int u = l.underline >= static_cast<int>(start) && (t == std::u16string::npos || l.underline < static_cast<int>(t))
+                    ? l.underline - static_cast<int>(start)
+                    : -1;
+        std::vector<char32_t> cps = CodePoints(piece.data(), static_cast<int>(piece.size()));
+        Output(dc, st.ToDevice(x + px, y), TA_LEFT | TA_TOP, cps, options, &clip, u);
+        px += lay.Width(piece);
+        if (t == std::u16string::npos) break;
+        px = (px / lay.tab() + 1) * lay.tab();
+        start = t + 1;
+      }
+    } else {
+      std::vector<char32_t> cps = CodePoints(l.text.data(), static_cast<int>(l.text.size()));
+      Output(dc, st.ToDevice(x, y), TA_LEFT | TA_TOP, cps, options, &clip, l.underline);
+    }
+    y += lay.line_height();
+  }
+  return result;
+}
+
+int DrawTextA(HDC dc, const char* text, int count, TRect* r, UINT format) {
+  if (!text) return 0;
+  std::string_view v = count < 0 ? std::string_view(text) : std::string_view(text, static_cast<size_t>(count));
+  UnicodeString w = AnsiToWide(v);
+  return DrawTextW(dc, w.c_str(), static_cast<int>(w.size()), r, format);
+}
+
+// ---- canvas text
+
+void TCanvas::TextOut(int x, int y, const UnicodeString& text) {
+  Changing();
+  RequireFont();
+  RequireBrush();
+  TextOutW(this, x, y, text.data(), static_cast<int>(text.size()));
+  MoveTo(x + TextWidth(text), y);
+  Changed();
+}
+
+void TCanvas::TextRect(const TRect& r, int x, int y, const UnicodeString& text) {
+  Changing();
+  RequireFont();
+  RequireBrush();
+  UINT options = ETO_CLIPPED;
+  if (brush_->Style() != bsClear) options |= ETO_OPAQUE;
+  ExtTextOutW(this, x, y, options, &r, text.data(), static_cast<int>(text.size()), nullptr);
+  Changed();
+}
+
+TSize TCanvas::TextExtent(const UnicodeString& text) {
+  RequireFont();
+  TSize s;
+  GetTextExtentPoint32W(this, text.data(), static_cast<int>(text.size()), &s);
+  return s;
+}
+
+TCanvas* ScreenCanvas() {
+  thread_local TCanvas canvas;
+  return &canvas;
+}

@@ -1,0 +1,287 @@
+// Fonts and text on bitmaps: extents, spacing, alignment, turned text and
+// DrawText.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "platform/gui/bitmap.h"
+#include "platform/gui/canvas.h"
+
+namespace {
+
+// Bounding box of the pixels darker than mid-grey.
+TRect Ink(TBitmap& b) {
+  TRect r(1 << 20, 1 << 20, -1, -1);
+  for (int y = 0; y < b.Height(); ++y) {
+    const std::uint8_t* row = b.ScanLine(y);
+    for (int x = 0; x < b.Width(); ++x)
+      if (row[3 * x] + row[3 * x + 1] + row[3 * x + 2] < 3 * 128) {
+        r.Left = std::min(r.Left, x); r.Top = std::min(r.Top, y);
+        r.Right = std::max(r.Right, x + 1); r.Bottom = std::max(r.Bottom, y + 1);
+      }
+  }
+  return r.Right < 0 ? TRect() : r;
+}
+
+bool Inside(const TRect& inner, const TRect& outer, int slack) {
+  return inner.Left >= outer.Left - slack && inner.Top >= outer.Top - slack && inner.Right <= outer.Right + slack &&
+         inner.Bottom <= outer.Bottom + slack;
+}
+
+struct Page {
+  explicit Page(int w = 200, int h = 200) : bmp(w, h) {
+    bmp.SetPixelFormat(pf24bit);
+    bmp.Canvas()->Brush()->SetColor(clWhite);
+    bmp.Canvas()->FillRect(Rect(0, 0, w, h));
+    bmp.Canvas()->Brush()->SetStyle(bsClear);
+    bmp.Canvas()->Font()->SetColor(clBlack);
+  }
+  TCanvas* c() { return bmp.Canvas(); }
+  TBitmap bmp;
+};
+
+HFONT ArialFont(int height, int escapement = 0, int width = 0) {
+  return CreateFontA(height, width, escapement, escapement, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_TT_PRECIS,
+                     CLIP_DEFAULT_PRECIS, PROOF_QUALITY, 0, "Arial");
+}
+
+TEST(Fonts, HeightRulesAndMetricTwins) {
+  Page p;
+  HDC dc = p.c()->Handle();
+  HFONT f = ArialFont(-20);
+  HGDIOBJ old = SelectObject(dc, f);
+  TEXTMETRICW tm;
+  ASSERT_TRUE(GetTextMetricsW(dc, &tm));
+  // A negative height is the character height: cell minus internal leading.
+  EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, 20);
+  EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
+  EXPECT_NEAR(tm.tmHeight, 23, 1);  // Arial's cell is 1.117 em
+  EXPECT_NEAR(tm.tmAveCharWidth, 9, 1);  // Arial's average width is 0.44 em
+  TSize a, b;
+  GetTextExtentPoint32A(dc, "Hello", 5, &a);
+  GetTextExtentPoint32A(dc, "Hello", 5, &b);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a.cy, tm.tmHeight);
+  EXPECT_NEAR(a.cx, 45, 2);
+  SelectObject(dc, old);
+  DeleteObject(f);
+  // A positive height is the cell height.
+  f = ArialFont(29);
+  old = SelectObject(dc, f);
+  GetTextMetricsW(dc, &tm);
+  EXPECT_NEAR(tm.tmHeight, 29, 1);
+  SelectObject(dc, old);
+  DeleteObject(f);
+  // An average width narrows or widens the characters.
+  HFONT narrow = ArialFont(-20, 0, 5), wide = ArialFont(-20, 0, 18);
+  TSize n, w;
+  old = SelectObject(dc, narrow);
+  GetTextExtentPoint32A(dc, "Hello", 5, &n);
+  SelectObject(dc, wide);
+  GetTextExtentPoint32A(dc, "Hello", 5, &w);
+  SelectObject(dc, old);
+  EXPECT_LT(n.cx, a.cx * 3 / 4);
+  EXPECT_GT(w.cx, a.cx * 3 / 2);
+  EXPECT_EQ(n.cy, a.cy);
+  DeleteObject(narrow);
+  DeleteObject(wide);
+}
+
+TEST(Fonts, SizeFollowsPixelsPerInch) {
+  TFont f;
+  f.SetSize(12);
+  EXPECT_EQ(f.Height(), -16);
+  f.SetPixelsPerInch(300);
+  f.SetSize(12);
+  EXPECT_EQ(f.Height(), -50);
+  EXPECT_EQ(f.Size(), 12);
+  int changes = 0;
+  f.OnChange = [&](TObject*) { ++changes; };
+  f.SetName("Courier New");
+  f.SetStyle(TFontStyles() << fsBold << fsItalic);
+  f.SetColor(clRed);
+  EXPECT_EQ(changes, 3);
+  TFont g;
+  g.Assign(f);
+  EXPECT_EQ(g.Name(), u"Courier New");
+  EXPECT_TRUE(g.Style().Contains(fsBold));
+  EXPECT_EQ(g.Color(), clRed);
+  // A font handle made elsewhere becomes the font's own.
+  LOGFONTA lf;
+  lf.lfHeight = -33;
+  lf.lfWeight = FW_BOLD;
+  lf.lfUnderline = 1;
+  std::snprintf(lf.lfFaceName, LF_FACESIZE, "Times New Roman");
+  g.SetHandle(CreateFontIndirectA(&lf));
+  EXPECT_EQ(g.Height(), -33);
+  EXPECT_EQ(g.Name(), u"Times New Roman");
+  EXPECT_TRUE(g.Style().Contains(fsUnderline));
+  EXPECT_FALSE(g.Style().Contains(fsItalic));
+}
+
+TEST(Text, ExtraSpacingWidensByCharacters) {
+  Page p;
+  p.c()->Font()->SetName("Arial");
+  p.c()->Font()->SetHeight(-16);
+  UnicodeString text = u"Label 12,99";
+  int plain = p.c()->TextWidth(text);
+  SetTextCharacterExtra(p.c()->Handle(), 3);
+  EXPECT_EQ(p.c()->TextWidth(text), plain + 3 * static_cast<int>(text.size()));
+  SetTextCharacterExtra(p.c()->Handle(), 0);
+  EXPECT_EQ(p.c()->TextWidth(text), plain);
+  EXPECT_EQ(p.c()->TextWidth(AnsiString("Label 12,99")), plain);
+}
+
+TEST(Text, ManuallySelectedFontIsUsedByTextOut) {
+  Page p;
+  HDC dc = p.c()->Handle();
+  p.c()->TextOut(0, 0, "x");  // the canvas font is now selected
+  HFONT big = ArialFont(-60);
+  HGDIOBJ old = SelectObject(dc, big);
+  p.c()->TextOut(10, 10, "M");
+  SelectObject(dc, old);
+  DeleteObject(big);
+  EXPECT_GT(Ink(p.bmp).Height(), 35);
+  // TextOut moves the pen to the end of the text.
+  EXPECT_EQ(p.c()->PenPos().y, 10);
+}
+
+TEST(Text, TurnedTextLandsAboutTheReferencePoint) {
+  // The unturned cell hangs right and below the point; turning is
+  // counter-clockwise about it.
+  struct Case { int esc; };
+  for (int esc : {0, 900, 1800, 2700}) {
+    Page p(240, 240);
+    HDC dc = p.c()->Handle();
+    HFONT f = ArialFont(-24, esc);
+    HGDIOBJ old = SelectObject(dc, f);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextAlign(dc, TA_LEFT | TA_TOP);
+    TSize ext;
+    GetTextExtentPoint32A(dc, "MEHW", 4, &ext);
+    TextOutA(dc, 120, 120, "MEHW", 4);
+    SelectObject(dc, old);
+    DeleteObject(f);
+    const int X = 120, Y = 120, cx = ext.cx, cy = ext.cy;
+    TRect expect;
+    switch (esc) {
+      case 0: expect = Rect(X, Y, X + cx, Y + cy); break;
+      case 900: expect = Rect(X, Y - cx, X + cy, Y); break;
+      case 1800: expect = Rect(X - cx, Y - cy, X, Y); break;
+      default: expect = Rect(X - cy, Y, X, Y + cx); break;
+    }
+    TRect ink = Ink(p.bmp);
+    EXPECT_TRUE(Inside(ink, expect, 1)) << esc << ": ink " << ink.Left << "," << ink.Top << "," << ink.Right << ","
+                                        << ink.Bottom << " cell " << expect.Left << "," << expect.Top << ","
+                                        << expect.Right << "," << expect.Bottom;
+    // The glyphs fill most of the turned cell along the writing direction.
+    int along = (esc == 0 || esc == 1800) ? ink.Width() : ink.Height();
+    EXPECT_GT(along, cx * 3 / 4) << esc;
+  }
+}
+
+TEST(Text, BaselineAndRightAlignment) {
+  Page p;
+  HDC dc = p.c()->Handle();
+  HFONT f = ArialFont(-30);
+  HGDIOBJ old = SelectObject(dc, f);
+  TEXTMETRICW tm;
+  GetTextMetricsW(dc, &tm);
+  TSize ext;
+  GetTextExtentPoint32A(dc, "HHH", 3, &ext);
+  SetTextAlign(dc, TA_RIGHT | TA_BASELINE);
+  TextOutA(dc, 150, 100, "HHH", 3);
+  SelectObject(dc, old);
+  DeleteObject(f);
+  TRect ink = Ink(p.bmp);
+  EXPECT_LE(ink.Right, 150);
+  EXPECT_GE(ink.Left, 150 - ext.cx);
+  EXPECT_EQ(ink.Bottom, 100);  // capitals stand on the baseline
+  EXPECT_GE(ink.Top, 100 - tm.tmAscent);
+  // Centred on the point.
+  Page q;
+  dc = q.c()->Handle();
+  f = ArialFont(-30);
+  old = SelectObject(dc, f);
+  SetTextAlign(dc, TA_CENTER | TA_TOP);
+  TextOutA(dc, 100, 20, "HHH", 3);
+  SelectObject(dc, old);
+  DeleteObject(f);
+  ink = Ink(q.bmp);
+  EXPECT_NEAR((ink.Left + ink.Right) / 2, 100, 2);
+}
+
+TEST(Text, OpaqueBackgroundFillsTheCell) {
+  Page p;
+  p.c()->Brush()->SetStyle(bsSolid);
+  p.c()->Brush()->SetColor(clBlack);
+  p.c()->Font()->SetName("Arial");
+  p.c()->Font()->SetHeight(-20);
+  p.c()->Font()->SetColor(clWhite);
+  TSize ext = p.c()->TextExtent("Abc");
+  p.c()->TextOut(10, 10, "Abc");
+  EXPECT_EQ(Ink(p.bmp), Rect(10, 10, 10 + ext.cx, 10 + ext.cy));
+}
+
+TEST(DrawText, WordBreakBreaksAtSpacesAndReturnsTheHeight) {
+  Page p;
+  HDC dc = p.c()->Handle();
+  p.c()->Font()->SetName("Arial");
+  p.c()->Font()->SetHeight(-16);
+  p.c()->RequireFont();
+  int lh = p.c()->TextHeight("X");
+  int two = p.c()->TextWidth("alpha beta");
+  TRect r(0, 0, two + 2, 100);
+  TRect calc = r;
+  EXPECT_EQ(DrawTextA(dc, "alpha beta gamma", -1, &calc, DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX), 2 * lh);
+  EXPECT_EQ(calc, Rect(0, 0, two, 2 * lh));
+  EXPECT_EQ(DrawTextA(dc, "alpha beta gamma", -1, &r, DT_WORDBREAK), 2 * lh);
+  TRect ink = Ink(p.bmp);
+  EXPECT_LE(ink.Bottom, 2 * lh);
+  EXPECT_GT(ink.Bottom, lh);
+  // A word wider than the box is not split.
+  TRect narrow(0, 0, 5, 100);
+  EXPECT_EQ(DrawTextA(dc, "alpha beta", -1, &narrow, DT_WORDBREAK | DT_CALCRECT), 2 * lh);
+  EXPECT_EQ(narrow.Right, p.c()->TextWidth("alpha"));
+  // Line breaks in the text, and a single line ignoring them.
+  TRect lines(0, 0, 200, 100);
+  EXPECT_EQ(DrawTextA(dc, "a\r\nb\nc", -1, &lines, DT_CALCRECT), 3 * lh);
+  lines = Rect(0, 0, 200, 100);
+  EXPECT_EQ(DrawTextA(dc, "a\r\nb", -1, &lines, DT_CALCRECT | DT_SINGLELINE), lh);
+}
+
+TEST(DrawText, PrefixAlignmentAndVerticalCentre) {
+  Page p;
+  HDC dc = p.c()->Handle();
+  p.c()->Font()->SetName("Arial");
+  p.c()->Font()->SetHeight(-16);
+  p.c()->RequireFont();
+  TRect r(0, 0, 200, 50);
+  DrawTextW(dc, u"&File", -1, &r, DT_CALCRECT);
+  EXPECT_EQ(r.Width(), p.c()->TextWidth("File"));
+  r = Rect(0, 0, 200, 50);
+  DrawTextW(dc, u"&File", -1, &r, DT_CALCRECT | DT_NOPREFIX);
+  EXPECT_EQ(r.Width(), p.c()->TextWidth("&File"));
+  r = Rect(0, 0, 200, 50);
+  DrawTextW(dc, u"A && B", -1, &r, DT_CALCRECT);
+  EXPECT_EQ(r.Width(), p.c()->TextWidth("A & B"));
+
+  TRect box(20, 20, 180, 80);
+  int lh = p.c()->TextHeight("H");
+  int w = p.c()->TextWidth("HH");
+  int ret = DrawTextW(dc, u"HH", -1, &box, DT_SINGLELINE | DT_VCENTER | DT_RIGHT);
+  EXPECT_EQ(ret, (60 - lh) / 2 + lh);
+  TRect ink = Ink(p.bmp);
+  EXPECT_LE(ink.Right, 180);
+  EXPECT_GE(ink.Left, 180 - w);
+  EXPECT_NEAR((ink.Top + ink.Bottom) / 2, 50, 4);
+  // Clipped to the rectangle.
+  Page q;
+  TRect small(10, 10, 20, 20);
+  q.c()->Font()->SetHeight(-40);
+  q.c()->RequireFont();
+  DrawTextW(q.c()->Handle(), u"WWW", -1, &small, DT_SINGLELINE);
+  EXPECT_TRUE(Inside(Ink(q.bmp), small, 0));
+}
+
+}  // namespace
