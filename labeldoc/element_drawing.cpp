@@ -1,6 +1,6 @@
 // Drawing, hit testing and frames of the elements on the editor's canvas.
-// Until the canvas layer is in place the elements draw nothing, are never
-// hit and keep their frame.
+// Until the canvas drawing is in place the elements draw nothing, are never
+// hit and keep the frame they have.
 #include "labeldoc/elements.h"
 
 void Bazowy::Paint(TCanvas*, int, int, unsigned char, unsigned char) {}
@@ -14,7 +14,9 @@ void Bazowy::GetFrame(TRect*) {}
   unsigned char Class::IsClicked(int x, int y, unsigned char l) {                       \
     return Bazowy::IsClicked(x, y, l);                                                  \
   }                                                                                     \
-  void Class::GetFrame(TRect* out) { Bazowy::GetFrame(out); }
+  void Class::GetFrame(TRect* out) {                                                    \
+    if (out) *out = frame;                                                              \
+  }
 
 QX_ELEMENT_DRAWING(TextStatic)
 QX_ELEMENT_DRAWING(Mok)

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "lib/lang/lg_tools.h"
+
 using namespace labelfile;
 
 unsigned char file_ver = kVersion;
@@ -32,7 +34,8 @@ unsigned char Hi(std::int32_t v) { return static_cast<unsigned char>((v >> 8) & 
 }  // namespace
 
 AnsiString DefaultElementText() {
-  AnsiString t = A("Tu wpisz tekst .....");
+  AnsiString t = WideToAnsi(TMLgTools::GetString("QXEDYTOR_objects", "texttextstrcpytext", 0,
+                                                 W("Tu wpisz tekst .....")));
   if (t.size() > 50) t.resize(50);
   return t;
 }

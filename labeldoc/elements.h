@@ -13,10 +13,10 @@
 
 #include "labeldoc/dib.h"
 #include "labeldoc/label_records.h"
+#include "platform/gui/geometry.h"  // plain geometry, no GUI behind it
 #include "platform/rtl/text.h"
 
 class TCanvas;
-struct TRect;
 
 // Version byte of the label file being read; selects the record layouts.
 // The file reader sets it before the first element is read; a new label
@@ -56,6 +56,8 @@ class Bazowy {
 
   bool operator==(const Bazowy&) const = default;
 
+  // derived: the frame in label pixels (millimetres x dpm, no scroll)
+  TRect frame{0, 0, 0, 0};
   std::int16_t x1 = 0;
   std::int16_t y1 = 0;
   std::int16_t x2 = 0;
@@ -192,6 +194,7 @@ class Barcode : public Bazowy {
   std::unique_ptr<Bazowy> Clone() const override { return std::make_unique<Barcode>(*this); }
   bool operator==(const Barcode&) const = default;
 
+  std::array<TPoint, 7> outline{};  // derived: the placeholder's outline
   unsigned char orientation = 0;  // 0, 90, 180, 270 degrees
   unsigned char ratio = 0;        // index of the wide-to-narrow ratio
   unsigned char height = 26;      // mm
@@ -277,5 +280,6 @@ class Image : public Bazowy {
 // null for any other code.
 std::unique_ptr<Bazowy> CreateElement(unsigned char kind);
 
-// The built-in text of a new fixed-text element.
+// The text of a new fixed-text element: the language's text, else the
+// built-in one, cut to 50 bytes.
 AnsiString DefaultElementText();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "labeldoc/tests/test_util.h"
+#include "lib/lang/lg_tools.h"
 
 using namespace labelfile;
 
@@ -62,6 +63,20 @@ TEST(Elements, Defaults) {
   }
   EXPECT_FALSE(CreateElement(0));
   EXPECT_FALSE(CreateElement(8));
+}
+
+TEST(Elements, NewTextTakesTheLanguagesTextCutTo50) {
+  TMLgTools::LgDB = new TMLgTools(nullptr);
+  const std::string long_text(60, 'L');
+  TMLgTools::LgDB->SetEncodedString("QXEDYTOR_objects", "texttextstrcpytext", true, false, false, "",
+                                    true, mlgssC, true, "Tu wpisz tekst .....", true, long_text);
+  TextStatic t;
+  EXPECT_EQ(t.Text(), std::string(50, 'L'));
+  TMLgTools::LgDB->SetEncodedString("QXEDYTOR_objects", "texttextstrcpytext", false, false, false, "",
+                                    false, mlgssC, false, "", true, A("Wpisz tu tekst żółty"));
+  EXPECT_EQ(TextStatic().Text(), A("Wpisz tu tekst żółty"));
+  TMLgTools::LgDB.Free();
+  EXPECT_EQ(TextStatic().Text(), "Tu wpisz tekst .....");
 }
 
 TEST(Elements, TextsAreCutToTheirFields) {
