@@ -77,8 +77,8 @@ std::string FoldRegName(std::string_view utf8Name);
 std::unique_ptr<TRegKey> ParseRegFile(std::string_view text, std::string_view rootName,
                                       int* badLines);
 // The text of a registry file: the header, then a section for every key
-// that has values or no sub-keys, parents first, in registry order; lines end
-// with CR LF, as the registry editor writes them.
+// (the root only when it has values), parents first, sub-keys in registry
+// order; lines end with CR LF, as the registry editor writes them.
 std::string FormatRegFile(const TRegKey& root, std::string_view rootName);
 
 // UTF-16LE (with or without the terminating zero) <-> UTF-8.

@@ -109,14 +109,16 @@ HANDLE CreateFileA(const AnsiString& fileName, DWORD desiredAccess, DWORD shareM
   // Write access asks for read too, so the sharing locks (which need a
   // readable descriptor) can be taken; a file that only lets us write is
   // opened write-only and then takes part in no sharing check.
-  int baseFlags = O_CLOEXEC | O_NOCTTY;
+  // Opening never waits: a FIFO without a writer or a port without carrier
+  // would hold the caller for ever. Blocking reads and writes come back below.
+  int baseFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   if (flagsAndAttributes & FILE_FLAG_WRITE_THROUGH) baseFlags |= O_DSYNC;
   int fd = -1;
   bool existed = true;
   bool readable = true;
   for (int attempt = 0; fd < 0 && attempt < 8; ++attempt) {
     if (creationDisposition != CREATE_NEW) {
-      fd = open(path.c_str(), baseFlags | (wantWrite ? O_RDWR : O_RDONLY));
+      fd = open(path.c_str(), baseFlags | (wantWrite || truncate ? O_RDWR : O_RDONLY));
       if (fd < 0 && errno == EACCES && wantWrite && !wantRead) {
         fd = open(path.c_str(), baseFlags | O_WRONLY);
         readable = false;
@@ -138,12 +140,13 @@ HANDLE CreateFileA(const AnsiString& fileName, DWORD desiredAccess, DWORD shareM
   }
 
   struct stat st {};
-  if (fstat(fd, &st) != 0) {
+  int fl = fcntl(fd, F_GETFL);
+  if (fstat(fd, &st) != 0 || fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
     int err = errno;
     close(fd);
     return Fail(Win32ErrorFromErrno(err));
   }
-  if (S_ISDIR(st.st_mode) || (existed && wantWrite && IsReadOnlyAttribute(st))) {
+  if (S_ISDIR(st.st_mode) || (existed && (wantWrite || truncate) && IsReadOnlyAttribute(st))) {
     close(fd);
     return Fail(ERROR_ACCESS_DENIED);
   }

@@ -269,10 +269,10 @@ TEST_F(RegistryTest, ChangesOfAnotherProcessAreSeen) {
   ASSERT_TRUE(reg.OpenKey("\\Software\\Norvel\\MokWin\\Instalacja", true));
   reg.WriteString("Language", "PL");
   EXPECT_EQ(reg.ReadString("Language"), "PL");
-  for (const char* value : {"EN", "PL", A("Żółw").c_str()}) {
+  for (const AnsiString& value : std::vector<AnsiString>{"EN", "PL", A("Żółw")}) {
     TProcessInfo p;
     ASSERT_TRUE(StartHelper({"write", "HKLM", "\\SOFTWARE\\NORVEL\\MokWin\\Instalacja", "language",
-                             AnsiString(value)},
+                             value},
                             &p));
     std::uint32_t code = 99;
     ASSERT_TRUE(WaitForProgram(p, 20000, &code));

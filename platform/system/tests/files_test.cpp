@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
+#include <future>
+#include <thread>
 #include <sstream>
 
 #include "helper_main.h"
@@ -61,6 +64,7 @@ TEST(Files, OpenFailuresGiveWindowsErrorNumbers) {
       {"truncating without write access", t / "ro.txt", GENERIC_READ, TRUNCATE_EXISTING,
        ERROR_INVALID_PARAMETER},
       {"unknown disposition", t / "ro.txt", GENERIC_READ, 9, ERROR_INVALID_PARAMETER},
+      {"read-only file replaced", t / "ro.txt", GENERIC_READ, CREATE_ALWAYS, ERROR_ACCESS_DENIED},
       {"read-only file for reading", t / "ro.txt", GENERIC_READ, OPEN_EXISTING, ERROR_SUCCESS},
   };
   for (const auto& c : cases)
@@ -78,6 +82,9 @@ TEST(Files, CreationDispositions) {
   EXPECT_EQ(OpenError(f, GENERIC_WRITE, 0, CREATE_NEW), ERROR_FILE_EXISTS);
   EXPECT_EQ(Slurp(f), "old");
   EXPECT_EQ(OpenError(f, GENERIC_WRITE, 0, CREATE_ALWAYS), ERROR_ALREADY_EXISTS);
+  EXPECT_EQ(Slurp(f), "");
+  Spit(f, "old");
+  EXPECT_EQ(OpenError(f, GENERIC_READ, 0, CREATE_ALWAYS), ERROR_ALREADY_EXISTS);
   EXPECT_EQ(Slurp(f), "");
   Spit(f, "old");
   EXPECT_EQ(OpenError(f, GENERIC_WRITE, 0, TRUNCATE_EXISTING), ERROR_SUCCESS);
@@ -259,4 +266,17 @@ TEST(Files, PathsAreWindows1250WithBackslashes) {
   EXPECT_TRUE(FileExists(AnsiString(t.path()) + A("/sub/zażółć gęślą.txt")));
   EXPECT_EQ(ToKernelPath(A("C:\\Dane\\łódź")), "C:/Dane/łódź");
   EXPECT_EQ(FromKernelPath("/tmp/łódź"), A("/tmp/łódź"));
+}
+
+TEST(Files, OpeningAFifoDoesNotWait) {
+  TempFolder t;
+  ASSERT_EQ(mkfifo((t / "fifo").c_str(), 0600), 0);
+  auto opened = std::make_shared<std::promise<std::uint32_t>>();
+  auto result = opened->get_future();
+  const std::string path = t / "fifo";
+  std::thread([opened, path] {
+    opened->set_value(OpenError(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING));
+  }).detach();
+  ASSERT_EQ(result.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_EQ(result.get(), ERROR_SUCCESS);
 }
