@@ -1,0 +1,211 @@
+#pragma once
+// Small components, persistents and collections with every kind of
+// published property, shared by the tests of this folder.
+#include <string>
+#include <vector>
+
+#include "platform/classes/collection.h"
+#include "platform/classes/component.h"
+#include "platform/classes/filer.h"
+#include "platform/rtl/colors.h"
+
+namespace testcls {
+
+inline std::vector<std::string>& Log() {
+  static std::vector<std::string> log;
+  return log;
+}
+
+enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+enum TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+
+class TTestFont : public TPersistent {
+  QX_PERSISTENT(TTestFont, TPersistent)
+ public:
+  static void Published(TPublisher<TTestFont>& p) {
+    p.Color("Color", &TTestFont::Color, &TTestFont::Color).Default(clWindowText);
+    p.Integer("Height", &TTestFont::Height, &TTestFont::Height).Default(-11);
+    p.String("Name", &TTestFont::Name, &TTestFont::Name);
+    p.Set("Style", {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"}, &TTestFont::Style, &TTestFont::Style);
+  }
+  void Assign(TPersistent* source) override {
+    if (auto* f = dynamic_cast<TTestFont*>(source)) {
+      Color = f->Color;
+      Height = f->Height;
+      Name = f->Name;
+      Style = f->Style;
+      return;
+    }
+    TPersistent::Assign(source);
+  }
+  bool operator==(const TTestFont& o) const {
+    return Color == o.Color && Height == o.Height && Name == o.Name && Style == o.Style;
+  }
+  TColor Color = clWindowText;
+  int Height = -11;
+  AnsiString Name = "MS Sans Serif";
+  std::uint32_t Style = 0;
+};
+
+class TTestItem : public TCollectionItem {
+  QX_PERSISTENT(TTestItem, TCollectionItem)
+ public:
+  explicit TTestItem(TCollection* c) : TCollectionItem(c) {}
+  static void Published(TPublisher<TTestItem>& p) {
+    p.String("Caption", &TTestItem::caption_, &TTestItem::SetCaption);
+    p.Integer("Width", &TTestItem::Width, &TTestItem::Width).Default(64);
+  }
+  const AnsiString& Caption() const { return caption_; }
+  void SetCaption(const AnsiString& c) {
+    caption_ = c;
+    Changed(false);
+  }
+  void Assign(TPersistent* source) override {
+    if (auto* i = dynamic_cast<TTestItem*>(source)) {
+      caption_ = i->caption_;
+      Width = i->Width;
+      return;
+    }
+    TCollectionItem::Assign(source);
+  }
+  int Width = 64;
+
+ protected:
+  AnsiString GetDisplayName() const override {
+    return caption_.empty() ? TCollectionItem::GetDisplayName() : caption_;
+  }
+
+ private:
+  AnsiString caption_;
+};
+
+// Records what the collection reports: "item:<caption>" or "all".
+class TTestItems : public TOwnedCollection {
+  QX_PERSISTENT(TTestItems, TOwnedCollection)
+ public:
+  explicit TTestItems(TPersistent* owner) : TOwnedCollection(owner, TTestItem::StaticInfo()) {}
+  TTestItem* Item(int i) const { return static_cast<TTestItem*>(Items(i)); }
+  std::vector<std::string> Updates;
+
+ protected:
+  void Update(TCollectionItem* item) override {
+    Updates.push_back(item ? "item:" + static_cast<TTestItem*>(item)->Caption() : "all");
+  }
+};
+
+class TTestWidget : public TComponent {
+  QX_PERSISTENT(TTestWidget, TComponent)
+ public:
+  explicit TTestWidget(TComponent* owner) : TComponent(owner), items_(this) {}
+  ~TTestWidget() override { Log().push_back("~" + Name()); }
+
+  static void Published(TPublisher<TTestWidget>& p) {
+    p.Integer("Count", &TTestWidget::Count, &TTestWidget::Count).Default(0);
+    p.Int64("Big", &TTestWidget::Big, &TTestWidget::Big).Default(0);
+    p.Boolean("Enabled", &TTestWidget::Enabled, &TTestWidget::Enabled).Default(1);
+    p.Boolean("Flag", &TTestWidget::Flag, &TTestWidget::Flag);
+    p.Enum("Align", {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"}, &TTestWidget::Align,
+           &TTestWidget::Align)
+        .Default(alNone);
+    p.Set("Styles", {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"}, &TTestWidget::Styles,
+          &TTestWidget::Styles);
+    p.Char("Accel", &TTestWidget::Accel, &TTestWidget::Accel).Default(0);
+    p.WideChar("WAccel", &TTestWidget::WAccel, &TTestWidget::WAccel).Default(0);
+    p.Double("Ratio", &TTestWidget::Ratio, &TTestWidget::Ratio);
+    p.Extended("Precise", &TTestWidget::Precise, &TTestWidget::Precise);
+    p.Float("Small", TFloatType::ftSingle, &TTestWidget::Small, &TTestWidget::Small);
+    p.Float("Price", TFloatType::ftCurrency, &TTestWidget::Price, &TTestWidget::Price);
+    p.Float("When", TFloatType::ftDate, &TTestWidget::When, &TTestWidget::When);
+    p.String("Caption", &TTestWidget::Caption, &TTestWidget::Caption);
+    p.WideString("Hint", &TTestWidget::Hint, &TTestWidget::Hint);
+    p.Color("Color", &TTestWidget::Color, &TTestWidget::Color).Default(clBtnFace);
+    p.Object("Font", &TTestWidget::GetFont);
+    p.Collection("Items", &TTestWidget::GetItems);
+    p.Component<TTestWidget>("Buddy", &TTestWidget::Buddy, &TTestWidget::SetBuddy);
+    p.Event("OnClick", &TTestWidget::OnClick);
+    p.Strings("Lines", &TTestWidget::Lines, &TTestWidget::Lines);
+  }
+
+  TTestFont* GetFont() { return &font_; }
+  TTestItems* GetItems() { return &items_; }
+  TTestWidget* Buddy() const { return buddy_; }
+  void SetBuddy(TTestWidget* b) {
+    if (buddy_) buddy_->RemoveFreeNotification(this);
+    buddy_ = b;
+    if (b) b->FreeNotification(this);
+  }
+
+  void Loaded() override {
+    TComponent::Loaded();
+    Log().push_back("Loaded " + Name() + (buddy_ ? " buddy=" + buddy_->Name() : ""));
+  }
+
+  // "IconIndex": an integer kept outside the published properties; -1 is
+  // not stored. "Blob": binary data.
+  int IconIndex = -1;
+  std::string Blob;
+  void DefineProperties(TFiler& filer) override {
+    TComponent::DefineProperties(filer);
+    filer.DefineProperty(
+        "IconIndex", [this](TReader& r) { IconIndex = r.ReadInteger(); },
+        [this](TWriter& w) { w.WriteInteger(IconIndex); }, IconIndex >= 0);
+    filer.DefineBinaryProperty(
+        "Blob",
+        [this](TStream& s) {
+          Blob.assign(static_cast<std::size_t>(s.Size()), '\0');
+          s.ReadBuffer(Blob.data(), s.Size());
+        },
+        [this](TStream& s) { s.WriteBuffer(Blob.data(), static_cast<std::int64_t>(Blob.size())); },
+        !Blob.empty());
+  }
+
+  int Count = 0;
+  std::int64_t Big = 0;
+  bool Enabled = true;
+  bool Flag = false;
+  TAlign Align = alNone;
+  std::uint32_t Styles = 0;
+  char Accel = 0;
+  char16_t WAccel = 0;
+  double Ratio = 0;
+  long double Precise = 0;
+  float Small = 0;
+  long double Price = 0;
+  double When = 0;
+  AnsiString Caption;
+  UnicodeString Hint;
+  TColor Color = clBtnFace;
+  TNotifyEvent OnClick;
+  std::vector<AnsiString> Lines;
+
+ protected:
+  void Notification(TComponent* c, TOperation op) override {
+    TComponent::Notification(c, op);
+    if (op == TOperation::opRemove && c == buddy_) buddy_ = nullptr;
+  }
+
+ private:
+  TTestFont font_;
+  TTestItems items_;
+  TTestWidget* buddy_ = nullptr;
+};
+
+// A root with a published method that events bind to.
+class TTestForm : public TComponent {
+  QX_PERSISTENT(TTestForm, TComponent)
+ public:
+  explicit TTestForm(TComponent* owner) : TComponent(owner) {}
+  static void Published(TPublisher<TTestForm>& p) {
+    p.Method("WidgetClick", &TTestForm::WidgetClick);
+    p.Method("OtherClick", &TTestForm::OtherClick);
+    p.Method("WrongKind", &TTestForm::WrongKind);
+  }
+  void WidgetClick(TObject* sender) { Clicks.push_back(sender); }
+  void OtherClick(TObject*) {}
+  void WrongKind(int) {}
+  std::vector<TObject*> Clicks;
+};
+
+inline void RegisterTestClasses() { RegisterClasses<TTestWidget, TTestForm, TTestItem>(); }
+
+}  // namespace testcls
