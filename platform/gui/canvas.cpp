@@ -451,6 +451,8 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj) {
       s.font = std::static_pointer_cast<FontObject>(o);
       s.font_handle = obj;
       break;
+    case Object::kBitmap:
+      return dc->SelectBitmap(obj);
     case Object::kRegion: {
       auto r = std::static_pointer_cast<RegionObject>(o);
       SelectClipRgn(dc, static_cast<HRGN>(obj));

@@ -114,6 +114,10 @@ class TCanvas : public TObject {
   virtual QPainter* BeginPaint() { return nullptr; }
   virtual void EndPaint(QPainter*) {}
   virtual QImage* RasterImage(bool /*for_write*/) { return nullptr; }
+  // Memory contexts draw on the bitmap selected into them: takes the bitmap
+  // handle and returns the previous one (null where bitmaps cannot be
+  // selected).
+  virtual HGDIOBJ SelectBitmap(HGDIOBJ /*bitmap*/) { return nullptr; }
 
  protected:
   void Changing();
@@ -130,9 +134,43 @@ class TCanvas : public TObject {
   bool font_valid_ = false;
 };
 
-// A canvas for measuring text and making compatible bitmaps, as the screen's
-// memory context; drawing on it is discarded.
+// A canvas for measuring text, as the screen's memory context; drawing on
+// it is discarded. One per thread.
 TCanvas* ScreenCanvas();
+
+// Memory device contexts and bitmaps made through GDI calls. A new memory
+// context holds a 1 x 1 one-bit bitmap, so a bitmap made compatible with it
+// has one bit per pixel, as in GDI; one made compatible with any other
+// context (or null, the screen) has 32.
+struct BITMAP {
+  LONG bmType = 0;
+  LONG bmWidth = 0;
+  LONG bmHeight = 0;
+  LONG bmWidthBytes = 0;
+  WORD bmPlanes = 1;
+  WORD bmBitsPixel = 0;
+  void* bmBits = nullptr;
+};
+HDC CreateCompatibleDC(HDC dc);
+BOOL DeleteDC(HDC dc);
+HBITMAP CreateCompatibleBitmap(HDC dc, int w, int h);
+// bits: rows top-down, each padded to 16 bits, as CreateBitmap takes them.
+HBITMAP CreateBitmap(int w, int h, UINT planes, UINT bits_per_pixel, const void* bits);
+// The bitmap behind a handle made by these calls (null for another handle).
+TBitmap* BitmapOfHandle(HBITMAP bmp);
+// Copies rows of a bitmap into a device-independent form (1, 4, 8, 24 or
+// 32 bits as info asks; a negative height gives the top row first). With
+// bits null only the header is completed. Returns the rows copied. The
+// colour table is written only by the form that is told the room there is.
+int GetDIBits(HDC dc, HBITMAP bmp, UINT start, UINT lines, void* bits, BITMAPINFO* info, UINT usage);
+int GetDIBits(HDC dc, HBITMAP bmp, UINT start, UINT lines, void* bits, BITMAPINFO* info, UINT usage,
+              size_t info_size, size_t bits_size);
+// The record of a drawing object: LOGFONTW for fonts, BITMAP for bitmaps.
+int GetObjectW(HGDIOBJ obj, int size, void* out);
+
+// Saves what a canvas shows to a PNG file (false when the canvas has no
+// pixels, e.g. the screen canvas).
+bool SaveCanvasToPng(TCanvas* canvas, const UnicodeString& name);
 
 // GDI calls on a device context. Coordinates are logical (mapped by the
 // context's mapping mode) unless a call says otherwise.

@@ -6,10 +6,12 @@
 
 #include "platform/gui/canvas.h"
 
+class TBitmap;
+
 namespace qx::gdi {
 
 struct Object {
-  enum Kind { kPen, kBrush, kFont, kRegion };
+  enum Kind { kPen, kBrush, kFont, kRegion, kBitmap };
   explicit Object(Kind k) : kind(k) {}
   virtual ~Object() = default;
   Kind kind;
@@ -34,6 +36,12 @@ struct FontObject : Object {
 struct RegionObject : Object {
   RegionObject() : Object(kRegion) {}
   std::vector<TRect> rects;
+};
+
+// A bitmap made by the GDI calls; it owns its pixels.
+struct BitmapObject : Object {
+  BitmapObject() : Object(kBitmap) {}
+  std::shared_ptr<TBitmap> bitmap;
 };
 
 HGDIOBJ Register(std::shared_ptr<Object> obj);
