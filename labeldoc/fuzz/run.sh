@@ -24,7 +24,8 @@ image = struct.pack('<hhhh', 1, 2, 3, 4) + bytes([0]) + bmp + bytes([1]) + bytes
 data = head + bytes([len(kinds)]) + bytes(kinds) + text + field + barcode + line + shape + image + struct.pack('<H', 0xAA55)
 open(sys.argv[1], 'wb').write(data)
 PY
-srcs=("$root"/labeldoc/*.cpp "$root"/platform/rtl/*.cpp "$root"/platform/system/*.cpp)
+srcs=("$root"/labeldoc/*.cpp "$root"/lib/lang/*.cpp "$root"/lib/errors/*.cpp "$root"/lib/foundation/*.cpp
+      "$root"/platform/rtl/*.cpp "$root"/platform/system/*.cpp "$root"/platform/registry/*.cpp)
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -I"$root" \
   "$root/labeldoc/fuzz/label_reader_fuzz.cpp" "${srcs[@]}" -o "$out/label_reader_fuzz" -lpthread
 "$out/label_reader_fuzz" -max_total_time="${1:-60}" -max_len=4096 "$out/corpus"
