@@ -24,6 +24,9 @@ QX_TEST_PACKAGES=(libgtest-dev libgmock-dev zint zbar-tools qpdf poppler-utils n
 
 qx_configure_and_build() {
   local dir="$1"
+  # Let ccache share results between checkouts of the tree (CI builds a fresh
+  # clone in another folder).
+  export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
   if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     export QT_QPA_PLATFORM=offscreen
   fi
