@@ -278,8 +278,8 @@ std::string Replace(std::string s, const std::string& from, const std::string& t
 std::string NestedComponents(int n) {
   std::string s = std::string("TPF0\x09TTestForm\x05" "Form1") + std::string(1, '\0');
   for (int i = 0; i < n; ++i) {
-    char name[8];
-    std::snprintf(name, sizeof name, "N%04d", i);
+    char name[16];
+    std::snprintf(name, sizeof name, "N%04d", i % 10000);
     s += std::string("\x0BTTestWidget\x05") + name + std::string(1, '\0');
   }
   return s + std::string(static_cast<std::size_t>(n) + 1, '\0');
