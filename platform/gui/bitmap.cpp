@@ -668,6 +668,7 @@ void BlitImage(TCanvas* dest, int x, int y, int w, int h, const QImage& img, con
     return;
   }
   p->setCompositionMode(mode);
+  if (s.stretch_mode == HALFTONE) p->setRenderHint(QPainter::SmoothPixmapTransform, true);
   p->drawImage(target, part);
 }
 

@@ -339,6 +339,7 @@ void TCanvas::MoveTo(int x, int y) { MoveToEx(this, x, y, nullptr); }
 void TCanvas::LineTo(int x, int y) {
   Changing();
   RequirePen();
+  RequireBrush();  // the brush gives the colour of dash gaps
   ::LineTo(this, x, y);
   Changed();
 }
@@ -346,6 +347,7 @@ void TCanvas::LineTo(int x, int y) {
 void TCanvas::Polyline(const TPoint* pts, int n) {
   Changing();
   RequirePen();
+  RequireBrush();
   ::Polyline(this, pts, n);
   Changed();
 }
@@ -1082,10 +1084,11 @@ BOOL PatBlt(HDC dc, int x, int y, int w, int h, DWORD rop) {
   return 1;
 }
 
-int GetDeviceCaps(HDC dc, int index) {
-  if (!dc) return 0;
-  TSize s = dc->DeviceSize();
-  int dpi = dc->DeviceDpi();
+int GetDeviceCaps(HDC dc, int index) { return dc ? dc->DeviceCaps(index) : 0; }
+
+int TCanvas::DeviceCaps(int index) {
+  TSize s = DeviceSize();
+  int dpi = DeviceDpi();
   switch (index) {
     case LOGPIXELSX: case LOGPIXELSY: return dpi;
     case HORZRES: case PHYSICALWIDTH: return s.cx;

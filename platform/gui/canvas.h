@@ -62,6 +62,32 @@ class TCanvas : public TObject {
   void FloodFill(int x, int y, TColor color, TFillStyle style);
   TColor GetPixel(int x, int y);
   void SetPixel(int x, int y, TColor c);
+  // Pixels[x][y], read and written as VCL code does.
+  class PixelsProperty {
+   public:
+    class Ref {
+     public:
+      Ref(TCanvas* c, int x, int y) : c_(c), x_(x), y_(y) {}
+      operator TColor() const { return c_->GetPixel(x_, y_); }
+      Ref& operator=(TColor v) { c_->SetPixel(x_, y_, v); return *this; }
+     private:
+      TCanvas* c_;
+      int x_, y_;
+    };
+    class Column {
+     public:
+      Column(TCanvas* c, int x) : c_(c), x_(x) {}
+      Ref operator[](int y) const { return Ref(c_, x_, y); }
+     private:
+      TCanvas* c_;
+      int x_;
+    };
+    explicit PixelsProperty(TCanvas* c) : c_(c) {}
+    Column operator[](int x) const { return Column(c_, x); }
+   private:
+    TCanvas* c_;
+  };
+  PixelsProperty Pixels{this};
 
   void TextOut(int x, int y, const UnicodeString& text);
   void TextOut(int x, int y, const AnsiString& text) { TextOut(x, y, AnsiToWide(text)); }
@@ -105,6 +131,9 @@ class TCanvas : public TObject {
   virtual TSize DeviceSize() { return {0, 0}; }
   // Logical resolution of the surface (GetDeviceCaps LOGPIXELSX/Y).
   virtual int DeviceDpi() { return ScreenPixelsPerInch(); }
+  // GetDeviceCaps: sizes and resolution from the two above; printer
+  // surfaces override it for their offsets and physical sizes.
+  virtual int DeviceCaps(int index);
 
   // Surface hooks for subclasses (bitmaps, windows, printer pages).
   // BeginPaint gives the painter to draw with (null: nothing to draw on);

@@ -179,7 +179,6 @@ void TFont::SetHandle(HFONT font) {
 void TFont::Assign(const TFont& o) {
   if (&o == this) return;
   name_ = o.name_;
-  height_ = o.height_;
   width_ = o.width_;
   color_ = o.color_;
   style_ = o.style_;
@@ -188,7 +187,8 @@ void TFont::Assign(const TFont& o) {
   orientation_ = o.orientation_;
   quality_ = o.quality_;
   weight_ = o.weight_;
-  // The height in pixels is what is copied; a font for another resolution
-  // keeps its own PixelsPerInch.
+  // A font for another resolution keeps its size in points.
+  if (o.ppi_ == ppi_) height_ = o.height_;
+  else height_ = static_cast<int>(-std::lround(static_cast<double>(o.Size()) * ppi_ / 72.0));
   Rebuild();
 }

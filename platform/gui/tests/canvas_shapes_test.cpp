@@ -322,6 +322,10 @@ TEST(CanvasPixels, PixelsOutsideTheSurface) {
   Surface s(4, 4);
   s.c_()->SetPixel(1, 2, clRed);
   EXPECT_EQ(s.At(1, 2), clRed);
+  s.c_()->Pixels[3][0] = clBlue;
+  EXPECT_EQ(s.At(3, 0), clBlue);
+  TColor c = s.c_()->Pixels[1][2];
+  EXPECT_EQ(c, clRed);
   EXPECT_EQ(GetPixel(s.c_()->Handle(), 4, 0), CLR_INVALID);
   EXPECT_EQ(GetPixel(s.c_()->Handle(), -1, 0), CLR_INVALID);
 }

@@ -103,6 +103,7 @@ TEST(Fonts, SizeFollowsPixelsPerInch) {
   EXPECT_EQ(changes, 3);
   TFont g;
   g.Assign(f);
+  EXPECT_EQ(g.Height(), -16);  // 12 points at g's 96 pixels per inch
   EXPECT_EQ(g.Name(), u"Courier New");
   EXPECT_TRUE(g.Style().Contains(fsBold));
   EXPECT_EQ(g.Color(), clRed);
@@ -178,6 +179,26 @@ TEST(Text, TurnedTextLandsAboutTheReferencePoint) {
     int along = (esc == 0 || esc == 1800) ? ink.Width() : ink.Height();
     EXPECT_GT(along, cx * 3 / 4) << esc;
   }
+}
+
+TEST(Text, TurnedTextWithBaselineAlignmentStandsOnTheLine) {
+  // At 90 degrees the baseline runs upward through the point and the
+  // letters stand to its left.
+  Page p(200, 200);
+  HDC dc = p.c()->Handle();
+  HFONT f = ArialFont(-30, 900);
+  HGDIOBJ old = SelectObject(dc, f);
+  SetTextAlign(dc, TA_LEFT | TA_BASELINE);
+  TSize ext;
+  GetTextExtentPoint32A(dc, "HEH", 3, &ext);
+  TextOutA(dc, 100, 150, "HEH", 3);
+  SelectObject(dc, old);
+  DeleteObject(f);
+  TRect ink = Ink(p.bmp);
+  EXPECT_EQ(ink.Right, 100);
+  EXPECT_LE(ink.Bottom, 150);
+  EXPECT_GE(ink.Top, 150 - ext.cx - 1);
+  EXPECT_GT(ink.Width(), 15);
 }
 
 TEST(Text, BaselineAndRightAlignment) {
