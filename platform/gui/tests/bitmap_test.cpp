@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/gui/bitmap.h"
@@ -194,6 +195,21 @@ TEST(BitmapFiles, DamagedFilesAreRefused) {
   EXPECT_THROW(b.LoadFromFile(AnsiString(TempPath("missing.bmp"))), EOSError);
 }
 
+TEST(BitmapFiles, ThirtyTwoBitFilesKeepTheirBytes) {
+  TBitmap b(3, 2);
+  b.SetPixelFormat(pf32bit);
+  std::uint8_t* row = b.ScanLine(0);
+  const std::uint8_t px[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  std::memcpy(row, px, 12);
+  std::vector<std::uint8_t> file = b.SaveToMemory();
+  TBitmap back;
+  back.LoadFromMemory(file.data(), file.size());
+  EXPECT_EQ(back.PixelFormat(), pf32bit);
+  EXPECT_EQ(std::memcmp(back.ScanLine(0), px, 12), 0);
+  EXPECT_EQ(back.Canvas()->GetPixel(0, 0), RGB(3, 2, 1));
+  EXPECT_EQ(back.SaveToMemory(), file);
+}
+
 TEST(BitmapRows, ScanLinesAreBottomUpAndShareThePixels) {
   TBitmap b(5, 3);
   b.SetPixelFormat(pf24bit);
@@ -250,6 +266,66 @@ TEST(Dib, StretchDIBitsScalesATwoByTwoPicture) {
   EXPECT_EQ(StretchDIBits(c->Handle(), 0, 0, 20, 20, 0, 0, 2, 2, dib.bits, reinterpret_cast<const BITMAPINFO*>(&dib.h),
                           DIB_RGB_COLORS, SRCCOPY, sizeof dib.h, sizeof dib.bits),
             0);
+}
+
+TEST(Dib, EveryBitDepthDrawsItsPixels) {
+  // A 3 x 2 picture: top row red, green, blue; bottom row white, black, grey.
+  const std::uint32_t want[2][3] = {{0xFF0000, 0x00FF00, 0x0000FF}, {0xFFFFFF, 0x000000, 0x808080}};
+  const std::uint32_t palette[6] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0x808080};
+  for (int bpp : {1, 4, 8, 24, 32}) {
+    std::vector<std::uint8_t> dib(40, 0);
+    auto put32 = [&](size_t at, std::uint32_t v) { for (int i = 0; i < 4; ++i) dib[at + i] = static_cast<std::uint8_t>(v >> (8 * i)); };
+    put32(0, 40);
+    put32(4, 3);
+    put32(8, 2);
+    dib[12] = 1;
+    dib[14] = static_cast<std::uint8_t>(bpp);
+    int colours = bpp == 1 ? 2 : bpp <= 8 ? 6 : 0;
+    put32(32, static_cast<std::uint32_t>(colours));
+    for (int i = 0; i < colours; ++i) {
+      std::uint32_t c = bpp == 1 ? (i ? 0xFFFFFF : 0x000000) : palette[i];
+      dib.push_back(static_cast<std::uint8_t>(c));
+      dib.push_back(static_cast<std::uint8_t>(c >> 8));
+      dib.push_back(static_cast<std::uint8_t>(c >> 16));
+      dib.push_back(0);
+    }
+    size_t bits_at = dib.size();
+    int row = ((3 * bpp + 31) / 32) * 4;
+    dib.resize(bits_at + 2 * row, 0);
+    for (int y = 0; y < 2; ++y) {
+      std::uint8_t* r = &dib[bits_at + (1 - y) * row];  // bottom-up
+      for (int x = 0; x < 3; ++x) {
+        std::uint32_t c = want[y][x];
+        int index = y * 3 + x;
+        if (bpp == 1) {
+          bool white = c == 0xFFFFFF || c == 0x808080 || c == 0x00FF00;  // nearest of the two
+          if (white) r[0] |= static_cast<std::uint8_t>(0x80 >> x);
+        } else if (bpp == 4) {
+          r[x / 2] |= static_cast<std::uint8_t>(index << ((x & 1) ? 0 : 4));
+        } else if (bpp == 8) {
+          r[x] = static_cast<std::uint8_t>(index);
+        } else {
+          int n = bpp / 8;
+          r[n * x] = static_cast<std::uint8_t>(c);
+          r[n * x + 1] = static_cast<std::uint8_t>(c >> 8);
+          r[n * x + 2] = static_cast<std::uint8_t>(c >> 16);
+        }
+      }
+    }
+    TBitmap b(3, 2);
+    b.SetPixelFormat(pf24bit);
+    EXPECT_EQ(StretchDIBits(b.Canvas()->Handle(), 0, 0, 3, 2, 0, 0, 3, 2, &dib[bits_at],
+                            reinterpret_cast<const BITMAPINFO*>(dib.data()), DIB_RGB_COLORS, SRCCOPY, bits_at,
+                            dib.size() - bits_at),
+              2)
+        << bpp;
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x) {
+        std::uint32_t c = want[y][x];
+        if (bpp == 1) c = (c == 0xFFFFFF || c == 0x808080 || c == 0x00FF00) ? 0xFFFFFF : 0;
+        EXPECT_EQ(Rgb(b.Canvas()->GetPixel(x, y)), c) << bpp << " " << x << "," << y;
+      }
+  }
 }
 
 TEST(Dib, MonochromeTargetTakesTheNearestOfBlackAndWhite) {
@@ -346,6 +422,20 @@ TEST(Pictures, LoadByContentPngJpegAndBmp) {
     EXPECT_EQ(std::string(copy.Graphic()->ClassType()->Name()), c.cls);
     EXPECT_EQ(copy.Width(), 8);
   }
+  // GIF and ICO files made by netpbm.
+  std::string ppm = TempPath("pic.ppm"), gif = TempPath("pic.gif"), ico = TempPath("pic.ico");
+  ASSERT_TRUE(RunTool("bmptopnm " + bmp + " > " + ppm));
+  ASSERT_TRUE(RunTool("ppmtogif " + ppm + " > " + gif));
+  ASSERT_TRUE(RunTool("pnmscale -xsize=16 -ysize=16 " + ppm + " | ppmtowinicon > " + ico) ||
+              RunTool("pamscale -xsize=16 -ysize=16 " + ppm + " | ppmtowinicon > " + ico));
+  for (auto [path, cls, w] : {std::tuple{gif, "TGIFImage", 8}, std::tuple{ico, "TIcon", 16}}) {
+    TPicture pic;
+    pic.LoadFromFile(AnsiString(path));
+    ASSERT_NE(pic.Graphic(), nullptr) << cls;
+    EXPECT_EQ(std::string(pic.Graphic()->ClassType()->Name()), cls);
+    EXPECT_EQ(pic.Width(), w);
+    EXPECT_TRUE(pic.Graphic()->InheritsFrom(TGraphic::StaticClass()));
+  }
   std::vector<std::uint8_t> junk = {'G', 'I', 'F', '8', '9', 'a', 0, 0};
   TPicture pic;
   EXPECT_THROW(pic.LoadFromMemory(junk.data(), junk.size()), EInvalidGraphic);
@@ -372,6 +462,27 @@ TEST(Blits, BitBltCopiesAndCombines) {
   EXPECT_EQ(b.Canvas()->GetPixel(3, 3), clBlack);
   b.Canvas()->CopyRect(Rect(0, 0, 10, 10), a.Canvas(), Rect(0, 0, 5, 5));
   EXPECT_EQ(b.Canvas()->GetPixel(9, 9), clRed);
+}
+
+TEST(ImageLists, MaskedImagesDrawWithoutTheirMaskColour) {
+  TBitmap glyph(4, 4);
+  glyph.SetPixelFormat(pf24bit);
+  glyph.Canvas()->Brush()->SetColor(clFuchsia);
+  glyph.Canvas()->FillRect(Rect(0, 0, 4, 4));
+  glyph.Canvas()->Brush()->SetColor(clGreen);
+  glyph.Canvas()->FillRect(Rect(1, 1, 3, 3));
+  TImageList list(4, 4);
+  EXPECT_EQ(list.AddMasked(&glyph, clFuchsia), 0);
+  EXPECT_EQ(list.Count(), 1);
+  TBitmap page(6, 6);
+  page.SetPixelFormat(pf24bit);
+  list.Draw(page.Canvas(), 1, 1, 0);
+  EXPECT_EQ(page.Canvas()->GetPixel(1, 1), clWhite);
+  EXPECT_EQ(page.Canvas()->GetPixel(2, 2), clGreen);
+  list.Draw(page.Canvas(), 1, 1, 5);  // no such image: nothing happens
+  TBitmap copy;
+  EXPECT_TRUE(list.GetBitmap(0, &copy));
+  EXPECT_EQ(copy.Width(), 4);
 }
 
 }  // namespace
