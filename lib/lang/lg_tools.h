@@ -29,6 +29,8 @@
 // The owner is taken for the component classes; until the database becomes
 // a component it is not kept.
 class TComponent;
+class TMFile;
+class TStrings;
 #include "platform/rtl/text.h"
 #include "platform/rtl/threads.h"
 
@@ -47,6 +49,21 @@ enum TMLgToolsFileFormat : std::int32_t {
   mlgffOpenText = 0,
   mlgffOpenTextPL = 1,
   mlgffScrambled = 2,
+};
+
+// Faults of one record line of a scrambled language file (codes 1..8).
+// The readers also answer 10 (not a scrambled language file), 11 (a record
+// without module or text identifier) and 12 (the file ends too early).
+enum TMLgToolsDescrambleError : std::int32_t {
+  mlgdeOK = 0,
+  mlgdeLength = 1,          // odd length, or the text length outside 0..9999
+  mlgdeHexDigit = 2,        // not a hexadecimal digit
+  mlgdeTextChecksum = 3,    // text checksum does not match
+  mlgdeHeaderChecksum = 4,  // record of a file with another header
+  mlgdeIndexDigit = 5,      // index field not decimal
+  mlgdeIndex = 6,           // record at another place in the file
+  mlgdeLengthDigit = 7,     // length field not decimal
+  mlgdeLengthField = 8,     // length field wrong, or a zero byte in the text
 };
 
 // One database entry. Identifiers are checked ones (ValidateId); texts are
@@ -168,6 +185,77 @@ class TMLgTools : public TObject, public TMLgConditionalText {
   void SetFilePath(const AnsiString& v);
   const AnsiString& BackupExtension() const { return backupExtension_; }
   void SetBackupExtension(const AnsiString& v);
+
+  // ---- language files: saving and loading by FileFormat (lg_file.cpp)
+  // Copies an existing file to the BackupExtension first (when set), then
+  // writes the file in the form FileFormat names. The file is replaced
+  // whole: written beside it and renamed over it.
+  void SaveStringsToFile();
+  // Reads FilePath in the form FileFormat names. clear: empty the database
+  // first; takeHeader: Product, Version and Language come from the file.
+  // errorCode (when given): 0 or the scrambled reader's code 1..12.
+  bool LoadStringsFromFile(bool clear, bool takeHeader, int* errorCode = nullptr);
+
+  // ---- the open-text form (lg_open_text_file.cpp)
+  void SaveStringsToOpenTextFile(bool polishLettersAsBytes);
+  // False when the file has no first line or it lacks the marker.
+  bool LoadStringsFromOpenTextFile(bool takeHeader);
+  // The record block of one entry: header line, "@" original and ">"
+  // translation segment lines, joined by CR LF, no final CR LF.
+  static AnsiString EncodeStringForFile(const AnsiString& moduleId, const AnsiString& textId, bool argUsed,
+                                        bool dfm, TMLgToolsStringStatus status, const AnsiString& context,
+                                        const AnsiString& original, const AnsiString& translation);
+  // Parses a record header line; true when both identifiers came out.
+  static bool DecodeStringHeader(AnsiString& moduleId, AnsiString& textId, bool& argUsed, bool& dfm,
+                                 TMLgToolsStringStatus& status, AnsiString& context, const AnsiString& line);
+  // "\HEX" escapes of the 18 Polish letters as their Windows-1250 bytes.
+  static AnsiString MakePLCharsAnsiInEncodedStr(const AnsiString& stored);
+
+  // ---- the scrambled form (lg_scrambled_file.cpp)
+  // The key both directions use in the programs.
+  static const AnsiString ScrambleKey;
+  static constexpr int MaxRecordTextLength = 9999;
+  static constexpr int MaxRecordIndex = 99999999;
+  static constexpr int ErrNotScrambledFile = 10;
+  static constexpr int ErrNoIdentifier = 11;
+  static constexpr int ErrFileEnds = 12;
+
+  // Raises (and writes nothing) when an entry's record text is longer than
+  // MaxRecordTextLength: the format cannot carry it.
+  void SaveStringsToScrambledFile(const AnsiString& key);
+  // 0, or the code of the first fault (records before it stay stored).
+  int LoadStringsFromScrambledFile(const AnsiString& key, bool takeHeader);
+  // The writers append to the file's content being built in `file`.
+  void S_WriteHeader(AnsiString& file, std::uint8_t& headerChecksum);
+  bool S_WriteStringByIdx(AnsiString& file, std::uint8_t headerChecksum, int index, const AnsiString& key);
+  int S_ReadHeader(TMFile& file, std::uint8_t& headerChecksum, int& count, bool takeHeader);
+  int S_ReadStringByIdx(TMFile& file, std::uint8_t headerChecksum, int index, const AnsiString& key);
+  static std::uint8_t S_CountChecksum(const AnsiString& text);
+  static std::uint8_t S_CountHeaderChecksum(const AnsiString& product, const AnsiString& version,
+                                            const AnsiString& language, int count);
+  static AnsiString S_CharToHexStr(std::uint8_t byte);
+  static bool S_HexStrToChar(std::uint8_t& byte, char first, char second);
+  static AnsiString S_Scramble(std::uint8_t headerChecksum, int index, const AnsiString& text,
+                               const AnsiString& key);
+  static AnsiString S_Descramble(int& errorCode, std::uint8_t headerChecksum, int index, const AnsiString& line,
+                                 const AnsiString& key);
+
+  // ---- identifiers and module maintenance (lg_id_tools.cpp)
+  static AnsiString MakeStringIdFromOriginalText(const UnicodeString& text, int maxLength);
+  static AnsiString MakeStringIdFromDFMProperty(const AnsiString& componentName, const AnsiString& innerName,
+                                                int itemIndex, const AnsiString& itemName,
+                                                const AnsiString& propertyName, int partLength);
+  static AnsiString MakeStringIdFromContext(const AnsiString& context, int wordLength, int maxLength);
+  // True when the identifier was changed to a numbered form ("_001".."_999",
+  // "_00001".."_99999"); raises when every numbered form is taken.
+  bool MakeModuleIdUnique(AnsiString& moduleId);
+  bool MakeStringIdUniqueInModule(AnsiString& textId, const AnsiString& moduleId);
+  int EnumModules(TStrings* list);
+  int EnumStringsInModule(TStrings* list, const AnsiString& moduleId);
+  int EnumModulesWithStringId(TStrings* list, const AnsiString& textId);
+  // 0 matches, 1 missing, 2 an entry in state L differs, 3 another differs.
+  int MustUpdate(const AnsiString& moduleId, const AnsiString& textId, bool argUsed, bool dfm,
+                 const AnsiString& context, const UnicodeString& original, TMLgToolsStringStatus& status);
 
  private:
   static UnicodeString Decode(const AnsiString& stored, int arg, int depth);
