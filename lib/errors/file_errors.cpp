@@ -2,6 +2,7 @@
 
 #include "lib/errors/area_text.h"
 #include "lib/errors/general_errors.h"
+#include "lib/foundation/m_file.h"
 
 using errors_detail::AreaRow;
 
@@ -46,6 +47,14 @@ EMFileError::EMFileError(std::int32_t code, AnsiString typeName, AnsiString obje
       objectName_(std::move(objectName)),
       path_(std::move(path)) {}
 
+EMFileError::EMFileError(const TMCustomFile* file, std::int32_t code, const Exception* inner)
+    : EMException(inner), code_(code) {
+  if (!file) return;
+  typeName_ = WideToAnsi(file->ClassName());
+  objectName_ = file->Name();
+  path_ = file->Path();
+}
+
 std::int32_t EMFileError::VexIcon() const { return IconWarning; }
 
 AnsiString EMFileError::VexCode() const { return errors_detail::AreaCode("F/", code_); }
@@ -76,6 +85,10 @@ void EMFileError::Assign(const EMException& source) {
   typeName_ = s->typeName_;
   objectName_ = s->objectName_;
   path_ = s->path_;
+}
+
+void EMFileError::Generate(const TMCustomFile* file, std::int32_t code, const AnsiString& apiName) {
+  EMWin32LastError::GenerateArea<EMFileError>(apiName, file, code);
 }
 
 void EMFileError::Generate(std::int32_t code, const AnsiString& typeName, const AnsiString& objectName,

@@ -10,6 +10,8 @@
 
 #include "lib/errors/em_exception.h"
 
+class TMCustomFile;
+
 class EMFileError : public EMException {
   QX_EM_CLASS(EMFileError, EMException)
 
@@ -45,6 +47,10 @@ class EMFileError : public EMException {
   std::unique_ptr<EMException> Clone() const override;
   void Assign(const EMException& source) override;
 
+  // Raises a file error for `file` (may be null). Unless `apiName` is
+  // blank, the inner cause is the Win32 error of that call: the thread's
+  // last error is read first thing, so call this right after the failed call.
+  [[noreturn]] static void Generate(const TMCustomFile* file, std::int32_t code, const AnsiString& apiName);
   // Raises a file error for a file component of class `typeName`, named
   // `objectName`, at `path` (all may be empty). Unless `apiName` is blank,
   // the inner cause is the Win32 error of that call: the thread's last error
@@ -53,6 +59,8 @@ class EMFileError : public EMException {
                                     const AnsiString& path, const AnsiString& apiName);
 
  protected:
+  // Takes the file component's class name, Name and Path (all empty for none).
+  EMFileError(const TMCustomFile* file, std::int32_t code, const Exception* inner = nullptr);
   EMFileError(std::int32_t code, AnsiString typeName, AnsiString objectName, AnsiString path,
               const Exception* inner = nullptr);
 
