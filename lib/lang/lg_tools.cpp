@@ -74,7 +74,7 @@ void TMLgDBSlot::Free() { delete Exchange(nullptr); }
 
 // ---- TMLgTools -----------------------------------------------------------------
 
-TMLgTools::TMLgTools(TComponent*) {}
+TMLgTools::TMLgTools(TComponent* owner) : TComponent(owner) {}
 
 TMLgTools::~TMLgTools() {
   // A database still in the slot must not be read after it is gone.

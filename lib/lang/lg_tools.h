@@ -24,11 +24,8 @@
 #include <vector>
 
 #include "lib/lang/conditional_text.h"
-#include "platform/rtl/object.h"
+#include "platform/classes/component.h"
 
-// The owner is taken for the component classes; until the database becomes
-// a component it is not kept.
-class TComponent;
 class TMFile;
 class TStrings;
 #include "platform/rtl/text.h"
@@ -120,8 +117,8 @@ class TMLgDBSlot {
   std::atomic<TMLgTools*> db_{nullptr};
 };
 
-class TMLgTools : public TObject, public TMLgConditionalText {
-  QX_CLASS(TMLgTools, TObject)
+class TMLgTools : public TComponent, public TMLgConditionalText {
+  QX_CLASS(TMLgTools, TComponent)
 
  public:
   explicit TMLgTools(TComponent* owner = nullptr);
