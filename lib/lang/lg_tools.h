@@ -25,11 +25,11 @@
 
 #include "lib/lang/conditional_text.h"
 #include "platform/classes/component.h"
+#include "platform/rtl/text.h"
+#include "platform/rtl/threads.h"
 
 class TMFile;
 class TStrings;
-#include "platform/rtl/text.h"
-#include "platform/rtl/threads.h"
 
 // State of an entry's translation, written to the language files as the
 // letters N, U, C, L and E. An entry in state L is kept by RemoveString.
