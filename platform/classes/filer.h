@@ -175,6 +175,11 @@ class TReader : public TFiler {
   std::vector<AnsiString> ReadSetNames();  // after vaSet
   std::vector<std::uint8_t> ReadBinary();  // vaBinary
   AnsiString ReadStr();  // short string
+  // The optional component header prefix: flags and child position.
+  void ReadPrefix(std::uint8_t& flags, std::int32_t& childPos);
+  // Nesting guard for readers of nested values (lists, collections).
+  void Enter();
+  void Leave() { --depth_; }
 
   // Called for an error while reading a property (unknown property, bad
   // value); returning true skips the property and goes on.
@@ -196,13 +201,10 @@ class TReader : public TFiler {
   };
   void ReadBytes(void* buf, std::int64_t n);
   std::uint32_t ReadLength(std::int64_t unit);
-  void ReadPrefix(std::uint8_t& flags, std::int32_t& childPos);
   void ReadPropValue(TPersistent* instance, const TPropInfo& prop);
   void ReadStringsValue(TPersistent* instance, const TPropInfo& prop);
   void FixupReferences();
   [[noreturn]] void PropertyError(const AnsiString& message);
-  void Enter();
-  void Leave() { --depth_; }
 
   TComponent* owner_ = nullptr;
   TComponent* parent_ = nullptr;

@@ -21,51 +21,6 @@ TMemoryStream StreamOf(const std::string& bytes) {
   return m;
 }
 
-// A form with two widgets; W1 has every property set, W2 keeps defaults.
-std::unique_ptr<TTestForm> MakeForm() {
-  auto form = std::make_unique<TTestForm>(nullptr);
-  form->SetName("Form1");
-  auto* w1 = new TTestWidget(form.get());
-  w1->SetName("W1");
-  auto* w2 = new TTestWidget(form.get());
-  w2->SetName("W2");
-  w1->SetTag(-70000);
-  w1->Count = 300;
-  w1->Big = std::int64_t{1} << 40;
-  w1->Enabled = false;
-  w1->Flag = true;
-  w1->Align = alClient;
-  w1->Styles = (1u << fsBold) | (1u << fsStrikeOut);
-  w1->Accel = '\x9c';  // ś in Windows-1250
-  w1->WAccel = u'\u4e2d';
-  w1->Ratio = 0.1;
-  w1->Precise = 1.0L / 3.0L;  // needs all 64 bits of the extended mantissa
-  w1->Small = 2.5f;
-  w1->Price = 12.3456L;
-  w1->When = 45000.75;
-  w1->Caption = A("Zażółć 'gęślą' jaźń");
-  w1->Hint = u"\u4e2d\u6587 and ASCII";
-  w1->Color = RGB(1, 2, 3);
-  w1->GetFont()->Name = "Arial";
-  w1->GetFont()->Height = -13;
-  w1->GetFont()->Color = clRed;
-  w1->GetFont()->Style = 1u << fsItalic;
-  for (const char* c : {"first", "second", "third"}) {
-    auto* it = static_cast<TTestItem*>(w1->GetItems()->Add());
-    it->SetCaption(c);
-  }
-  w1->GetItems()->Item(0)->SetIndex(2);  // reordered: second, third, first
-  w1->GetItems()->Item(1)->Width = 1 << 20;
-  w1->SetBuddy(w2);  // W2 is written after W1: resolved after loading
-  w1->OnClick = MethodClosure<TObject*>(form.get(), "WidgetClick");
-  w1->Lines = {"line 1", "", A("ąę"), std::string(300, 'x')};
-  w1->IconIndex = 3;
-  w1->Blob = std::string("\x00\x01\xff binary", 10);
-  w1->SetDesignInfo((20 << 16) | 10);
-  w2->SetBuddy(w1);
-  return form;
-}
-
 void ExpectSameWidget(TTestWidget* a, TTestWidget* b) {
   EXPECT_EQ(a->Name(), b->Name());
   EXPECT_EQ(a->Tag(), b->Tag());
