@@ -2,6 +2,8 @@
 // drawing of device-independent bitmaps.
 #include "platform/gui/bitmap.h"
 
+#include "platform/classes/streams.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
@@ -263,6 +265,27 @@ void TGraphic::SaveToPngFile(const UnicodeString& name) {
   qx::gui::WriteWholeFile(name, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
 }
 
+void TGraphic::LoadFromStream(TStream& stream) {
+  std::int64_t n = stream.Remaining();
+  if (n > (std::int64_t{1} << 31)) throw EInvalidGraphic("Picture too large");
+  std::vector<std::uint8_t> data(static_cast<size_t>(n));
+  stream.ReadBuffer(data.data(), n);
+  LoadFromMemory(data.data(), data.size());
+}
+
+void TGraphic::SaveToStream(TStream& stream) {
+  std::vector<std::uint8_t> data = SaveToMemory();
+  stream.WriteBuffer(data.data(), static_cast<std::int64_t>(data.size()));
+}
+
+void TGraphic::ReadData(TStream& stream) { LoadFromStream(stream); }
+void TGraphic::WriteData(TStream& stream) { SaveToStream(stream); }
+
+void TGraphic::Assign(TPersistent* source) {
+  if (auto* g = dynamic_cast<TGraphic*>(source)) Assign(*g);
+  else TPersistent::Assign(source);
+}
+
 void TGraphic::Assign(const TGraphic& other) {
   transparent_ = other.transparent_;
   Changed();
@@ -473,6 +496,29 @@ void TBitmap::LoadFromMemory(const void* data, size_t size) {
   nd->canvas = std::move(d_->canvas);
   d_ = std::move(nd);
   Changed();
+}
+
+void TBitmap::ReadData(TStream& stream) {
+  std::uint8_t len[4];
+  stream.ReadBuffer(len, 4);
+  std::uint32_t n = Rd32(len);
+  if (n > stream.Remaining()) throw EInvalidGraphic("Bitmap data cut short");
+  if (n == 0) {
+    SetSize(0, 0);
+    return;
+  }
+  std::vector<std::uint8_t> data(n);
+  stream.ReadBuffer(data.data(), n);
+  LoadFromMemory(data.data(), data.size());
+}
+
+void TBitmap::WriteData(TStream& stream) {
+  std::vector<std::uint8_t> data;
+  if (!Empty()) data = SaveToMemory();
+  std::vector<std::uint8_t> len;
+  Wr32(len, static_cast<std::uint32_t>(data.size()));
+  stream.WriteBuffer(len.data(), 4);
+  stream.WriteBuffer(data.data(), static_cast<std::int64_t>(data.size()));
 }
 
 std::vector<std::uint8_t> TBitmap::SaveToMemory() {

@@ -15,8 +15,11 @@ class QImage;
 enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
 enum TTransparentMode { tmAuto, tmFixed };
 
-class TGraphic : public TObject {
-  QX_CLASS(TGraphic, TObject)
+class TStream;
+class TFiler;
+
+class TGraphic : public TPersistent {
+  QX_PERSISTENT(TGraphic, TPersistent)
  public:
   ~TGraphic() override;
   virtual int Width() const = 0;
@@ -41,7 +44,15 @@ class TGraphic : public TObject {
   // Saves the picture as a PNG file (to look at results).
   void SaveToPngFile(const UnicodeString& name);
 
+  // Streams: the graphic's file form from the stream's position.
+  void LoadFromStream(TStream& stream);
+  void SaveToStream(TStream& stream);
+  // The form kept in a picture's stored data (see TPicture).
+  virtual void ReadData(TStream& stream);
+  virtual void WriteData(TStream& stream);
+
   virtual void Assign(const TGraphic& other);
+  void Assign(TPersistent* source) override;
   // Draws the graphic stretched into a rectangle of a canvas.
   virtual void Draw(TCanvas* canvas, const TRect& r) = 0;
   // A new graphic of the same class with the same picture.
@@ -61,8 +72,9 @@ class TGraphic : public TObject {
 QX_EXCEPTION(EInvalidGraphic, Exception)
 
 class TBitmap : public TGraphic {
-  QX_CLASS(TBitmap, TGraphic)
+  QX_PERSISTENT(TBitmap, TGraphic)
  public:
+  using TGraphic::Assign;
   TBitmap();
   TBitmap(int width, int height);
   ~TBitmap() override;
@@ -104,6 +116,9 @@ class TBitmap : public TGraphic {
 
   void LoadFromMemory(const void* data, size_t size) override;
   std::vector<std::uint8_t> SaveToMemory() override;
+  // A 32-bit length, then the .bmp file.
+  void ReadData(TStream& stream) override;
+  void WriteData(TStream& stream) override;
   void Assign(const TGraphic& other) override;
   void Draw(TCanvas* canvas, const TRect& r) override;
   std::unique_ptr<TGraphic> Clone() const override;
@@ -122,8 +137,9 @@ class TBitmap : public TGraphic {
 // A picture read from a PNG, JPEG or GIF file, kept as it was read (its file
 // bytes are written back unchanged).
 class TRasterImage : public TGraphic {
-  QX_CLASS(TRasterImage, TGraphic)
+  QX_PERSISTENT(TRasterImage, TGraphic)
  public:
+  using TGraphic::Assign;
   TRasterImage();
   ~TRasterImage() override;
   int Width() const override;
@@ -132,6 +148,10 @@ class TRasterImage : public TGraphic {
   void SetHeight(int h) override;
   void LoadFromMemory(const void* data, size_t size) override;
   std::vector<std::uint8_t> SaveToMemory() override;
+  // JPEG data and icons carry a 32-bit length before the file; reading
+  // takes the data with or without it.
+  void ReadData(TStream& stream) override;
+  void WriteData(TStream& stream) override;
   void Assign(const TGraphic& other) override;
   void Draw(TCanvas* canvas, const TRect& r) override;
   std::unique_ptr<TGraphic> Clone() const override;
@@ -144,37 +164,39 @@ class TRasterImage : public TGraphic {
 };
 
 class TPngImage : public TRasterImage {
-  QX_CLASS(TPngImage, TRasterImage)
+  QX_PERSISTENT(TPngImage, TRasterImage)
  public:
   std::unique_ptr<TGraphic> Clone() const override;
  protected:
   const char* Format() const override { return "PNG"; }
 };
 class TJPEGImage : public TRasterImage {
-  QX_CLASS(TJPEGImage, TRasterImage)
+  QX_PERSISTENT(TJPEGImage, TRasterImage)
  public:
   std::unique_ptr<TGraphic> Clone() const override;
  protected:
   const char* Format() const override { return "JPEG"; }
 };
 class TGIFImage : public TRasterImage {
-  QX_CLASS(TGIFImage, TRasterImage)
+  QX_PERSISTENT(TGIFImage, TRasterImage)
  public:
   std::unique_ptr<TGraphic> Clone() const override;
  protected:
   const char* Format() const override { return "GIF"; }
 };
 class TIcon : public TRasterImage {
-  QX_CLASS(TIcon, TRasterImage)
+  QX_PERSISTENT(TIcon, TRasterImage)
  public:
   std::unique_ptr<TGraphic> Clone() const override;
  protected:
   const char* Format() const override { return "ICO"; }
 };
 
-// Holds one graphic of any kind; loads files by their content.
-class TPicture : public TObject {
-  QX_CLASS(TPicture, TObject)
+// Holds one graphic of any kind; loads files by their content. Streamed as
+// the binary property "Data": the graphic's class name as a short string
+// (one length byte), then the graphic's data (TGraphic::WriteData).
+class TPicture : public TPersistent {
+  QX_PERSISTENT(TPicture, TPersistent)
  public:
   TPicture();
   ~TPicture() override;
@@ -195,6 +217,13 @@ class TPicture : public TObject {
   void SaveToFile(const AnsiString& name) { SaveToFile(AnsiToWide(name)); }
   void LoadFromMemory(const void* data, size_t size);
   void Assign(const TPicture* other);
+  // A picture or a graphic.
+  void Assign(TPersistent* source) override;
+  void DefineProperties(TFiler& filer) override;
+  // The stored form of "Data", and reading it back (EInvalidGraphic for an
+  // unknown class or damaged data).
+  std::vector<std::uint8_t> StoredData() const;
+  void LoadStoredData(TStream& stream);
   TGraphicsNotify OnChange;
 
  private:
@@ -205,6 +234,8 @@ class TPicture : public TObject {
 
 // Reads a graphic of the kind its bytes show (BMP, PNG, JPEG, GIF, ICO).
 std::unique_ptr<TGraphic> LoadGraphicFromMemory(const void* data, size_t size);
+// A new empty graphic of a class by its name (null for an unknown name).
+std::unique_ptr<TGraphic> CreateGraphicByClassName(std::string_view name);
 
 // A list of equally sized images, drawn by index.
 class TCustomImageList : public TObject {

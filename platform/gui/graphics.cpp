@@ -18,6 +18,79 @@ void TGraphicsObject::Changed() {
   if (OnChange) OnChange(this);
 }
 
+// ---- published properties
+
+void TPen::Published(TPublisher<TPen>& p) {
+  p.Color("Color", &TPen::Color, &TPen::SetColor).Default(clBlack);
+  p.Enum("Mode", {"pmBlack", "pmWhite", "pmNop", "pmNot", "pmCopy", "pmNotCopy", "pmMergePenNot", "pmMaskPenNot",
+                  "pmMergeNotPen", "pmMaskNotPen", "pmMerge", "pmNotMerge", "pmMask", "pmNotMask", "pmXor", "pmNotXor"},
+         &TPen::Mode, &TPen::SetMode)
+      .Default(pmCopy);
+  p.Enum("Style", {"psSolid", "psDash", "psDot", "psDashDot", "psDashDotDot", "psClear", "psInsideFrame"},
+         &TPen::Style, &TPen::SetStyle)
+      .Default(psSolid);
+  p.Integer("Width", &TPen::Width, &TPen::SetWidth).Default(1);
+}
+
+void TBrush::Published(TPublisher<TBrush>& p) {
+  p.Color("Color", &TBrush::Color, &TBrush::SetColor).Default(clWhite);
+  p.Enum("Style", {"bsSolid", "bsClear", "bsHorizontal", "bsVertical", "bsFDiagonal", "bsBDiagonal", "bsCross", "bsDiagCross"},
+         &TBrush::Style, &TBrush::SetStyle)
+      .Default(bsSolid);
+}
+
+namespace {
+const std::pair<int, const char*> kCharsets[] = {
+    {0, "ANSI_CHARSET"},       {1, "DEFAULT_CHARSET"},   {2, "SYMBOL_CHARSET"},    {77, "MAC_CHARSET"},
+    {128, "SHIFTJIS_CHARSET"}, {129, "HANGEUL_CHARSET"}, {130, "JOHAB_CHARSET"},   {134, "GB2312_CHARSET"},
+    {136, "CHINESEBIG5_CHARSET"}, {161, "GREEK_CHARSET"}, {162, "TURKISH_CHARSET"}, {163, "VIETNAMESE_CHARSET"},
+    {177, "HEBREW_CHARSET"},   {178, "ARABIC_CHARSET"},  {186, "BALTIC_CHARSET"},  {204, "RUSSIAN_CHARSET"},
+    {222, "THAI_CHARSET"},     {238, "EASTEUROPE_CHARSET"}, {255, "OEM_CHARSET"},
+};
+}  // namespace
+
+void TFont::Published(TPublisher<TFont>& p) {
+  p.Integer("Charset", &TFont::Charset, [](TFont* f, std::int64_t v) { f->SetCharset(static_cast<BYTE>(v)); })
+      .NoDefault()
+      .Idents(
+          [](std::int64_t v, AnsiString& out) {
+            for (auto& [n, name] : kCharsets)
+              if (n == v) { out = name; return true; }
+            return false;
+          },
+          [](const AnsiString& in, std::int64_t& v) {
+            for (auto& [n, name] : kCharsets)
+              if (SameText(in, name)) { v = n; return true; }
+            return false;
+          });
+  p.Color("Color", &TFont::Color, &TFont::SetColor).NoDefault();
+  p.Integer("Height", &TFont::Height, &TFont::SetHeight).NoDefault();
+  p.String("Name", [](const TFont* f) { return WideToAnsi(f->Name()); },
+           [](TFont* f, const AnsiString& v) { f->SetName(v); });
+  p.Integer("Orientation", &TFont::Orientation, &TFont::SetOrientation).Default(0);
+  p.Enum("Pitch", {"fpDefault", "fpVariable", "fpFixed"}, &TFont::Pitch, &TFont::SetPitch).Default(fpDefault);
+  p.Integer("Size", &TFont::Size, &TFont::SetSize).Stored(false);
+  p.Set("Style", {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"},
+        [](const TFont* f) { return static_cast<std::int64_t>(f->Style().Bits()); },
+        [](TFont* f, std::int64_t v) { f->SetStyle(TFontStyles::FromBits(static_cast<unsigned>(v))); });
+  p.Enum("Quality", {"fqDefault", "fqDraft", "fqProof", "fqNonAntialiased", "fqAntialiased", "fqClearType", "fqClearTypeNatural"},
+         &TFont::Quality, &TFont::SetQuality)
+      .Default(fqDefault);
+}
+
+void TPen::Assign(TPersistent* source) {
+  if (auto* p = dynamic_cast<TPen*>(source)) Assign(*p);
+  else TPersistent::Assign(source);
+}
+void TBrush::Assign(TPersistent* source) {
+  if (auto* b = dynamic_cast<TBrush*>(source)) Assign(*b);
+  else TPersistent::Assign(source);
+}
+void TFont::Assign(TPersistent* source) {
+  if (auto* f = dynamic_cast<TFont*>(source)) Assign(*f);
+  else TPersistent::Assign(source);
+}
+
 // ---- TPen
 
 TPen::TPen() = default;

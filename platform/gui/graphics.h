@@ -4,8 +4,8 @@
 // canvas selects the handle into its device context before it draws.
 #include <functional>
 
+#include "platform/classes/persistent.h"
 #include "platform/gui/gdi.h"
-#include "platform/rtl/object.h"
 
 class TBitmap;
 using TGraphicsNotify = std::function<void(TObject* sender)>;
@@ -31,6 +31,12 @@ class TFontStyles {
   constexpr TFontStyles& operator>>(TFontStyle s) { bits_ &= ~(1u << s); return *this; }
   constexpr bool Contains(TFontStyle s) const { return (bits_ >> s) & 1u; }
   constexpr bool Empty() const { return bits_ == 0; }
+  constexpr unsigned Bits() const { return bits_; }
+  static constexpr TFontStyles FromBits(unsigned b) {
+    TFontStyles s;
+    s.bits_ = b & 15u;
+    return s;
+  }
   friend constexpr bool operator==(TFontStyles, TFontStyles) = default;
 
  private:
@@ -40,8 +46,10 @@ class TFontStyles {
 // The raster operation (R2_...) of a pen mode.
 int PenModeToRop2(TPenMode mode);
 
-class TGraphicsObject : public TObject {
-  QX_CLASS(TGraphicsObject, TObject)
+// Pen, brush and font are persistent: their published properties are
+// streamed as sub-objects ("Font.Height = -11").
+class TGraphicsObject : public TPersistent {
+  QX_PERSISTENT(TGraphicsObject, TPersistent)
  public:
   TGraphicsNotify OnChange;
 
@@ -50,8 +58,10 @@ class TGraphicsObject : public TObject {
 };
 
 class TPen : public TGraphicsObject {
-  QX_CLASS(TPen, TGraphicsObject)
+  QX_PERSISTENT(TPen, TGraphicsObject)
  public:
+  static void Published(TPublisher<TPen>& p);
+  void Assign(TPersistent* source) override;
   TPen();
   ~TPen() override;
   TPen(const TPen&) = delete;
@@ -79,8 +89,10 @@ class TPen : public TGraphicsObject {
 };
 
 class TBrush : public TGraphicsObject {
-  QX_CLASS(TBrush, TGraphicsObject)
+  QX_PERSISTENT(TBrush, TGraphicsObject)
  public:
+  static void Published(TPublisher<TBrush>& p);
+  void Assign(TPersistent* source) override;
   TBrush();
   ~TBrush() override;
   TBrush(const TBrush&) = delete;
@@ -101,8 +113,10 @@ class TBrush : public TGraphicsObject {
 };
 
 class TFont : public TGraphicsObject {
-  QX_CLASS(TFont, TGraphicsObject)
+  QX_PERSISTENT(TFont, TGraphicsObject)
  public:
+  static void Published(TPublisher<TFont>& p);
+  void Assign(TPersistent* source) override;
   TFont();
   ~TFont() override;
   TFont(const TFont&) = delete;

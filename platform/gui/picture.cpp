@@ -8,6 +8,8 @@
 
 #include <cstring>
 
+#include "platform/classes/filer.h"
+#include "platform/classes/streams.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/canvas_paint.h"
 #include "platform/gui/file_io.h"
@@ -51,6 +53,30 @@ std::vector<std::uint8_t> TRasterImage::SaveToMemory() {
   buf.open(QIODevice::WriteOnly);
   d_->image.save(&buf, Format());
   return std::vector<std::uint8_t>(out.begin(), out.end());
+}
+
+void TRasterImage::ReadData(TStream& stream) {
+  std::int64_t n = stream.Remaining();
+  if (n > (std::int64_t{1} << 31)) throw EInvalidGraphic("Picture too large");
+  std::vector<std::uint8_t> data(static_cast<size_t>(n));
+  stream.ReadBuffer(data.data(), n);
+  size_t skip = 0;
+  if (data.size() >= 4) {
+    std::uint32_t len = data[0] | (data[1] << 8) | (data[2] << 16) | (static_cast<std::uint32_t>(data[3]) << 24);
+    if (len == data.size() - 4) skip = 4;
+  }
+  LoadFromMemory(data.data() + skip, data.size() - skip);
+}
+
+void TRasterImage::WriteData(TStream& stream) {
+  std::vector<std::uint8_t> data = SaveToMemory();
+  if (std::strcmp(Format(), "JPEG") == 0 || std::strcmp(Format(), "ICO") == 0) {
+    std::uint32_t n = static_cast<std::uint32_t>(data.size());
+    std::uint8_t len[4] = {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
+                           static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 24)};
+    stream.WriteBuffer(len, 4);
+  }
+  stream.WriteBuffer(data.data(), static_cast<std::int64_t>(data.size()));
 }
 
 void TRasterImage::Assign(const TGraphic& other) {
@@ -102,6 +128,15 @@ std::unique_ptr<TGraphic> LoadGraphicFromMemory(const void* data, size_t size) {
   return g;
 }
 
+std::unique_ptr<TGraphic> CreateGraphicByClassName(std::string_view name) {
+  if (SameText(name, "TBitmap")) return std::make_unique<TBitmap>();
+  if (SameText(name, "TPngImage") || SameText(name, "TPNGObject")) return std::make_unique<TPngImage>();
+  if (SameText(name, "TJPEGImage")) return std::make_unique<TJPEGImage>();
+  if (SameText(name, "TGIFImage")) return std::make_unique<TGIFImage>();
+  if (SameText(name, "TIcon")) return std::make_unique<TIcon>();
+  return nullptr;
+}
+
 // ---- TPicture
 
 TPicture::TPicture() = default;
@@ -137,6 +172,46 @@ void TPicture::SaveToFile(const UnicodeString& name) {
 }
 
 void TPicture::Assign(const TPicture* other) { SetGraphic(other ? other->Graphic() : nullptr); }
+
+void TPicture::Assign(TPersistent* source) {
+  if (!source) SetGraphic(nullptr);
+  else if (auto* p = dynamic_cast<TPicture*>(source)) Assign(static_cast<const TPicture*>(p));
+  else if (auto* g = dynamic_cast<TGraphic*>(source)) SetGraphic(g);
+  else TPersistent::Assign(source);
+}
+
+std::vector<std::uint8_t> TPicture::StoredData() const {
+  TMemoryStream s;
+  if (!graphic_) return {};
+  std::string name = graphic_->ClassType()->Name();
+  std::uint8_t len = static_cast<std::uint8_t>(std::min<size_t>(name.size(), 255));
+  s.WriteBuffer(&len, 1);
+  s.WriteBuffer(name.data(), len);
+  graphic_->WriteData(s);
+  return s.Bytes();
+}
+
+void TPicture::LoadStoredData(TStream& stream) {
+  std::uint8_t len = 0;
+  stream.ReadBuffer(&len, 1);
+  std::string name(len, '\0');
+  stream.ReadBuffer(name.data(), len);
+  std::unique_ptr<TGraphic> g = CreateGraphicByClassName(name);
+  if (!g) throw EInvalidGraphic(AnsiString("Unknown picture class ") + name);
+  g->ReadData(stream);
+  Take(std::move(g));
+}
+
+void TPicture::DefineProperties(TFiler& filer) {
+  TPersistent::DefineProperties(filer);
+  filer.DefineBinaryProperty(
+      "Data", [this](TStream& s) { LoadStoredData(s); },
+      [this](TStream& s) {
+        std::vector<std::uint8_t> d = StoredData();
+        s.WriteBuffer(d.data(), static_cast<std::int64_t>(d.size()));
+      },
+      graphic_ != nullptr && !graphic_->Empty());
+}
 
 // ---- image lists
 
