@@ -5,7 +5,8 @@
 
 #include "lib/lang/lg_tools.h"
 
-TMLgExtTools::TMLgExtTools(TComponent*, TMLgExtSourceFunction source) : source_(source) {}
+TMLgExtTools::TMLgExtTools(TComponent* owner, TMLgExtSourceFunction source)
+    : TComponent(owner), source_(source) {}
 
 TMLgExtTools::~TMLgExtTools() = default;
 

@@ -17,16 +17,14 @@
 //   UnicodeString s = TMLgExtTools::GetString(&ext, "mod", "Label1Caption", 0, u"Nazwa");
 #include <memory>
 
-#include "platform/rtl/object.h"
+#include "platform/classes/component.h"
 #include "platform/rtl/text.h"
 #include "platform/rtl/threads.h"
 
-class TComponent;
-
 using TMLgExtSourceFunction = int (*)(char* buffer, int capacity, const char* moduleId, const char* textId);
 
-class TMLgExtTools : public TObject {
-  QX_CLASS(TMLgExtTools, TObject)
+class TMLgExtTools : public TComponent {
+  QX_CLASS(TMLgExtTools, TComponent)
 
  public:
   // Stored forms longer than this are refused (the lookup gives the

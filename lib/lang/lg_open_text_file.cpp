@@ -4,6 +4,7 @@
 // lines and the translation as ">" lines, cut behind every "\ENDL".
 #include <string_view>
 
+#include "lib/foundation/m_file.h"
 #include "lib/foundation/tx_tools.h"
 #include "lib/lang/lg_file_common.h"
 #include "lib/lang/lg_tools.h"
@@ -159,4 +160,44 @@ void TMLgTools::SaveStringsToOpenTextFile(bool polishLettersAsBytes) {
     file += "\r\n";
   }
   WriteWholeLanguageFile(FilePath(), file);
+}
+
+bool TMLgTools::LoadStringsFromOpenTextFile(bool takeHeader) {
+  TMFile f(nullptr);
+  f.SetPath(FilePath());
+  f.SetRandomAccess(false);
+  f.SetReadOnly(true);
+  f.Open();
+  f.SetPointer(0);
+
+  AnsiString line;
+  if (!f.ReadLine(line, "\r\n") || !TxTools(line).ContainsStr(kOpenTextMarker, true)) return false;
+
+  AnsiString moduleId, textId, context, original, translation;
+  bool argUsed = false, dfm = false;
+  TMLgToolsStringStatus status = mlgssN;
+  auto storePending = [&] {
+    if (!moduleId.empty() && !textId.empty())
+      SetEncodedString(moduleId, textId, true, argUsed, dfm, context, true, status, true, original, true,
+                       translation);
+    moduleId.clear();
+    textId.clear();
+  };
+
+  while (f.ReadLine(line, "\r\n")) {
+    if (!line.empty() && line[0] == '@') {
+      original.append(line, 1);
+    } else if (!line.empty() && line[0] == '>') {
+      translation.append(line, 1);
+    } else if (IsRecordHeaderLine(line)) {
+      storePending();
+      DecodeStringHeader(moduleId, textId, argUsed, dfm, status, context, line);
+      original.clear();
+      translation.clear();
+    } else if (takeHeader) {
+      TakeHeaderLine(*this, line);
+    }
+  }
+  storePending();
+  return true;
 }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "lib/lang/lg_tools.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/system/file_system.h"
 
 namespace {
@@ -100,6 +103,115 @@ TEST_F(OpenTextFile, WriterLayout) {
             "\r\n\\MODULE:zz \\STRING:b \\ARGUSED:N \\DFM:Y \\STATUS:C \\CONTEXT:\r\n@A\\HEX0105\r\n>x\\ENDL\r\n>y\r\n");
   db.SaveStringsToOpenTextFile(true);
   EXPECT_NE(ReadAll(Path("b.txt")).find("@A\xB9\r\n"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+struct Row {
+  AnsiString module, text;
+  bool argUsed, dfm;
+  AnsiString context;
+  TMLgToolsStringStatus status;
+  AnsiString original, translation;
+  bool operator==(const Row&) const = default;
+};
+
+void PrintTo(const Row& r, std::ostream* os) {
+  *os << r.module << "." << r.text << " " << r.argUsed << r.dfm << " [" << r.context << "] " << r.status << " @"
+      << r.original << " >" << r.translation;
+}
+
+std::vector<Row> Rows(T& db) {
+  std::vector<Row> out;
+  Row r;
+  for (int i = 0;
+       db.GetEncodedStringByIdx(i, r.module, r.text, r.argUsed, r.dfm, r.context, r.status, r.original, r.translation);
+       ++i)
+    out.push_back(r);
+  return out;
+}
+
+void Fill(T& db) {
+  db.SetProduct("MokWin");
+  db.SetVersion("1.2.3");
+  db.SetLanguage("EN");
+  db.SetEncodedString("QXEDYTOR_main", "Label1Caption", true, false, true, "", true, mlgssN, true, "Nazwa", true,
+                      "Name");
+  db.SetEncodedString("QXEDYTOR_main", "Msg", true, true, false, "Application MessageBox", true, mlgssL, true,
+                      "Plik \\ARG\\ENDLz\\HEX0142y\\\\", true, "File \\IF(A=1)one\\ELSE:many\\ENDIF\\ENDL");
+  db.SetEncodedString("qxs_gdi_x", "e", true, false, false, "", true, mlgssE, true, "", true, "");
+  db.SetEncodedString("a", "b", true, false, false, "c", true, mlgssU, true, "\\HEX0105\\HEX00E9", true, "x");
+}
+
+TEST_F(OpenTextFile, WrittenFileReadsBackTheSame) {
+  for (bool pl : {false, true}) {
+    T db;
+    Fill(db);
+    db.SetFilePath(Path("rt.txt"));
+    db.SaveStringsToOpenTextFile(pl);
+    T back;
+    back.SetFilePath(Path("rt.txt"));
+    ASSERT_TRUE(back.LoadStringsFromOpenTextFile(true));
+    EXPECT_EQ(back.Product(), "MokWin");
+    EXPECT_EQ(back.Version(), "1.2.3");
+    EXPECT_EQ(back.Language(), "EN");
+    std::vector<Row> expected = Rows(db);
+    if (pl) {
+      for (Row& r : expected) {
+        r.original = T::MakePLCharsAnsiInEncodedStr(r.original);
+        r.translation = T::MakePLCharsAnsiInEncodedStr(r.translation);
+      }
+      EXPECT_EQ(expected[0].original, "\xB9\\HEX00E9");
+    }
+    EXPECT_EQ(Rows(back), expected) << pl;
+    // Either way the texts decode alike.
+    EXPECT_EQ(T::DecodeString(Rows(back)[0].original, 0), W("ąé"));
+  }
+}
+
+TEST_F(OpenTextFile, ReaderToleratesHandEditedFiles) {
+  const std::string content =
+      "xx mlgxfileformatopentext yy\n"
+      "@segment before any record\n"
+      " \\PRODUCT:ignored\n"
+      "\\product:Mok Win\n"
+      "\\LANGUAGE:EN\n"
+      "   \\module:m \\string:t2 \\status:c\n\r"
+      "@one\\ENDL\n\r@two\n>three\n"
+      "\\MODULE:.. \\STRING:lost\n@dropped\n"
+      "\\MODULE:m \\STRING:T1 \\ARGUSED:Y\r\n@first\r\n"
+      "\\MODULE:M \\STRING:t1 \\DFM:Y\r\n@second\r\n>tr";  // replaces the previous, no final break
+  ASSERT_TRUE(WriteFileAtomically(Path("h.txt"), content));
+  T db;
+  db.SetFilePath(Path("h.txt"));
+  ASSERT_TRUE(db.LoadStringsFromOpenTextFile(true));
+  EXPECT_EQ(db.Product(), "MokWin");
+  EXPECT_EQ(db.Language(), "EN");
+  EXPECT_EQ(Rows(db), (std::vector<Row>{{"m", "T1", false, true, "", mlgssN, "second", "tr"},
+                                        {"m", "t2", false, false, "", mlgssC, "one\\ENDLtwo", "three"}}));
+
+  // Without taking the header, header lines change nothing.
+  T other;
+  other.SetFilePath(Path("h.txt"));
+  other.SetProduct("Keep");
+  ASSERT_TRUE(other.LoadStringsFromOpenTextFile(false));
+  EXPECT_EQ(other.Product(), "Keep");
+  EXPECT_EQ(other.Language(), "");
+}
+
+TEST_F(OpenTextFile, FilesWithoutTheMarkerAreRefused) {
+  for (const char* content : {"", "\r\n\r\nMLGXFileFormatOpenText\r\n", "MLGXFileFormatScrambled\r\n"}) {
+    ASSERT_TRUE(WriteFileAtomically(Path("n.txt"), content));
+    T db;
+    db.SetFilePath(Path("n.txt"));
+    EXPECT_FALSE(db.LoadStringsFromOpenTextFile(true)) << content;
+    EXPECT_EQ(db.GetStringCount(), 0);
+  }
+  T db;
+  db.SetFilePath(Path("missing.txt"));
+  EXPECT_THROW(db.LoadStringsFromOpenTextFile(true), Exception);
 }
 
 }  // namespace
