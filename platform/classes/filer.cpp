@@ -207,10 +207,10 @@ void TWriter::WriteProperty(TPersistent* instance, const TPropInfo& p) {
       break;
     }
     case TTypeKind::tkStrings: {
-      std::vector<AnsiString> list = p.GetList(instance);
+      std::vector<UnicodeString> list = p.GetList(instance);
       WritePropName(p.Name + ".Strings");
       WriteListBegin();
-      for (const AnsiString& s : list) WriteString(s);
+      for (const UnicodeString& s : list) WriteWideString(s);
       WriteListEnd();
       break;
     }
@@ -930,9 +930,9 @@ void TReader::ReadProperty(TPersistent* instance) {
 }
 
 void TReader::ReadStringsValue(TPersistent* instance, const TPropInfo& prop) {
-  std::vector<AnsiString> list;
+  std::vector<UnicodeString> list;
   ReadListBegin();
-  while (!EndOfList()) list.push_back(ReadString());
+  while (!EndOfList()) list.push_back(ReadWideString());
   ReadListEnd();
   prop.SetList(instance, list);
 }

@@ -17,6 +17,7 @@
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/object.h"
+#include "platform/rtl/string_list.h"
 #include "platform/rtl/text.h"
 
 class TPersistent;
@@ -77,7 +78,7 @@ enum class TTypeKind {
   tkCollection,   // collection sub-object
   tkComponent,    // reference to a component, stored by name
   tkMethod,       // event, stored by the method's published name
-  tkStrings,      // list of 8-bit texts, stored as "Name.Strings"
+  tkStrings,      // list of texts (a string list), stored as "Name.Strings"
 };
 
 enum class TFloatType { ftExtended, ftDouble, ftSingle, ftCurrency, ftDate };
@@ -106,8 +107,8 @@ struct TPropInfo {
   std::function<void(TPersistent*, const UnicodeString&)> SetWStr;
   std::function<TPersistent*(TPersistent*)> GetObj;
   std::function<void(TPersistent*, TPersistent*)> SetObj;  // optional for sub-objects
-  std::function<std::vector<AnsiString>(const TPersistent*)> GetList;
-  std::function<void(TPersistent*, const std::vector<AnsiString>&)> SetList;
+  std::function<std::vector<UnicodeString>(const TPersistent*)> GetList;
+  std::function<void(TPersistent*, const std::vector<UnicodeString>&)> SetList;
   // Events: the published method name (empty when none or not published on
   // `root`), and binding to root's published method (false: no such method
   // of the right kind).
@@ -354,16 +355,46 @@ class TPublisher {
     p.SetMethod = MakeEventSetter<Args...>(member);
     return p;
   }
-  // A list of 8-bit texts (a string list), stored as "Name.Strings".
+  // A list of 8-bit texts kept as a vector (or any range of AnsiString),
+  // stored as "Name.Strings".
   template <class G, class S>
   TPropInfo& Strings(const AnsiString& name, G get, S set) {
     TPropInfo& p = Add(name, TTypeKind::tkStrings);
     p.GetList = [get](const TPersistent* o) {
-      auto&& v = qx_detail::CallGet<T>(get, Self(o));
-      return std::vector<AnsiString>(v.begin(), v.end());
+      std::vector<UnicodeString> out;
+      for (const auto& a : qx_detail::CallGet<T>(get, Self(o))) out.push_back(AnsiToWide(a));
+      return out;
     };
-    p.SetList = [set](TPersistent* o, const std::vector<AnsiString>& v) {
-      qx_detail::CallSet<T>(set, Self(o), v);
+    p.SetList = [set](TPersistent* o, const std::vector<UnicodeString>& v) {
+      std::vector<AnsiString> in;
+      for (const auto& w : v) in.push_back(WideToAnsi(w));
+      qx_detail::CallSet<T>(set, Self(o), in);
+    };
+    return p;
+  }
+  // A string list owned by the instance, read and written in place (its
+  // objects are not streamed).
+  template <class G>
+  TPropInfo& StringList(const AnsiString& name, G get) {
+    TPropInfo& p = Add(name, TTypeKind::tkStrings);
+    p.GetList = [get](const TPersistent* o) {
+      std::vector<UnicodeString> out;
+      if (const TStrings* l = std::invoke(get, const_cast<T*>(Self(o))))
+        for (int i = 0; i < l->Count(); ++i) out.push_back(l->Strings(i));
+      return out;
+    };
+    p.SetList = [get](TPersistent* o, const std::vector<UnicodeString>& v) {
+      TStrings* l = std::invoke(get, Self(o));
+      if (!l) return;
+      l->BeginUpdate();
+      try {
+        l->Clear();
+        for (const auto& w : v) l->Add(w);
+      } catch (...) {
+        l->EndUpdate();
+        throw;
+      }
+      l->EndUpdate();
     };
     return p;
   }

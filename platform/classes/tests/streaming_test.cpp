@@ -49,6 +49,7 @@ void ExpectSameWidget(TTestWidget* a, TTestWidget* b) {
   EXPECT_EQ(a->Buddy() ? a->Buddy()->Name() : "", b->Buddy() ? b->Buddy()->Name() : "");
   EXPECT_EQ(a->OnClick.MethodName, b->OnClick.MethodName);
   EXPECT_EQ(a->Lines, b->Lines);
+  EXPECT_TRUE(a->GetNotes()->Equals(*b->GetNotes()));
   EXPECT_EQ(a->IconIndex, b->IconIndex);
   EXPECT_EQ(a->Blob, b->Blob);
   EXPECT_EQ(a->DesignInfo(), b->DesignInfo());
@@ -328,4 +329,58 @@ TEST_F(Streaming, RandomDamageNeverCrashes) {
     for (int i = 0; i < flips; ++i) s[rng() % s.size()] = static_cast<char>(rng() % 256);
     ReadError(s, round % 2 == 0);  // either reads or raises; must not crash
   }
+}
+
+namespace {
+
+// Older streams carry a set under a name that is only read, never written;
+// a value of another kind is skipped.
+class TLegacyItem : public TComponent {
+  QX_PERSISTENT(TLegacyItem, TComponent)
+ public:
+  using TComponent::TComponent;
+  std::vector<AnsiString> StyleNames;
+  int Adjust = 0;
+  void DefineProperties(TFiler& filer) override {
+    TComponent::DefineProperties(filer);
+    filer.DefineProperty(
+        "TextFontStyle",
+        [this](TReader& r) {
+          if (r.NextValue() != TValueType::vaSet) {
+            r.SkipValue();
+            return;
+          }
+          r.ReadValue();
+          StyleNames = r.ReadSetNames();
+        },
+        nullptr, false);
+    filer.DefineProperty(
+        "AdjustRowIndex", [this](TReader& r) { Adjust = r.ReadInteger() >= 0 ? 1 : -1; }, nullptr, false);
+  }
+};
+
+}  // namespace
+
+TEST_F(Streaming, ReadOnlyDefinedPropertiesOfOlderStreams) {
+  RegisterClasses<TLegacyItem>();
+  auto read = [](const std::string& props) {
+    std::string s = std::string("TPF0\x0BTLegacyItem\x01L", 18) + props + std::string(2, '\0');
+    TMemoryStream m = StreamOf(s);
+    auto* c = static_cast<TLegacyItem*>(m.ReadComponent(nullptr));
+    std::unique_ptr<TLegacyItem> owner(c);
+    return std::make_pair(c->StyleNames, c->Adjust);
+  };
+  auto [names, adjust] = read(std::string("\x0DTextFontStyle\x0B\x06" "fsBold\x0B" "fsUnderline\x00", 35) +
+                              "\x0E" "AdjustRowIndex\x02\xFF");
+  EXPECT_EQ(names, (std::vector<AnsiString>{"fsBold", "fsUnderline"}));
+  EXPECT_EQ(adjust, -1);
+  auto [names2, adjust2] = read(std::string("\x0DTextFontStyle\x06\x03" "abc", 19) + std::string("\x0E" "AdjustRowIndex\x02\x00", 17));
+  EXPECT_TRUE(names2.empty());
+  EXPECT_EQ(adjust2, 1);
+  // Nothing of it is written back.
+  TLegacyItem item(nullptr);
+  item.Adjust = 5;
+  TMemoryStream out;
+  out.WriteComponent(&item);
+  EXPECT_EQ(out.Size(), 4 + 12 + 1 + 2);
 }

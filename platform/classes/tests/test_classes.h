@@ -125,7 +125,9 @@ class TTestWidget : public TComponent {
     p.Component<TTestWidget>("Buddy", &TTestWidget::Buddy, &TTestWidget::SetBuddy);
     p.Event("OnClick", &TTestWidget::OnClick);
     p.Strings("Lines", &TTestWidget::Lines, &TTestWidget::Lines);
+    p.StringList("Notes", &TTestWidget::GetNotes);
   }
+  TStringList* GetNotes() { return &notes_; }
 
   TTestFont* GetFont() { return &font_; }
   TTestItems* GetItems() { return &items_; }
@@ -188,6 +190,7 @@ class TTestWidget : public TComponent {
  private:
   TTestFont font_;
   TTestItems items_;
+  TStringList notes_;
   TTestWidget* buddy_ = nullptr;
 };
 
@@ -245,6 +248,8 @@ inline std::unique_ptr<TTestForm> MakeForm() {
   w1->SetBuddy(w2);  // W2 is written after W1: resolved after loading
   w1->OnClick = MethodClosure<TObject*>(form.get(), "WidgetClick");
   w1->Lines = {"line 1", "", A("ąę"), std::string(300, 'x')};
+  w1->GetNotes()->Add(u"\u4e2d note");
+  w1->GetNotes()->Add(A("zażółć"));
   w1->IconIndex = 3;
   w1->Blob = std::string("\x00\x01\xff binary", 10);
   w1->SetDesignInfo((20 << 16) | 10);
