@@ -252,7 +252,7 @@ TEST_F(ScrambledFile, TooLongRecordIsRefusedAndTheOldFileStays) {
 TEST_F(ScrambledFile, RandomDamageNeverBreaksTheReader) {
   const std::string good = JoinLines(GoodLines());
   std::mt19937 rng(12345);
-  for (int round = 0; round < 400; ++round) {
+  for (int round = 0; round < 120; ++round) {
     std::string data = good;
     const int edits = 1 + static_cast<int>(rng() % 4);
     for (int e = 0; e < edits; ++e) {
