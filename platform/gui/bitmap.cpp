@@ -20,7 +20,7 @@ using namespace qx::gdi;
 
 namespace {
 
-constexpr long long kMaxPixels = 1LL << 28;  // 16384 x 16384
+constexpr long long kMaxPixels = 1LL << 27;  // e.g. 16384 x 8192
 
 std::uint32_t Rd32(const std::uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24); }
 std::uint16_t Rd16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
@@ -450,10 +450,10 @@ void TBitmap::LoadFromMemory(const void* data, size_t size) {
   if (off < 14 + hsize || off > size) throw EInvalidGraphic("Bad pixel offset");
   QImage img;
   std::string err;
-  // Read the header first to learn the pixel layout and keep it exactly.
+  if (!DecodeDib(p + 14, off - 14, p + off, size - off, img, &err)) throw EInvalidGraphic(err.c_str());
+  // The header is known good now; keep the pixel layout exactly.
   int bpp = hsize == 12 ? Rd16(p + 14 + 10) : Rd16(p + 14 + 14);
   std::uint32_t compression = hsize >= 40 ? Rd32(p + 14 + 16) : BI_RGB;
-  if (!DecodeDib(p + 14, off - 14, p + off, size - off, img, &err)) throw EInvalidGraphic(err.c_str());
   TPixelFormat f = bpp == 1 ? pf1bit : bpp == 4 ? pf4bit : bpp == 8 ? pf8bit : bpp == 24 ? pf24bit : pf32bit;
   if (bpp == 16) f = pf24bit;
   auto nd = std::make_unique<Impl>();

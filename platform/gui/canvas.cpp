@@ -429,6 +429,29 @@ void TCanvas::Refresh() {
   pen_valid_ = brush_valid_ = font_valid_ = false;
 }
 
+// ---- image canvas
+
+TImageCanvas::~TImageCanvas() { delete painter_; }
+
+void TImageCanvas::SetImage(QImage* image) {
+  if (depth_ == 0) image_ = image;
+}
+
+TSize TImageCanvas::DeviceSize() { return image_ ? TSize(image_->width(), image_->height()) : TSize(); }
+
+QPainter* TImageCanvas::BeginPaint() {
+  if (!image_ || image_->isNull()) return nullptr;
+  if (depth_++ == 0) painter_ = new QPainter(image_);
+  return painter_;
+}
+
+void TImageCanvas::EndPaint(QPainter*) {
+  if (--depth_ > 0) return;
+  painter_->end();
+  delete painter_;
+  painter_ = nullptr;
+}
+
 // ---- GDI calls: objects and attributes
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ obj) {

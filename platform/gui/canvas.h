@@ -163,6 +163,48 @@ class TCanvas : public TObject {
   bool font_valid_ = false;
 };
 
+// A canvas over a 32-bit image owned elsewhere (e.g. a window's backing
+// image); the image must outlive the canvas or be replaced first.
+class TImageCanvas : public TCanvas {
+  QX_CLASS(TImageCanvas, TCanvas)
+ public:
+  explicit TImageCanvas(QImage* image = nullptr) : image_(image) {}
+  ~TImageCanvas() override;
+  void SetImage(QImage* image);
+  TSize DeviceSize() override;
+  QPainter* BeginPaint() override;
+  void EndPaint(QPainter* p) override;
+  QImage* RasterImage(bool) override { return image_; }
+
+ private:
+  QImage* image_;
+  QPainter* painter_ = nullptr;
+  int depth_ = 0;
+};
+
+// A canvas over a painter that is already active on its device (a printer
+// page, a window being painted): size and resolution of the device are
+// given; the painter stays the caller's.
+class TPainterCanvas : public TCanvas {
+  QX_CLASS(TPainterCanvas, TCanvas)
+ public:
+  TPainterCanvas(QPainter* painter, TSize size, int dpi) : painter_(painter), size_(size), dpi_(dpi) {}
+  void SetPainter(QPainter* painter, TSize size, int dpi) {
+    painter_ = painter;
+    size_ = size;
+    dpi_ = dpi;
+  }
+  TSize DeviceSize() override { return size_; }
+  int DeviceDpi() override { return dpi_; }
+  QPainter* BeginPaint() override { return painter_; }
+  void EndPaint(QPainter*) override {}
+
+ private:
+  QPainter* painter_;
+  TSize size_;
+  int dpi_;
+};
+
 // A canvas for measuring text, as the screen's memory context; drawing on
 // it is discarded. One per thread.
 TCanvas* ScreenCanvas();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -208,6 +209,31 @@ TEST(BitmapFiles, ThirtyTwoBitFilesKeepTheirBytes) {
   EXPECT_EQ(std::memcmp(back.ScanLine(0), px, 12), 0);
   EXPECT_EQ(back.Canvas()->GetPixel(0, 0), RGB(3, 2, 1));
   EXPECT_EQ(back.SaveToMemory(), file);
+}
+
+TEST(BitmapFiles, RandomDamageNeverCrashes) {
+  // Headers and sizes of small files of each depth, changed at random.
+  std::mt19937 rng(1234);
+  for (TPixelFormat f : {pf1bit, pf4bit, pf8bit, pf24bit, pf32bit}) {
+    TBitmap b(7, 5);
+    b.SetPixelFormat(f);
+    std::vector<std::uint8_t> ok = b.SaveToMemory();
+    for (int round = 0; round < 400; ++round) {
+      std::vector<std::uint8_t> d = ok;
+      int changes = 1 + static_cast<int>(rng() % 4);
+      for (int i = 0; i < changes; ++i) {
+        size_t at = rng() % std::min<size_t>(d.size(), 70);
+        d[at] = static_cast<std::uint8_t>(rng());
+      }
+      if (rng() % 3 == 0) d.resize(rng() % d.size());
+      TBitmap t;
+      try {
+        t.LoadFromMemory(d.data(), d.size());
+        t.SaveToMemory();
+      } catch (const EInvalidGraphic&) {
+      }
+    }
+  }
 }
 
 TEST(BitmapRows, ScanLinesAreBottomUpAndShareThePixels) {

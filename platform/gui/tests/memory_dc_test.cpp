@@ -103,3 +103,32 @@ TEST(Frames, CheckBoxShowsItsStates) {
 }
 
 }  // namespace
+
+#include <QImage>
+#include <QPainter>
+
+namespace {
+
+TEST(Surfaces, ImageAndPainterCanvasesDrawByTheSameRules) {
+  QImage img(20, 10, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  {
+    TImageCanvas c(&img);
+    c.MoveTo(0, 0);
+    c.LineTo(10, 0);
+    EXPECT_EQ(c.GetPixel(9, 0), clBlack);
+    EXPECT_EQ(c.GetPixel(10, 0), clWhite);
+  }
+  QImage page(20, 10, QImage::Format_RGB32);
+  page.fill(Qt::white);
+  QPainter painter(&page);
+  TPainterCanvas pc(&painter, TSize(20, 10), 300);
+  pc.Brush()->SetColor(clRed);
+  pc.FillRect(Rect(2, 2, 5, 5));
+  EXPECT_EQ(GetDeviceCaps(pc.Handle(), LOGPIXELSX), 300);
+  painter.end();
+  EXPECT_EQ(page.pixel(4, 4) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(page.pixel(5, 5) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+}  // namespace
