@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,31 @@ TEST_F(OpenTextFile, FilesWithoutTheMarkerAreRefused) {
   T db;
   db.SetFilePath(Path("missing.txt"));
   EXPECT_THROW(db.LoadStringsFromOpenTextFile(true), Exception);
+}
+
+TEST_F(OpenTextFile, AnyContentReadsWithoutHarm) {
+  T good;
+  Fill(good);
+  good.SetFilePath(Path("g.txt"));
+  good.SaveStringsToOpenTextFile(false);
+  std::string data;
+  ASSERT_TRUE(ReadWholeFile(Path("g.txt"), data));
+  std::mt19937 rng(777);
+  for (int round = 0; round < 60; ++round) {
+    std::string d = data;
+    for (int e = 0; e < 6; ++e) {
+      const std::size_t at = rng() % d.size();
+      d[at] = static_cast<char>(rng() & 0xFF);
+    }
+    ASSERT_TRUE(WriteFileAtomically(Path("f.txt"), d));
+    T db;
+    db.SetFilePath(Path("f.txt"));
+    db.LoadStringsFromOpenTextFile(true);
+    for (const Row& r : Rows(db)) {
+      EXPECT_FALSE(r.module.empty() || r.text.empty());
+      EXPECT_EQ(T::ValidateId(r.module), r.module);
+    }
+  }
 }
 
 }  // namespace
