@@ -450,7 +450,18 @@ class TPublisher {
   QX_CLASS(Name, Parent)                                                       \
  public:                                                                       \
   static const TClassInfo* StaticInfo() {                                      \
-    static const TClassInfo* info = ::qx_detail::BuildInfo<Name, Parent>();   \
+    /* Published is looked for here, inside the class, so that it may be   \
+       private; a Published found only in a parent is the parent's. */     \
+    static const TClassInfo* info = ::qx_detail::BuildInfo<Name, Parent>(    \
+        []<class C_ = Name>(TClassInfo& ci) {                                  \
+          if constexpr (requires {                                             \
+                          static_cast<void (*)(TPublisher<C_>&)>(              \
+                              &C_::Published);                                 \
+                        }) {                                                   \
+            TPublisher<C_> p(ci);                                              \
+            C_::Published(p);                                                  \
+          }                                                                    \
+        });                                                                    \
     return info;                                                               \
   }                                                                            \
   const TClassInfo* ClassInfo() const override { return StaticInfo(); }       \
@@ -502,15 +513,12 @@ TClosure<Args...> MethodClosure(TPersistent* object, std::string_view methodName
 // ---------------------------------------------------------------------------
 // Template parts.
 namespace qx_detail {
-template <class T, class Parent>
-const TClassInfo* BuildInfo() {
+template <class T, class Parent, class Publish>
+const TClassInfo* BuildInfo(Publish publish) {
   const TClassInfo* parent = nullptr;
   if constexpr (requires { Parent::StaticInfo(); }) parent = Parent::StaticInfo();
   auto* info = new TClassInfo(T::StaticClass(), parent);  // lives for the process
-  if constexpr (requires { static_cast<void (*)(TPublisher<T>&)>(&T::Published); }) {
-    TPublisher<T> p(*info);
-    T::Published(p);
-  }
+  publish(*info);
   if constexpr (std::is_base_of_v<TComponent, T>) {
     info->IsComponentClass = true;
     if constexpr (!std::is_abstract_v<T> && std::is_constructible_v<T, TComponent*>)

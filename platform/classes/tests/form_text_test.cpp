@@ -27,6 +27,8 @@ class TTestImage : public TComponent {
   QX_PERSISTENT(TTestImage, TComponent)
  public:
   explicit TTestImage(TComponent* owner) : TComponent(owner) {}
+
+ private:  // the table may be private
   static void Published(TPublisher<TTestImage>& p) {
     p.Integer("Left", &TTestImage::Left, &TTestImage::Left);
     p.Integer("Top", &TTestImage::Top, &TTestImage::Top);
@@ -35,6 +37,8 @@ class TTestImage : public TComponent {
     p.Object("Picture", &TTestImage::GetPicture);
     p.Boolean("Transparent", &TTestImage::Transparent, &TTestImage::Transparent);
   }
+
+ public:
   TTestPicture* GetPicture() { return &picture_; }
   int Left = 0, Top = 0, Width = 105, Height = 105;
   bool Transparent = false;
