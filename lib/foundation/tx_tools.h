@@ -20,6 +20,8 @@
 #include "platform/rtl/text.h"
 
 class TStrings;
+class TCanvas;
+class TVexListOfIntegers;
 
 class TxTools {
  public:
@@ -148,6 +150,51 @@ class TxTools {
   // characters become the conversion's '?'.
   static char ConvertWchartToChar(char16_t w);
   static char16_t ConvertCharToWchart(char c);
+
+  // --- Word wrap (word_wrap.cpp) ---------------------------------------------
+  // Widths are measured with the canvas's TextWidth in its current font; a
+  // null canvas measures every text as 0 wide (nothing is broken for width).
+  //
+  // The value broken into lines that fit width, joined by CR LF. Tabs become
+  // tabSize blanks (none for tabSize <= 0); with accelerators a single "&"
+  // is not measured and "&&" measures as one "&", but the lines keep them.
+  // A line breaks after its last blank (the blank is dropped), else before
+  // its last character; every line keeps at least one character.
+  AnsiString AutoBreak(TCanvas* canvas, int width, int tabSize, bool accelerators) const;
+  // The same with a character count in place of the measured width.
+  AnsiString AutoBreakText(int maxChars, int tabSize) const;
+  // Lays the value out as display lines: leading blanks of a line dropped,
+  // tabs as tabSize (1..64) blanks, "&&" shown as "&", the first single "&"
+  // taken as the accelerator (when accelerators). A line breaks after a
+  // blank that follows a word (the blank stays at its end), or anywhere in
+  // its first word. With maxLines > 0 the last allowed line is not broken
+  // for width; hard line ends always make lines. Each list is optional and
+  // cleared first: lines gets the display lines, lineWidths their widths,
+  // accelerator the line, left and right edge of the accelerator character.
+  // Returns the number of lines.
+  int AutoBreakEx(TCanvas* canvas, int width, int tabSize, TStrings* lines, TVexListOfIntegers* lineWidths,
+                  TVexListOfIntegers* accelerator, bool accelerators, int maxLines) const;
+
+  // --- Path parts (path_parts.cpp) --------------------------------------------
+  // Splitting accepts '/' and '\\' alike; joining writes '/'. A drive is two
+  // characters ending in ':' at the start ("C:"), kept for paths written the
+  // Windows way. Only the first MaxPathLength characters are looked at.
+  static constexpr int MaxPathLength = 4096;
+  static constexpr int MaxNameLength = 255;
+  // drive (first character and ':'), directory (with a '/' added unless it
+  // ends with a separator), file name, extension (a '.' added unless it
+  // starts with one); each only when not empty. Cut to MaxPathLength.
+  static AnsiString MakePath(std::string_view drive, std::string_view directory, std::string_view fileName,
+                             std::string_view extension);
+  AnsiString Drive() const;          // "C:" or ""
+  AnsiString Directory() const;      // with its final separator; a final "." or ".." belongs here
+  AnsiString FileName() const;       // without extension
+  AnsiString FileExtension() const;  // from the last dot, the dot included
+  bool IsFileMask() const;           // the part after the directory holds '*' or '?'
+  // The process's current directory ("" when it cannot be read).
+  static AnsiString CurrentDirectory();
+  // Makes directory the process's current directory; false when that fails.
+  static bool SetCurrentDirectoryA(std::string_view directory);
 
  private:
   std::vector<AnsiString> SplitLineFields(char separator) const;
