@@ -886,6 +886,73 @@ namespace {
 
 enum class Shape { kEllipse, kRound };
 
+// Pixel spans, one per row, of an ellipse or a rounded rectangle covering
+// the device box exactly: it touches all four sides and nothing outside.
+// Rows with an empty span have first > last.
+std::vector<std::pair<int, int>> ShapeSpans(const TRect& d, Shape shape, double cw, double ch) {
+  const int w = d.Width(), h = d.Height();
+  std::vector<std::pair<int, int>> spans(static_cast<size_t>(h));
+  // The corner ellipse: the whole box for an ellipse.
+  double ew = shape == Shape::kEllipse ? w : std::min<double>(cw, w);
+  double eh = shape == Shape::kEllipse ? h : std::min<double>(ch, h);
+  if (ew < 2 || eh < 2) {
+    for (auto& sp : spans) sp = {d.Left, d.Right - 1};
+    return spans;
+  }
+  // A pixel belongs to the shape when its centre lies inside the corner
+  // ellipse (semi-axes ew/2 and eh/2) or between the corners.
+  const double a = ew / 2.0, b = eh / 2.0;
+  const int max_inset = (w - 1) / 2;  // the top and bottom rows keep a pixel
+  for (int i = 0; i < h; ++i) {
+    double yc = i + 0.5, dy = 0;
+    if (yc < b) dy = b - yc;
+    else if (yc > h - b) dy = yc - (h - b);
+    double t = std::max(0.0, 1.0 - (dy / b) * (dy / b));
+    double hw = a * std::sqrt(t);
+    int inset = std::max(0, static_cast<int>(std::ceil(a - hw - 0.5 - 1e-9)));
+    inset = std::min(inset, max_inset);
+    spans[static_cast<size_t>(i)] = {d.Left + inset, d.Right - 1 - inset};
+  }
+  return spans;
+}
+
+// Outline of one pixel and inside of a shape given by its row spans: a
+// pixel is on the outline when a side neighbour lies outside the shape.
+void DrawSpans(QPainter* p, TCanvas::DcState& s, const std::vector<std::pair<int, int>>& spans, int top,
+               const PenObject* pen, const BrushObject& brush) {
+  const int n = static_cast<int>(spans.size());
+  auto fill = [&](int x0, int x1, int y, const QColor& c) {
+    if (x1 >= x0) p->fillRect(QRect(x0, y, x1 - x0 + 1, 1), c);
+  };
+  QColor pen_color = pen ? Q(pen->color) : QColor();
+  QBrush inside = MakeBrush(p, s, brush);
+  SetRop(p, s.rop2);
+  for (int i = 0; i < n; ++i) {
+    auto [x0, x1] = spans[static_cast<size_t>(i)];
+    if (x0 > x1) continue;
+    int y = top + i;
+    if (!pen) {
+      if (brush.style != BS_NULL) p->fillRect(QRect(x0, y, x1 - x0 + 1, 1), inside);
+      continue;
+    }
+    const int kNone = 1 << 30;
+    auto [ap, bp] = i > 0 ? spans[static_cast<size_t>(i - 1)] : std::pair<int, int>{kNone, -kNone};
+    auto [an, bn] = i + 1 < n ? spans[static_cast<size_t>(i + 1)] : std::pair<int, int>{kNone, -kNone};
+    if (ap > bp) { ap = kNone; bp = -kNone; }
+    if (an > bn) { an = kNone; bn = -kNone; }
+    int left_end = std::max(x0, std::min(x1, std::max(ap, an) - 1));
+    int right_start = std::min(x1, std::max(x0, std::min(bp, bn) + 1));
+    if (right_start <= left_end + 1) {
+      fill(x0, x1, y, pen_color);
+      continue;
+    }
+    fill(x0, left_end, y, pen_color);
+    fill(right_start, x1, y, pen_color);
+    if (brush.style != BS_NULL && right_start - left_end > 1)
+      p->fillRect(QRect(left_end + 1, y, right_start - left_end - 1, 1), inside);
+  }
+}
+
 void RoundShape(HDC dc, int l, int t, int r, int b, Shape shape, int cw, int ch) {
   TCanvas::DcState& s = dc->Dc();
   TRect d = Normalized(s.ToDevice(l, t), s.ToDevice(r, b));
@@ -895,28 +962,58 @@ void RoundShape(HDC dc, int l, int t, int r, int b, Shape shape, int cw, int ch)
   QPainter* p = ps.painter();
   const PenObject& pen = CurrentPen(s);
   const BrushObject& brush = CurrentBrush(s);
-  double rx = std::fabs(cw * s.ScaleX()) / 2.0, ry = std::fabs(ch * s.ScaleY()) / 2.0;
-  // Qt covers a rectangle's width plus one pixel; GDI stops before the right
-  // and bottom edge, so the shape is given one pixel less.
-  QRect box(d.Left, d.Top, d.Width() - 1, d.Height() - 1);
-  auto draw = [&](const QPen& qp, const QBrush& qb) {
-    p->setPen(qp);
-    p->setBrush(qb);
-    if (shape == Shape::kEllipse) p->drawEllipse(box);
-    else p->drawRoundedRect(box, rx, ry, Qt::AbsoluteSize);
-  };
-  SetRop(p, s.rop2);
+  double ew = std::fabs(cw * s.ScaleX()), eh = std::fabs(ch * s.ScaleY());
   if (pen.style == PS_NULL) {
-    draw(QPen(Qt::NoPen), MakeBrush(p, s, brush));
+    // Without a pen the filled area loses its right column and bottom row.
+    TRect inner(d.Left, d.Top, d.Right - 1, d.Bottom - 1);
+    if (inner.IsEmpty()) return;
+    DrawSpans(p, s, ShapeSpans(inner, shape, ew, eh), inner.Top, nullptr, brush);
     return;
   }
-  if (brush.style != BS_NULL) {
-    // The inside first, then the outline over its edge.
-    draw(QPen(Qt::NoPen), MakeBrush(p, s, brush));
+  if (Cosmetic(s, pen) && DashPattern(pen.style).empty()) {
+    DrawSpans(p, s, ShapeSpans(d, shape, ew, eh), d.Top, &pen, brush);
+    return;
   }
+  if (!Cosmetic(s, pen)) {
+    // A wide pen: the ring between the shape grown by half the width and
+    // the shape shrunk by the rest, as wide rectangles are drawn.
+    int w = DevicePenWidth(s, pen);
+    TRect outer = d;
+    if (pen.style != PS_INSIDEFRAME)
+      outer = TRect(d.Left - w / 2, d.Top - w / 2, d.Left - w / 2 + d.Width() - 1 + w, d.Top - w / 2 + d.Height() - 1 + w);
+    TRect inner(outer.Left + w, outer.Top + w, outer.Right - w, outer.Bottom - w);
+    auto os = ShapeSpans(outer, shape, ew + w, eh + w);
+    std::vector<std::pair<int, int>> is;
+    if (!inner.IsEmpty()) is = ShapeSpans(inner, shape, std::max(0.0, ew - w), std::max(0.0, eh - w));
+    QColor pc = Q(pen.color);
+    QBrush inside = MakeBrush(p, s, brush);
+    SetRop(p, s.rop2);
+    for (int i = 0; i < static_cast<int>(os.size()); ++i) {
+      int y = outer.Top + i;
+      auto [o0, o1] = os[static_cast<size_t>(i)];
+      int k = y - inner.Top;
+      if (k >= 0 && k < static_cast<int>(is.size()) && is[static_cast<size_t>(k)].first <= is[static_cast<size_t>(k)].second) {
+        auto [i0, i1] = is[static_cast<size_t>(k)];
+        if (i0 > o0) p->fillRect(QRect(o0, y, i0 - o0, 1), pc);
+        if (o1 > i1) p->fillRect(QRect(i1 + 1, y, o1 - i1, 1), pc);
+        if (brush.style != BS_NULL) p->fillRect(QRect(i0, y, i1 - i0 + 1, 1), inside);
+      } else if (o1 >= o0) {
+        p->fillRect(QRect(o0, y, o1 - o0 + 1, 1), pc);
+      }
+    }
+    return;
+  }
+  // Dashed outlines are stroked by Qt around the same box. Qt covers a
+  // rectangle's width plus one pixel, so it is given one less.
+  QRect box(d.Left, d.Top, d.Width() - 1, d.Height() - 1);
+  if (brush.style != BS_NULL) DrawSpans(p, s, ShapeSpans(d, shape, ew, eh), d.Top, nullptr, brush);
+  SetRop(p, s.rop2);
   p->setBackgroundMode(s.bk_mode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
   p->setBackground(QBrush(Q(s.bk_color)));
-  draw(OutlinePen(s, pen), QBrush(Qt::NoBrush));
+  p->setPen(OutlinePen(s, pen));
+  p->setBrush(Qt::NoBrush);
+  if (shape == Shape::kEllipse) p->drawEllipse(box);
+  else p->drawRoundedRect(box, ew / 2.0, eh / 2.0, Qt::AbsoluteSize);
 }
 
 }  // namespace

@@ -141,6 +141,31 @@ TEST(CanvasShapes, RectangleFramesAndFillsInsideItsBounds) {
   EXPECT_EQ(s.At(9, 5), clWhite);
 }
 
+TEST(CanvasShapes, WidePensCentreOnTheOutlineOrStayInsideTheFrame) {
+  Surface s(30, 30);
+  s.c_()->Pen()->SetWidth(3);
+  s.c_()->Brush()->SetStyle(bsClear);
+  s.c_()->Rectangle(10, 10, 20, 20);
+  EXPECT_EQ(s.Ink(), Rect(9, 9, 21, 21));
+  EXPECT_EQ(s.At(12, 12), clWhite);
+  EXPECT_EQ(s.At(11, 11), clBlack);
+  Surface f(30, 30);
+  f.c_()->Pen()->SetWidth(3);
+  f.c_()->Pen()->SetStyle(psInsideFrame);
+  f.c_()->Brush()->SetColor(clRed);
+  f.c_()->Rectangle(10, 10, 20, 20);
+  EXPECT_EQ(f.Ink(), Rect(10, 10, 20, 20));
+  EXPECT_EQ(f.At(12, 12), clBlack);
+  EXPECT_EQ(f.At(13, 13), clRed);
+  Surface e(40, 40);
+  e.c_()->Pen()->SetWidth(3);
+  e.c_()->Brush()->SetColor(clRed);
+  e.c_()->Ellipse(10, 10, 30, 25);
+  EXPECT_EQ(e.Ink(), Rect(9, 9, 31, 26));
+  EXPECT_EQ(e.At(20, 10), clBlack);
+  EXPECT_EQ(e.At(20, 17), clRed);
+}
+
 TEST(CanvasShapes, RectangleWithoutPenLosesRightAndBottom) {
   Surface s(14, 8);
   s.c_()->Pen()->SetStyle(psClear);
@@ -171,14 +196,21 @@ TEST(CanvasShapes, RoundRectanglesAndEllipsesStayInsideTheirBounds) {
     s.c_()->Ellipse(c.l, c.t, c.r, c.b);
     Surface r(40, 40);
     r.c_()->RoundRect(c.l, c.t, c.r, c.b, 6, 6);
-    for (TRect ink : {s.Ink(), r.Ink()}) {
-      TRect out;
-      TRect bounds(c.l, c.t, c.r, c.b);
-      UnionRect(&out, &ink, &bounds);
-      EXPECT_EQ(out, bounds) << c.l;  // nothing outside
-      EXPECT_GE(ink.Width(), bounds.Width() - 1);
-      EXPECT_GE(ink.Height(), bounds.Height() - 1);
+    EXPECT_EQ(s.Ink(), Rect(c.l, c.t, c.r, c.b)) << "ellipse " << c.l;
+    EXPECT_EQ(r.Ink(), Rect(c.l, c.t, c.r, c.b)) << "round rect " << c.l;
+    // The outline is closed: the fill stays inside it.
+    if (c.r - c.l > 4) {
+      EXPECT_EQ(s.At((c.l + c.r) / 2, c.t), clBlack);
+      EXPECT_EQ(s.At(c.l, (c.t + c.b) / 2), clBlack);
+      EXPECT_EQ(s.At((c.l + c.r) / 2, (c.t + c.b) / 2), clYellow);
     }
+    // Dashed outlines stay inside too.
+    Surface d(40, 40);
+    d.c_()->Pen()->SetStyle(psDot);
+    d.c_()->Ellipse(c.l, c.t, c.r, c.b);
+    TRect ink = d.Ink(), out, bounds(c.l, c.t, c.r, c.b);
+    UnionRect(&out, &ink, &bounds);
+    EXPECT_EQ(out, bounds);
   }
 }
 
@@ -190,6 +222,26 @@ TEST(CanvasShapes, PolygonOutlineAndFill) {
   EXPECT_EQ(s.Ink(), Rect(2, 2, 13, 11));  // the outline reaches every vertex
   EXPECT_EQ(s.At(5, 5), clRed);
   EXPECT_EQ(s.At(12, 10), clBlack);
+}
+
+TEST(CanvasShapes, FilledShapesWithoutPenLoseRightAndBottom) {
+  Surface s(30, 30);
+  s.c_()->Pen()->SetStyle(psClear);
+  s.c_()->Brush()->SetColor(clRed);
+  s.c_()->Ellipse(2, 2, 22, 12);
+  EXPECT_EQ(s.Ink(), Rect(2, 2, 21, 11));
+}
+
+TEST(CanvasModes, XorEllipseDrawnTwiceRestoresThePicture) {
+  Surface s(30, 30);
+  s.c_()->Pen()->SetMode(pmXor);
+  s.c_()->Pen()->SetColor(clRed);
+  s.c_()->Brush()->SetColor(clBlue);
+  s.c_()->Ellipse(3, 4, 25, 20);
+  s.c_()->RoundRect(1, 1, 28, 28, 9, 9);
+  s.c_()->Ellipse(3, 4, 25, 20);
+  s.c_()->RoundRect(1, 1, 28, 28, 9, 9);
+  EXPECT_EQ(s.Count(clWhite), 30 * 30);
 }
 
 TEST(CanvasModes, XorPenDrawnTwiceRestoresThePicture) {

@@ -244,6 +244,24 @@ TEST(Text, OpaqueBackgroundFillsTheCell) {
   EXPECT_EQ(Ink(p.bmp), Rect(10, 10, 10 + ext.cx, 10 + ext.cy));
 }
 
+TEST(Text, TextRectClipsAndFillsWithASolidBrush) {
+  Page p;
+  p.c()->Font()->SetName("Arial");
+  p.c()->Font()->SetHeight(-30);
+  p.c()->Brush()->SetStyle(bsSolid);
+  p.c()->Brush()->SetColor(clBlack);
+  p.c()->Font()->SetColor(clWhite);
+  TRect box(20, 20, 40, 30);
+  p.c()->TextRect(box, 15, 10, "WWWW");
+  EXPECT_EQ(Ink(p.bmp), box);  // the box is filled, nothing outside
+  Page q;
+  q.c()->Font()->SetHeight(-30);
+  q.c()->TextRect(box, 15, 10, "WWWW");  // clear brush: glyphs only, clipped
+  TRect ink = Ink(q.bmp);
+  EXPECT_TRUE(Inside(ink, box, 0));
+  EXPECT_FALSE(ink.IsEmpty());
+}
+
 TEST(DrawText, WordBreakBreaksAtSpacesAndReturnsTheHeight) {
   Page p;
   HDC dc = p.c()->Handle();
