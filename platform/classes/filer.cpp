@@ -903,29 +903,28 @@ void TReader::ReadProperty(TPersistent* instance) {
     obj->DefineProperties(*this);
     bool handled = propHandled_;
     if (!handled) PropertyError("Property " + last + " does not exist");
-  } catch (const EReadError& e) {
+  } catch (EReadError& e) {
+    // Stream and property errors say where they happened (an error of a
+    // nested property already does).
     AnsiString msg = e.MessageA();
-    AnsiString where = instance->GetNamePath();
-    // An error of a nested property already says where it happened.
-    EReadError err(msg.rfind("Error reading ", 0) == 0
-                       ? msg
-                       : "Error reading " + (where.empty() ? AnsiString() : where + ".") + full + ": " + msg);
-    if (OnError && OnError(err)) {
+    if (msg.rfind("Error reading ", 0) != 0) {
+      AnsiString where = instance->GetNamePath();
+      e.SetMessage(AnsiToWide("Error reading " + (where.empty() ? AnsiString() : where + ".") + full + ": " + msg));
+    }
+    if (OnError && OnError(e)) {
       stream_.SetPosition(valueStart);
       SkipValue();
       return;
     }
-    throw err;
-  } catch (const Exception& e) {
-    if (dynamic_cast<const EStreamError*>(&e) && !dynamic_cast<const EReadError*>(&e)) throw;
-    AnsiString where = instance->GetNamePath();
-    EReadError err("Error reading " + (where.empty() ? AnsiString() : where + ".") + full + ": " + e.MessageA());
-    if (OnError && OnError(err)) {
+    throw;
+  } catch (Exception& e) {
+    // A setter's own error (a refused name, say) keeps its class and text.
+    if (OnError && OnError(e)) {
       stream_.SetPosition(valueStart);
       SkipValue();
       return;
     }
-    throw err;
+    throw;
   }
 }
 

@@ -339,6 +339,14 @@ class TLegacyItem : public TComponent {
   QX_PERSISTENT(TLegacyItem, TComponent)
  public:
   using TComponent::TComponent;
+  static void Published(TPublisher<TLegacyItem>& p) {
+    p.Integer("Limit", &TLegacyItem::limit_, &TLegacyItem::SetLimit).Default(0);
+  }
+  void SetLimit(int v) {
+    if (v > 10) throw EConvertError("Limit too big");
+    limit_ = v;
+  }
+  int limit_ = 0;
   std::vector<AnsiString> StyleNames;
   int Adjust = 0;
   void DefineProperties(TFiler& filer) override {
@@ -383,4 +391,24 @@ TEST_F(Streaming, ReadOnlyDefinedPropertiesOfOlderStreams) {
   TMemoryStream out;
   out.WriteComponent(&item);
   EXPECT_EQ(out.Size(), 4 + 12 + 1 + 2);
+}
+
+TEST_F(Streaming, ASettersOwnErrorKeepsItsClass) {
+  RegisterClasses<TLegacyItem>();
+  std::string s = std::string("TPF0\x0BTLegacyItem\x01L\x05Limit\x02\x14", 26) + std::string(2, '\0');
+  TMemoryStream m = StreamOf(s);
+  try {
+    delete m.ReadComponent(nullptr);
+    FAIL();
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.MessageA(), "Limit too big");
+  }
+  // A handler may pass over it.
+  m.SetPosition(0);
+  TReader r(m);
+  int calls = 0;
+  r.OnError = [&](const Exception&) { return ++calls > 0; };
+  std::unique_ptr<TComponent> c(r.ReadRootComponent(nullptr));
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(static_cast<TLegacyItem*>(c.get())->limit_, 0);
 }
