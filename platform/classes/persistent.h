@@ -7,6 +7,31 @@
 // first use and chained to the parent's, so the reader and writer need no
 // code per class. Classes created by name while reading are registered with
 // RegisterClass.
+//
+//   class TMyButton : public TComponent {
+//     QX_PERSISTENT(TMyButton, TComponent)
+//    public:
+//     explicit TMyButton(TComponent* owner) : TComponent(owner) {}
+//     TNotifyEvent OnClick;
+//    private:
+//     static void Published(TPublisher<TMyButton>& p) {
+//       p.String("Caption", &TMyButton::GetCaption, &TMyButton::SetCaption);
+//       p.Integer("Width", &TMyButton::width_, &TMyButton::SetWidth).Default(75);
+//       p.Object("Font", &TMyButton::GetFont);
+//       p.Event("OnClick", &TMyButton::OnClick);
+//     }
+//     ...
+//   };
+//   RegisterClasses<TMyButton>();  // so that streams can create it
+//
+// What is written: an ordinal property when it differs from its Default()
+// (without one it is always written; Boolean and Set properties start with
+// the default false / empty set), a text when not empty, a float when not
+// 0, a reference when set, an event when bound to a published method of the
+// root, a collection when it has items, a sub-object's own properties.
+// Stored(...) can veto any of these. Collection items and components that
+// are created while reading must use QX_PERSISTENT (their factory is part
+// of the table) and have a constructor taking the collection or the owner.
 #include <any>
 #include <cstdint>
 #include <functional>
