@@ -161,9 +161,10 @@ void TComponent::ReadState(TReader& reader) { reader.ReadData(this); }
 
 void TComponent::WriteState(TWriter& writer) { writer.WriteData(this); }
 
-void TComponent::GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) {
-  if (root != this) return;
-  // Copy: the callback may not change the list, but be safe against it.
+void TComponent::GetChildren(const std::function<void(TComponent*)>&, TComponent*) {}
+
+void TComponent::GetOwnedChildren(const std::function<void(TComponent*)>& proc) const {
+  // A copy: the callback must not change the list, but be safe against it.
   std::vector<TComponent*> list = components_;
   for (TComponent* c : list)
     if (!c->HasParent()) proc(c);

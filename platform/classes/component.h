@@ -97,9 +97,12 @@ class TComponent : public TPersistent {
   // --- streaming hooks
   virtual void ReadState(TReader& reader);
   virtual void WriteState(TWriter& writer);
-  // Components to write as this one's children: for the root, the owned
-  // components that have no parent component.
+  // Components to write as this one's children; none by default. A
+  // container that streams what it owns (a form, a data module) lists its
+  // owned components that have no parent component, with
+  // GetOwnedChildren, when it is the root.
   virtual void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root);
+  void GetOwnedChildren(const std::function<void(TComponent*)>& proc) const;
   virtual TComponent* GetChildOwner() { return nullptr; }
   virtual TComponent* GetChildParent() { return this; }
   virtual bool HasParent() const { return false; }

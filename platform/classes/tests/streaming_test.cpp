@@ -112,6 +112,7 @@ TEST_F(Streaming, DefaultsAreNotStored) {
   TTestWidget w(nullptr);
   w.SetName("W");
   w.GetFont()->Name.clear();
+  (new TTestWidget(&w))->SetName("Inner");  // a plain component streams none of what it owns
   TMemoryStream m;
   m.WriteComponent(&w);
   EXPECT_EQ(Bytes(m), std::string("TPF0\x0BTTestWidget\x01W\x00\x00", 20));

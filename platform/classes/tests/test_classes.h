@@ -204,6 +204,9 @@ class TTestForm : public TComponent {
     p.Method("OtherClick", &TTestForm::OtherClick);
     p.Method("WrongKind", &TTestForm::WrongKind);
   }
+  void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) override {
+    if (root == this) GetOwnedChildren(proc);
+  }
   void WidgetClick(TObject* sender) { Clicks.push_back(sender); }
   void OtherClick(TObject*) {}
   void WrongKind(int) {}
