@@ -18,7 +18,26 @@
 
 namespace {
 
-std::string TempPath(const std::string& name) { return ::testing::TempDir() + "qx_gui_" + name; }
+// Names unique to this process: other checkouts may run the same tests.
+std::vector<std::string>& Made() {
+  static std::vector<std::string> made;
+  return made;
+}
+std::string TempPath(const std::string& name) {
+  static const std::string tag = std::to_string(std::random_device{}());
+  static const bool cleanup = [] {
+    Made();  // made before the handler is registered, so it outlives it
+    std::atexit([] {
+      for (const std::string& f : Made()) std::remove(f.c_str());
+    });
+    return true;
+  }();
+  (void)cleanup;
+  std::string path = ::testing::TempDir() + "qx_gui_" + tag + "_" + name;
+  Made().push_back(path);
+  Made().push_back(path + ".pnm");
+  return path;
+}
 
 std::vector<std::uint8_t> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

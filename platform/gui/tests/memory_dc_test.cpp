@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <random>
+#include <string>
 
 #include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
@@ -62,12 +65,13 @@ TEST(MemoryDc, ScreenCompatibleBitmapAndCanvasPng) {
   EXPECT_EQ(GetPixel(mem, 3, 3), 0x0000FFu);
   EXPECT_EQ(GetPixel(mem, 4, 4), 0xFFFFFFu);
   EXPECT_EQ(BitmapOfHandle(bmp)->Width(), 8);
-  std::string png = ::testing::TempDir() + "qx_gui_mem.png";
+  std::string png = ::testing::TempDir() + "qx_gui_mem_" + std::to_string(std::random_device{}()) + ".png";
   EXPECT_TRUE(SaveCanvasToPng(mem, AnsiToWide(png)));
   TPicture pic;
   pic.LoadFromFile(AnsiString(png));
   EXPECT_EQ(pic.Width(), 8);
   EXPECT_FALSE(SaveCanvasToPng(ScreenCanvas(), AnsiToWide(png)));
+  std::remove(png.c_str());
   DeleteObject(red);
   DeleteDC(mem);
   DeleteObject(bmp);
