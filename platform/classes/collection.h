@@ -34,10 +34,10 @@ class TCollectionItem : public TPersistent {
   // "<collection path>[index]", or the class name without collection.
   AnsiString GetNamePath() const override;
   TPersistent* GetOwner() const override;
-
- protected:
   // The class name unless a derived item has a better one.
   virtual AnsiString GetDisplayName() const { return ClassType()->Name(); }
+
+ protected:
   // Reports a change: for this item alone, or for all items.
   void Changed(bool allItems);
 
@@ -80,10 +80,11 @@ class TCollection : public TPersistent {
   AnsiString GetNamePath() const override;
   // The name of the owner's published property that holds this collection.
   AnsiString PropName() const;
-
- protected:
+  TPersistent* Owner() const { return GetOwner(); }
   // Called for every reported change: the item, or none for all items.
   virtual void Update(TCollectionItem* item) { (void)item; }
+
+ protected:
   virtual void Notify(TCollectionItem* item, TCollectionNotification action) {
     (void)item;
     (void)action;

@@ -88,6 +88,8 @@ class TComponent : public TPersistent {
   void Destroying();
   // Called once the whole stream this component came from has been read.
   virtual void Loaded();
+  void Updating() { state_.Include(csUpdating); }
+  void Updated() { state_.Exclude(csUpdating); }
 
   // --- free notification: when either of the two is destroyed, the other's
   // Notification gets opRemove for it.

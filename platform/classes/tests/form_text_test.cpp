@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 
 #include "platform/classes/filer.h"
 #include "platform/classes/form_text.h"
@@ -253,4 +254,28 @@ TEST(PictureData, LengthsAreCheckedBeforeAllocating) {
   TMemoryStream out;
   WritePictureData(out, {"TIcon", {1, 2}});
   EXPECT_EQ(std::string(out.Bytes().begin(), out.Bytes().end()), std::string("\x05TIcon\x01\x02", 8));
+}
+
+TEST_F(FormText, RandomDamageToTextNeverCrashes) {
+  auto form = MakeForm();
+  const std::string text = ComponentToText(form.get());
+  std::mt19937 rng(777);
+  const char pool[] = "'#$(){}<>[]=+-.,:0123456789eEscd \r\nobjectendiemAZ_\xB9\xFF";
+  for (int round = 0; round < 3000; ++round) {
+    std::string s = text;
+    int edits = 1 + static_cast<int>(rng() % 4);
+    for (int i = 0; i < edits; ++i) {
+      std::size_t at = rng() % s.size();
+      switch (rng() % 3) {
+        case 0: s[at] = pool[rng() % (sizeof pool - 1)]; break;
+        case 1: s.erase(at, 1 + rng() % 8); break;
+        default: s.insert(at, 1, pool[rng() % (sizeof pool - 1)]); break;
+      }
+    }
+    try {
+      TTestForm target(nullptr);
+      ReadComponentFromText(s, &target);
+    } catch (const Exception&) {
+    }
+  }
 }

@@ -71,7 +71,6 @@ class TTestItem : public TCollectionItem {
   }
   int Width = 64;
 
- protected:
   AnsiString GetDisplayName() const override {
     return caption_.empty() ? TCollectionItem::GetDisplayName() : caption_;
   }
@@ -88,7 +87,6 @@ class TTestItems : public TOwnedCollection {
   TTestItem* Item(int i) const { return static_cast<TTestItem*>(Items(i)); }
   std::vector<std::string> Updates;
 
- protected:
   void Update(TCollectionItem* item) override {
     Updates.push_back(item ? "item:" + static_cast<TTestItem*>(item)->Caption() : "all");
   }
