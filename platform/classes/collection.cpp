@@ -69,34 +69,37 @@ TCollectionItem* TCollection::Items(int index) const {
   return items_[static_cast<std::size_t>(index)];
 }
 
+// Add and Insert hold the reports back while the item is made (directly,
+// not through the virtual BeginUpdate/EndUpdate, which a collection may
+// give effects of its own), so the single report comes once the item is
+// whole.
 TCollectionItem* TCollection::Add() {
   if (!itemClass_ || !itemClass_->CreateItem)
     throw EListError(AnsiString("Cannot create an item of class ") + (itemClass_ ? itemClass_->Name() : "nil"));
-  // The item is whole before the collection reports the addition.
-  BeginUpdate();
+  ++updateCount_;
   TCollectionItem* item = nullptr;
   try {
     item = itemClass_->CreateItem(this);
   } catch (...) {
-    EndUpdate();
+    if (--updateCount_ == 0) Changed();
     throw;
   }
-  EndUpdate();
+  if (--updateCount_ == 0) Changed();
   return item;
 }
 
 TCollectionItem* TCollection::Insert(int index) {
   if (index < 0 || index > Count()) IndexError(index);
-  BeginUpdate();
+  ++updateCount_;
   TCollectionItem* item = nullptr;
   try {
     item = Add();
     item->SetIndex(index);
   } catch (...) {
-    EndUpdate();
+    if (--updateCount_ == 0) Changed();
     throw;
   }
-  EndUpdate();
+  if (--updateCount_ == 0) Changed();
   return item;
 }
 

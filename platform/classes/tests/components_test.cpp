@@ -188,6 +188,9 @@ TEST(Collection, ChangesAreReportedOnceAtTheEndOfAnUpdate) {
   TTestItems items(nullptr);
   auto* a = static_cast<TTestItem*>(items.Add());
   EXPECT_EQ(items.Updates, (std::vector<std::string>{"all"}));
+  items.Insert(0);
+  EXPECT_EQ(items.Brackets, 0);  // adding opens no bracket a collection could see
+  EXPECT_EQ(items.Updates.size(), 2u);
   items.Updates.clear();
   a->SetCaption("a");
   EXPECT_EQ(items.Updates, (std::vector<std::string>{"item:a"}));

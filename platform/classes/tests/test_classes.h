@@ -86,7 +86,12 @@ class TTestItems : public TOwnedCollection {
   explicit TTestItems(TPersistent* owner) : TOwnedCollection(owner, TTestItem::StaticInfo()) {}
   TTestItem* Item(int i) const { return static_cast<TTestItem*>(Items(i)); }
   std::vector<std::string> Updates;
+  int Brackets = 0;  // calls of BeginUpdate
 
+  void BeginUpdate() override {
+    ++Brackets;
+    TOwnedCollection::BeginUpdate();
+  }
   void Update(TCollectionItem* item) override {
     Updates.push_back(item ? "item:" + static_cast<TTestItem*>(item)->Caption() : "all");
   }
