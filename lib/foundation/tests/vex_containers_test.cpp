@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <climits>
 #include <deque>
 #include <random>
@@ -279,4 +281,26 @@ TEST(MStrBuffer, BlocksAndZeroBytes) {
   std::string expect;
   for (int i = 0; i < 50; ++i) expect += withZero;
   EXPECT_EQ(b.Data(), expect);  // zero characters are kept
+}
+
+// Prints what cursor moves cost on a large deque; the chunks and the saved
+// starting points keep a move to a walk over chunks plus one chunk. No timed
+// assertion: the figure is for reading.
+TEST(VexDeque, MeasuredCursorMoves) {
+  constexpr int kCount = 200000;
+  TVexDeque d(64);
+  for (long v = 0; v < kCount; ++v) d.DoInsertAfterCurrent(P(v));
+  std::mt19937 rng(11);
+  long sum = 0;
+  const auto start = std::chrono::steady_clock::now();
+  constexpr int kMoves = 20000;
+  for (int i = 0; i < kMoves; ++i) {
+    int target = static_cast<int>(rng() % kCount);
+    d.SetCurrentPosition(target);
+    sum += V(d.GetCurrentData()) - target;  // stays 0 when every move lands right
+  }
+  const auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(sum, 0);
+  std::printf("[ measured ] %d random moves over %d elements (chunk 64): %lld us, %.2f us per move\n", kMoves, kCount,
+              static_cast<long long>(us), static_cast<double>(us) / kMoves);
 }
