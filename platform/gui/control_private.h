@@ -1,0 +1,138 @@
+#pragma once
+// Inside the GUI layer only (and the standard controls built on it): the
+// window behind a windowed control's handle. Qt types are only named here.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/gui/controls.h"
+
+class QWidget;
+class QImage;
+class QTimer;
+class QEvent;
+class QPainter;
+class QObject;
+
+namespace qx::gui {
+
+struct ScrollBarState {
+  bool visible = false;
+  bool enabled = true;
+  int min = 0;
+  int max = 100;
+  UINT page = 0;
+  int pos = 0;
+  int track_pos = 0;
+  bool tracking = false;
+};
+
+struct Window {
+  explicit Window(TWinControl* c);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  TWinControl* control;
+  HWND handle = nullptr;
+  QWidget* widget = nullptr;
+  QObject* filter = nullptr;  // event bridge of a native widget
+  bool native = false;        // the widget paints itself
+  bool top_level = false;
+  TCreateParams params;
+  std::unique_ptr<QImage> surface;  // what the window shows (plain windows)
+  std::vector<TRect> invalid;       // surface coordinates
+  bool erase = false;
+  bool nc_invalid = true;
+  bool painting = false;
+  bool syncing_geometry = false;
+  bool default_reached = false;  // the message reached DefaultHandler
+  std::unique_ptr<TControlCanvas> paint_canvas;  // paint DC of windows without a canvas
+  ScrollBarState bars[2];  // SB_HORZ, SB_VERT
+  std::map<std::uintptr_t, QTimer*> timers;
+
+  // Offset of the client area in the surface.
+  TPoint ClientOffset();
+  // Surface size (the whole window for child windows; the client area of
+  // top-level windows, whose frame the window manager draws).
+  TSize SurfaceSize();
+  QImage* Surface();  // made or resized on demand
+  void Invalidate(const TRect& surface_rect, bool erase_bk);
+  void InvalidateAll(bool erase_bk);
+  void Validate(const TRect* surface_rect);
+  // Sends WM_NCPAINT, WM_ERASEBKGND and WM_PAINT for what is invalid.
+  void PaintNow();
+  void SyncGeometry();
+  void SyncVisible();
+  void SyncEnabled();
+  void SyncCursor();
+  // Tells Qt to show the surface again (a region in surface coordinates).
+  void Flush(const TRect* r = nullptr);
+  // The canvas WM_PAINT draws with (the control's own for custom controls).
+  TCanvas* PaintCanvas();
+  // Paints a graphic child through its canvas, clipped to what is invalid.
+  void PaintGraphicChild(TGraphicControl* g);
+  // Default non-client painting: edges and scroll bars.
+  void PaintNonClientDefault();
+  // The region clipped to while painting (surface coordinates), empty when
+  // not painting.
+  std::vector<TRect> paint_clip;
+};
+
+// Handle registry: handles are never reused, so a stale one is recognised.
+HWND RegisterWindow(TWinControl* c);
+void UnregisterWindow(HWND h);
+TWinControl* ControlOfHandle(HWND h);
+TWinControl* ControlOfWidget(QWidget* w);
+Window* WindowOf(TWinControl* c);
+
+// Creates the Qt widget of a window: the control's own (CreateWidget) with
+// an event bridge, or a plain window widget that shows the surface.
+void CreateWidgetFor(Window* w, QWidget* parent_widget);
+void DestroyWidgetOf(Window* w);
+// Turns a Qt event of a window's widget into messages; true when eaten.
+bool TranslateEvent(Window* w, QEvent* e);
+
+bool IsMainThread();
+// Menus and action lists: short-cut keys found before dialog keys.
+bool IsShortCutKey(TWinControl* control, TMessage& key_message);
+// Installs the event bridge on a further widget of a native control (the
+// inner parts of composite Qt controls).
+void InstallBridge(Window* w, QWidget* inner);
+// The object that receives posted messages on the main thread.
+void EnsureMessagePump();
+void DeliverPostedMessages();
+
+// Capture, focus and mouse tracking state.
+extern TControl* g_capture_control;
+extern TControl* g_mouse_control;
+void ControlDestroyed(TControl* c);
+void SetKeyStateFromShift(TShiftState s);
+void SetKeyDown(int vk, bool down);
+
+// Runs fn, sending exceptions to Application->HandleException.
+void Guarded(TObject* sender, const std::function<void()>& fn);
+
+// A canvas that draws with a painter someone else opened (owner-drawn
+// items of Qt controls). The painter must outlive the canvas's use.
+class PainterCanvas : public TCanvas {
+ public:
+  PainterCanvas(QPainter* p, TSize size) : painter_(p), size_(size) {}
+  TSize DeviceSize() override { return size_; }
+  QPainter* BeginPaint() override { return painter_; }
+  void EndPaint(QPainter*) override {}
+
+ private:
+  QPainter* painter_;
+  TSize size_;
+};
+
+// Qt key code and modifiers <-> virtual key.
+int QtKeyToVk(int qt_key, bool keypad);
+int VkToQtKey(int vk);
+TShiftState ShiftFromQt(int modifiers, int buttons);
+int ModifiersFromShift(TShiftState s);
+
+}  // namespace qx::gui
