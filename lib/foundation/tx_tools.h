@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/classes/persistent.h"
 #include "platform/rtl/text.h"
 
 class TStrings;
@@ -195,6 +196,17 @@ class TxTools {
   static AnsiString CurrentDirectory();
   // Makes directory the process's current directory; false when that fails.
   static bool SetCurrentDirectoryA(std::string_view directory);
+
+  // --- Message box (msg_box.cpp) ----------------------------------------------
+  // A replacement for the message box: called with the result preset to 2
+  // (cancel), the text, the caption and the MB_ flags; the result it leaves
+  // is the button pressed. Set when its object or its function is.
+  using TMsgBoxEvent = TClosure<int&, const AnsiString&, const AnsiString&, long>;
+  static inline TMsgBoxEvent OnMsgBox;
+  // Asks through OnMsgBox when it is set, else through the application's
+  // message box (modal; the main thread only). Returns the ID of the button
+  // pressed (IDOK 1, IDCANCEL 2, IDYES 6, IDNO 7, ...).
+  static int MsgBox(std::string_view text, std::string_view caption, long flags);
 
  private:
   std::vector<AnsiString> SplitLineFields(char separator) const;
