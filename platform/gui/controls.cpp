@@ -81,10 +81,89 @@ void TSizeConstraints::Changed() {
 }
 
 // ---------------------------------------------------------------------------
+// TFontProperties
+
+namespace {
+struct CharsetName {
+  int value;
+  const char* name;
+};
+constexpr CharsetName kCharsets[] = {
+    {0, "ANSI_CHARSET"},       {1, "DEFAULT_CHARSET"},    {2, "SYMBOL_CHARSET"},   {77, "MAC_CHARSET"},
+    {128, "SHIFTJIS_CHARSET"}, {129, "HANGEUL_CHARSET"},  {130, "JOHAB_CHARSET"},  {134, "GB2312_CHARSET"},
+    {136, "CHINESEBIG5_CHARSET"}, {161, "GREEK_CHARSET"}, {162, "TURKISH_CHARSET"}, {163, "VIETNAMESE_CHARSET"},
+    {177, "HEBREW_CHARSET"},   {178, "ARABIC_CHARSET"},   {186, "BALTIC_CHARSET"}, {204, "RUSSIAN_CHARSET"},
+    {222, "THAI_CHARSET"},     {238, "EASTEUROPE_CHARSET"}, {255, "OEM_CHARSET"},
+};
+}  // namespace
+
+void TFontProperties::Published(TPublisher<TFontProperties>& p) {
+  p.Integer("Charset", [](const TFontProperties* f) { return static_cast<std::int64_t>(f->font_->Charset()); },
+            [](TFontProperties* f, std::int64_t v) { f->font_->SetCharset(static_cast<BYTE>(v)); })
+      .NoDefault()
+      .Idents(
+          [](std::int64_t v, AnsiString& s) {
+            for (const CharsetName& c : kCharsets)
+              if (c.value == v) {
+                s = c.name;
+                return true;
+              }
+            return false;
+          },
+          [](const AnsiString& s, std::int64_t& v) {
+            for (const CharsetName& c : kCharsets)
+              if (SameText(s, c.name)) {
+                v = c.value;
+                return true;
+              }
+            return false;
+          });
+  p.Color("Color", [](const TFontProperties* f) { return f->font_->Color(); },
+          [](TFontProperties* f, std::int64_t v) { f->font_->SetColor(static_cast<TColor>(v)); })
+      .NoDefault();
+  p.Integer("Height", [](const TFontProperties* f) { return f->font_->Height(); },
+            [](TFontProperties* f, std::int64_t v) { f->font_->SetHeight(static_cast<int>(v)); })
+      .NoDefault();
+  p.String("Name", [](const TFontProperties* f) { return WideToAnsi(f->font_->Name()); },
+           [](TFontProperties* f, const AnsiString& v) { f->font_->SetName(v); });
+  p.Enum("Pitch", {"fpDefault", "fpVariable", "fpFixed"},
+         [](const TFontProperties* f) { return static_cast<std::int64_t>(f->font_->Pitch()); },
+         [](TFontProperties* f, std::int64_t v) { f->font_->SetPitch(static_cast<TFontPitch>(v)); })
+      .Default(fpDefault);
+  p.Integer("Size", [](const TFontProperties* f) { return f->font_->Size(); },
+            [](TFontProperties* f, std::int64_t v) { f->font_->SetSize(static_cast<int>(v)); })
+      .Stored(false);
+  p.Set("Style", {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"},
+        [](const TFontProperties* f) {
+          std::int64_t bits = 0;
+          for (int i = 0; i < 4; ++i)
+            if (f->font_->Style().Contains(static_cast<TFontStyle>(i))) bits |= 1 << i;
+          return bits;
+        },
+        [](TFontProperties* f, std::int64_t v) {
+          TFontStyles s;
+          for (int i = 0; i < 4; ++i)
+            if (v & (1 << i)) s << static_cast<TFontStyle>(i);
+          f->font_->SetStyle(s);
+        });
+}
+
+void TFontProperties::Assign(TPersistent* source) {
+  if (auto* s = dynamic_cast<TFontProperties*>(source)) {
+    font_->Assign(*s->font_);
+    return;
+  }
+  TPersistent::Assign(source);
+}
+
+// ---------------------------------------------------------------------------
 // TControl
 
 TControl::TControl(TComponent* owner)
-    : TComponent(owner), constraints_(std::make_unique<TSizeConstraints>(this)), font_(std::make_unique<TFont>()) {
+    : TComponent(owner),
+      constraints_(std::make_unique<TSizeConstraints>(this)),
+      font_(std::make_unique<TFont>()),
+      font_props_(std::make_unique<TFontProperties>(font_.get())) {
   font_->OnChange = [this](TObject*) { FontOnChange(); };
   WindowProc = [this](TMessage& m) { WndProc(m); };
 }
@@ -98,8 +177,10 @@ TControl::~TControl() {
 void TControl::Published(TPublisher<TControl>& p) {
   p.Integer("Left", &TControl::Left, &TControl::SetLeft).NoDefault();
   p.Integer("Top", &TControl::Top, &TControl::SetTop).NoDefault();
-  p.Integer("Width", &TControl::Width, &TControl::SetWidth).NoDefault();
-  p.Integer("Height", &TControl::Height, &TControl::SetHeight).NoDefault();
+  auto size_stored = std::function<bool(const TPersistent*)>(
+      [](const TPersistent* o) { return static_cast<const TControl*>(o)->StoresBoundsSize(); });
+  p.Integer("Width", &TControl::Width, &TControl::SetWidth).NoDefault().Stored(size_stored);
+  p.Integer("Height", &TControl::Height, &TControl::SetHeight).NoDefault().Stored(size_stored);
   p.Enum("Align", {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient", "alCustom"}, &TControl::Align,
          &TControl::SetAlign)
       .Default(alNone);
@@ -118,6 +199,9 @@ void TControl::Published(TPublisher<TControl>& p) {
       .Stored(std::function<bool(const TPersistent*)>([](const TPersistent* o) { return !static_cast<const TControl*>(o)->ParentColor(); }));
   p.Boolean("ParentColor", &TControl::ParentColor, &TControl::SetParentColor).Default(1);
   p.Boolean("ParentFont", &TControl::ParentFont, &TControl::SetParentFont).Default(1);
+  p.Object("Font", [](TControl* c) { return c->FontProperties(); })
+      .Stored(std::function<bool(const TPersistent*)>(
+          [](const TPersistent* o) { return !static_cast<const TControl*>(o)->ParentFont(); }));
   p.Boolean("Enabled", &TControl::Enabled, &TControl::SetEnabled).Default(1);
   p.Boolean("Visible", &TControl::Visible, &TControl::SetVisible).Default(1);
   p.WideString("Hint", &TControl::Hint, [](TControl* c, const UnicodeString& s) { c->SetHint(s); });
@@ -872,6 +956,17 @@ void TWinControl::NotifyControls(UINT msg) {
   TMessage m{msg, 0, 0, 0};
   std::vector<TControl*> copy = controls_;
   for (TControl* c : copy) c->WindowProc(m);
+}
+
+void TWinControl::GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) {
+  std::vector<TControl*> copy = controls_;
+  for (TControl* c : copy)
+    if (c->Owner() == root) proc(c);
+}
+
+void TWinControl::SetChildOrder(TComponent* child, int order) {
+  auto* c = dynamic_cast<TWinControl*>(child);
+  if (c && c->Parent() == this) c->SetTabOrder(order);
 }
 
 void TWinControl::DisableAlign() { ++align_level_; }

@@ -161,6 +161,20 @@ class TSizeConstraints : public TPersistent {
   int min_w_ = 0, min_h_ = 0, max_w_ = 0, max_h_ = 0;
 };
 
+// The font of a control as the component stream sees it (Font.Name,
+// Font.Height, Font.Style ...); the font itself stays a drawing tool.
+class TFontProperties : public TPersistent {
+  QX_PERSISTENT(TFontProperties, TPersistent)
+ public:
+  explicit TFontProperties(TFont* font) : font_(font) {}
+  static void Published(TPublisher<TFontProperties>& p);
+  TFont* Font() const { return font_; }
+  void Assign(TPersistent* source) override;
+
+ private:
+  TFont* font_;
+};
+
 // The canvas of a control: draws on the window of the control (a graphic
 // control's window is its parent's, with the origin at the control's
 // top-left corner and clipped to its bounds).
@@ -239,6 +253,8 @@ class TControl : public TComponent {
   TAnchors Anchors() const { return anchors_; }
   void SetAnchors(TAnchors a);
   TSizeConstraints* Constraints() { return constraints_.get(); }
+  // False where the stream keeps the client size instead (forms).
+  virtual bool StoresBoundsSize() const { return true; }
 
   // --- state
   bool Visible() const { return visible_; }
@@ -257,6 +273,7 @@ class TControl : public TComponent {
   void SetParentColor(bool v);
   TFont* Font() { return font_.get(); }
   void SetFont(TFont* f) { font_->Assign(*f); }
+  TFontProperties* FontProperties() { return font_props_.get(); }
   bool ParentFont() const { return parent_font_; }
   void SetParentFont(bool v);
 
@@ -397,6 +414,7 @@ class TControl : public TComponent {
   TColor color_ = clWindow;
   bool parent_color_ = true;
   std::unique_ptr<TFont> font_;
+  std::unique_ptr<TFontProperties> font_props_;
   bool parent_font_ = true;
   bool font_from_parent_ = false;
   UnicodeString text_;
@@ -523,6 +541,9 @@ class TWinControl : public TControl {
   void Dispatch(TMessage& message) override;
   void DefaultHandler(TMessage& message) override;
   void WndProc(TMessage& message) override;
+  // The component stream writes the child controls this root owns.
+  void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) override;
+  void SetChildOrder(TComponent* child, int order) override;
 
   // The window's non-client insets (border, edges, scroll bars).
   virtual TRect NonClientInsets();

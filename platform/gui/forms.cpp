@@ -71,12 +71,17 @@ void TCustomForm::Published(TPublisher<TCustomForm>& p) {
   p.Boolean("OldCreateOrder", &TCustomForm::OldCreateOrder, &TCustomForm::SetOldCreateOrder);
   p.Integer("PixelsPerInch", &TCustomForm::PixelsPerInch, &TCustomForm::SetPixelsPerInch).NoDefault();
   p.Integer("HelpContext", &TCustomForm::HelpContext, &TCustomForm::SetHelpContext).Default(0);
+  p.Integer("TextHeight", &TCustomForm::TextHeight, &TCustomForm::SetTextHeight).NoDefault();
   p.Integer("ClientWidth", [](const TCustomForm* f) { return const_cast<TCustomForm*>(f)->ClientWidth(); },
             [](TCustomForm* f, std::int64_t v) { f->SetClientWidth(static_cast<int>(v)); })
-      .Stored(false);
+      .NoDefault()
+      .Stored(std::function<bool(const TPersistent*)>(
+          [](const TPersistent* o) { return !static_cast<const TCustomForm*>(o)->StoresBoundsSize(); }));
   p.Integer("ClientHeight", [](const TCustomForm* f) { return const_cast<TCustomForm*>(f)->ClientHeight(); },
             [](TCustomForm* f, std::int64_t v) { f->SetClientHeight(static_cast<int>(v)); })
-      .Stored(false);
+      .NoDefault()
+      .Stored(std::function<bool(const TPersistent*)>(
+          [](const TPersistent* o) { return !static_cast<const TCustomForm*>(o)->StoresBoundsSize(); }));
   p.Component<TWinControl>("ActiveControl", &TCustomForm::ActiveControl, &TCustomForm::SetActiveControl);
   p.Event("OnCreate", &TCustomForm::OnCreate);
   p.Event("OnDestroy", &TCustomForm::OnDestroy);
@@ -87,6 +92,16 @@ void TCustomForm::Published(TPublisher<TCustomForm>& p) {
   p.Event("OnPaint", &TCustomForm::OnPaint);
   p.Event("OnClose", &TCustomForm::OnClose);
   p.Event("OnCloseQuery", &TCustomForm::OnCloseQuery);
+}
+
+void TCustomForm::GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) {
+  if (root == this) {
+    for (int i = 0; i < ComponentCount(); ++i) {
+      TComponent* c = Components(i);
+      if (!c->HasParent()) proc(c);
+    }
+  }
+  TCustomControl::GetChildren(proc, root);
 }
 
 void TCustomForm::DoCreate() {

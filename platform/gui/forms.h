@@ -85,11 +85,15 @@ class TCustomForm : public TCustomControl {
   void SetAutoScroll(bool v) { auto_scroll_ = v; }
   bool OldCreateOrder() const { return old_create_order_; }
   void SetOldCreateOrder(bool v) { old_create_order_ = v; }
+  // Height of the design font's text; kept for the component stream.
+  int TextHeight() const { return text_height_; }
+  void SetTextHeight(int v) { text_height_ = v; }
   int HelpContext() const { return help_context_; }
   void SetHelpContext(int v) { help_context_ = v; }
 
   TRect NonClientInsets() override;
   TPoint ClientOrigin() override;
+  bool StoresBoundsSize() const override { return Parent() != nullptr; }
   bool Showing() const override { return Visible(); }
   void SetVisible(bool v) override;
 
@@ -106,6 +110,9 @@ class TCustomForm : public TCustomControl {
   TShortCutEvent OnShortCut;
 
   void Dispatch(TMessage& message) override;
+  // Writes the owned components without a parent (timers, menus, dialogs)
+  // before the controls.
+  void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) override;
   // Runs OnCreate (forms made from code call it at the end of their
   // constructor, as OldCreateOrder forms do).
   void DoCreate();
@@ -149,6 +156,7 @@ class TCustomForm : public TCustomControl {
   bool auto_scroll_ = false;
   bool old_create_order_ = false;
   int help_context_ = 0;
+  int text_height_ = 13;
   bool position_applied_ = false;
   TRect normal_bounds_;
   bool created_done_ = false;
