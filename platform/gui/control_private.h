@@ -51,6 +51,11 @@ struct Window {
   bool default_reached = false;  // the message reached DefaultHandler
   std::unique_ptr<TControlCanvas> paint_canvas;  // paint DC of windows without a canvas
   ScrollBarState bars[2];  // SB_HORZ, SB_VERT
+  // A scroll bar the left button holds: the bar, the part (SB_ code) and,
+  // for the thumb, where in it the pointer took it.
+  int drag_bar = -1;
+  int drag_code = 0;
+  int drag_offset = 0;
   std::map<std::uintptr_t, QTimer*> timers;
 
   // Offset of the client area in the surface.
@@ -96,6 +101,13 @@ void DestroyWidgetOf(Window* w);
 bool TranslateEvent(Window* w, QEvent* e);
 
 bool IsMainThread();
+// The window's own scroll bars under the mouse: a press on a bar sends
+// WM_HSCROLL / WM_VSCROLL as the system's bars do; the thumb is tracked
+// until the button is released. True when the message was taken.
+bool ScrollBarMouse(TWinControl* control, TMessage& m);
+// A standard control tells its parent what happened (WM_COMMAND with the
+// notification code), which comes back to it as CN_COMMAND.
+void SendCommandNotify(TWinControl* control, WORD code);
 // Menus and action lists: short-cut keys found before dialog keys.
 bool IsShortCutKey(TWinControl* control, TMessage& key_message);
 // Installs the event bridge on a further widget of a native control (the

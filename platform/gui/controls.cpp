@@ -1264,6 +1264,12 @@ void TWinControl::PaintTo(HDC dc, int x, int y) {
 }
 
 void TWinControl::WndProc(TMessage& m) {
+  // A scroll bar of the window holds the mouse.
+  if (wnd_ && wnd_->drag_bar >= 0 &&
+      ((m.Msg >= WM_MOUSEFIRST && m.Msg <= WM_MOUSELAST && m.Msg != WM_MOUSEWHEEL && m.Msg != WM_MOUSEHWHEEL) ||
+       m.Msg == WM_NCMOUSEMOVE || m.Msg == WM_NCLBUTTONUP || m.Msg == WM_CAPTURECHANGED)) {
+    if (qx::gui::ScrollBarMouse(this, m) && m.Msg != WM_CAPTURECHANGED) return;
+  }
   switch (m.Msg) {
     case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN: case WM_RBUTTONUP: case WM_RBUTTONDBLCLK:
@@ -1364,6 +1370,9 @@ void TWinControl::DefaultHandler(TMessage& m) {
   switch (m.Msg) {
     case WM_NCHITTEST: WMNCHitTest(m); return;
     case WM_NCPAINT: WMNCPaint(m); return;
+    case WM_NCLBUTTONDOWN: case WM_NCLBUTTONDBLCLK:
+      qx::gui::ScrollBarMouse(this, m);
+      return;
     case WM_GETDLGCODE: m.Result = 0; return;
     case WM_CANCELMODE:
       if (w && ::GetCapture() == w->handle) ::ReleaseCapture();

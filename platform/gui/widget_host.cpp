@@ -834,7 +834,7 @@ bool TranslateMouse(Window* w, QMouseEvent* me) {
       if (!ControlOfHandle(th)) return true;
       if (hit != HTCLIENT) {
         UINT ncmsg = msg - WM_MOUSEMOVE + WM_NCMOUSEMOVE;
-        if (msg >= WM_LBUTTONDOWN && msg <= WM_LBUTTONDBLCLK) {
+        if (msg <= WM_LBUTTONDBLCLK) {
           TMessage m{ncmsg, static_cast<WPARAM>(hit), PointToLParam(screen), 0};
           Deliver(target, m);
         }
@@ -1543,6 +1543,134 @@ BOOL KillTimer(HWND wnd, std::uintptr_t id) {
 }
 
 // ---- scroll bars
+
+namespace qx::gui {
+namespace {
+// Where the parts of a window's scroll bar lie (client coordinates; the
+// bars sit right of and below the client area).
+struct BarParts {
+  TRect rect;
+  int button = 0;   // arrow size along the bar
+  int thumb = 0;    // thumb length, 0 without a thumb
+  int at = 0;       // thumb start from the bar's start
+  int track = 0;    // room between the arrows
+  bool vertical = false;
+};
+
+BarParts PartsOf(Window* w, int bar) {
+  BarParts p;
+  TRect cr = w->control->ClientRect();
+  int sbw = GetSystemMetrics(SM_CXVSCROLL), sbh = GetSystemMetrics(SM_CYHSCROLL);
+  p.vertical = bar == SB_VERT;
+  p.rect = p.vertical ? Bounds(cr.Right, 0, sbw, cr.Height()) : Bounds(0, cr.Bottom, cr.Width(), sbh);
+  int len = p.vertical ? p.rect.Height() : p.rect.Width();
+  p.button = p.vertical ? p.rect.Width() : p.rect.Height();
+  if (2 * p.button > len) p.button = len / 2;
+  p.track = len - 2 * p.button;
+  const ScrollBarState& st = w->bars[bar];
+  int range = st.max - st.min + 1;
+  if (p.track > 8 && range > 0 && st.enabled) {
+    int page = st.page > 0 ? static_cast<int>(st.page) : 1;
+    p.thumb = std::max(8, static_cast<int>(static_cast<long long>(p.track) * std::min(page, range) / range));
+    int maxpos = std::max(1, range - page);
+    int pos = std::clamp((st.tracking ? st.track_pos : st.pos) - st.min, 0, maxpos);
+    p.at = p.button + static_cast<int>(static_cast<long long>(p.track - p.thumb) * pos / maxpos);
+  }
+  return p;
+}
+
+int PositionAt(Window* w, int bar, int along) {
+  BarParts p = PartsOf(w, bar);
+  const ScrollBarState& st = w->bars[bar];
+  int range = st.max - st.min + 1;
+  int page = st.page > 0 ? static_cast<int>(st.page) : 1;
+  int maxpos = std::max(0, range - page);
+  int room = p.track - p.thumb;
+  if (room <= 0) return st.min;
+  int at = std::clamp(along - p.button, 0, room);
+  return st.min + static_cast<int>((static_cast<long long>(at) * maxpos + room / 2) / room);
+}
+}  // namespace
+
+bool ScrollBarMouse(TWinControl* c, TMessage& m) {
+  Window* w = WindowOf(c);
+  if (!w) return false;
+  UINT scroll_msg = 0;
+  if (m.Msg == WM_NCLBUTTONDOWN || m.Msg == WM_NCLBUTTONDBLCLK) {
+    int bar = m.WParam == static_cast<WPARAM>(HTVSCROLL) ? SB_VERT : m.WParam == static_cast<WPARAM>(HTHSCROLL) ? SB_HORZ : -1;
+    if (bar < 0 || !w->bars[bar].visible || !w->bars[bar].enabled) return false;
+    TPoint p = c->ScreenToClient(LParamToPoint(m.LParam));
+    BarParts parts = PartsOf(w, bar);
+    int along = parts.vertical ? p.y - parts.rect.Top : p.x - parts.rect.Left;
+    int len = parts.vertical ? parts.rect.Height() : parts.rect.Width();
+    int code;
+    if (along < parts.button) code = SB_LINEUP;
+    else if (along >= len - parts.button) code = SB_LINEDOWN;
+    else if (parts.thumb > 0 && along < parts.at) code = SB_PAGEUP;
+    else if (parts.thumb > 0 && along >= parts.at + parts.thumb) code = SB_PAGEDOWN;
+    else if (parts.thumb > 0) code = SB_THUMBTRACK;
+    else return true;
+    w->drag_bar = bar;
+    w->drag_code = code;
+    w->drag_offset = along - parts.at;
+    HWND h = w->handle;
+    SetCapture(h);
+    if (!ControlOfHandle(h)) return true;
+    scroll_msg = bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL;
+    if (code == SB_THUMBTRACK) {
+      w->bars[bar].tracking = true;
+      w->bars[bar].track_pos = w->bars[bar].pos;
+    } else {
+      c->Perform(scroll_msg, MAKEWPARAM(code, 0), 0);
+    }
+    return true;
+  }
+  if (w->drag_bar < 0) return false;
+  int bar = w->drag_bar;
+  scroll_msg = bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL;
+  HWND h = w->handle;
+  if (m.Msg == WM_MOUSEMOVE || m.Msg == WM_NCMOUSEMOVE) {
+    if (w->drag_code == SB_THUMBTRACK) {
+      TPoint p = m.Msg == WM_MOUSEMOVE ? LParamToPoint(m.LParam) : c->ScreenToClient(LParamToPoint(m.LParam));
+      BarParts parts = PartsOf(w, bar);
+      int along = (parts.vertical ? p.y - parts.rect.Top : p.x - parts.rect.Left) - w->drag_offset;
+      int pos = PositionAt(w, bar, along);
+      if (pos != w->bars[bar].track_pos) {
+        w->bars[bar].track_pos = pos;
+        w->nc_invalid = true;
+        w->Flush(nullptr);
+        c->Perform(scroll_msg, MAKEWPARAM(SB_THUMBTRACK, pos), 0);
+      }
+    }
+    return true;
+  }
+  if (m.Msg == WM_LBUTTONUP || m.Msg == WM_NCLBUTTONUP || m.Msg == WM_CAPTURECHANGED) {
+    int code = w->drag_code;
+    w->drag_bar = -1;
+    if (code == SB_THUMBTRACK) {
+      int pos = w->bars[bar].track_pos;
+      w->bars[bar].tracking = false;
+      c->Perform(scroll_msg, MAKEWPARAM(SB_THUMBPOSITION, pos), 0);
+      if (!ControlOfHandle(h)) return true;
+    }
+    c->Perform(scroll_msg, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
+    if (!ControlOfHandle(h)) return true;
+    if (m.Msg != WM_CAPTURECHANGED && GetCapture() == h) ReleaseCapture();
+    w->nc_invalid = true;
+    w->Flush(nullptr);
+    return m.Msg != WM_CAPTURECHANGED;
+  }
+  return m.Msg >= WM_MOUSEFIRST && m.Msg <= WM_MOUSELAST && m.Msg != WM_MOUSEWHEEL;
+}
+
+void SendCommandNotify(TWinControl* control, WORD code) {
+  if (!control || !control->Parent()) {
+    if (control) control->Perform(CN_COMMAND, MAKEWPARAM(0, code), reinterpret_cast<LPARAM>(control->Handle()));
+    return;
+  }
+  control->Parent()->Perform(WM_COMMAND, MAKEWPARAM(0, code), reinterpret_cast<LPARAM>(control->Handle()));
+}
+}  // namespace qx::gui
 
 namespace {
 ScrollBarState* BarOf(HWND wnd, int bar) {

@@ -646,3 +646,93 @@ TEST_F(ControlsTest, FormsCreatedByTheApplicationRunOnCreate) {
 }
 
 }  // namespace
+
+namespace {
+
+class Scroller : public Recorder {
+ public:
+  explicit Scroller(TComponent* owner) : Recorder(owner) {}
+  std::vector<std::pair<int, int>> scrolls;  // code, position
+
+ protected:
+  void CreateParams(TCreateParams& p) override {
+    Recorder::CreateParams(p);
+    p.Style |= WS_VSCROLL;
+  }
+  void Dispatch(TMessage& m) override {
+    if (m.Msg == WM_VSCROLL) {
+      TWMScroll s(m);
+      scrolls.emplace_back(s.ScrollCode, s.Pos);
+      return;
+    }
+    Recorder::Dispatch(m);
+  }
+};
+
+TEST_F(ControlsTest, WindowScrollBarsSendScrollMessages) {
+  auto* s = Make<Scroller>(form, 10, 10, 120, 200);
+  form->Show();
+  EXPECT_EQ(s->ClientWidth(), 120 - GetSystemMetrics(SM_CXVSCROLL));
+  SCROLLINFO si;
+  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  si.nMin = 0;
+  si.nMax = 99;
+  si.nPage = 10;
+  si.nPos = 0;
+  SetScrollInfo(s->Handle(), SB_VERT, &si, TRUE);
+  int x = s->ClientWidth() + 8;
+  // Arrow, then the track below the thumb.
+  SimulateClick(s, {x, 199 - 5});
+  SimulateClick(s, {x, 150});
+  using P = std::pair<int, int>;
+  EXPECT_EQ(s->scrolls, (std::vector<P>{{SB_LINEDOWN, 0}, {SB_ENDSCROLL, 0}, {SB_PAGEDOWN, 0}, {SB_ENDSCROLL, 0}}));
+  // Dragging the thumb: tracked positions, the final position, the end.
+  s->scrolls.clear();
+  SimulateMouse(s, WM_LBUTTONDOWN, {x, 20});
+  SimulateMouse(s, WM_MOUSEMOVE, {-50, 100});  // far outside: the bar keeps the mouse
+  SimulateMouse(s, WM_MOUSEMOVE, {x, 500});
+  SimulateMouse(s, WM_LBUTTONUP, {x, 500});
+  ASSERT_GE(s->scrolls.size(), 3u);
+  EXPECT_EQ(s->scrolls[0].first, SB_THUMBTRACK);
+  EXPECT_EQ(s->scrolls[s->scrolls.size() - 2], P(SB_THUMBPOSITION, 90));
+  EXPECT_EQ(s->scrolls.back().first, SB_ENDSCROLL);
+  EXPECT_EQ(GetCapture(), nullptr);
+  // The window keeps the position it is given, within range.
+  EXPECT_EQ(SetScrollPos(s->Handle(), SB_VERT, 500, TRUE), 0);
+  EXPECT_EQ(GetScrollPos(s->Handle(), SB_VERT), 90);
+  ShowScrollBar(s->Handle(), SB_VERT, FALSE);
+  EXPECT_EQ(s->ClientWidth(), 120);
+}
+
+TEST_F(ControlsTest, HintsShowAfterThePauseAndCancel) {
+  auto* r = Make<Recorder>(form, 10, 10, 50, 50);
+  r->SetHint(W("Podpowiedź|long text"));
+  r->SetShowHint(true);
+  Application->SetHintPause(5);
+  form->Show();
+  SimulateMouse(r, WM_MOUSEMOVE, {5, 5});
+  EXPECT_EQ(Application->HintControl(), r);
+  ASSERT_TRUE(ProcessMessagesUntil([] { return Application->HintShown(); }, 2000));
+  EXPECT_EQ(Application->ShownHintText(), W("Podpowiedź"));
+  SimulateMouse(r, WM_LBUTTONDOWN, {5, 5});
+  EXPECT_FALSE(Application->HintShown());
+  SimulateMouse(r, WM_LBUTTONUP, {5, 5});
+  Application->CancelHint();
+  Application->SetHintPause(500);
+}
+
+TEST_F(ControlsTest, ScreenFacts) {
+  EXPECT_EQ(Screen->PixelsPerInch(), ScreenPixelsPerInch());
+  EXPECT_EQ(Screen->Width(), GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_GE(Screen->MonitorCount(), 1);
+  EXPECT_TRUE(Screen->Monitors(0)->BoundsRect.Contains(Screen->WorkAreaRect().TopLeft()));
+  TStringList* fonts = Screen->Fonts();
+  int i = 0;
+  EXPECT_TRUE(fonts->Find(UnicodeString(u"Liberation Sans"), i));
+  form->SetPosition(poScreenCenter);
+  form->Show();
+  EXPECT_EQ(form->Left(), (Screen->Width() - form->Width()) / 2);
+  EXPECT_EQ(Screen->ActiveForm(), form);
+}
+
+}  // namespace
