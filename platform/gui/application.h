@@ -105,6 +105,8 @@ class TApplication : public TComponent {
   // Waits for the next event, handles what is there, then runs idle work.
   void HandleMessage();
   bool Running() const { return running_; }
+  // For tests only (see qx::gui::testing::ResetTerminated).
+  void ResetTerminatedForTests() { terminated_ = false; }
 
   UnicodeString Title() const { return title_; }
   void SetTitle(const UnicodeString& t);

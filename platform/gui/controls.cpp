@@ -782,6 +782,10 @@ TWinControl::TWinControl(TComponent* owner) : TControl(owner), brush_(std::make_
 }
 
 TWinControl::~TWinControl() {
+  // The focus leaves first, while the window still exists.
+  if (Parent()) {
+    if (TCustomForm* f = GetParentForm(this); f && f != this) f->ControlRemoving(this);
+  }
   Destroying();
   // Children go first, while this control is still whole.
   while (!controls_.empty()) {
@@ -790,6 +794,8 @@ TWinControl::~TWinControl() {
     delete c;
   }
   DestroyHandle();
+  // Leaves the parent while still a windowed control (tab order, focus).
+  if (Parent()) Parent()->RemoveControl(this);
 }
 
 void TWinControl::Published(TPublisher<TWinControl>& p) {

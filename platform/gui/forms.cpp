@@ -446,6 +446,11 @@ void TCustomForm::ControlRemoving(TWinControl* control) {
                   (active_control_ && (active_control_ == control || control->ContainsControl(active_control_))) ||
                   (focused_control_ && (focused_control_ == control || control->ContainsControl(focused_control_)));
   if (!affected) return;
+  if (ComponentState().Contains(csDestroying)) {
+    active_control_ = nullptr;
+    focused_control_ = nullptr;
+    return;
+  }
   if (control) {
     TWinControl* next = nullptr;
     if (active_ && Visible()) {

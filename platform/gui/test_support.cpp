@@ -402,6 +402,8 @@ Snapshot Grab(TControl* control) {
   return s;
 }
 
+void ResetTerminated() { Application->ResetTerminatedForTests(); }
+
 int BeepCount() {
   std::lock_guard<std::mutex> lock(g_mutex);
   return g_beeps;

@@ -75,6 +75,10 @@ struct Snapshot {
 };
 Snapshot Grab(TControl* control);
 
+// Application->Terminate() is for good in a program; tests that ran the
+// message loop to its end make the application usable again with this.
+void ResetTerminated();
+
 // Number of MessageBeep calls so far.
 int BeepCount();
 

@@ -736,3 +736,38 @@ TEST_F(ControlsTest, ScreenFacts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ControlsTest, RunEndsWhenTheMainFormCloses) {
+  TCustomForm* saved = Application->MainForm();
+  Application->SetMainForm(form);
+  bool activated = false;
+  form->OnActivate.Code = [&](TObject*) {
+    activated = true;
+    // Closing the main form ends the message loop.
+    Application->QueueOnMainThread([this] { form->Close(); });
+  };
+  Application->Run();
+  EXPECT_TRUE(activated);
+  EXPECT_TRUE(Application->Terminated());
+  ResetTerminated();
+  Application->SetMainForm(saved);
+}
+
+TEST_F(ControlsTest, DeletingAControlLeavesItsParentWhole) {
+  auto* a = Make<Recorder>(form, 0, 0, 10, 10);
+  auto* b = Make<Recorder>(form, 0, 20, 10, 10);
+  auto* c = Make<Recorder>(form, 0, 40, 10, 10);
+  form->Show();
+  b->SetFocus();
+  delete b;
+  EXPECT_EQ(form->ControlCount(), 2);
+  EXPECT_EQ(c->TabOrder(), 1);
+  EXPECT_NE(form->ActiveControl(), nullptr);
+  a->SetFocus();
+  SimulateKey(VK_TAB);
+  EXPECT_TRUE(c->Focused());
+}
+
+}  // namespace
