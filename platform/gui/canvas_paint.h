@@ -38,6 +38,7 @@ void FillWithBrush(QPainter* p, TCanvas::DcState& dc, const BrushObject& brush, 
 
 class QImage;
 class QRect;
+class QFont;
 
 namespace qx::gdi {
 
@@ -55,4 +56,9 @@ bool DecodeDib(const std::uint8_t* header, size_t header_size, const std::uint8_
 void BlitImage(TCanvas* dest, int x, int y, int w, int h, const QImage& img, const QRect& src, DWORD rop,
                long long transparent = -1);
 
+}  // namespace qx::gdi
+
+namespace qx::gdi {
+// The Qt font the canvas draws a logical font with, at screen resolution.
+QFont WidgetFont(const LOGFONTW& lf);
 }  // namespace qx::gdi

@@ -566,3 +566,9 @@ TCanvas* ScreenCanvas() {
   thread_local TCanvas canvas;
   return &canvas;
 }
+
+namespace qx::gdi {
+// The Qt font the canvas would draw a logical font with (at the screen's
+// resolution), for Qt controls that show text themselves.
+QFont WidgetFont(const LOGFONTW& lf) { return FontFor(lf, 1.0, 1.0).font; }
+}  // namespace qx::gdi

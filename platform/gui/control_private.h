@@ -49,6 +49,10 @@ struct Window {
   bool painting = false;
   bool syncing_geometry = false;
   bool default_reached = false;  // the message reached DefaultHandler
+  // WM_GETDLGCODE's default answer for a Qt control of its own (the system
+  // controls answer for themselves): arrows and characters unless the
+  // control says otherwise (buttons: DLGC_BUTTON, memos: + DLGC_WANTALLKEYS).
+  LRESULT native_dlg_code = DLGC_WANTARROWS | DLGC_WANTCHARS;
   std::unique_ptr<TControlCanvas> paint_canvas;  // paint DC of windows without a canvas
   ScrollBarState bars[2];  // SB_HORZ, SB_VERT
   // A scroll bar the left button holds: the bar, the part (SB_ code) and,
@@ -73,6 +77,8 @@ struct Window {
   void SyncVisible();
   void SyncEnabled();
   void SyncCursor();
+  // Qt controls of their own show the control's font and colours.
+  void SyncFontAndColors();
   // Tells Qt to show the surface again (a region in surface coordinates).
   void Flush(const TRect* r = nullptr);
   // The canvas WM_PAINT draws with (the control's own for custom controls).

@@ -1336,6 +1336,9 @@ void TWinControl::Dispatch(TMessage& m) {
     case CM_ENTER: CMEnter(m); return;
     case CM_EXIT: CMExit(m); return;
     case CM_COLORCHANGED: CMColorChanged(m); return;
+    case CM_FONTCHANGED:
+      if (HandleAllocated()) wnd_->SyncFontAndColors();
+      return;
     case CM_ENABLEDCHANGED:
       if (HandleAllocated()) wnd_->SyncEnabled();
       Invalidate();
@@ -1379,7 +1382,7 @@ void TWinControl::DefaultHandler(TMessage& m) {
     case WM_NCLBUTTONDOWN: case WM_NCLBUTTONDBLCLK:
       qx::gui::ScrollBarMouse(this, m);
       return;
-    case WM_GETDLGCODE: m.Result = 0; return;
+    case WM_GETDLGCODE: m.Result = w && w->native ? w->native_dlg_code : 0; return;
     case WM_CANCELMODE:
       if (w && ::GetCapture() == w->handle) ::ReleaseCapture();
       return;
@@ -1458,6 +1461,7 @@ void TWinControl::WMEraseBkgnd(TMessage& m) {
 
 void TWinControl::CMColorChanged(TMessage&) {
   brush_->SetColor(Color());
+  if (HandleAllocated()) wnd_->SyncFontAndColors();
   NotifyControls(CM_PARENTCOLORCHANGED);
   Invalidate();
 }

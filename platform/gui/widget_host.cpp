@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QPalette>
 #include <QPointer>
 #include <QRegion>
 #include <QThread>
@@ -27,6 +28,7 @@
 
 #include "platform/gui/application.h"
 #include "platform/gui/control_private.h"
+#include "platform/gui/canvas_paint.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/gdi_private.h"
 #include "platform/gui/gui_app.h"
@@ -494,6 +496,22 @@ void Window::SyncEnabled() {
   if (widget) widget->setEnabled(control->Enabled());
 }
 
+void Window::SyncFontAndColors() {
+  if (!widget || !native) return;
+  LOGFONTW lf;
+  if (GetFontRecord(control->Font()->Handle(), &lf)) widget->setFont(qx::gdi::WidgetFont(lf));
+  auto qc = [](TColor c) {
+    TColor v = ColorToRGB(c);
+    return QColor(GetRValue(v), GetGValue(v), GetBValue(v));
+  };
+  QPalette pal = widget->palette();
+  pal.setColor(QPalette::Base, qc(control->Color()));
+  pal.setColor(QPalette::Window, qc(control->Color()));
+  pal.setColor(QPalette::Text, qc(control->Font()->Color()));
+  pal.setColor(QPalette::WindowText, qc(control->Font()->Color()));
+  widget->setPalette(pal);
+}
+
 void Window::SyncCursor() {
   if (!widget) return;
   TCursor c = Screen && Screen->Cursor() != crDefault ? Screen->Cursor() : control->Cursor();
@@ -544,6 +562,7 @@ void CreateWidgetFor(Window* w, QWidget* parent_widget) {
   w->invalid.clear();
   w->nc_invalid = true;
   w->SyncCursor();
+  w->SyncFontAndColors();
 }
 
 void InstallBridge(Window* w, QWidget* inner) {
