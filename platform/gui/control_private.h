@@ -74,6 +74,9 @@ struct Window {
   // Sends WM_NCPAINT, WM_ERASEBKGND and WM_PAINT for what is invalid.
   void PaintNow();
   void SyncGeometry();
+  // The frame changed (menu bar, scroll bars, border): the children's
+  // widgets move with the client area, the surface is painted anew.
+  void FrameChanged();
   void SyncVisible();
   void SyncEnabled();
   void SyncCursor();

@@ -1119,8 +1119,9 @@ void TWinControl::SetFocus() {
 void TWinControl::SetBorderWidth(int v) {
   if (v == border_width_) return;
   border_width_ = std::max(0, v);
-  Realign();
-  Invalidate();
+  if (HandleAllocated()) wnd_->FrameChanged();
+  TRect c = ClientRect();
+  Perform(WM_SIZE, SIZE_RESTORED, MAKELPARAM(c.Width(), c.Height()));
 }
 
 TRect TWinControl::NonClientInsets() {
@@ -1131,6 +1132,7 @@ TRect TWinControl::NonClientInsets() {
   if (p.ExStyle & WS_EX_CLIENTEDGE) b += 2;
   if (p.ExStyle & WS_EX_STATICEDGE) b += 1;
   if (p.Style & WS_BORDER) b += 1;
+  b += border_width_;
   TRect r(b, b, b, b);
   bool hbar = wnd_ && wnd_->widget ? wnd_->bars[SB_HORZ].visible : (p.Style & WS_HSCROLL) != 0;
   bool vbar = wnd_ && wnd_->widget ? wnd_->bars[SB_VERT].visible : (p.Style & WS_VSCROLL) != 0;

@@ -115,6 +115,10 @@ void TCustomForm::Loaded() {
   if (scaled_ && pixels_per_inch_ > 0 && pixels_per_inch_ != ScreenPixelsPerInch())
     ScaleBy(ScreenPixelsPerInch(), pixels_per_inch_);
   pixels_per_inch_ = ScreenPixelsPerInch();
+  if (show_after_loading_) {
+    show_after_loading_ = false;
+    SetVisible(true);
+  }
 }
 
 TRect TCustomForm::NonClientInsets() {
@@ -139,7 +143,7 @@ TRect TCustomForm::NonClientInsets() {
       cap = GetSystemMetrics(SM_CYCAPTION);
       break;
   }
-  TRect r(f, f + cap, f, f);
+  TRect r(f, f + cap + menu_bar_height_, f, f);
   if (wnd_ && wnd_->widget) {
     if (wnd_->bars[SB_HORZ].visible) r.Bottom += GetSystemMetrics(SM_CYHSCROLL);
     if (wnd_->bars[SB_VERT].visible) r.Right += GetSystemMetrics(SM_CXVSCROLL);
@@ -170,6 +174,15 @@ void TCustomForm::SetBorderStyle(TFormBorderStyle s) {
   // The client area keeps its size; the window grows or shrinks around it.
   SetClientSize(old.Width(), old.Height());
   RecreateWnd();
+}
+
+void TCustomForm::SetMenuBarHeight(int h) {
+  h = std::max(0, h);
+  if (h == menu_bar_height_) return;
+  TRect old = ClientRect();
+  menu_bar_height_ = h;
+  SetClientSize(old.Width(), old.Height());
+  if (wnd_ && wnd_->widget) wnd_->FrameChanged();
 }
 
 void TCustomForm::SetBorderIcons(TBorderIcons i) {
@@ -234,6 +247,11 @@ void TCustomForm::ApplyPosition() {
 }
 
 void TCustomForm::SetVisible(bool v) {
+  if (ComponentState().Contains(csLoading)) {
+    // Shown once the whole form is read.
+    show_after_loading_ = v;
+    return;
+  }
   if (v == Visible()) return;
   if (v) {
     ApplyPosition();

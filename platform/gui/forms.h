@@ -91,6 +91,13 @@ class TCustomForm : public TCustomControl {
   int HelpContext() const { return help_context_; }
   void SetHelpContext(int v) { help_context_ = v; }
 
+  // Room for a menu bar above the client area (in the window's frame, as
+  // Windows keeps the menu). The client area keeps its size; the window
+  // grows. The menu's Qt widget goes at the top of the form's widget
+  // (0, 0, ClientWidth, MenuBarHeight).
+  int MenuBarHeight() const { return menu_bar_height_; }
+  void SetMenuBarHeight(int h);
+
   TRect NonClientInsets() override;
   TPoint ClientOrigin() override;
   bool StoresBoundsSize() const override { return Parent() != nullptr; }
@@ -157,7 +164,9 @@ class TCustomForm : public TCustomControl {
   bool old_create_order_ = false;
   int help_context_ = 0;
   int text_height_ = 13;
+  int menu_bar_height_ = 0;
   bool position_applied_ = false;
+  bool show_after_loading_ = false;
   TRect normal_bounds_;
   bool created_done_ = false;
 };

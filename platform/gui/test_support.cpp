@@ -340,7 +340,7 @@ QImage Render(TControl* control) {
   p.setPen(Q(clBtnShadow));
   p.drawRect(0, 0, img.width() - 1, img.height() - 1);
   int f = in.Left;
-  QRect cap(f, f, img.width() - 2 * f, in.Top - f);
+  QRect cap(f, f, img.width() - 2 * f, in.Top - f - form->MenuBarHeight());
   p.fillRect(cap, Q(clActiveCaption));
   QFont font(QStringLiteral("Liberation Sans"));
   font.setPixelSize(std::max(9, cap.height() / 2));
@@ -358,7 +358,7 @@ QImage Render(TControl* control) {
     p.drawLine(x.left() + 3, x.top() + 3, x.right() - 3, x.bottom() - 3);
     p.drawLine(x.left() + 3, x.bottom() - 3, x.right() - 3, x.top() + 3);
   }
-  p.drawImage(in.Left, in.Top, client);
+  p.drawImage(in.Left, in.Top - form->MenuBarHeight(), client);
   return img;
 }
 
@@ -388,6 +388,9 @@ Snapshot Grab(TControl* control) {
     form->HandleNeeded();
     Application->ProcessMessages();
     img = form->Widget() ? form->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32) : QImage();
+    // The client area only (a menu bar lies above it).
+    if (!img.isNull() && form->MenuBarHeight() > 0)
+      img = img.copy(0, form->MenuBarHeight(), img.width(), img.height() - form->MenuBarHeight());
   } else {
     img = Render(control);
   }

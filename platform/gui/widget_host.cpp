@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/gui/application.h"
@@ -63,10 +64,15 @@ QRegion ToRegion(const std::vector<TRect>& rects) {
 
 TRect Bounding(const std::vector<TRect>& rects) { return qx::gdi::RegionBox(rects); }
 
+int MenuHeightOf(TWinControl* w) {
+  auto* f = dynamic_cast<TCustomForm*>(w);
+  return f && !f->Parent() ? f->MenuBarHeight() : 0;
+}
+
 // The client rectangle of a control inside the surface of its window.
 TRect SurfaceRectOf(TControl* c) {
   if (auto* w = dynamic_cast<TWinControl*>(c)) {
-    TPoint o{0, 0};
+    TPoint o{0, MenuHeightOf(w)};
     if (w->Parent()) {
       TRect in = w->NonClientInsets();
       o = {in.Left, in.Top};
@@ -215,7 +221,7 @@ Window::~Window() {
 }
 
 TPoint Window::ClientOffset() {
-  if (top_level) return {0, 0};
+  if (top_level) return {0, MenuHeightOf(control)};
   TRect in = control->NonClientInsets();
   return {in.Left, in.Top};
 }
@@ -223,7 +229,7 @@ TPoint Window::ClientOffset() {
 TSize Window::SurfaceSize() {
   if (top_level) {
     TRect c = control->ClientRect();
-    return {c.Width(), c.Height()};
+    return {c.Width(), c.Height() + MenuHeightOf(control)};
   }
   return {control->Width(), control->Height()};
 }
@@ -476,8 +482,9 @@ void Window::SyncGeometry() {
   if (top_level) {
     TRect in = control->NonClientInsets();
     TRect cr = control->ClientRect();
-    widget->setGeometry(control->Left() + in.Left, control->Top() + in.Top, std::max(1, cr.Width()),
-                        std::max(1, cr.Height()));
+    int mh = MenuHeightOf(control);
+    widget->setGeometry(control->Left() + in.Left, control->Top() + in.Top - mh, std::max(1, cr.Width()),
+                        std::max(1, cr.Height() + mh));
   } else {
     TPoint po{0, 0};
     if (Window* pw = WindowOf(control->Parent())) po = pw->ClientOffset();
@@ -485,6 +492,15 @@ void Window::SyncGeometry() {
   }
   syncing_geometry = false;
   if (surface && !native) Surface();
+}
+
+void Window::FrameChanged() {
+  SyncGeometry();
+  for (int i = 0; i < control->ControlCount(); ++i)
+    if (auto* c = dynamic_cast<TWinControl*>(control->Controls(i)))
+      if (Window* cw = WindowOf(c)) cw->SyncGeometry();
+  nc_invalid = true;
+  InvalidateAll(true);
 }
 
 void Window::SyncVisible() {
@@ -1077,8 +1093,9 @@ bool TranslateEvent(Window* w, QEvent* e) {
         QRect g = w->widget->geometry();
         TWinControl* c = w->control;
         TRect in = c->NonClientInsets();
-        int nl = g.x() - in.Left, nt = g.y() - in.Top;
-        int nw = g.width() + in.Left + in.Right, nh = g.height() + in.Top + in.Bottom;
+        int mh = MenuHeightOf(c);
+        int nl = g.x() - in.Left, nt = g.y() - in.Top + mh;
+        int nw = g.width() + in.Left + in.Right, nh = g.height() - mh + in.Top + in.Bottom;
         if (nl != c->Left() || nt != c->Top() || nw != c->Width() || nh != c->Height()) {
           w->syncing_geometry = true;
           Guarded(c, [&] { c->SetBounds(nl, nt, nw, nh); });
@@ -1187,6 +1204,13 @@ TWinControl* Ctl(HWND h) {
 TWinControl* FindControl(HWND handle) { return Ctl(handle); }
 
 LRESULT SendMessage(HWND wnd, UINT msg, WPARAM wparam, LPARAM lparam) {
+  if (!IsMainThread() && QCoreApplication::instance()) {
+    // As across threads in Windows: the window's thread handles it while
+    // the sender waits.
+    LRESULT r = 0;
+    Application->RunOnMainThread([&] { r = SendMessage(wnd, msg, wparam, lparam); });
+    return r;
+  }
   TWinControl* c = Ctl(wnd);
   if (!c) return 0;
   return c->Perform(msg, wparam, lparam);
@@ -1260,6 +1284,13 @@ int MapWindowPoints(HWND from, HWND to, TPoint* points, UINT count) {
 }
 
 BOOL InvalidateRect(HWND wnd, const TRect* r, BOOL erase) {
+  if (!IsMainThread() && QCoreApplication::instance()) {
+    if (!IsWindow(wnd)) return 0;
+    std::optional<TRect> copy;
+    if (r) copy = *r;
+    Application->QueueOnMainThread([wnd, copy, erase] { InvalidateRect(wnd, copy ? &*copy : nullptr, erase); });
+    return 1;
+  }
   TWinControl* c = Ctl(wnd);
   if (!c) return 0;
   if (r) c->InvalidateRect(*r, erase != 0);
@@ -1777,7 +1808,7 @@ BOOL ShowScrollBar(HWND wnd, int bar, BOOL show) {
   if (bar == SB_HORZ || bar == SB_BOTH) set(SB_HORZ);
   if (bar == SB_VERT || bar == SB_BOTH) set(SB_VERT);
   if (changed) {
-    w->SyncGeometry();
+    w->FrameChanged();
     BarChanged(wnd, true, true);
   }
   return 1;

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/gui/application.h"
+#include "platform/gui/bitmap.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/test_support.h"
@@ -768,6 +769,40 @@ TEST_F(ControlsTest, DeletingAControlLeavesItsParentWhole) {
   a->SetFocus();
   SimulateKey(VK_TAB);
   EXPECT_TRUE(c->Focused());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ControlsTest, MenuBarRoomKeepsTheClientArea) {
+  form->SetClientSize(200, 100);
+  auto* r = Make<Recorder>(form, 0, 0, 30, 30);
+  form->Show();
+  form->SetMenuBarHeight(20);
+  EXPECT_EQ(form->ClientHeight(), 100);
+  EXPECT_EQ(form->Height(), 100 + 27 + 4 + 20);
+  EXPECT_EQ(r->ClientToScreen({0, 0}).y, form->Top() + 27 + 20);
+  Snapshot s = Grab(form);
+  EXPECT_EQ(s.Height, 100);
+  EXPECT_EQ(s.Pixel(10, 20), clRed);
+  EXPECT_EQ(s.Pixel(50, 50), ColorToRGB(clBtnFace));
+  SimulateClick(r, {15, 5});
+  EXPECT_EQ(r->clicks, 1);
+  std::string file = ::testing::TempDir() + "qx_controls_menu.png";
+  EXPECT_TRUE(SaveControlToPng(form, AnsiString(file)));
+}
+
+TEST_F(ControlsTest, PaintToDrawsTheControlIntoAContext) {
+  auto* r = Make<Recorder>(form, 0, 0, 30, 20);
+  r->fill = clLime;
+  TBitmap bmp;
+  bmp.SetSize(40, 30);
+  bmp.Canvas()->Brush()->SetColor(clWhite);
+  bmp.Canvas()->FillRect(TRect(0, 0, 40, 30));
+  r->PaintTo(bmp.Canvas(), 5, 5);
+  EXPECT_EQ(bmp.Canvas()->Pixels[20][10], clLime);
+  EXPECT_EQ(bmp.Canvas()->Pixels[2][2], clWhite);
 }
 
 }  // namespace
