@@ -787,6 +787,9 @@ TWinControl::~TWinControl() {
     if (TCustomForm* f = GetParentForm(this); f && f != this) f->ControlRemoving(this);
   }
   Destroying();
+  // Leaves the parent while still a windowed control, so that the parent's
+  // tab list and the form's focus let go of it (~TControl sees a TControl).
+  if (Parent()) Parent()->RemoveControl(this);
   // Children go first, while this control is still whole.
   while (!controls_.empty()) {
     TControl* c = controls_.back();

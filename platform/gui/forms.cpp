@@ -471,7 +471,9 @@ void TCustomForm::ControlRemoving(TWinControl* control) {
   }
   if (control) {
     TWinControl* next = nullptr;
-    if (active_ && Visible()) {
+    // A form being destroyed hands the focus to no other control (no
+    // OnExit / OnEnter while it is taken apart).
+    if (active_ && Visible() && !ComponentState().Contains(csDestroying)) {
       next = FindNextControl(control, true, true, false);
       if (next && (next == control || control->ContainsControl(next))) next = nullptr;
     }

@@ -1,0 +1,29 @@
+#pragma once
+// Inside the GUI layer only: what the standard controls share (Qt types are
+// only named here, never included).
+#include "platform/gui/controls.h"
+
+class QFont;
+class QColor;
+class QWidget;
+
+namespace qx::gui {
+
+// The Qt font of a control font (face names mapped as the canvas maps them).
+QFont QFontOf(TFont* font);
+QColor QColorOf(TColor c);
+// Font, text colour and background colour of a Qt control from the control.
+void ApplyLook(QWidget* w, TControl* c, bool base_is_color);
+// Tells the control's parent about a command notification (WM_COMMAND with
+// the control's handle), which comes back reflected as CN_COMMAND; a
+// control without parent gets CN_COMMAND directly.
+void NotifyCommand(TWinControl* c, WORD code);
+// The accelerator character of a caption ('&x'), 0 when none.
+char16_t AccelChar(const UnicodeString& caption);
+bool IsAccel(WPARAM ch, const UnicodeString& caption);
+// A caption without its '&' markers ("&&" becomes '&').
+UnicodeString StripAccel(const UnicodeString& caption);
+// A canvas for measuring text with a font (the screen's).
+TCanvas* MeasureCanvas(TFont* font);
+
+}  // namespace qx::gui

@@ -1,0 +1,352 @@
+// Standard controls on a dialog, driven offscreen by simulated input.
+#include <gtest/gtest.h>
+
+#include "platform/gui/application.h"
+#include "platform/gui/std_controls.h"
+#include "platform/gui/test_support.h"
+
+using namespace qx::gui::testing;
+
+namespace {
+
+template <class T>
+T* Make(TWinControl* parent, int l, int t, int w, int h, const char* caption = nullptr) {
+  auto* c = new T(parent);
+  c->SetParent(parent);
+  c->SetBounds(l, t, w, h);
+  if (caption) c->SetCaption(caption);
+  return c;
+}
+
+// A dialog with the standard controls of this unit.
+struct Dialog {
+  TForm* form;
+  TLabel* label;
+  TEdit* edit;
+  TMemo* memo;
+  TCheckBox* check;
+  TRadioButton* radio1;
+  TRadioButton* radio2;
+  TGroupBox* group;
+  TRadioGroup* rgroup;
+  TPanel* panel;
+  TImage* image;
+  TStaticText* stext;
+  TSpeedButton* speed1;
+  TSpeedButton* speed2;
+  TBitBtn* ok;
+  TButton* cancel;
+
+  Dialog() {
+    form = new TForm(nullptr);
+    form->SetCaption("Standard controls");
+    form->SetBorderStyle(bsDialog);
+    form->SetColor(clBtnFace);
+    form->SetBounds(100, 100, 480, 360);
+    label = Make<TLabel>(form, 12, 14, 60, 15, "&Name:");
+    edit = Make<TEdit>(form, 80, 10, 150, 21);
+    label->SetFocusControl(edit);
+    memo = Make<TMemo>(form, 12, 40, 218, 70);
+    memo->SetScrollBars(ssVertical);
+    memo->Lines()->Add("First line");
+    memo->Lines()->Add("Second line");
+    group = Make<TGroupBox>(form, 12, 118, 218, 80, "Options");
+    check = Make<TCheckBox>(group, 10, 20, 150, 17, "&Check me");
+    radio1 = Make<TRadioButton>(group, 10, 40, 90, 17, "One");
+    radio2 = Make<TRadioButton>(group, 110, 40, 90, 17, "Two");
+    radio1->SetChecked(true);
+    rgroup = Make<TRadioGroup>(form, 240, 10, 220, 90, "Paper");
+    rgroup->Items()->Add("A4");
+    rgroup->Items()->Add("A5");
+    rgroup->Items()->Add("Letter");
+    rgroup->SetColumns(2);
+    rgroup->SetItemIndex(0);
+    panel = Make<TPanel>(form, 240, 110, 220, 88, "Panel");
+    panel->SetBevelInner(bvLowered);
+    image = Make<TImage>(panel, 8, 8, 32, 32);
+    TBitmap bmp(32, 32);
+    bmp.Canvas()->Brush()->SetColor(clRed);
+    bmp.Canvas()->FillRect(TRect(0, 0, 32, 32));
+    bmp.Canvas()->Brush()->SetColor(clYellow);
+    bmp.Canvas()->Ellipse(4, 4, 28, 28);
+    image->Picture()->SetGraphic(&bmp);
+    speed1 = Make<TSpeedButton>(panel, 150, 8, 25, 25, "B");
+    speed2 = Make<TSpeedButton>(panel, 178, 8, 25, 25, "I");
+    speed1->SetGroupIndex(1);
+    speed2->SetGroupIndex(1);
+    stext = Make<TStaticText>(form, 12, 210, 200, 17, "Static text");
+    stext->SetBorderStyle(sbsSunken);
+    ok = Make<TBitBtn>(form, 290, 290, 80, 27);
+    ok->SetKind(bkOK);
+    cancel = Make<TButton>(form, 380, 290, 80, 27, "Cancel");
+    cancel->SetCancel(true);
+    cancel->SetModalResult(mrCancel);
+  }
+  ~Dialog() { delete form; }
+};
+
+class StdControlsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ClearModalDrivers();
+    SetModalTimeout(5000);
+  }
+  void TearDown() override { Application->ProcessMessages(); }
+};
+
+TEST_F(StdControlsTest, DialogIsShownAndRendered) {
+  Dialog d;
+  d.form->Show();
+  d.form->SetActiveControl(d.edit);
+  ProcessMessagesFor(20);
+  std::string file = ::testing::TempDir() + "qx_std_controls.png";
+  ASSERT_TRUE(SaveControlToPng(d.form, AnsiString(file)));
+  Snapshot s = Grab(d.form);
+  ASSERT_GT(s.Width, 0);
+  // The image's red corner, inside the panel.
+  TPoint ip = d.image->ClientToParent({1, 1}, d.form);
+  EXPECT_EQ(s.Pixel(ip.x, ip.y), clRed);
+  // The panel's face and the form's face.
+  TPoint pp = d.panel->ClientToParent({100, 80}, d.form);
+  EXPECT_EQ(s.Pixel(pp.x, pp.y), ColorToRGB(clBtnFace));
+  // The edit is white inside.
+  TPoint ep = d.edit->ClientToParent({140, 10}, d.form);
+  EXPECT_EQ(s.Pixel(ep.x, ep.y), ColorToRGB(clWindow));
+  // A label sized itself to its text.
+  EXPECT_GT(d.label->Width(), 20);
+  EXPECT_LT(d.label->Width(), 60);
+}
+
+TEST_F(StdControlsTest, TabMovesThroughTheDialogInTabOrder) {
+  Dialog d;
+  d.form->Show();
+  d.edit->SetFocus();
+  ASSERT_TRUE(d.edit->Focused());
+  SimulateKey(VK_TAB);
+  EXPECT_TRUE(d.memo->Focused());
+  SimulateKey(VK_TAB);  // the memo does not want tabs
+  EXPECT_TRUE(d.check->Focused());
+  SimulateKey(VK_TAB);  // only the checked radio button is a tab stop
+  EXPECT_TRUE(d.radio1->Focused());
+  SimulateKey(VK_TAB, TShiftState() << ssShift);
+  EXPECT_TRUE(d.check->Focused());
+  // Arrows move between radio buttons and check them.
+  d.radio1->SetFocus();
+  SimulateKey(VK_DOWN);
+  EXPECT_TRUE(d.radio2->Focused());
+  EXPECT_TRUE(d.radio2->Checked());
+  EXPECT_FALSE(d.radio1->Checked());
+  // The label's accelerator focuses its edit.
+  d.form->Perform(CM_DIALOGCHAR, 'n', 0);
+  EXPECT_TRUE(d.edit->Focused());
+}
+
+TEST_F(StdControlsTest, EnterAndEscapeEndTheModalDialog) {
+  {
+    Dialog d;
+    DriveNextModal([&](TCustomForm*) {
+      d.edit->SetFocus();
+      SimulateText(u"abc");
+      SimulateKey(VK_RETURN);
+    });
+    EXPECT_EQ(d.form->ShowModal(), mrOk);
+    EXPECT_EQ(d.edit->Text(), u"abc");
+  }
+  {
+    Dialog d;
+    DriveNextModal([&](TCustomForm*) {
+      d.check->SetFocus();
+      SimulateKey(VK_ESCAPE);
+    });
+    EXPECT_EQ(d.form->ShowModal(), mrCancel);
+  }
+  {
+    // In a memo Enter is a new line, not the default button.
+    Dialog d;
+    DriveNextModal([&](TCustomForm* f) {
+      d.memo->SetFocus();
+      SimulateKey(VK_RETURN);
+      EXPECT_EQ(f->ModalResult(), mrNone);
+      SimulateClick(d.ok, {10, 10});
+    });
+    EXPECT_EQ(d.form->ShowModal(), mrOk);
+  }
+}
+
+TEST_F(StdControlsTest, EditTextSelectionAndChangeEvents) {
+  Dialog d;
+  d.form->Show();
+  int changes = 0;
+  d.edit->OnChange.Code = [&](TObject*) { ++changes; };
+  d.edit->SetText(u"hello");
+  EXPECT_EQ(changes, 1);
+  d.edit->SetFocus();
+  d.edit->SetSelStart(5);
+  SimulateText(u" world");
+  EXPECT_EQ(d.edit->Text(), u"hello world");
+  EXPECT_EQ(changes, 7);
+  EXPECT_TRUE(d.edit->Modified());
+  d.edit->SetSelStart(0);
+  d.edit->SetSelLength(5);
+  EXPECT_EQ(d.edit->SelText(), u"hello");
+  d.edit->SetSelText(u"HELLO");
+  EXPECT_EQ(d.edit->Text(), u"HELLO world");
+  d.edit->SetCharCase(ecUpperCase);
+  EXPECT_EQ(d.edit->Text(), u"HELLO WORLD");
+  d.edit->SetSelStart(11);
+  SimulateText(u"x");
+  EXPECT_EQ(d.edit->Text(), u"HELLO WORLDX");
+  d.edit->SetMaxLength(5);
+  d.edit->SetText(u"123456789");
+  EXPECT_EQ(d.edit->Text(), u"12345");
+  // Text kept over a handle recreation.
+  d.edit->SetBorderStyle(bsNone);
+  EXPECT_EQ(d.edit->Text(), u"12345");
+  // Read-only edits refuse typing.
+  d.edit->SetReadOnly(true);
+  d.edit->SetFocus();
+  SimulateText(u"z");
+  EXPECT_EQ(d.edit->Text(), u"12345");
+}
+
+TEST_F(StdControlsTest, MemoLinesFollowTheText) {
+  Dialog d;
+  TStrings* l = d.memo->Lines();
+  EXPECT_EQ(l->Count(), 2);
+  EXPECT_EQ(d.memo->Text(), u"First line\r\nSecond line\r\n");
+  d.form->Show();
+  EXPECT_EQ(l->Count(), 2);
+  l->Insert(1, "Middle");
+  EXPECT_EQ(l->Strings(1), u"Middle");
+  l->Delete(0);
+  EXPECT_EQ(l->Count(), 2);
+  EXPECT_EQ(l->Strings(0), u"Middle");
+  d.memo->SetFocus();
+  d.memo->SetSelStart(static_cast<int>(d.memo->Text().size()));
+  SimulateText(u"end");
+  EXPECT_EQ(l->Count(), 3);
+  EXPECT_EQ(l->Strings(2), u"end");
+  l->Clear();
+  EXPECT_EQ(l->Count(), 0);
+  EXPECT_EQ(d.memo->Text(), u"");
+  // The vertical scroll bar is outside the client area.
+  EXPECT_LT(d.memo->ClientWidth(), d.memo->Width() - 10);
+}
+
+TEST_F(StdControlsTest, CheckBoxRadioButtonsAndRadioGroupFollowClicksAndKeys) {
+  Dialog d;
+  d.form->Show();
+  int clicks = 0;
+  d.check->OnClick.Code = [&](TObject*) { ++clicks; };
+  SimulateClick(d.check, {5, 8});
+  EXPECT_TRUE(d.check->Checked());
+  EXPECT_TRUE(d.check->Focused());
+  SimulateKey(VK_SPACE);
+  EXPECT_FALSE(d.check->Checked());
+  EXPECT_EQ(clicks, 2);
+  d.check->SetAllowGrayed(true);
+  SimulateKey(VK_SPACE);
+  EXPECT_EQ(d.check->State(), cbGrayed);
+  // Released outside: no toggle.
+  SimulateMouse(d.check, WM_LBUTTONDOWN, {5, 8});
+  SimulateMouse(d.check, WM_MOUSEMOVE, {400, 8});
+  SimulateMouse(d.check, WM_LBUTTONUP, {400, 8});
+  EXPECT_EQ(d.check->State(), cbGrayed);
+
+  SimulateClick(d.radio2, {5, 8});
+  EXPECT_TRUE(d.radio2->Checked());
+  EXPECT_FALSE(d.radio1->Checked());
+  EXPECT_TRUE(d.radio2->TabStop());
+  EXPECT_FALSE(d.radio1->TabStop());
+
+  int group_clicks = 0;
+  d.rgroup->OnClick.Code = [&](TObject*) { ++group_clicks; };
+  ASSERT_EQ(d.rgroup->ButtonCount(), 3);
+  SimulateClick(d.rgroup->Buttons(2), {5, 8});
+  EXPECT_EQ(d.rgroup->ItemIndex(), 2);
+  EXPECT_EQ(group_clicks, 1);
+  EXPECT_FALSE(d.rgroup->Buttons(0)->Checked());
+  d.rgroup->SetItemIndex(1);
+  EXPECT_TRUE(d.rgroup->Buttons(1)->Checked());
+  d.rgroup->Items()->Delete(2);
+  EXPECT_EQ(d.rgroup->ButtonCount(), 2);
+  // Two columns: the second item sits beside the first.
+  EXPECT_GT(d.rgroup->Buttons(1)->Left(), d.rgroup->Buttons(0)->Left());
+}
+
+TEST_F(StdControlsTest, SpeedButtonsLatchInTheirGroup) {
+  Dialog d;
+  d.form->Show();
+  int clicks = 0;
+  d.speed1->OnClick.Code = [&](TObject*) { ++clicks; };
+  SimulateClick(d.speed1, {5, 5});
+  EXPECT_TRUE(d.speed1->Down());
+  EXPECT_EQ(clicks, 1);
+  SimulateClick(d.speed2, {5, 5});
+  EXPECT_TRUE(d.speed2->Down());
+  EXPECT_FALSE(d.speed1->Down());
+  // Without AllowAllUp the last one stays down.
+  SimulateClick(d.speed2, {5, 5});
+  EXPECT_TRUE(d.speed2->Down());
+  d.speed2->SetAllowAllUp(true);
+  SimulateClick(d.speed2, {5, 5});
+  EXPECT_FALSE(d.speed2->Down());
+  // Pressed and released outside: no click.
+  SimulateMouse(d.speed1, WM_LBUTTONDOWN, {5, 5});
+  EXPECT_EQ(d.speed1->State(), bsDown);
+  SimulateMouse(d.speed1, WM_MOUSEMOVE, {100, 100});
+  EXPECT_EQ(d.speed1->State(), bsUp);
+  SimulateMouse(d.speed1, WM_LBUTTONUP, {100, 100});
+  EXPECT_EQ(clicks, 1);
+  EXPECT_FALSE(d.speed1->Down());
+}
+
+TEST_F(StdControlsTest, BitBtnKindsAndGlyph) {
+  Dialog d;
+  EXPECT_EQ(d.ok->Caption(), u"OK");
+  EXPECT_EQ(d.ok->ModalResult(), mrOk);
+  EXPECT_TRUE(d.ok->Default());
+  auto* close = Make<TBitBtn>(d.form, 10, 290, 80, 27);
+  close->SetKind(bkClose);
+  TBitmap glyph(32, 16);
+  glyph.Canvas()->Brush()->SetColor(clOlive);  // transparent: the lower-left pixel
+  glyph.Canvas()->FillRect(TRect(0, 0, 32, 16));
+  glyph.Canvas()->Brush()->SetColor(clBlue);
+  glyph.Canvas()->FillRect(TRect(4, 4, 12, 12));
+  close->SetGlyph(&glyph);
+  close->SetNumGlyphs(2);
+  close->SetMargin(4);
+  d.form->Show();
+  Snapshot s = Grab(close);
+  bool blue = false, olive = false;
+  for (int y = 0; y < s.Height; ++y)
+    for (int x = 0; x < s.Width; ++x) {
+      if (s.Pixel(x, y) == clBlue) blue = true;
+      if (s.Pixel(x, y) == clOlive) olive = true;
+    }
+  EXPECT_TRUE(blue);
+  EXPECT_FALSE(olive);
+  SimulateClick(close, {10, 10});
+  EXPECT_FALSE(d.form->Visible());
+}
+
+TEST_F(StdControlsTest, ImageStretchCenterAndProportional) {
+  TForm form(nullptr);
+  auto* img = Make<TImage>(&form, 0, 0, 100, 50);
+  TBitmap bmp(20, 10);
+  img->Picture()->SetGraphic(&bmp);
+  EXPECT_EQ(img->DestRect(), TRect(0, 0, 20, 10));
+  img->SetCenter(true);
+  EXPECT_EQ(img->DestRect(), TRect(40, 20, 60, 30));
+  img->SetStretch(true);
+  EXPECT_EQ(img->DestRect(), TRect(0, 0, 100, 50));
+  img->SetProportional(true);
+  EXPECT_EQ(img->DestRect(), TRect(0, 0, 100, 50));
+  img->SetBounds(0, 0, 100, 100);
+  EXPECT_EQ(img->DestRect(), TRect(0, 25, 100, 75));
+  img->SetAutoSize(true);
+  EXPECT_EQ(img->Width(), 20);
+  EXPECT_EQ(img->Height(), 10);
+}
+
+}  // namespace
