@@ -216,7 +216,11 @@ void SetKeyStateFromShift(TShiftState s) {
 Window::Window(TWinControl* c) : control(c) {}
 
 Window::~Window() {
-  for (auto& [id, t] : timers) delete t;
+  // Not deleted at once: a timer's own WM_TIMER may be what ends the window.
+  for (auto& [id, t] : timers) {
+    t->stop();
+    t->deleteLater();
+  }
   timers.clear();
 }
 
@@ -588,7 +592,10 @@ void InstallBridge(Window* w, QWidget* inner) {
 }
 
 void DestroyWidgetOf(Window* w) {
-  for (auto& [id, t] : w->timers) delete t;
+  for (auto& [id, t] : w->timers) {
+    t->stop();
+    t->deleteLater();
+  }
   w->timers.clear();
   if (!w->widget) return;
   QWidget* widget = w->widget;

@@ -806,3 +806,49 @@ TEST_F(ControlsTest, PaintToDrawsTheControlIntoAContext) {
 }
 
 }  // namespace
+
+namespace {
+
+class Framed : public Recorder {
+ public:
+  explicit Framed(TComponent* owner) : Recorder(owner) {}
+  bool own_frame = false;
+
+ protected:
+  void CreateParams(TCreateParams& p) override {
+    Recorder::CreateParams(p);
+    p.ExStyle |= WS_EX_CLIENTEDGE;
+  }
+  void Dispatch(TMessage& m) override {
+    if (m.Msg == WM_NCPAINT && own_frame) {
+      HDC dc = GetWindowDC(Handle());
+      TBrush b;
+      b.SetColor(clFuchsia);
+      TRect r(0, 0, Width(), Height());
+      FrameRect(dc, &r, b.Handle());
+      ReleaseDC(Handle(), dc);
+      return;
+    }
+    Recorder::Dispatch(m);
+  }
+};
+
+TEST_F(ControlsTest, NonClientFrameIsPaintedAndCanBeReplaced) {
+  auto* a = Make<Framed>(form, 10, 10, 60, 40);
+  auto* b = Make<Framed>(form, 100, 10, 60, 40);
+  b->own_frame = true;
+  form->Show();
+  EXPECT_EQ(a->ClientWidth(), 56);
+  EXPECT_EQ(a->ClientToScreen({0, 0}).x, form->ClientOrigin().x + 12);
+  Snapshot s = Grab(form);
+  EXPECT_EQ(s.Pixel(10, 10), ColorToRGB(clBtnShadow));
+  EXPECT_EQ(s.Pixel(15, 15), clRed);  // the client area
+  EXPECT_EQ(s.Pixel(100, 10), clFuchsia);
+  EXPECT_EQ(s.Pixel(159, 49), clFuchsia);
+  // A click on the frame is not a client click.
+  SimulateClick(a, {-1, 5});
+  EXPECT_EQ(a->clicks, 0);
+  EXPECT_EQ(a->Perform(WM_NCHITTEST, 0, PointToLParam(a->ClientToScreen({-1, 5}))), HTBORDER);
+}
+
+}  // namespace
