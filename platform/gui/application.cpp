@@ -30,6 +30,19 @@
 
 TApplication* Application = new TApplication(nullptr);
 TScreen* Screen = new TScreen(nullptr);
+TMouse* Mouse = new TMouse();
+
+TPoint TMouse::CursorPos() const {
+  TPoint p;
+  GetCursorPos(&p);
+  return p;
+}
+void TMouse::SetCursorPos(TPoint p) { ::SetCursorPos(p.x, p.y); }
+HWND TMouse::Capture() const { return GetCapture(); }
+void TMouse::SetCapture(HWND wnd) {
+  if (wnd) ::SetCapture(wnd);
+  else ReleaseCapture();
+}
 
 namespace qx::gui {
 

@@ -292,6 +292,22 @@ class TScreen : public TComponent {
 
 extern TScreen* Screen;
 
+// The mouse: where it is and who holds it.
+class TMouse : public TObject {
+  QX_CLASS(TMouse, TObject)
+ public:
+  TPoint CursorPos() const;
+  void SetCursorPos(TPoint p);
+  HWND Capture() const;
+  void SetCapture(HWND wnd);
+  bool WheelPresent() const { return true; }
+  int WheelScrollLines() const { return 3; }
+  bool DragImmediate() const { return true; }
+  int DragThreshold() const { return 5; }
+};
+
+extern TMouse* Mouse;
+
 // ---------------------------------------------------------------------------
 class TTimer : public TComponent {
   QX_PERSISTENT(TTimer, TComponent)

@@ -47,6 +47,7 @@ struct Window {
   bool erase = false;
   bool nc_invalid = true;
   bool painting = false;
+  bool no_redraw = false;  // WM_SETREDRAW FALSE
   bool syncing_geometry = false;
   bool default_reached = false;  // the message reached DefaultHandler
   // WM_GETDLGCODE's default answer for a Qt control of its own (the system

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QWidget>
 
 #include "platform/gui/application.h"
 #include "platform/gui/canvas_paint.h"
@@ -540,6 +541,25 @@ void TControl::Dispatch(TMessage& m) {
 
 void TControl::DefaultHandler(TMessage& m) {
   switch (m.Msg) {
+    case WM_SETTEXT:
+      if (m.LParam) SetText(UnicodeString(reinterpret_cast<const char16_t*>(m.LParam)));
+      m.Result = 1;
+      break;
+    case WM_GETTEXT: {
+      UnicodeString t = GetText();
+      auto* buf = reinterpret_cast<char16_t*>(m.LParam);
+      size_t room = static_cast<size_t>(m.WParam);
+      if (!buf || room == 0) {
+        m.Result = 0;
+        break;
+      }
+      size_t n = std::min(t.size(), room - 1);
+      std::copy(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(n), buf);
+      buf[n] = 0;
+      m.Result = static_cast<LRESULT>(n);
+      break;
+    }
+    case WM_GETTEXTLENGTH: m.Result = static_cast<LRESULT>(GetText().size()); break;
     case WM_RBUTTONUP: {
       TPoint s = ClientToScreen(LParamToPoint(m.LParam));
       Perform(WM_CONTEXTMENU, 0, PointToLParam(s));
@@ -1390,6 +1410,15 @@ void TWinControl::DefaultHandler(TMessage& m) {
     case WM_GETDLGCODE: m.Result = w && w->native ? w->native_dlg_code : 0; return;
     case WM_CANCELMODE:
       if (w && ::GetCapture() == w->handle) ::ReleaseCapture();
+      return;
+    case WM_SETREDRAW:
+      if (w) {
+        w->no_redraw = m.WParam == 0;
+        if (w->native && w->widget) w->widget->setUpdatesEnabled(m.WParam != 0);
+      }
+      return;
+    case CM_RECREATEWND:
+      RecreateWnd();
       return;
     case WM_MOUSEWHEEL:
       if (Parent()) m.Result = Parent()->Perform(WM_MOUSEWHEEL, m.WParam, m.LParam);

@@ -310,7 +310,7 @@ TCanvas* Window::PaintCanvas() {
 }
 
 void Window::PaintNow() {
-  if (native || painting || !widget) return;
+  if (native || painting || !widget || no_redraw) return;
   QImage* img = Surface();
   if (!img) return;
   if (invalid.empty() && !nc_invalid) return;
@@ -475,7 +475,7 @@ void Window::PaintNonClientDefault() {
 }
 
 void Window::Flush(const TRect* r) {
-  if (!widget) return;
+  if (!widget || no_redraw) return;
   if (r) widget->update(QRect(r->Left, r->Top, r->Width(), r->Height()));
   else widget->update();
 }
@@ -1440,6 +1440,71 @@ int ReleaseDC(HWND, HDC dc) {
   if (it == v.end()) return 0;
   v.erase(it);
   return 1;
+}
+
+BOOL ShowWindow(HWND wnd, int cmd) {
+  TWinControl* c = Ctl(wnd);
+  if (!c) return 0;
+  BOOL was = c->Visible();
+  auto* f = dynamic_cast<TCustomForm*>(c);
+  switch (cmd) {
+    case SW_HIDE: c->SetVisible(false); break;
+    case SW_SHOWMINIMIZED: case SW_MINIMIZE:
+      if (f) f->SetWindowState(wsMinimized);
+      c->SetVisible(true);
+      break;
+    case SW_SHOWMAXIMIZED:
+      if (f) f->SetWindowState(wsMaximized);
+      c->SetVisible(true);
+      break;
+    case SW_RESTORE: case SW_SHOWNORMAL:
+      if (f) f->SetWindowState(wsNormal);
+      c->SetVisible(true);
+      break;
+    default: c->SetVisible(true); break;
+  }
+  return was;
+}
+
+BOOL SetWindowPos(HWND wnd, HWND insert_after, int x, int y, int cx, int cy, UINT flags) {
+  TWinControl* c = Ctl(wnd);
+  if (!c) return 0;
+  int l = flags & SWP_NOMOVE ? c->Left() : x;
+  int t = flags & SWP_NOMOVE ? c->Top() : y;
+  int w = flags & SWP_NOSIZE ? c->Width() : cx;
+  int h = flags & SWP_NOSIZE ? c->Height() : cy;
+  c->SetBounds(l, t, w, h);
+  if (!(flags & SWP_NOZORDER)) {
+    if (insert_after == HWND_BOTTOM) c->SendToBack();
+    else if (insert_after == HWND_TOP) c->BringToFront();
+  }
+  if (flags & SWP_FRAMECHANGED) {
+    if (Window* win = WindowOf(c)) win->FrameChanged();
+  }
+  if (flags & SWP_SHOWWINDOW) c->SetVisible(true);
+  if (flags & SWP_HIDEWINDOW) c->SetVisible(false);
+  return 1;
+}
+
+BOOL MoveWindow(HWND wnd, int x, int y, int w, int h, BOOL) {
+  return SetWindowPos(wnd, nullptr, x, y, w, h, SWP_NOZORDER);
+}
+
+BOOL SetForegroundWindow(HWND wnd) {
+  auto* f = dynamic_cast<TCustomForm*>(Ctl(wnd));
+  if (!f) {
+    if (TWinControl* c = Ctl(wnd)) f = GetParentForm(c);
+  }
+  if (!f || !f->Visible() || !Screen) return 0;
+  Screen->SetActiveForm(f);
+  return 1;
+}
+
+BOOL BringWindowToTop(HWND wnd) {
+  TWinControl* c = Ctl(wnd);
+  if (!c) return 0;
+  if (Window* w = WindowOf(c); w && w->widget && QGuiApplication::platformName() != "offscreen") w->widget->raise();
+  return SetForegroundWindow(wnd) || c->Parent();
 }
 
 HWND SetCapture(HWND wnd) {

@@ -852,3 +852,41 @@ TEST_F(ControlsTest, NonClientFrameIsPaintedAndCanBeReplaced) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ControlsTest, WindowCallsOnHandles) {
+  auto* r = Make<Recorder>(form, 0, 0, 30, 20);
+  HWND h = r->Handle();
+  EXPECT_TRUE(SendMessage(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"abc")));
+  EXPECT_EQ(r->Caption(), u"abc");
+  char16_t buf[3];
+  EXPECT_EQ(SendMessage(h, WM_GETTEXT, 3, reinterpret_cast<LPARAM>(buf)), 2);
+  EXPECT_EQ(UnicodeString(buf), u"ab");
+  EXPECT_EQ(SendMessage(h, WM_GETTEXTLENGTH, 0, 0), 3);
+  SetWindowPos(h, nullptr, 5, 6, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  EXPECT_EQ(r->BoundsRect(), Bounds(5, 6, 30, 20));
+  MoveWindow(h, 1, 2, 3, 4, TRUE);
+  EXPECT_EQ(r->BoundsRect(), Bounds(1, 2, 3, 4));
+  EXPECT_TRUE(ShowWindow(h, SW_HIDE));
+  EXPECT_FALSE(r->Visible());
+  EXPECT_EQ(GetParent(h), form->Handle());
+  TRect cr;
+  EXPECT_TRUE(GetClientRect(h, &cr));
+  EXPECT_EQ(cr, TRect(0, 0, 3, 4));
+  // Sent from another thread: handled on the main thread while the sender waits.
+  std::thread::id handled_on;
+  r->OnMouseDown.Code = [&](TObject*, TMouseButton, TShiftState, int, int) { handled_on = std::this_thread::get_id(); };
+  std::atomic<bool> done{false};
+  std::thread t([&] {
+    SendMessage(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 1));
+    done = true;
+  });
+  EXPECT_TRUE(ProcessMessagesUntil([&] { return done.load(); }, 2000));
+  t.join();
+  EXPECT_EQ(handled_on, std::this_thread::get_id());
+  SendMessage(h, WM_LBUTTONUP, 0, MAKELPARAM(1, 1));
+  EXPECT_EQ(Mouse->Capture(), nullptr);
+}
+
+}  // namespace
