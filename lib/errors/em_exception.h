@@ -118,6 +118,11 @@ class EMException : public Exception {
   static void UnregisterAllExceptionTranslators();
   static TExceptionTranslators& GlobalExceptionTranslators();
 
+  // Shows an exception at once: through the application's OnException when
+  // it is set (nothing for null), else in the error details window.
+  // Defined with the exception dialog.
+  static void ShowExceptionNow(Exception* e);
+
  protected:
   // `inner`, when given, is converted and the copy owned; the caller keeps
   // the exception it passed.
