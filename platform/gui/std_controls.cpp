@@ -21,6 +21,7 @@
 #include "platform/gui/application.h"
 #include "platform/gui/canvas_paint.h"
 #include "platform/gui/control_private.h"
+#include "platform/gui/menus.h"
 #include "platform/gui/std_private.h"
 
 using qx::gui::Window;
@@ -163,7 +164,7 @@ void SelectFont(TCanvas* c, TFont* f) {
 // ---------------------------------------------------------------------------
 // TButton
 
-TButton::TButton(TComponent* owner) : TCustomButton(owner) {}
+TButton::TButton(TComponent* owner) : TCustomButton(owner) { EnsureMenuHooks(); }
 
 void TButton::WndProc(TMessage& m) {
   switch (m.Msg) {
@@ -544,6 +545,7 @@ void TSpeedButton::Paint() {
 // TLabel
 
 TLabel::TLabel(TComponent* owner) : TGraphicControl(owner) {
+  EnsureMenuHooks();
   SetControlStyle(ControlStyle() << csReplicatable);
   SetBounds(0, 0, 65, 17);
 }
@@ -666,6 +668,7 @@ void TLabel::Paint() {
 // TStaticText
 
 TStaticText::TStaticText(TComponent* owner) : TWinControl(owner) {
+  EnsureMenuHooks();
   SetBounds(0, 0, 65, 17);
 }
 
@@ -1207,6 +1210,7 @@ void TCustomMemo::Dispatch(TMessage& m) {
 // Check boxes and radio buttons
 
 TCheckButtonControl::TCheckButtonControl(TComponent* owner) : TButtonControl(owner) {
+  EnsureMenuHooks();
   SetControlStyle(TControlStyle{csSetCaption, csDoubleClicks});
   SetBounds(0, 0, 97, 17);
 }
