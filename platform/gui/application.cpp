@@ -14,11 +14,13 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QWidget>
 #include <QToolTip>
 
 #include <cstdlib>
 #include <filesystem>
 #include <deque>
+#include <map>
 #include <mutex>
 
 #include "platform/gui/bitmap.h"
@@ -115,6 +117,10 @@ void DeliverPostedMessages() {
       p.fn();
       continue;
     }
+    if (p.msg == WM_QUIT && !p.wnd) {
+      if (Application) Application->Terminate();
+      continue;
+    }
     TMsg m;
     m.hwnd = p.wnd;
     m.message = p.msg;
@@ -184,6 +190,35 @@ BOOL PostMessage(HWND wnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   return 1;
 }
 
+BOOL PeekMessage(TMsg* msg, HWND wnd, UINT filter_min, UINT filter_max, UINT remove) {
+  bool take = (remove & PM_REMOVE) != 0;
+  if (IsMainThread() && TakePendingChar(wnd, filter_min, filter_max, take, msg)) return 1;
+  std::lock_guard<std::mutex> lock(g_post_mutex);
+  for (auto it = g_posted.begin(); it != g_posted.end(); ++it) {
+    if (it->fn) continue;
+    if (wnd && it->wnd != wnd) continue;
+    if (!(filter_min == 0 && filter_max == 0) && (it->msg < filter_min || it->msg > filter_max)) continue;
+    if (msg) {
+      msg->hwnd = it->wnd;
+      msg->message = it->msg;
+      msg->wParam = it->wparam;
+      msg->lParam = it->lparam;
+      msg->time = GetTickCount();
+      GetCursorPos(&msg->pt);
+    }
+    if (take) g_posted.erase(it);
+    return 1;
+  }
+  return 0;
+}
+
+void PostQuitMessage(int exit_code) {
+  Posted p;
+  p.msg = WM_QUIT;
+  p.wparam = static_cast<WPARAM>(exit_code);
+  Post(std::move(p));
+}
+
 HCURSOR CreateCursorFromGraphic(TGraphic* graphic, int hot_x, int hot_y) {
   if (!graphic) return nullptr;
   EnsureGuiApplication();
@@ -205,6 +240,37 @@ HCURSOR LoadCursor(void*, int id) {
     default: break;
   }
   return NewCursor(QCursor(s));
+}
+
+HCURSOR CursorHandle(TCursor cursor) {
+  if (cursor > 0 && Screen) {
+    if (HCURSOR h = Screen->Cursors(cursor)) return h;
+    cursor = crDefault;
+  }
+  static std::mutex m;
+  static std::map<TCursor, HCURSOR> handles;
+  std::lock_guard<std::mutex> lock(m);
+  auto it = handles.find(cursor);
+  if (it != handles.end()) return it->second;
+  EnsureGuiApplication();
+  HCURSOR h = NewCursor(CursorFor(cursor));
+  handles[cursor] = h;
+  return h;
+}
+
+namespace {
+HCURSOR g_current_cursor = nullptr;
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+  HCURSOR old = g_current_cursor;
+  g_current_cursor = cursor;
+  QWidget* w = CursorWidget();
+  if (w) {
+    if (QCursor* q = CursorOfHandle(cursor)) w->setCursor(*q);
+    else w->setCursor(Qt::BlankCursor);
+  }
+  return old;
 }
 
 namespace qx::gui {

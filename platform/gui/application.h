@@ -221,6 +221,11 @@ using HCURSOR = HICON__*;
 class TGraphic;
 HCURSOR CreateCursorFromGraphic(TGraphic* graphic, int hot_x, int hot_y);
 HCURSOR LoadCursor(void* instance, int standard_id);
+// The handle of a cursor index (standard or one the program added).
+HCURSOR CursorHandle(TCursor cursor);
+// Shows the cursor over the window answering WM_SETCURSOR; returns the
+// previous one.
+HCURSOR SetCursor(HCURSOR cursor);
 constexpr int IDC_ARROW = 32512;
 constexpr int IDC_IBEAM = 32513;
 constexpr int IDC_WAIT = 32514;

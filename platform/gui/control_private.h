@@ -15,6 +15,7 @@ class QTimer;
 class QEvent;
 class QPainter;
 class QObject;
+class QCursor;
 
 namespace qx::gui {
 
@@ -43,6 +44,7 @@ struct Window {
   bool top_level = false;
   TCreateParams params;
   std::unique_ptr<QImage> surface;  // what the window shows (plain windows)
+  std::unique_ptr<QCursor> own_cursor;  // a Qt control's own cursor (its class cursor)
   std::vector<TRect> invalid;       // surface coordinates
   bool erase = false;
   bool nc_invalid = true;
@@ -133,6 +135,12 @@ extern TControl* g_mouse_control;
 void ControlDestroyed(TControl* c);
 void SetKeyStateFromShift(TShiftState s);
 void SetKeyDown(int vk, bool down);
+// The characters of the key being handled, while its WM_KEYDOWN runs.
+bool TakePendingChar(HWND wnd, UINT min, UINT max, bool remove, TMsg* out);
+
+// The widget whose window answers WM_SETCURSOR now (SetCursor shows the
+// cursor there).
+QWidget* CursorWidget();
 
 // Runs fn, sending exceptions to Application->HandleException.
 void Guarded(TObject* sender, const std::function<void()>& fn);

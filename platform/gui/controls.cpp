@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QCursor>
 #include <QWidget>
 
 #include "platform/gui/application.h"
@@ -817,8 +818,6 @@ TWinControl::~TWinControl() {
     delete c;
   }
   DestroyHandle();
-  // Leaves the parent while still a windowed control (tab order, focus).
-  if (Parent()) Parent()->RemoveControl(this);
 }
 
 void TWinControl::Published(TPublisher<TWinControl>& p) {
@@ -1371,6 +1370,25 @@ void TWinControl::Dispatch(TMessage& m) {
     case CM_CURSORCHANGED:
       if (HandleAllocated()) wnd_->SyncCursor();
       return;
+    case WM_SETCURSOR:
+      if (Screen && Screen->Cursor() != crDefault) {
+        ::SetCursor(CursorHandle(Screen->Cursor()));
+        m.Result = 1;
+        return;
+      }
+      if (LOWORD(static_cast<std::uintptr_t>(m.LParam)) == HTCLIENT) {
+        TPoint p;
+        GetCursorPos(&p);
+        TControl* c = ControlAtPos(ScreenToClient(p), false);
+        if (!c) c = this;
+        if (c->Cursor() != crDefault) {
+          ::SetCursor(CursorHandle(c->Cursor()));
+          m.Result = 1;
+          return;
+        }
+      }
+      DefaultHandler(m);
+      return;
     case CM_SHOWHINTCHANGED: NotifyControls(CM_PARENTSHOWHINTCHANGED); return;
     case CM_PARENTSHOWHINTCHANGED:
       TControl::Dispatch(m);
@@ -1419,6 +1437,22 @@ void TWinControl::DefaultHandler(TMessage& m) {
       return;
     case CM_RECREATEWND:
       RecreateWnd();
+      return;
+    case WM_SETCURSOR:
+      // The parent may choose first; else the window's own (class) cursor.
+      if (Parent() && Parent()->Perform(WM_SETCURSOR, m.WParam, m.LParam) != 0) {
+        m.Result = 1;
+        return;
+      }
+      if (w && w->native) {
+        if (QWidget* cw = qx::gui::CursorWidget(); cw == w->widget) {
+          if (w->own_cursor) cw->setCursor(*w->own_cursor);
+          else cw->unsetCursor();
+        }
+      } else {
+        ::SetCursor(CursorHandle(crArrow));
+      }
+      m.Result = 0;
       return;
     case WM_MOUSEWHEEL:
       if (Parent()) m.Result = Parent()->Perform(WM_MOUSEWHEEL, m.WParam, m.LParam);

@@ -670,6 +670,15 @@ TControl* FindDragTarget(TPoint screen_point, bool allow_disabled);
 using TPopupMenuHook = std::function<bool(TPopupMenu* menu, TControl* control, TPoint screen)>;
 void SetPopupMenuHook(TPopupMenuHook hook);
 
+// Looks at (PM_NOREMOVE) or takes (PM_REMOVE) the next waiting message
+// for a window (null: any) in a range (0, 0: any): the characters of the
+// key being handled, then posted messages.
+constexpr UINT PM_NOREMOVE = 0x0000;
+constexpr UINT PM_REMOVE = 0x0001;
+BOOL PeekMessage(TMsg* msg, HWND wnd, UINT filter_min, UINT filter_max, UINT remove);
+// Posts WM_QUIT: the message loop ends (Application->Terminate).
+void PostQuitMessage(int exit_code);
+
 // Menus and action lists register how short-cut keys are found: called
 // for every key press before dialog keys are handled (true: handled).
 void SetShortCutHook(std::function<bool(TWinControl* focused, TMessage& key_message)> hook);

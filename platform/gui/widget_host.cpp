@@ -49,6 +49,15 @@ bool g_forwarding = false;
 TPoint g_cursor_pos;
 bool g_key_down[256] = {};
 
+struct PendingChars {
+  HWND wnd = nullptr;
+  UINT msg = 0;
+  UnicodeString chars;
+  LPARAM key_data = 0;
+};
+PendingChars g_pending;
+QWidget* g_cursor_widget = nullptr;  // the window asked WM_SETCURSOR
+
 // ---- handles
 std::mutex g_handles_mutex;
 std::unordered_map<std::uintptr_t, TWinControl*> g_handles;
@@ -137,6 +146,9 @@ class Bridge : public QObject {
 
 // Custom cursors live in application.cpp.
 QCursor CursorFor(TCursor c);
+QCursor* CursorOfHandle(HCURSOR h);
+
+QWidget* CursorWidget() { return g_cursor_widget; }
 
 // ---------------------------------------------------------------------------
 // Registry
@@ -195,6 +207,22 @@ void ControlDestroyed(TControl* c) {
   if (g_capture_control == c) g_capture_control = nullptr;
   if (g_mouse_control == c) g_mouse_control = nullptr;
   if (Application) Application->ControlDestroyed(c);
+}
+
+bool TakePendingChar(HWND wnd, UINT min, UINT max, bool remove, TMsg* out) {
+  if (g_pending.chars.empty()) return false;
+  if (wnd && wnd != g_pending.wnd) return false;
+  if (!(min == 0 && max == 0) && (g_pending.msg < min || g_pending.msg > max)) return false;
+  if (out) {
+    out->hwnd = g_pending.wnd;
+    out->message = g_pending.msg;
+    out->wParam = g_pending.chars.front();
+    out->lParam = g_pending.key_data;
+    out->time = GetTickCount();
+    out->pt = g_cursor_pos;
+  }
+  if (remove) g_pending.chars.erase(g_pending.chars.begin());
+  return true;
 }
 
 void SetKeyDown(int vk, bool down) {
@@ -552,6 +580,7 @@ void CreateWidgetFor(Window* w, QWidget* parent_widget) {
     own->installEventFilter(b);
     own->setMouseTracking(true);
     w->filter = b;
+    if (own->testAttribute(Qt::WA_SetCursor)) w->own_cursor = std::make_unique<QCursor>(own->cursor());
   } else {
     w->native = false;
     w->widget = new HostWidget(w, parent_widget);
@@ -894,8 +923,17 @@ bool TranslateMouse(Window* w, QMouseEvent* me) {
     }
     if (!g_capture || captured) TrackMouseControl(hit);
     if (!ControlOfHandle(th)) return true;
-    TCursor cur = Screen && Screen->Cursor() != crDefault ? Screen->Cursor() : (hit ? hit->Cursor() : crDefault);
-    if (tw->widget && !tw->native) tw->widget->setCursor(CursorFor(cur));
+    // The window under the pointer chooses the cursor (not while another
+    // window holds the mouse).
+    if (!g_capture && cr.Contains(client)) {
+      QWidget* saved = g_cursor_widget;
+      g_cursor_widget = tw->widget;
+      Guarded(target, [&] {
+        target->Perform(WM_SETCURSOR, reinterpret_cast<WPARAM>(th), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+      });
+      g_cursor_widget = saved;
+      if (!ControlOfHandle(th)) return true;
+    }
   }
 
   int keys = KeysOf(shift);
@@ -973,6 +1011,19 @@ bool TranslateKey(Window* w, QKeyEvent* ke) {
       pass_native = tw->native;
     }
   } else {
+    UnicodeString text = KeyText(ke);
+    // Windows makes control characters of Ctrl+letter.
+    if (text.empty() && shift.Contains(ssCtrl) && !alt && vk >= 'A' && vk <= 'Z')
+      text.push_back(static_cast<char16_t>(vk - 'A' + 1));
+    // The characters wait while WM_KEYDOWN is handled, as the WM_CHAR
+    // messages TranslateMessage queues do (PeekMessage may take them).
+    struct PendingScope {
+      PendingChars saved;
+      PendingScope(HWND h, UINT msg, const UnicodeString& t, LPARAM kd) : saved(g_pending) {
+        g_pending = PendingChars{h, msg, t, kd};
+      }
+      ~PendingScope() { g_pending = saved; }
+    } pending(th, alt ? WM_SYSCHAR : WM_CHAR, text, key_data);
     bool down_ok = true;
     if (vk) {
       UINT msg = alt || vk == VK_F10 ? WM_SYSKEYDOWN : WM_KEYDOWN;
@@ -986,10 +1037,8 @@ bool TranslateKey(Window* w, QKeyEvent* ke) {
       if (!d.alive) return true;
       down_ok = d.reached_default && m.WParam != 0;
     }
-    UnicodeString text = KeyText(ke);
-    // Windows makes control characters of Ctrl+letter.
-    if (text.empty() && shift.Contains(ssCtrl) && !alt && vk >= 'A' && vk <= 'Z')
-      text.push_back(static_cast<char16_t>(vk - 'A' + 1));
+    text = g_pending.chars;
+    g_pending.chars.clear();
     UnicodeString passed;
     bool chars_ok = true;
     bool text_replaced = false;

@@ -890,3 +890,42 @@ TEST_F(ControlsTest, WindowCallsOnHandles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ControlsTest, PeekMessageTakesThePendingCharacterAndPostedMessages) {
+  auto* r = Make<Recorder>(form, 0, 0, 30, 20);
+  form->Show();
+  r->SetFocus();
+  TMsg taken;
+  BOOL got = FALSE;
+  r->OnKeyDown.Code = [&](TObject*, WORD& k, TShiftState) {
+    if (k == VK_SPACE) got = PeekMessage(&taken, r->Handle(), WM_CHAR, WM_CHAR, PM_REMOVE);
+  };
+  r->log.clear();
+  SimulateKey(VK_SPACE);
+  EXPECT_TRUE(got);
+  EXPECT_EQ(taken.message, WM_CHAR);
+  EXPECT_EQ(taken.wParam, static_cast<WPARAM>(u' '));
+  EXPECT_EQ(r->Msgs(), (std::vector<UINT>{WM_KEYDOWN, WM_KEYUP}));
+  // Posted messages: looked at, then taken.
+  PostMessage(r->Handle(), WM_USER + 1, 5, 0);
+  TMsg m;
+  EXPECT_TRUE(PeekMessage(&m, nullptr, WM_USER, WM_USER + 10, PM_NOREMOVE));
+  EXPECT_EQ(m.wParam, 5u);
+  EXPECT_TRUE(PeekMessage(&m, r->Handle(), 0, 0, PM_REMOVE));
+  EXPECT_FALSE(PeekMessage(&m, r->Handle(), 0, 0, PM_REMOVE));
+  r->log.clear();
+  ProcessMessagesFor(10);
+  for (auto& x : r->log) EXPECT_NE(x.Msg, WM_USER + 1);
+}
+
+TEST_F(ControlsTest, PostQuitMessageEndsTheLoop) {
+  form->Show();
+  PostQuitMessage(0);
+  Application->Run();
+  EXPECT_TRUE(Application->Terminated());
+  ResetTerminated();
+}
+
+}  // namespace

@@ -106,3 +106,42 @@ TEST(NativeWidget, ModalDriverFillsAnEditAndConfirms) {
 }
 
 }  // namespace
+
+namespace {
+
+class Plain : public TCustomControl {
+ public:
+  explicit Plain(TComponent* owner) : TCustomControl(owner) {}
+};
+
+TEST(NativeWidget, TheWindowUnderThePointerChoosesTheCursor) {
+  auto* form = new TForm(nullptr);
+  auto* p = new Plain(form);
+  p->SetParent(form);
+  p->SetBounds(0, 0, 50, 50);
+  auto* e = new LineEdit(form);
+  e->SetParent(form);
+  e->SetTop(60);
+  form->Show();
+  p->SetCursor(crCross);
+  SimulateMouse(p, WM_MOUSEMOVE, {5, 5});
+  EXPECT_EQ(p->Widget()->cursor().shape(), Qt::CrossCursor);
+  p->SetCursor(crDefault);
+  SimulateMouse(p, WM_MOUSEMOVE, {6, 6});
+  EXPECT_EQ(p->Widget()->cursor().shape(), Qt::ArrowCursor);
+  // A parent with a cursor of its own gives it to its children that have none.
+  form->SetCursor(crHandPoint);
+  SimulateMouse(p, WM_MOUSEMOVE, {7, 7});
+  EXPECT_EQ(p->Widget()->cursor().shape(), Qt::PointingHandCursor);
+  form->SetCursor(crDefault);
+  // A Qt control keeps its own cursor; the busy cursor wins everywhere.
+  SimulateMouse(e, WM_MOUSEMOVE, {5, 5});
+  EXPECT_EQ(e->Edit()->cursor().shape(), Qt::IBeamCursor);
+  Screen->SetCursor(crHourGlass);
+  SimulateMouse(e, WM_MOUSEMOVE, {6, 5});
+  EXPECT_EQ(e->Edit()->cursor().shape(), Qt::WaitCursor);
+  Screen->SetCursor(crDefault);
+  delete form;
+}
+
+}  // namespace
