@@ -1,0 +1,179 @@
+// Combo boxes, list boxes and list views, driven offscreen.
+#include <gtest/gtest.h>
+
+#include "platform/gui/application.h"
+#include "platform/gui/list_controls.h"
+#include "platform/gui/test_support.h"
+
+using namespace qx::gui::testing;
+
+namespace {
+
+template <class T>
+T* Make(TWinControl* parent, int l, int t, int w, int h) {
+  auto* c = new T(parent);
+  c->SetParent(parent);
+  c->SetBounds(l, t, w, h);
+  return c;
+}
+
+class ListControlsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form = new TForm(nullptr);
+    form->SetBounds(80, 80, 420, 320);
+  }
+  void TearDown() override {
+    delete form;
+    Application->ProcessMessages();
+  }
+  TForm* form = nullptr;
+};
+
+TEST_F(ListControlsTest, DropDownListFollowsKeysAndNotifies) {
+  auto* combo = Make<TComboBox>(form, 10, 10, 150, 21);
+  combo->SetStyle(csDropDownList);
+  combo->Items()->Add("Mały");
+  combo->Items()->Add("Średni");
+  combo->Items()->Add("Duży");
+  combo->SetItemIndex(0);
+  std::vector<std::string> events;
+  combo->OnChange.Code = [&](TObject*) { events.push_back("change " + std::to_string(combo->ItemIndex())); };
+  combo->OnDropDown.Code = [&](TObject*) { events.push_back("dropdown"); };
+  combo->OnCloseUp.Code = [&](TObject*) { events.push_back("closeup"); };
+  form->Show();
+  EXPECT_EQ(combo->ItemIndex(), 0);
+  combo->SetFocus();
+  SimulateKey(VK_DOWN);
+  EXPECT_EQ(combo->ItemIndex(), 1);
+  EXPECT_EQ(combo->Text(), combo->Items()->Strings(1));
+  combo->SetDroppedDown(true);
+  EXPECT_TRUE(combo->DroppedDown());
+  combo->SetDroppedDown(false);
+  EXPECT_FALSE(combo->DroppedDown());
+  std::vector<std::string> want = {"change 1", "dropdown", "closeup"};
+  EXPECT_EQ(events, want);
+  // Programmatic changes do not fire OnChange; messages work as the system's.
+  combo->SetItemIndex(2);
+  EXPECT_EQ(events.size(), 3u);
+  EXPECT_EQ(combo->Perform(CB_GETCOUNT), 3);
+  EXPECT_EQ(combo->Perform(CB_GETCURSEL), 2);
+  combo->Perform(CB_SETCURSEL, 0);
+  EXPECT_EQ(combo->ItemIndex(), 0);
+  combo->SetText(combo->Items()->Strings(2));
+  EXPECT_EQ(combo->ItemIndex(), 2);
+  // Items kept over a new window.
+  combo->SetStyle(csDropDown);
+  EXPECT_EQ(combo->Items()->Count(), 3);
+  EXPECT_EQ(combo->ItemIndex(), 2);
+  combo->SetFocus();
+  int changes = 0;
+  combo->OnChange.Code = [&](TObject*) { ++changes; };
+  combo->SetText(u"");
+  SimulateText(u"xy");
+  EXPECT_EQ(combo->Text(), u"xy");
+  EXPECT_EQ(changes, 2);
+  EXPECT_EQ(combo->ItemIndex(), -1);
+}
+
+TEST_F(ListControlsTest, OwnerDrawnComboDrawsTheFieldAndItsItems) {
+  auto* combo = Make<TComboBox>(form, 10, 10, 150, 22);
+  combo->SetStyle(csOwnerDrawFixed);
+  combo->Items()->Add("a");
+  combo->Items()->Add("b");
+  combo->SetItemIndex(1);
+  std::vector<std::pair<int, bool>> drawn;
+  combo->OnDrawItem.Code = [&](TWinControl* c, int index, TRect r, TOwnerDrawState s) {
+    drawn.push_back({index, s.Contains(odComboBoxEdit)});
+    TCanvas* cv = static_cast<TComboBox*>(c)->Canvas();
+    cv->Brush()->SetColor(clFuchsia);
+    cv->FillRect(r);
+  };
+  form->Show();
+  Snapshot s = Grab(form);
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_EQ(drawn.back(), std::make_pair(1, true));
+  EXPECT_EQ(s.Pixel(10 + 20, 10 + 11), clFuchsia);
+  combo->Perform(CB_SETITEMHEIGHT, 0, 20);
+  EXPECT_EQ(combo->ItemHeight(), 20);
+  combo->Perform(CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), 18);
+  EXPECT_EQ(combo->Height(), 24);
+}
+
+TEST_F(ListControlsTest, ListBoxSelectionAndOwnerDraw) {
+  auto* list = Make<TListBox>(form, 10, 40, 150, 120);
+  for (const char* s : {"one", "two", "three", "four"}) list->Items()->Add(s);
+  int clicks = 0;
+  list->OnClick.Code = [&](TObject*) { ++clicks; };
+  form->Show();
+  list->SetItemIndex(1);
+  EXPECT_EQ(clicks, 0);
+  list->SetFocus();
+  SimulateKey(VK_DOWN);
+  EXPECT_EQ(list->ItemIndex(), 2);
+  EXPECT_TRUE(list->Selected(2));
+  EXPECT_FALSE(list->Selected(1));
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(list->Perform(LB_GETCURSEL), 2);
+  EXPECT_EQ(list->ItemAtPos({list->ItemRect(3).Left + 2, list->ItemRect(3).Top + 2}, true), 3);
+  EXPECT_EQ(list->ItemAtPos({5, 115}, true), -1);
+  EXPECT_THROW(list->Selected(9), EListError);
+  list->SetMultiSelect(true);
+  list->SetSelected(0, true);
+  list->SetSelected(3, true);
+  EXPECT_EQ(list->SelCount(), 3);
+  list->Items()->Delete(0);
+  EXPECT_EQ(list->Items()->Count(), 3);
+
+  auto* drawn = Make<TListBox>(form, 200, 40, 150, 120);
+  drawn->SetStyle(lbOwnerDrawFixed);
+  drawn->SetItemHeight(20);
+  drawn->Items()->Add("x");
+  int draws = 0;
+  drawn->OnDrawItem.Code = [&](TWinControl* c, int, TRect r, TOwnerDrawState) {
+    ++draws;
+    static_cast<TListBox*>(c)->Canvas()->Brush()->SetColor(clTeal);
+    static_cast<TListBox*>(c)->Canvas()->FillRect(r);
+  };
+  Snapshot s = Grab(form);
+  EXPECT_GE(draws, 1);
+  TRect r = drawn->ItemRect(0);
+  EXPECT_EQ(r.Height(), 20);
+  TPoint p = drawn->ClientToParent({r.Left + 5, r.Top + 5}, form);
+  EXPECT_EQ(s.Pixel(p.x, p.y), clTeal);
+}
+
+TEST_F(ListControlsTest, ReportListViewColumnsItemsAndSelection) {
+  auto* lv = Make<TListView>(form, 10, 10, 380, 200);
+  lv->Columns()->Add()->SetCaption("Nazwa");
+  lv->Columns()->Items(0)->SetWidth(150);
+  TListColumn* size = lv->Columns()->Add();
+  size->SetCaption("Rozmiar");
+  size->SetAlignment(taRightJustify);
+  lv->Items()->BeginUpdate();
+  for (int i = 0; i < 5; ++i) {
+    TListItem* it = lv->Items()->Add();
+    it->SetCaption("file" + std::to_string(i) + ".lbl");
+    it->SubItems()->Add(std::to_string(i * 100));
+  }
+  lv->Items()->EndUpdate();
+  std::vector<std::pair<int, bool>> sel;
+  lv->OnSelectItem.Code = [&](TObject*, TListItem* item, bool s) { sel.push_back({item->Index(), s}); };
+  form->Show();
+  lv->SetSelected(lv->Items()->Item(1));
+  EXPECT_EQ(lv->ItemIndex(), 1);
+  lv->SetFocus();
+  SimulateKey(VK_DOWN);
+  EXPECT_EQ(lv->ItemIndex(), 2);
+  EXPECT_EQ(lv->SelCount(), 1);
+  std::vector<std::pair<int, bool>> want = {{1, true}, {1, false}, {2, true}};
+  EXPECT_EQ(sel, want);
+  lv->Items()->Item(2)->SubItems()->SetStrings(0, AnsiString("999"));
+  lv->Items()->Delete(0);
+  EXPECT_EQ(lv->Items()->Count(), 4);
+  EXPECT_EQ(lv->Selected()->Caption(), u"file2.lbl");
+  std::string file = ::testing::TempDir() + "qx_list_view.png";
+  EXPECT_TRUE(SaveControlToPng(form, AnsiString(file)));
+}
+
+}  // namespace
