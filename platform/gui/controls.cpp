@@ -932,6 +932,9 @@ void TWinControl::InsertControl(TControl* c) {
   if (c->ParentColor()) c->Perform(CM_PARENTCOLORCHANGED, 0, 0);
   if (c->ParentFont()) c->Perform(CM_PARENTFONTCHANGED, 0, 0);
   if (c->ParentShowHint()) c->Perform(CM_PARENTSHOWHINTCHANGED, 0, 0);
+  // A window made before it had this parent (a top-level one) is made
+  // again as a child window.
+  if (w && w->HandleAllocated() && w->wnd_->top_level) w->DestroyHandle();
   if (w && HandleAllocated()) w->CreateHandle();
   if (c->Align() != alNone) Realign();
   c->Invalidate();

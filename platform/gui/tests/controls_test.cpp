@@ -929,3 +929,19 @@ TEST_F(ControlsTest, PostQuitMessageEndsTheLoop) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ControlsTest, AWindowMadeAloneBecomesAChildWindow) {
+  auto* r = new Recorder(nullptr);
+  r->SetBounds(5, 5, 20, 20);
+  HWND alone = r->Handle();  // a top-level window of its own
+  r->SetParent(form);
+  form->Show();
+  EXPECT_FALSE(IsWindow(alone));
+  EXPECT_EQ(GetParent(r->Handle()), form->Handle());
+  Snapshot s = Grab(form);
+  EXPECT_EQ(s.Pixel(15, 8), clRed);
+}
+
+}  // namespace
