@@ -804,7 +804,11 @@ void TScreen::SetActiveForm(TCustomForm* f) {
   if (f == active_form_) return;
   TCustomForm* old = active_form_;
   active_form_ = nullptr;
-  if (old) old->SetActive(false);
+  auto handle_of = [](TCustomForm* x) {
+    return x && x->HandleAllocated() ? reinterpret_cast<LPARAM>(x->Handle()) : 0;
+  };
+  // Windows' activation messages: the old window first, then the new one.
+  if (old) old->Perform(WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), handle_of(f));
   if (!f) {
     // The most recently active visible form takes over.
     for (TCustomForm* other : forms_)
@@ -819,7 +823,7 @@ void TScreen::SetActiveForm(TCustomForm* f) {
     forms_.erase(std::remove(forms_.begin(), forms_.end(), f), forms_.end());
     forms_.insert(forms_.begin(), f);
     if (f->HandleAllocated() && f->Widget() && f->Visible() && !f->Parent()) f->Widget()->activateWindow();
-    f->SetActive(true);
+    f->Perform(WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), handle_of(old));
   }
   if (OnActiveFormChange) Guarded(this, [&] { OnActiveFormChange(this); });
 }

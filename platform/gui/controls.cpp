@@ -732,14 +732,13 @@ bool TControl::DoMouseWheel(TShiftState shift, int wheel_delta, TPoint mouse_pos
   bool result = false;
   if (OnMouseWheel) OnMouseWheel(this, shift, wheel_delta, mouse_pos, result);
   if (result) return true;
-  static thread_local int accumulator = 0;
-  accumulator += wheel_delta;
-  while (std::abs(accumulator) >= WHEEL_DELTA) {
-    if (accumulator < 0) {
-      accumulator += WHEEL_DELTA;
+  wheel_accumulator_ += wheel_delta;
+  while (std::abs(wheel_accumulator_) >= WHEEL_DELTA) {
+    if (wheel_accumulator_ < 0) {
+      wheel_accumulator_ += WHEEL_DELTA;
       result = DoMouseWheelDown(shift, mouse_pos);
     } else {
-      accumulator -= WHEEL_DELTA;
+      wheel_accumulator_ -= WHEEL_DELTA;
       result = DoMouseWheelUp(shift, mouse_pos);
     }
   }
@@ -1654,7 +1653,8 @@ void TWinControl::CNKeyDown(TMessage& m) {
 
 void TWinControl::CNChar(TMessage& m) {
   m.Result = 1;
-  if ((Perform(WM_GETDLGCODE, 0, 0) & DLGC_WANTCHARS) == 0) {
+  // Alt+character is for accelerators even where characters are wanted.
+  if (m.Msg == CN_SYSCHAR || (Perform(WM_GETDLGCODE, 0, 0) & DLGC_WANTCHARS) == 0) {
     if (TCustomForm* form = GetParentForm(this)) {
       if (form->Perform(CM_DIALOGCHAR, m.WParam, m.LParam) != 0) return;
     }

@@ -426,6 +426,7 @@ class TControl : public TComponent {
   TControlState control_state_;
   TPopupMenu* popup_menu_ = nullptr;
   bool mouse_in_client_ = false;
+  int wheel_accumulator_ = 0;
 };
 
 // ---------------------------------------------------------------------------

@@ -506,9 +506,9 @@ void TCustomForm::SetActive(bool active) {
       if (first) active_control_ = first;
     }
     SetWindowFocus();
-    Activate();
+    Perform(CM_ACTIVATE, 0, 0);
   } else {
-    Deactivate();
+    Perform(CM_DEACTIVATE, 0, 0);
   }
 }
 
@@ -528,6 +528,8 @@ void TCustomForm::Dispatch(TMessage& m) {
     case CM_DIALOGKEY: CMDialogKey(m); return;
     case WM_CLOSE: WMClose(m); return;
     case WM_ACTIVATE: WMActivate(m); return;
+    case CM_ACTIVATE: Activate(); return;
+    case CM_DEACTIVATE: Deactivate(); return;
     case CM_RELEASE: {
       // Freed once this message is done with.
       delete this;
@@ -574,10 +576,7 @@ void TCustomForm::WMClose(TMessage&) { Close(); }
 
 void TCustomForm::WMActivate(TMessage& m) {
   TWMActivate a(m);
-  if (Screen) {
-    if (a.Active != WA_INACTIVE) Screen->SetActiveForm(this);
-    else if (Screen->ActiveForm() == this) Screen->SetActiveForm(nullptr);
-  }
+  SetActive(a.Active != WA_INACTIVE);
 }
 
 // ---------------------------------------------------------------------------

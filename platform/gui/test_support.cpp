@@ -226,7 +226,6 @@ TWinControl* KeyTarget(TWinControl* to) {
 }
 
 QString TextOfVk(WORD vk, TShiftState shift) {
-  if (shift.Contains(ssAlt)) return QString();
   if (vk >= 'A' && vk <= 'Z') {
     if (shift.Contains(ssCtrl)) return QString(QChar(static_cast<char16_t>(vk - 'A' + 1)));
     return QString(QChar(shift.Contains(ssShift) ? vk : vk + 32));

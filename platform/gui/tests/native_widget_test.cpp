@@ -145,3 +145,55 @@ TEST(NativeWidget, TheWindowUnderThePointerChoosesTheCursor) {
 }
 
 }  // namespace
+
+namespace {
+
+class AccelButton : public TCustomButton {
+ public:
+  explicit AccelButton(TComponent* owner) : TCustomButton(owner) {}
+  void Dispatch(TMessage& m) override {
+    if (m.Msg == CM_DIALOGCHAR && (m.WParam == u'o' || m.WParam == u'O')) {
+      Click();
+      m.Result = 1;
+      return;
+    }
+    TCustomButton::Dispatch(m);
+  }
+};
+
+TEST(NativeWidget, AltLetterReachesTheAcceleratorsNotTheEdit) {
+  auto* form = new TForm(nullptr);
+  auto* e = new LineEdit(form);
+  e->SetParent(form);
+  auto* b = new AccelButton(form);
+  b->SetParent(form);
+  b->SetTop(40);
+  b->SetModalResult(mrOk);
+  DriveNextModal([&](TCustomForm*) {
+    SimulateText(u"o");
+    SimulateKey('O', TShiftState() << ssAlt);
+  });
+  EXPECT_EQ(form->ShowModal(), mrOk);
+  EXPECT_EQ(e->Edit()->text(), QStringLiteral("o"));
+  delete form;
+}
+
+TEST(NativeWidget, ActivationMovesBetweenForms) {
+  auto* a = new TForm(nullptr);
+  auto* b = new TForm(nullptr);
+  std::vector<std::string> ev;
+  a->OnActivate.Code = [&](TObject*) { ev.push_back("a on"); };
+  a->OnDeactivate.Code = [&](TObject*) { ev.push_back("a off"); };
+  b->OnActivate.Code = [&](TObject*) { ev.push_back("b on"); };
+  b->OnDeactivate.Code = [&](TObject*) { ev.push_back("b off"); };
+  a->Show();
+  b->Show();
+  EXPECT_EQ(Screen->ActiveForm(), b);
+  b->Hide();
+  EXPECT_EQ(Screen->ActiveForm(), a);
+  EXPECT_EQ(ev, (std::vector<std::string>{"a on", "a off", "b on", "b off", "a on"}));
+  delete b;
+  delete a;
+}
+
+}  // namespace
