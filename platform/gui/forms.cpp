@@ -208,7 +208,7 @@ void TCustomForm::SetWindowState(TWindowState s) {
   } else if (s == wsNormal && old == wsMaximized && !normal_bounds_.IsEmpty()) {
     SetBoundsRect(normal_bounds_);
   }
-  if (wnd_ && wnd_->widget && Visible()) {
+  if (wnd_ && wnd_->widget && Visible() && !wnd_->syncing_geometry) {
     if (s == wsMinimized) wnd_->widget->showMinimized();
     else if (s == wsMaximized) wnd_->widget->showMaximized();
     else wnd_->widget->showNormal();

@@ -1159,6 +1159,17 @@ bool TranslateEvent(Window* w, QEvent* e) {
         }
       }
       return false;
+    case QEvent::WindowStateChange:
+      if (auto* f = dynamic_cast<TCustomForm*>(w->control); f && w->top_level && !w->syncing_geometry) {
+        Qt::WindowStates st = w->widget->windowState();
+        TWindowState ws = st & Qt::WindowMinimized ? wsMinimized : st & Qt::WindowMaximized ? wsMaximized : wsNormal;
+        if (ws != f->WindowState()) {
+          w->syncing_geometry = true;
+          Guarded(f, [&] { f->SetWindowState(ws); });
+          if (ControlOfHandle(w->handle)) w->syncing_geometry = false;
+        }
+      }
+      return false;
     case QEvent::WindowActivate:
       if (auto* f = dynamic_cast<TCustomForm*>(w->control); f && Screen) {
         Guarded(f, [&] { Screen->SetActiveForm(f); });

@@ -945,3 +945,44 @@ TEST_F(ControlsTest, AWindowMadeAloneBecomesAChildWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+class ClipRecorder : public TCustomControl {
+ public:
+  explicit ClipRecorder(TComponent* owner) : TCustomControl(owner) {}
+  std::vector<TRect> clips;
+
+ protected:
+  void Paint() override {
+    clips.push_back(Canvas()->ClipRect());
+    Canvas()->Brush()->SetColor(clNavy);
+    Canvas()->FillRect(ClientRect());
+  }
+};
+
+TEST_F(ControlsTest, PaintIsClippedToWhatWasInvalidated) {
+  auto* c = Make<ClipRecorder>(form, 20, 20, 100, 80);
+  form->Show();
+  ProcessMessagesFor(10);
+  c->Update();
+  c->clips.clear();
+  c->InvalidateRect(TRect(10, 10, 30, 25), false);
+  c->InvalidateRect(TRect(50, 50, 60, 60), false);
+  c->Update();
+  ASSERT_EQ(c->clips.size(), 1u);
+  EXPECT_EQ(c->clips[0], TRect(10, 10, 60, 60));  // the box of both parts
+  // Painting outside WM_PAINT draws on the window at once.
+  c->Canvas()->Brush()->SetColor(clYellow);
+  c->Canvas()->FillRect(TRect(0, 0, 5, 5));
+  Snapshot s = Grab(form);
+  EXPECT_EQ(s.Pixel(22, 22), clYellow);
+  EXPECT_EQ(s.Pixel(40, 40), clNavy);
+  // Nothing invalid: Update paints nothing.
+  c->clips.clear();
+  c->Update();
+  EXPECT_TRUE(c->clips.empty());
+  ValidateRect(c->Handle(), nullptr);
+}
+
+}  // namespace
