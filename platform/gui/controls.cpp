@@ -1122,9 +1122,10 @@ void TWinControl::SelectNext(TWinControl* cur, bool go_forward, bool check_tab_s
 }
 
 bool TWinControl::CanFocus() {
+  // Visible and enabled up to the form (the form itself may still be
+  // hidden: OnShow and OnCreate choose the ActiveControl before it shows).
   TCustomForm* form = GetParentForm(this);
   if (!form) return Visible() && Enabled();
-  if (!form->Visible() || !form->Enabled()) return false;
   for (TControl* c = this; c && c != form; c = c->Parent())
     if (!c->Visible() || !c->Enabled()) return false;
   return true;

@@ -407,10 +407,8 @@ void TCustomForm::SetActiveControl(TWinControl* control) {
 void TCustomForm::FocusControl(TWinControl* control) {
   bool was_active = active_;
   SetActiveControl(control);
-  if (!was_active) {
-    if (Screen && Visible() && !Parent()) Screen->SetActiveForm(this);
-    else SetWindowFocus();
-  }
+  // A form that is not active becomes it (a hidden one cannot: error).
+  if (!was_active) SetFocus();
 }
 
 void TCustomForm::SetWindowFocus() {

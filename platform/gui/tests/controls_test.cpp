@@ -986,3 +986,19 @@ TEST_F(ControlsTest, PaintIsClippedToWhatWasInvalidated) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ControlsTest, OnShowChoosesTheActiveControlOfAHiddenForm) {
+  auto* a = Make<Recorder>(form, 0, 0, 10, 10);
+  auto* b = Make<Recorder>(form, 0, 20, 10, 10);
+  form->OnShow.Code = [&](TObject*) { form->SetActiveControl(b); };
+  form->Show();
+  EXPECT_TRUE(b->Focused());
+  EXPECT_FALSE(a->Focused());
+  form->Hide();
+  // Focusing a control of a hidden form is an error, as it was.
+  EXPECT_THROW(a->SetFocus(), EInvalidOperation);
+}
+
+}  // namespace
