@@ -458,6 +458,9 @@ TEST_F(ControlsTest, MessagePostedFromAnotherThreadArrivesOnTheMainThread) {
 }
 
 TEST_F(ControlsTest, RunOnMainThreadWaitsAndCarriesExceptions) {
+  // The application object (which knows the main thread) exists before the
+  // other thread asks for it.
+  Application->ProcessMessages();
   std::thread::id main_id = std::this_thread::get_id();
   std::thread::id ran_on;
   std::atomic<bool> done{false};
