@@ -33,11 +33,9 @@ TCustomForm::TCustomForm(TComponent* owner) : TCustomControl(owner) {
 }
 
 TCustomForm::~TCustomForm() {
-  if (!ComponentState().Contains(csDestroying) && OnDestroy) {
-    try {
-      OnDestroy(this);
-    } catch (...) {
-    }
+  try {
+    DoDestroy();
+  } catch (...) {
   }
   Destroying();
   if (Screen) Screen->RemoveForm(this);
@@ -102,6 +100,12 @@ void TCustomForm::GetChildren(const std::function<void(TComponent*)>& proc, TCom
     }
   }
   TCustomControl::GetChildren(proc, root);
+}
+
+void TCustomForm::DoDestroy() {
+  if (destroyed_done_) return;
+  destroyed_done_ = true;
+  if (OnDestroy) OnDestroy(this);
 }
 
 void TCustomForm::DoCreate() {

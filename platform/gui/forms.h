@@ -123,6 +123,10 @@ class TCustomForm : public TCustomControl {
   // Runs OnCreate (forms made from code call it at the end of their
   // constructor, as OldCreateOrder forms do).
   void DoCreate();
+  // Runs OnDestroy once. The base destructor calls it as a last resort; a
+  // derived form whose OnDestroy uses its own members calls it first thing
+  // in its destructor, while they still exist.
+  void DoDestroy();
 
  protected:
   void Paint() override;
@@ -169,6 +173,7 @@ class TCustomForm : public TCustomControl {
   bool show_after_loading_ = false;
   TRect normal_bounds_;
   bool created_done_ = false;
+  bool destroyed_done_ = false;
 };
 
 class TForm : public TCustomForm {
