@@ -91,8 +91,8 @@ void Post(Posted p) {
 
 void EnsureMessagePump() {
   if (g_pump) return;
-  EnsureGuiApplication();
   if (!IsMainThread()) return;
+  EnsureGuiApplication();
   std::lock_guard<std::mutex> lock(g_post_mutex);
   if (g_pump) return;
   g_pump = new Pump();
@@ -622,7 +622,7 @@ void TApplication::ActivateHint(TPoint screen) {
 }
 
 void TApplication::RunOnMainThread(const std::function<void()>& fn) {
-  if (IsMainThread() || !QCoreApplication::instance()) {
+  if (IsMainThread()) {
     fn();
     return;
   }

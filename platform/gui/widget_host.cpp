@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <deque>
 #include <mutex>
+#include <thread>
 #include <optional>
 #include <unordered_map>
 
@@ -187,9 +188,14 @@ TWinControl* ControlOfWidget(QWidget* w) {
 
 Window* WindowOf(TWinControl* c) { return c ? c->WindowData() : nullptr; }
 
+namespace {
+// Static initialisation runs on the program's main thread.
+const std::thread::id g_main_thread_id = std::this_thread::get_id();
+}  // namespace
+
 bool IsMainThread() {
-  QCoreApplication* app = QCoreApplication::instance();
-  return app && QThread::currentThread() == app->thread();
+  if (QCoreApplication* app = QCoreApplication::instance()) return QThread::currentThread() == app->thread();
+  return std::this_thread::get_id() == g_main_thread_id;
 }
 
 void Guarded(TObject* sender, const std::function<void()>& fn) {
@@ -1271,7 +1277,7 @@ TWinControl* Ctl(HWND h) {
 TWinControl* FindControl(HWND handle) { return Ctl(handle); }
 
 LRESULT SendMessage(HWND wnd, UINT msg, WPARAM wparam, LPARAM lparam) {
-  if (!IsMainThread() && QCoreApplication::instance()) {
+  if (!IsMainThread()) {
     // As across threads in Windows: the window's thread handles it while
     // the sender waits.
     LRESULT r = 0;
@@ -1351,7 +1357,7 @@ int MapWindowPoints(HWND from, HWND to, TPoint* points, UINT count) {
 }
 
 BOOL InvalidateRect(HWND wnd, const TRect* r, BOOL erase) {
-  if (!IsMainThread() && QCoreApplication::instance()) {
+  if (!IsMainThread()) {
     if (!IsWindow(wnd)) return 0;
     std::optional<TRect> copy;
     if (r) copy = *r;
