@@ -1097,8 +1097,28 @@ bool TranslateKey(Window* w, QKeyEvent* ke) {
 
 }  // namespace
 
+namespace {
+bool TranslateEventUnguarded(Window* w, QEvent* e);
+}
+
 bool TranslateEvent(Window* w, QEvent* e) {
   if (!w || !w->widget) return false;
+  // Nothing may leave through Qt's event loop: what a handler raises goes
+  // to the application's exception handling.
+  TWinControl* c = w->control;
+  try {
+    return TranslateEventUnguarded(w, e);
+  } catch (...) {
+    try {
+      Application->HandleException(c, std::current_exception());
+    } catch (...) {
+    }
+    return true;
+  }
+}
+
+namespace {
+bool TranslateEventUnguarded(Window* w, QEvent* e) {
   switch (e->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
@@ -1186,6 +1206,7 @@ bool TranslateEvent(Window* w, QEvent* e) {
   }
 }
 
+}  // namespace
 }  // namespace qx::gui
 
 using namespace qx::gui;

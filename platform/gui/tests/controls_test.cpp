@@ -1005,3 +1005,25 @@ TEST_F(ControlsTest, OnShowChoosesTheActiveControlOfAHiddenForm) {
 }
 
 }  // namespace
+
+namespace {
+
+class Thrower : public Recorder {
+ public:
+  explicit Thrower(TComponent* owner) : Recorder(owner) {}
+  void Dispatch(TMessage& m) override {
+    if (m.Msg == CN_KEYUP) throw EConvertError("from the key");
+    Recorder::Dispatch(m);
+  }
+};
+
+TEST_F(ControlsTest, NothingRaisedInAHandlerLeavesThroughTheEventLoop) {
+  auto* t = Make<Thrower>(form, 0, 0, 20, 20);
+  form->Show();
+  t->SetFocus();
+  SimulateKey('Q');
+  ASSERT_EQ(MessageBoxLog().size(), 1u);
+  EXPECT_EQ(MessageBoxLog()[0].Request.Text, u"from the key.");
+}
+
+}  // namespace
