@@ -1,6 +1,23 @@
 #pragma once
 // Inside the GUI layer only (and the standard controls built on it): the
 // window behind a windowed control's handle. Qt types are only named here.
+//
+// Building a control on the layer:
+// - A control that paints itself derives from TCustomControl (Paint on
+//   Canvas) or TGraphicControl; it gets every message through WndProc /
+//   Dispatch and draws through the canvas, also outside WM_PAINT.
+// - A control that wraps a Qt control overrides TWinControl::CreateWidget
+//   and returns the new Qt widget (parented to the given one). Its Qt
+//   events come first as messages; one that reaches DefaultHandler (the
+//   "DefWindowProc") is then handled by the Qt control. Inner widgets of a
+//   composite Qt control get the same treatment through InstallBridge.
+//   WM_GETDLGCODE answers native_dlg_code (set it in WidgetCreated: buttons
+//   DLGC_BUTTON, multi-line edits that take Enter and Tab add
+//   DLGC_WANTALLKEYS / DLGC_WANTTAB). Font and colours follow the control.
+//   Notifications go out with SendCommandNotify (BN_CLICKED, EN_CHANGE,
+//   CBN_DROPDOWN ...) and come back as CN_COMMAND.
+// - Graphic controls are painted by their parent's surface, so their
+//   parent must be a control that paints itself (no Qt control of its own).
 #include <cstdint>
 #include <functional>
 #include <map>
