@@ -1287,13 +1287,24 @@ void TWinControl::ScrollBy(int dx, int dy) {
 
 void TWinControl::PaintTo(HDC dc, int x, int y) {
   if (!dc) return;
-  // Paints into the context through a temporary window surface.
   HandleNeeded();
-  wnd_->InvalidateAll(true);
-  wnd_->PaintNow();
-  QImage* img = wnd_->Surface();
-  if (!img) return;
-  qx::gdi::BlitImage(dc, x, y, Width(), Height(), *img, QRect(0, 0, Width(), Height()), SRCCOPY);
+  Window* w = wnd_.get();
+  if (w->native) {
+    QImage g = w->widget->grab().toImage();
+    if (!g.isNull()) qx::gdi::BlitImage(dc, x, y, g.width(), g.height(), g, g.rect(), SRCCOPY);
+  } else {
+    w->InvalidateAll(true);
+    w->PaintNow();
+    QImage* img = w->Surface();
+    if (img) qx::gdi::BlitImage(dc, x, y, img->width(), img->height(), *img, img->rect(), SRCCOPY);
+  }
+  // The child windows over it, bottom first.
+  TPoint co = w->ClientOffset();
+  std::vector<TControl*> copy = controls_;
+  for (TControl* c : copy) {
+    auto* cw = dynamic_cast<TWinControl*>(c);
+    if (cw && cw->Visible()) cw->PaintTo(dc, x + co.x + cw->Left(), y + co.y + cw->Top());
+  }
 }
 
 void TWinControl::WndProc(TMessage& m) {

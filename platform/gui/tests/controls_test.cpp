@@ -803,9 +803,12 @@ TEST_F(ControlsTest, PaintToDrawsTheControlIntoAContext) {
   bmp.SetSize(40, 30);
   bmp.Canvas()->Brush()->SetColor(clWhite);
   bmp.Canvas()->FillRect(TRect(0, 0, 40, 30));
+  auto* inner = Make<Recorder>(r, 10, 2, 5, 5);
+  inner->fill = clPurple;
   r->PaintTo(bmp.Canvas(), 5, 5);
-  EXPECT_EQ(bmp.Canvas()->Pixels[20][10], clLime);
+  EXPECT_EQ(bmp.Canvas()->Pixels[25][20], clLime);
   EXPECT_EQ(bmp.Canvas()->Pixels[2][2], clWhite);
+  EXPECT_EQ(bmp.Canvas()->Pixels[18][8], clPurple);  // the child window too
 }
 
 }  // namespace
