@@ -65,8 +65,10 @@ void TUpDown::SetMax(int v) {
 }
 
 int TUpDown::Position() {
+  // As the system's up-down reads its buddy: a text that is no whole number
+  // within the range leaves the position as it was.
   int v;
-  if (associate_ && ReadAssociate(v)) position_ = std::clamp(v, std::min(min_, max_), std::max(min_, max_));
+  if (associate_ && ReadAssociate(v) && v >= std::min(min_, max_) && v <= std::max(min_, max_)) position_ = v;
   return position_;
 }
 
@@ -137,8 +139,7 @@ void TUpDown::WriteAssociate() {
 
 void TUpDown::Normalize() {
   if (!associate_) return;
-  int v;
-  if (ReadAssociate(v)) position_ = std::clamp(v, std::min(min_, max_), std::max(min_, max_));
+  Position();
   WriteAssociate();
 }
 

@@ -12,8 +12,8 @@ using TUDChangingEvent = TClosure<TObject*, bool&>;
 
 // Two arrow buttons that step Position between Min and Max. Bound to an
 // edit (Associate) it sits at the edit's edge, writes the position into
-// the edit, takes the edit's Up and Down keys, and puts the edit's number
-// back into the range when the edit is left.
+// the edit, takes the edit's Up and Down keys, and, when the edit is left,
+// replaces a text that is no number within the range by the position.
 class TUpDown : public TCustomControl {
   QX_PERSISTENT(TUpDown, TCustomControl)
  public:
@@ -26,7 +26,8 @@ class TUpDown : public TCustomControl {
   void SetMin(int v);
   int Max() const { return max_; }
   void SetMax(int v);
-  // The position; with an associate, its text read back (clamped).
+  // The position; with an associate, its text read back (a text that is no
+  // whole number within the range keeps the last position).
   int Position();
   void SetPosition(int v);
   int Increment() const { return increment_; }
@@ -44,7 +45,8 @@ class TUpDown : public TCustomControl {
   void SetOrientation(TUDOrientation o);
   // Steps as a click on a button does (OnChanging, position, OnClick).
   void Step(TUDBtnType button);
-  // Reads the associate's number and writes it back inside the range.
+  // Reads the associate's number (keeping the position when it is not a
+  // number within the range) and writes the position back.
   void Normalize();
   TUDClickEvent OnClick;
   TUDChangingEvent OnChanging;

@@ -54,13 +54,16 @@ TEST_F(RangeControlsTest, UpDownKeepsItsEditWithinRange) {
   SimulateClick(ud, {5, 18});
   EXPECT_EQ(ud->Position(), 5);
   EXPECT_EQ(clicks, (std::vector<int>{1, 1, -1, -1}));
-  // A number typed beyond the range is put back when the edit is left.
+  // A number typed beyond the range gives way to the last position when
+  // the edit is left; one within the range is taken.
   edit->SelectAll();
   SimulateText(u"50");
   EXPECT_EQ(edit->Text(), u"50");
   SimulateKey(VK_TAB);
   EXPECT_TRUE(other->Focused());
-  EXPECT_EQ(edit->Text(), u"10");
+  EXPECT_EQ(edit->Text(), u"5");
+  EXPECT_EQ(ud->Position(), 5);
+  edit->SetText(u"10");
   EXPECT_EQ(ud->Position(), 10);
   ud->Step(btNext);
   EXPECT_EQ(ud->Position(), 10);
