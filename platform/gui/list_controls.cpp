@@ -96,6 +96,7 @@ class ComboWidget : public QComboBox {
   void paintEvent(QPaintEvent* e) override {
     if (!owner_ || !paint_field) {
       QComboBox::paintEvent(e);
+      if (owner_) PaintOverNative(owner_, this);
       return;
     }
     QStylePainter p(this);
@@ -106,6 +107,8 @@ class ComboWidget : public QComboBox {
     p.drawComplexControl(QStyle::CC_ComboBox, opt);
     QRect r = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
     paint_field(&p, r);
+    p.end();
+    PaintOverNative(owner_, this);
   }
 
  private:

@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -119,6 +120,15 @@ UnicodeString StripAccel(const UnicodeString& s) {
     out.push_back(s[i]);
   }
   return out;
+}
+
+void PaintOverNative(TWinControl* control, QWidget* widget) {
+  if (!control || !widget || !control->HandleAllocated()) return;
+  QPainter p(widget);
+  PainterCanvas c(&p, TSize{widget->width(), widget->height()});
+  c.Font()->Assign(*control->Font());
+  c.Brush()->SetColor(control->Color());
+  Guarded(control, [&] { control->Perform(WM_PAINT, reinterpret_cast<WPARAM>(static_cast<HDC>(&c)), 0); });
 }
 
 TCanvas* MeasureCanvas(TFont* font) {
@@ -745,6 +755,24 @@ void TStaticText::PaintWindow(HDC dc) {
 // ---------------------------------------------------------------------------
 // TCustomEdit
 
+namespace {
+// The Qt line editor of an edit; derived classes may paint over it.
+class LineEditWidget : public QLineEdit {
+ public:
+  LineEditWidget(TCustomEdit* owner, QWidget* parent) : QLineEdit(parent), owner_(owner) {}
+  void Detach() { owner_ = nullptr; }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QLineEdit::paintEvent(e);
+    if (owner_) PaintOverNative(owner_, this);
+  }
+
+ private:
+  TCustomEdit* owner_;
+};
+}  // namespace
+
 struct TCustomEdit::Impl {
   QPointer<QLineEdit> line;
   QPointer<QPlainTextEdit> plain;
@@ -961,7 +989,7 @@ void TCustomEdit::CreateParams(TCreateParams& params) {
 }
 
 QWidget* TCustomEdit::CreateWidget(QWidget* parent) {
-  auto* e = new QLineEdit(parent);
+  auto* e = new LineEditWidget(this, parent);
   d_->line = e;
   e->setText(QString::fromStdU16String(TWinControl::GetText()));
   QObject::connect(e, &QLineEdit::textEdited, e, [this](const QString&) { modified_ = true; });
@@ -977,6 +1005,7 @@ void TCustomEdit::DestroyWnd() {
   if (d_->line || d_->plain) {
     UnicodeString text = GetText();
     QWidget* w = d_->line ? static_cast<QWidget*>(d_->line.data()) : d_->plain.data();
+    if (auto* le = dynamic_cast<LineEditWidget*>(w)) le->Detach();
     QObject::disconnect(w, nullptr, nullptr, nullptr);
     d_->line = nullptr;
     d_->plain = nullptr;

@@ -25,5 +25,10 @@ bool IsAccel(WPARAM ch, const UnicodeString& caption);
 UnicodeString StripAccel(const UnicodeString& caption);
 // A canvas for measuring text with a font (the screen's).
 TCanvas* MeasureCanvas(TFont* font);
+// After a Qt control painted itself: WM_PAINT with a device context on the
+// control's widget goes through the control's WindowProc, so that a derived
+// class can paint over the control (its PaintWindow runs after the Qt
+// control's own painting, as after the system control's).
+void PaintOverNative(TWinControl* control, QWidget* widget);
 
 }  // namespace qx::gui

@@ -350,3 +350,38 @@ TEST_F(StdControlsTest, ImageStretchCenterAndProportional) {
 }
 
 }  // namespace
+
+namespace {
+
+// A derived edit that paints a mark over the Qt editor, as themed edits do.
+class MarkedEdit : public TEdit {
+ public:
+  explicit MarkedEdit(TComponent* owner) : TEdit(owner) {}
+  int paints = 0;
+
+ protected:
+  void PaintWindow(HDC dc) override {
+    TEdit::PaintWindow(dc);
+    ++paints;
+    TBrush b;
+    b.SetColor(clRed);
+    TRect r(0, 0, 6, 6);
+    FillRect(dc, &r, b.Handle());
+  }
+};
+
+TEST_F(StdControlsTest, DerivedEditPaintsOverTheQtEditor) {
+  TForm form(nullptr);
+  form.SetBounds(10, 10, 200, 100);
+  auto* e = new MarkedEdit(&form);
+  e->SetParent(&form);
+  e->SetBounds(10, 10, 120, 21);
+  e->SetText(u"abc");
+  form.Show();
+  Snapshot s = Grab(&form);
+  EXPECT_GE(e->paints, 1);
+  EXPECT_EQ(s.Pixel(12, 12), clRed);
+  EXPECT_EQ(s.Pixel(100, 20), ColorToRGB(clWindow));
+}
+
+}  // namespace
