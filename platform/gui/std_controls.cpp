@@ -979,6 +979,22 @@ void TCustomEdit::Undo() {
   else if (d_->plain) d_->plain->undo();
 }
 
+TRect TCustomEdit::EditRect() {
+  TRect cr = ClientRect();
+  if (d_->line) {
+    QMargins m = d_->line->textMargins();
+    return TRect(m.left(), m.top(), cr.Right - m.right(), cr.Bottom - m.bottom());
+  }
+  return cr;
+}
+
+void TCustomEdit::SetEditRect(const TRect& r) {
+  if (!d_->line) return;
+  TRect cr = ClientRect();
+  d_->line->setTextMargins(std::max(0, r.Left), std::max(0, r.Top), std::max(0, cr.Right - r.Right),
+                           std::max(0, cr.Bottom - r.Bottom));
+}
+
 void TCustomEdit::Change() {
   if (OnChange) OnChange(this);
 }
@@ -1063,8 +1079,66 @@ void TCustomEdit::Dispatch(TMessage& m) {
       SyncWidget();
       return;
     case WM_SETTEXT:
-      SetText(UnicodeString(reinterpret_cast<const char16_t*>(m.LParam)));
+      SetText(m.LParam ? UnicodeString(reinterpret_cast<const char16_t*>(m.LParam)) : UnicodeString());
       m.Result = 1;
+      return;
+    case WM_GETTEXTLENGTH:
+      m.Result = static_cast<LRESULT>(GetText().size());
+      return;
+    case EM_GETSEL: {
+      int start = SelStart(), end = start + SelLength();
+      if (m.WParam) *reinterpret_cast<DWORD*>(m.WParam) = static_cast<DWORD>(start);
+      if (m.LParam) *reinterpret_cast<DWORD*>(m.LParam) = static_cast<DWORD>(end);
+      m.Result = MAKELRESULT(std::min(start, 0xFFFF), std::min(end, 0xFFFF));
+      return;
+    }
+    case EM_SETSEL: {
+      auto start = static_cast<std::intptr_t>(m.WParam), end = static_cast<std::intptr_t>(m.LParam);
+      int len = static_cast<int>(GetText().size());
+      if (start < 0) {
+        // -1 removes the selection, leaving the caret where it is.
+        SetSelLength(0);
+        return;
+      }
+      if (end < 0 || end > len) end = len;
+      if (start > len) start = len;
+      if (end < start) std::swap(start, end);
+      SetSelStart(static_cast<int>(start));
+      SetSelLength(static_cast<int>(end - start));
+      return;
+    }
+    case EM_SCROLLCARET:
+      if (d_->plain) d_->plain->ensureCursorVisible();
+      m.Result = 1;
+      return;
+    case EM_GETMODIFY: m.Result = modified_ ? 1 : 0; return;
+    case EM_SETMODIFY: modified_ = m.WParam != 0; return;
+    case EM_GETLINECOUNT: {
+      UnicodeString t = GetText();
+      int n = 1;
+      for (size_t i = 0; i < t.size(); ++i)
+        if (t[i] == u'\n') ++n;
+      m.Result = n;
+      return;
+    }
+    case EM_REPLACESEL:
+      if (m.LParam) SetSelText(UnicodeString(reinterpret_cast<const char16_t*>(m.LParam)));
+      return;
+    case EM_LIMITTEXT: SetMaxLength(static_cast<int>(m.WParam)); return;
+    case EM_CANUNDO:
+      m.Result = d_->line ? d_->line->isUndoAvailable() : d_->plain ? d_->plain->document()->isUndoAvailable() : 0;
+      return;
+    case EM_UNDO: case WM_UNDO: Undo(); m.Result = 1; return;
+    case WM_CUT: CutToClipboard(); return;
+    case WM_COPY: CopyToClipboard(); return;
+    case WM_PASTE: PasteFromClipboard(); return;
+    case WM_CLEAR: ClearSelection(); return;
+    case EM_SETREADONLY: SetReadOnly(m.WParam != 0); m.Result = 1; return;
+    case EM_GETRECT:
+      if (m.LParam) *reinterpret_cast<TRect*>(m.LParam) = EditRect();
+      return;
+    case EM_SETRECT: case EM_SETRECTNP:
+      if (m.LParam) SetEditRect(*reinterpret_cast<const TRect*>(m.LParam));
       return;
     default: break;
   }

@@ -214,6 +214,22 @@ class TStaticText : public TWinControl {
 // ---------------------------------------------------------------------------
 // Edits
 
+// Edit control messages the library sends.
+constexpr UINT EM_GETSEL = 0x00B0;
+constexpr UINT EM_SETSEL = 0x00B1;
+constexpr UINT EM_GETRECT = 0x00B2;
+constexpr UINT EM_SETRECT = 0x00B3;
+constexpr UINT EM_SETRECTNP = 0x00B4;
+constexpr UINT EM_SCROLLCARET = 0x00B7;
+constexpr UINT EM_GETMODIFY = 0x00B8;
+constexpr UINT EM_SETMODIFY = 0x00B9;
+constexpr UINT EM_GETLINECOUNT = 0x00BA;
+constexpr UINT EM_REPLACESEL = 0x00C2;
+constexpr UINT EM_LIMITTEXT = 0x00C5;
+constexpr UINT EM_CANUNDO = 0x00C6;
+constexpr UINT EM_UNDO = 0x00C7;
+constexpr UINT EM_SETREADONLY = 0x00CF;
+
 class TCustomEdit : public TWinControl {
   QX_PERSISTENT(TCustomEdit, TWinControl)
  public:
@@ -255,6 +271,9 @@ class TCustomEdit : public TWinControl {
   void CutToClipboard();
   void PasteFromClipboard();
   void Undo();
+  // The rectangle the text is laid out in (client coordinates).
+  TRect EditRect();
+  void SetEditRect(const TRect& r);
 
   TNotifyEvent OnChange;
   void Dispatch(TMessage& m) override;

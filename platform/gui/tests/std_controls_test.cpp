@@ -202,6 +202,23 @@ TEST_F(StdControlsTest, EditTextSelectionAndChangeEvents) {
   // Text kept over a handle recreation.
   d.edit->SetBorderStyle(bsNone);
   EXPECT_EQ(d.edit->Text(), u"12345");
+  // The edit messages of the system's edit control.
+  d.edit->Perform(EM_SETSEL, 1, 3);
+  EXPECT_EQ(d.edit->SelText(), u"23");
+  DWORD a = 0, b = 0;
+  d.edit->Perform(EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+  EXPECT_EQ(a, 1u);
+  EXPECT_EQ(b, 3u);
+  d.edit->Perform(EM_SETSEL, 0, static_cast<LPARAM>(-1));
+  EXPECT_EQ(d.edit->SelLength(), 5);
+  d.edit->Perform(EM_SETMODIFY, 0, 0);
+  EXPECT_EQ(d.edit->Perform(EM_GETMODIFY), 0);
+  EXPECT_EQ(d.edit->Perform(WM_GETTEXTLENGTH), 5);
+  TRect er(4, 1, 60, 15);
+  d.edit->Perform(EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&er));
+  TRect got;
+  d.edit->Perform(EM_GETRECT, 0, reinterpret_cast<LPARAM>(&got));
+  EXPECT_EQ(got.Left, 4);
   // Read-only edits refuse typing.
   d.edit->SetReadOnly(true);
   d.edit->SetFocus();
