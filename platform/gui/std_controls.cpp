@@ -1752,6 +1752,8 @@ void TRadioGroup::SetItemIndex(int v) {
   updating_ = false;
   if (v < 0)
     for (TRadioButton* b : buttons_) b->SetTabStop(false);
+  // As with the system's radio group, a choice made in code is a click too.
+  if (v >= 0 && !ComponentState().Contains(csLoading)) Click();
 }
 
 void TRadioGroup::SetColumns(int v) {

@@ -285,6 +285,9 @@ TEST_F(StdControlsTest, CheckBoxRadioButtonsAndRadioGroupFollowClicksAndKeys) {
   EXPECT_FALSE(d.rgroup->Buttons(0)->Checked());
   d.rgroup->SetItemIndex(1);
   EXPECT_TRUE(d.rgroup->Buttons(1)->Checked());
+  EXPECT_EQ(group_clicks, 2);
+  d.rgroup->SetItemIndex(1);
+  EXPECT_EQ(group_clicks, 2);
   d.rgroup->Items()->Delete(2);
   EXPECT_EQ(d.rgroup->ButtonCount(), 2);
   // Two columns: the second item sits beside the first.
