@@ -397,3 +397,31 @@ TEST_F(RegistryTest, FolderFromTheEnvironment) {
   reg.WriteInteger("N", 1);
   EXPECT_TRUE(std::filesystem::exists(dir_ + "/deep/er/HKEY_CURRENT_USER.reg"));
 }
+
+// Keys nest at most 512 levels, as on Windows; a file naming one far deeper
+// is read without it (one line not understood) instead of exhausting the
+// stack when the tree is walked or freed.
+TEST(RegFile, KeysNestedBeyondTheLimitAreRefused) {
+  auto section = [](std::size_t depth) {
+    std::string s = "[HKEY_CURRENT_USER";
+    for (std::size_t i = 0; i < depth; ++i) s += "\\k";
+    return s + "]\r\n\"V\"=dword:00000001\r\n\r\n";
+  };
+  const std::string header = "Windows Registry Editor Version 5.00\r\n\r\n";
+
+  int bad = -1;
+  auto deepest = ParseRegFile(header + section(512), "HKEY_CURRENT_USER", &bad);
+  EXPECT_EQ(bad, 0);
+  const TRegKey* k = deepest.get();
+  for (int i = 0; i < 512 && k; ++i) k = k->FindSubKey("k");
+  ASSERT_NE(k, nullptr);
+  EXPECT_NE(k->FindValue("V"), nullptr);
+
+  bad = -1;
+  auto tree = ParseRegFile(header + section(513) + section(400000) + section(1), "HKEY_CURRENT_USER", &bad);
+  EXPECT_EQ(bad, 4);  // two sections and the value lines below them
+  const TRegKey* one = tree->FindSubKey("k");
+  ASSERT_NE(one, nullptr);
+  EXPECT_NE(one->FindValue("V"), nullptr);
+  EXPECT_EQ(one->SubKeys().size(), 0u);
+}
