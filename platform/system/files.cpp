@@ -65,6 +65,28 @@ std::shared_ptr<TFileObject> FileOf(HANDLE h) {
   return f;
 }
 
+// The file a ReadFile or WriteFile call transfers with, once the call's
+// arguments are checked; null with the last error set otherwise.
+std::shared_ptr<TFileObject> FileForTransfer(HANDLE h, bool writing, const void* buffer, DWORD count,
+                                             DWORD* done, void* overlapped) {
+  if (done) *done = 0;
+  if (overlapped) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto f = FileOf(h);
+  if (!f) return nullptr;
+  if (!(writing ? f->CanWrite() : f->CanRead())) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  if (count > 0 && !buffer) {
+    SetLastError(ERROR_NOACCESS);
+    return nullptr;
+  }
+  return f;
+}
+
 bool IsReadOnlyAttribute(const struct stat& st) {
   return S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
@@ -194,21 +216,8 @@ HANDLE CreateFileA(const AnsiString& fileName, DWORD desiredAccess, DWORD shareM
 }
 
 bool ReadFile(HANDLE h, void* buffer, DWORD count, DWORD* bytesRead, void* overlapped) {
-  if (bytesRead) *bytesRead = 0;
-  if (overlapped) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return false;
-  }
-  auto f = FileOf(h);
+  auto f = FileForTransfer(h, false, buffer, count, bytesRead, overlapped);
   if (!f) return false;
-  if (!f->CanRead()) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return false;
-  }
-  if (count > 0 && !buffer) {
-    SetLastError(ERROR_NOACCESS);
-    return false;
-  }
   struct stat st {};
   const bool regular = fstat(f->Fd(), &st) == 0 && S_ISREG(st.st_mode);
   char* p = static_cast<char*>(buffer);
@@ -232,21 +241,8 @@ bool ReadFile(HANDLE h, void* buffer, DWORD count, DWORD* bytesRead, void* overl
 }
 
 bool WriteFile(HANDLE h, const void* buffer, DWORD count, DWORD* bytesWritten, void* overlapped) {
-  if (bytesWritten) *bytesWritten = 0;
-  if (overlapped) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return false;
-  }
-  auto f = FileOf(h);
+  auto f = FileForTransfer(h, true, buffer, count, bytesWritten, overlapped);
   if (!f) return false;
-  if (!f->CanWrite()) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return false;
-  }
-  if (count > 0 && !buffer) {
-    SetLastError(ERROR_NOACCESS);
-    return false;
-  }
   const char* p = static_cast<const char*>(buffer);
   DWORD total = 0;
   while (total < count) {
