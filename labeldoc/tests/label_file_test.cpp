@@ -107,17 +107,6 @@ void ExpectSameElements(const TLabelDocument& a, const TLabelDocument& b) {
   }
 }
 
-ByteVec Serialise(const TLabelDocument& d) {
-  std::FILE* f = std::tmpfile();
-  EXPECT_EQ(WriteLabel(f, d), TLabelFileError::None);
-  const long n = std::ftell(f);
-  std::rewind(f);
-  ByteVec out(static_cast<std::size_t>(n));
-  EXPECT_EQ(std::fread(out.data(), 1, out.size(), f), out.size());
-  std::fclose(f);
-  return out;
-}
-
 TLabelFileError ReadBytesDoc(const ByteVec& bytes, TLabelDocument& out, const TLabelReadRules& rules = {}) {
   std::FILE* f = MemFile(bytes);
   const TLabelFileError r = ReadLabel(f, out, rules);

@@ -42,14 +42,7 @@ ByteVec LabelWithOneElementOfEachKind() {
   const ByteVec bmp = MakeBmp(4, 4, 8, 256, 0);
   img->SetPicture(labelfile::Dib::FromBmp(bmp.data(), bmp.size()));
   d.elements.push_back(std::move(img));
-  std::FILE* f = std::tmpfile();
-  EXPECT_EQ(WriteLabel(f, d), TLabelFileError::None);
-  const long n = std::ftell(f);
-  std::rewind(f);
-  ByteVec out(static_cast<std::size_t>(n));
-  EXPECT_EQ(std::fread(out.data(), 1, out.size(), f), out.size());
-  std::fclose(f);
-  return out;
+  return Serialise(d);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "labeldoc/label_file.h"
+
 using ByteVec = std::vector<std::uint8_t>;
 
 // Little-endian byte builder for hand-made files.
@@ -67,6 +69,18 @@ inline ByteVec ReadFileBytes(const std::string& path) {
 }
 
 // An anonymous temporary stream holding `bytes`, positioned at the start.
+// The bytes WriteLabel writes for a document.
+inline ByteVec Serialise(const TLabelDocument& d) {
+  std::FILE* f = std::tmpfile();
+  EXPECT_EQ(WriteLabel(f, d), TLabelFileError::None);
+  const long n = std::ftell(f);
+  std::rewind(f);
+  ByteVec out(static_cast<std::size_t>(n));
+  EXPECT_EQ(std::fread(out.data(), 1, out.size(), f), out.size());
+  std::fclose(f);
+  return out;
+}
+
 inline std::FILE* MemFile(const ByteVec& bytes) {
   std::FILE* f = std::tmpfile();
   if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
