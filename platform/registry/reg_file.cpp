@@ -8,10 +8,6 @@ namespace {
 
 constexpr std::string_view kHeader5 = "Windows Registry Editor Version 5.00";
 constexpr std::string_view kHeader4 = "REGEDIT4";
-// Windows nests keys at most this deep. A section below that is refused: the
-// tree is walked and freed recursively, so a file naming a key hundreds of
-// thousands of levels down would overflow the stack.
-constexpr std::size_t kMaxKeyDepth = 512;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -318,7 +314,7 @@ std::unique_ptr<TRegKey> ParseRegFile(std::string_view input, std::string_view r
         continue;
       }
       parts.erase(parts.begin());
-      if (parts.size() > kMaxKeyDepth) {
+      if (parts.size() > kMaxRegKeyDepth) {
         ++bad;
         continue;
       }

@@ -63,6 +63,11 @@ class TRegKey {
   std::vector<TRegValue> values_;
 };
 
+// Keys nest at most this many levels below the root, as on Windows. The
+// tree is walked and freed recursively, so a deeper key is neither read
+// from a file nor created.
+constexpr std::size_t kMaxRegKeyDepth = 512;
+
 // The folded form under which names are compared: upper case through the
 // Windows-1250 table where a character has a byte there, ASCII rules
 // elsewhere.

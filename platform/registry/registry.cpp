@@ -245,6 +245,10 @@ bool TRegistry::OpenKey(const AnsiString& key, bool canCreate) {
   auto tree = store->Read();
   if (!tree->Find(path)) {
     if (!canCreate || !(access_ & KEY_CREATE_SUB_KEY)) return false;
+    if (path.size() > kMaxRegKeyDepth) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return false;
+    }
     bool ok = store->Modify([&](TRegKey& root) {
       if (root.Find(path)) return TChange::Unchanged;
       root.Create(path);
@@ -276,7 +280,8 @@ void TRegistry::CloseKey() {
 bool TRegistry::CreateKey(const AnsiString& key) {
   TRegStore* store = StoreFor(root_);
   std::vector<std::string> path = Resolve(key);
-  bool ok = store && (access_ & KEY_CREATE_SUB_KEY) && store->Modify([&](TRegKey& root) {
+  bool ok = store && (access_ & KEY_CREATE_SUB_KEY) && path.size() <= kMaxRegKeyDepth &&
+            store->Modify([&](TRegKey& root) {
               if (root.Find(path)) return TChange::Unchanged;
               root.Create(path);
               return TChange::Changed;

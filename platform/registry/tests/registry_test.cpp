@@ -425,3 +425,29 @@ TEST(RegFile, KeysNestedBeyondTheLimitAreRefused) {
   EXPECT_NE(one->FindValue("V"), nullptr);
   EXPECT_EQ(one->SubKeys().size(), 0u);
 }
+
+// A key deeper than the registry nests is not created, so the file never
+// holds a section its own reader would refuse (which would stop every later
+// change to it).
+TEST_F(RegistryTest, KeysAreNotCreatedBeyondTheNestingLimit) {
+  auto path = [](std::size_t depth) {
+    AnsiString s;
+    for (std::size_t i = 0; i < depth; ++i) s += "\\k";
+    return s;
+  };
+  TRegistry reg;
+  reg.SetRootKey(HKEY_LOCAL_MACHINE);
+  EXPECT_FALSE(reg.OpenKey(path(kMaxRegKeyDepth + 1), true));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_THROW(reg.CreateKey(path(kMaxRegKeyDepth + 1)), ERegistryException);
+  EXPECT_FALSE(reg.KeyExists(path(kMaxRegKeyDepth + 1)));
+
+  ASSERT_TRUE(reg.OpenKey(path(kMaxRegKeyDepth), true));
+  reg.WriteInteger("N", 7);
+  reg.CloseKey();
+  ASSERT_TRUE(reg.OpenKey("\\Software", true));
+  reg.WriteInteger("Later", 1);  // the file is still ours to rewrite
+  int bad = -1;
+  ParseRegFile(ReadRaw(), "HKEY_LOCAL_MACHINE", &bad);
+  EXPECT_EQ(bad, 0);
+}
