@@ -54,31 +54,19 @@ void TMCustomFile::SetActive(bool value) {
 
 void TMCustomFile::SetPath(const AnsiString& value) {
   if (value == path_) return;
-  try {
-    CheckNotActive();
-  } catch (const EMFileError& e) {
-    Wrap(EMFileError::SetPathFailed, e);
-  }
+  CheckNotActiveFor(EMFileError::SetPathFailed);
   path_ = value;
 }
 
 void TMCustomFile::SetReadOnly(bool value) {
   if (value == readOnly_) return;
-  try {
-    CheckNotActive();
-  } catch (const EMFileError& e) {
-    Wrap(EMFileError::SetReadOnlyFailed, e);
-  }
+  CheckNotActiveFor(EMFileError::SetReadOnlyFailed);
   readOnly_ = value;
 }
 
 void TMCustomFile::SetRandomAccess(bool value) {
   if (value == randomAccess_) return;
-  try {
-    CheckNotActive();
-  } catch (const EMFileError& e) {
-    Wrap(EMFileError::SetRandomAccessFailed, e);
-  }
+  CheckNotActiveFor(EMFileError::SetRandomAccessFailed);
   randomAccess_ = value;
 }
 
@@ -91,11 +79,7 @@ std::uint64_t TMCustomFile::GetPointer() const {
 }
 
 void TMCustomFile::SetPointer(std::uint64_t offset) const {
-  try {
-    CheckActive(false);
-  } catch (const EMFileError& e) {
-    Wrap(EMFileError::SetPointerFailed, e);
-  }
+  CheckActiveFor(EMFileError::SetPointerFailed, false);
   LONG high = static_cast<LONG>(static_cast<std::uint32_t>(offset >> 32));
   const DWORD low = SetFilePointer(handle_, static_cast<LONG>(static_cast<std::uint32_t>(offset)), &high, FILE_BEGIN);
   if (HalfFailed(low)) Fail(EMFileError::SetPointerFailed, "SetFilePointer");
@@ -118,24 +102,32 @@ void TMCustomFile::CheckNotActive() const {
   if (handle_) Fail(EMFileError::Active, nullptr);
 }
 
+void TMCustomFile::CheckActiveFor(std::int32_t code, bool writable) const {
+  try {
+    CheckActive(writable);
+  } catch (const EMFileError& e) {
+    Wrap(code, e);
+  }
+}
+
+void TMCustomFile::CheckNotActiveFor(std::int32_t code) const {
+  try {
+    CheckNotActive();
+  } catch (const EMFileError& e) {
+    Wrap(code, e);
+  }
+}
+
 void TMCustomFile::DoWrite(const void* data, std::int32_t count) const {
   if (count <= 0) return;
-  try {
-    CheckActive(true);
-  } catch (const EMFileError& e) {
-    Wrap(EMFileError::WriteFailed, e);
-  }
+  CheckActiveFor(EMFileError::WriteFailed, true);
   DWORD written = 0;
   if (!WriteFile(handle_, data, static_cast<DWORD>(count), &written)) Fail(EMFileError::WriteFailed, "WriteFile");
   if (written < static_cast<DWORD>(count)) Fail(EMFileError::WriteIncomplete, "WriteFile");
 }
 
 std::int32_t TMCustomFile::DoRead(void* data, std::int32_t count) const {
-  try {
-    CheckActive(false);
-  } catch (const EMFileError& e) {
-    Wrap(EMFileError::ReadFailed, e);
-  }
+  CheckActiveFor(EMFileError::ReadFailed, false);
   if (count <= 0) return 0;
   DWORD got = 0;
   if (!ReadFile(handle_, data, static_cast<DWORD>(count), &got)) Fail(EMFileError::ReadFailed, "ReadFile");
@@ -181,20 +173,12 @@ bool TMCustomFile::DoReadLine(AnsiString& line, const AnsiString& terminators) {
 }
 
 void TMCustomFile::DoFlush() const {
-  try {
-    CheckActive(true);
-  } catch (const EMFileError& e) {
-    Wrap(EMFileError::FlushFailed, e);
-  }
+  CheckActiveFor(EMFileError::FlushFailed, true);
   if (!FlushFileBuffers(handle_)) Fail(EMFileError::FlushFailed, "FlushFileBuffers");
 }
 
 void TMCustomFile::DoSetEof() const {
-  try {
-    CheckActive(true);
-  } catch (const EMFileError& e) {
-    Wrap(EMFileError::SetEofFailed, e);
-  }
+  CheckActiveFor(EMFileError::SetEofFailed, true);
   if (!SetEndOfFile(handle_)) Fail(EMFileError::SetEofFailed, "SetEndOfFile");
 }
 

@@ -95,6 +95,10 @@ class TMCustomFile : public TComponent {
   [[noreturn]] void Fail(std::int32_t code, const char* apiName) const;
   // Raises F/code with the file error just caught as inner cause.
   [[noreturn]] void Wrap(std::int32_t code, const class EMFileError& inner) const;
+  // CheckActive / CheckNotActive whose refusal is raised as F/code with
+  // that refusal as inner cause.
+  void CheckActiveFor(std::int32_t code, bool writable) const;
+  void CheckNotActiveFor(std::int32_t code) const;
   // Moves the position back by `count` bytes from where it is.
   void MoveBack(std::int32_t count) const;
 
