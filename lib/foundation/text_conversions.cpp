@@ -86,6 +86,46 @@ bool TxTools::DBPrintableChar(char c) {
   return IsPolishLetter(c);
 }
 
+namespace {
+
+// The joined SQL forms: runs of printable characters as quoted literals,
+// every other character as a number part, all joined by `joint`. With
+// quotesInLiterals the single quote (doubled) and the backslash (doubled
+// when asked) go into the literals too. anyNumber: a number part was written.
+AnsiString JoinedLiteral(std::string_view value, std::string_view joint, const char* numberFn, bool quotesInLiterals,
+                         bool doubleBackslash, bool& anyNumber) {
+  anyNumber = false;
+  if (value.empty()) return "''";
+  AnsiString out;
+  bool open = false;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    char c = value[i];
+    if (TxTools::DBPrintableChar(c) || (quotesInLiterals && (c == '\'' || c == '\\'))) {
+      if (!open) {
+        if (i > 0) out += joint;
+        out += '\'';
+        open = true;
+      }
+      if (c == '\'')
+        out += "''";
+      else if (c == '\\' && doubleBackslash)
+        out += "\\\\";
+      else
+        out += c;
+    } else {
+      if (open) out += '\'';
+      if (i > 0) out += joint;
+      open = false;
+      anyNumber = true;
+      out += NumberPart(numberFn, c);
+    }
+  }
+  if (open) out += '\'';
+  return out;
+}
+
+}  // namespace
+
 AnsiString TxTools::ToDBField(int maxLength) const {
   AnsiString v = value_;
   if (maxLength >= 0 && static_cast<std::size_t>(maxLength) < v.size())
@@ -93,31 +133,10 @@ AnsiString TxTools::ToDBField(int maxLength) const {
 
   switch (DBLiterals) {
     case 1: {
-      // Printable runs as quoted literals, everything else as char(N),
-      // joined with " + ".
-      if (v.empty()) return "''";
-      AnsiString out;
-      bool open = false;
-      for (std::size_t i = 0; i < v.size(); ++i) {
-        char c = v[i];
-        if (DBPrintableChar(c)) {
-          if (!open) {
-            if (i > 0) out += " + ";
-            out += '\'';
-            open = true;
-          }
-          out += c;
-        } else {
-          if (i > 0) {
-            if (open) out += '\'';
-            out += " + ";
-          }
-          open = false;
-          out += NumberPart("char", c);
-        }
-      }
-      if (open) out += '\'';
-      return out;
+      // Printable runs as quoted literals, everything else (quotes and
+      // backslashes too) as char(N), joined with " + ".
+      bool anyNumber = false;
+      return JoinedLiteral(v, " + ", "char", false, false, anyNumber);
     }
     case 2:
       return TxTools(v).Chars2StrMySQL();
@@ -141,58 +160,15 @@ AnsiString TxTools::ToDBField(int maxLength) const {
 }
 
 AnsiString TxTools::Chars2StrMySQL() const {
-  if (value_.empty()) return "''";
-  AnsiString out;
-  bool open = false;
   bool anyNumber = false;
-  for (std::size_t i = 0; i < value_.size(); ++i) {
-    char c = value_[i];
-    if (DBPrintableChar(c) || c == '\'' || c == '\\') {
-      if (!open) {
-        out += i == 0 ? "'" : ",'";
-        open = true;
-      }
-      if (c == '\'')
-        out += "''";
-      else if (c == '\\')
-        out += "\\\\";
-      else
-        out += c;
-    } else {
-      if (i > 0) out += open ? "'," : ",";
-      open = false;
-      anyNumber = true;
-      out += NumberPart("char", c);
-    }
-  }
-  if (open) out += '\'';
+  AnsiString out = JoinedLiteral(value_, ",", "char", true, true, anyNumber);
   if (anyNumber) return "CONCAT(" + out + ")";
   return out;
 }
 
 AnsiString TxTools::Chars2StrPostgre() const {
-  if (value_.empty()) return "''";
-  AnsiString out;
-  bool open = false;
-  for (std::size_t i = 0; i < value_.size(); ++i) {
-    char c = value_[i];
-    if (DBPrintableChar(c) || c == '\'' || c == '\\') {
-      if (!open) {
-        out += i == 0 ? "'" : "||'";
-        open = true;
-      }
-      if (c == '\'')
-        out += "''";
-      else
-        out += c;
-    } else {
-      if (i > 0) out += open ? "'||" : "||";
-      open = false;
-      out += NumberPart("chr", c);
-    }
-  }
-  if (open) out += '\'';
-  return out;
+  bool anyNumber = false;
+  return JoinedLiteral(value_, "||", "chr", true, false, anyNumber);
 }
 
 AnsiString TxTools::ToASEParam() const {
