@@ -1,7 +1,7 @@
 #pragma once
 // What the open-text and the scrambled language file share: status
 // letters, the cleaning of contexts and header values, the record header
-// test and the writing of a whole file. Used by the language file code only.
+// test and the writing of a whole file. Used by the language code only.
 #include <string_view>
 
 #include "lib/lang/lg_tools.h"

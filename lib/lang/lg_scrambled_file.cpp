@@ -272,13 +272,13 @@ int TMLgTools::S_ReadStringByIdx(TMFile& file, std::uint8_t headerChecksum, int 
   while (start <= text.size()) {
     std::size_t end = text.find_first_of("\r\n", start);
     if (end == AnsiString::npos) end = text.size();
-    const AnsiString piece = text.substr(start, end - start);
-    if (!piece.empty() && piece[0] == '@')
-      original.append(piece, 1);
-    else if (!piece.empty() && piece[0] == '>')
-      translation.append(piece, 1);
-    else if (IsRecordHeaderLine(piece))
-      DecodeStringHeader(moduleId, textId, argUsed, dfm, status, context, piece);
+    const AnsiString blockLine = text.substr(start, end - start);
+    if (!blockLine.empty() && blockLine[0] == '@')
+      original.append(blockLine, 1);
+    else if (!blockLine.empty() && blockLine[0] == '>')
+      translation.append(blockLine, 1);
+    else if (IsRecordHeaderLine(blockLine))
+      DecodeStringHeader(moduleId, textId, argUsed, dfm, status, context, blockLine);
     start = end + 1;
   }
   if (moduleId.empty() || textId.empty()) return ErrNoIdentifier;

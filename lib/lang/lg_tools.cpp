@@ -4,17 +4,11 @@
 #include <string>
 
 #include "lib/foundation/tx_tools.h"
+#include "lib/lang/lg_file_common.h"
+
+using lg_file::TrimBlanksAndControls;
 
 namespace {
-
-bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-AnsiString TrimBlanksAndControls(const AnsiString& s) {
-  std::size_t b = 0, e = s.size();
-  while (b < e && IsBlankOrControl(s[b])) ++b;
-  while (e > b && IsBlankOrControl(s[e - 1])) --e;
-  return s.substr(b, e - b);
-}
 
 // Case-insensitive (ASCII) match of `name` at `pos` of `s`.
 bool EscapeAt(const AnsiString& s, std::size_t pos, std::string_view name) {
@@ -30,6 +24,18 @@ bool EscapeAt(const AnsiString& s, std::size_t pos, std::string_view name) {
 // Identifiers are ASCII after the check, so the Windows-1250 comparison
 // orders them by their upper-case letters.
 int CompareIds(const AnsiString& a, const AnsiString& b) { return AnsiCompareText(a, b); }
+
+// An entry's fields besides its identifiers, into the out-values of the
+// lookups (a fresh entry gives the values of an entry not found).
+void TakeFields(const TMLgString& e, bool& argUsed, bool& dfm, AnsiString& context, TMLgToolsStringStatus& status,
+                AnsiString& original, AnsiString& translation) {
+  argUsed = e.ArgUsed;
+  dfm = e.DFM;
+  context = e.Context;
+  status = e.Status;
+  original = e.Original;
+  translation = e.Translation;
+}
 
 // Deeper conditionals yield nothing anyway; this only bounds the recursion.
 constexpr int kMaxDecodeDepth = TMLgConditionalText::MaxNestingDepth + 2;
@@ -205,23 +211,12 @@ bool TMLgTools::FindEncodedString(AnsiString& translation, const AnsiString& mod
 bool TMLgTools::GetEncodedString(const AnsiString& moduleId, const AnsiString& textId, bool& argUsed, bool& dfm,
                                  AnsiString& context, TMLgToolsStringStatus& status, AnsiString& original,
                                  AnsiString& translation) {
-  argUsed = false;
-  dfm = false;
-  context.clear();
-  status = mlgssN;
-  original.clear();
-  translation.clear();
+  TakeFields(TMLgString(), argUsed, dfm, context, status, original, translation);
   const AnsiString m = ValidateId(moduleId), t = ValidateId(textId);
   std::lock_guard lock(lock_);
   int index = 0;
   if (!TMLgString::FindInList(entries_, m, t, index, 0, static_cast<int>(entries_.size()) - 1)) return false;
-  const TMLgString& e = *entries_[static_cast<std::size_t>(index)];
-  argUsed = e.ArgUsed;
-  dfm = e.DFM;
-  context = e.Context;
-  status = e.Status;
-  original = e.Original;
-  translation = e.Translation;
+  TakeFields(*entries_[static_cast<std::size_t>(index)], argUsed, dfm, context, status, original, translation);
   return true;
 }
 
@@ -230,23 +225,13 @@ bool TMLgTools::GetEncodedStringByIdx(int index, AnsiString& moduleId, AnsiStrin
                                       AnsiString& original, AnsiString& translation) {
   moduleId.clear();
   textId.clear();
-  argUsed = false;
-  dfm = false;
-  context.clear();
-  status = mlgssN;
-  original.clear();
-  translation.clear();
+  TakeFields(TMLgString(), argUsed, dfm, context, status, original, translation);
   std::lock_guard lock(lock_);
   if (index < 0 || index >= static_cast<int>(entries_.size())) return false;
   const TMLgString& e = *entries_[static_cast<std::size_t>(index)];
   moduleId = e.ModuleId;
   textId = e.TextId;
-  argUsed = e.ArgUsed;
-  dfm = e.DFM;
-  context = e.Context;
-  status = e.Status;
-  original = e.Original;
-  translation = e.Translation;
+  TakeFields(e, argUsed, dfm, context, status, original, translation);
   return true;
 }
 

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "lib/lang/lg_tools.h"
+#include "lib/lang/tests/lang_file_rows.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/system/file_system.h"
 
@@ -110,29 +110,8 @@ TEST_F(OpenTextFile, WriterLayout) {
 
 namespace {
 
-struct Row {
-  AnsiString module, text;
-  bool argUsed, dfm;
-  AnsiString context;
-  TMLgToolsStringStatus status;
-  AnsiString original, translation;
-  bool operator==(const Row&) const = default;
-};
-
-void PrintTo(const Row& r, std::ostream* os) {
-  *os << r.module << "." << r.text << " " << r.argUsed << r.dfm << " [" << r.context << "] " << r.status << " @"
-      << r.original << " >" << r.translation;
-}
-
-std::vector<Row> Rows(T& db) {
-  std::vector<Row> out;
-  Row r;
-  for (int i = 0;
-       db.GetEncodedStringByIdx(i, r.module, r.text, r.argUsed, r.dfm, r.context, r.status, r.original, r.translation);
-       ++i)
-    out.push_back(r);
-  return out;
-}
+using lang_test::Row;
+using lang_test::Rows;
 
 void Fill(T& db) {
   db.SetProduct("MokWin");

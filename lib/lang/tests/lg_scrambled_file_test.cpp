@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lib/lang/lg_tools.h"
+#include "lib/lang/tests/lang_file_rows.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/file_paths.h"
 #include "platform/system/file_system.h"
@@ -14,24 +15,8 @@ namespace {
 
 using T = TMLgTools;
 
-struct Row {
-  AnsiString module, text;
-  bool argUsed, dfm;
-  AnsiString context;
-  TMLgToolsStringStatus status;
-  AnsiString original, translation;
-  bool operator==(const Row&) const = default;
-};
-
-std::vector<Row> Rows(T& db) {
-  std::vector<Row> out;
-  Row r;
-  for (int i = 0;
-       db.GetEncodedStringByIdx(i, r.module, r.text, r.argUsed, r.dfm, r.context, r.status, r.original, r.translation);
-       ++i)
-    out.push_back(r);
-  return out;
-}
+using lang_test::Row;
+using lang_test::Rows;
 
 void Fill(T& db) {
   db.SetProduct("MokWin");
