@@ -911,11 +911,13 @@ bool TranslateMouse(Window* w, QMouseEvent* me) {
       if (!ControlOfHandle(th)) return true;
       if (hit != HTCLIENT) {
         UINT ncmsg = msg - WM_MOUSEMOVE + WM_NCMOUSEMOVE;
+        bool native = tw->native;
         if (msg <= WM_LBUTTONDBLCLK) {
           TMessage m{ncmsg, static_cast<WPARAM>(hit), PointToLParam(screen), 0};
+          // The window may be gone after this (freed by its own handler).
           Deliver(target, m);
         }
-        return !tw->native;
+        return !native;
       }
     }
   }
@@ -1179,9 +1181,10 @@ bool TranslateEventUnguarded(Window* w, QEvent* e) {
         int nl = g.x() - in.Left, nt = g.y() - in.Top + mh;
         int nw = g.width() + in.Left + in.Right, nh = g.height() - mh + in.Top + in.Bottom;
         if (nl != c->Left() || nt != c->Top() || nw != c->Width() || nh != c->Height()) {
+          HWND h = w->handle;
           w->syncing_geometry = true;
           Guarded(c, [&] { c->SetBounds(nl, nt, nw, nh); });
-          if (ControlOfHandle(w->handle)) w->syncing_geometry = false;
+          if (ControlOfHandle(h)) w->syncing_geometry = false;  // else the form is gone with its window
         }
       }
       return false;
@@ -1190,9 +1193,10 @@ bool TranslateEventUnguarded(Window* w, QEvent* e) {
         Qt::WindowStates st = w->widget->windowState();
         TWindowState ws = st & Qt::WindowMinimized ? wsMinimized : st & Qt::WindowMaximized ? wsMaximized : wsNormal;
         if (ws != f->WindowState()) {
+          HWND h = w->handle;
           w->syncing_geometry = true;
           Guarded(f, [&] { f->SetWindowState(ws); });
-          if (ControlOfHandle(w->handle)) w->syncing_geometry = false;
+          if (ControlOfHandle(h)) w->syncing_geometry = false;
         }
       }
       return false;

@@ -1,0 +1,129 @@
+// Controls and forms freed inside their own input handlers: the message
+// translation must not touch them (nor their window data) afterwards.
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include "platform/gui/application.h"
+#include "platform/gui/controls.h"
+#include "platform/gui/forms.h"
+#include "platform/gui/std_controls.h"
+#include "platform/gui/test_support.h"
+
+using namespace qx::gui::testing;
+
+namespace {
+
+// A framed custom control that deletes itself when `free_on` arrives.
+class SelfFreeing : public TCustomControl {
+ public:
+  SelfFreeing(TComponent* owner, UINT free_on, bool* freed)
+      : TCustomControl(owner), free_on_(free_on), freed_(freed) {
+    SetTabStop(true);
+  }
+  ~SelfFreeing() override { *freed_ = true; }
+  void WndProc(TMessage& m) override {
+    if (m.Msg == free_on_) {
+      delete this;
+      return;
+    }
+    TCustomControl::WndProc(m);
+  }
+
+ protected:
+  void CreateParams(TCreateParams& p) override {
+    TCustomControl::CreateParams(p);
+    p.ExStyle |= WS_EX_CLIENTEDGE;
+  }
+
+ private:
+  UINT free_on_;
+  bool* freed_;
+};
+
+struct SelfFreeCase {
+  const char* name;
+  UINT free_on;
+  void (*input)(TControl* c);
+};
+
+const SelfFreeCase kSelfFreeCases[] = {
+    {"mouse down", WM_LBUTTONDOWN, [](TControl* c) { SimulateMouse(c, WM_LBUTTONDOWN, {10, 10}); }},
+    {"mouse move", WM_MOUSEMOVE, [](TControl* c) { SimulateMouse(c, WM_MOUSEMOVE, {10, 10}); }},
+    {"mouse down on the frame", WM_NCLBUTTONDOWN, [](TControl* c) { SimulateMouse(c, WM_LBUTTONDOWN, {-1, 5}); }},
+    {"wheel", WM_MOUSEWHEEL, [](TControl* c) { SimulateMouseWheel(c, {10, 10}, 120); }},
+    {"key down", WM_KEYDOWN, [](TControl*) { SimulateKeyDown('A'); }},
+    {"character", WM_CHAR, [](TControl*) { SimulateKeyDown('A'); }},
+    {"key up", WM_KEYUP, [](TControl*) { SimulateKeyUp('A'); }},
+};
+
+class SelfFreeingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form = new TForm(nullptr);
+    form->SetBounds(100, 100, 300, 200);
+  }
+  void TearDown() override {
+    delete form;
+    Application->ProcessMessages();
+  }
+  TForm* form = nullptr;
+};
+
+TEST_F(SelfFreeingTest, AControlFreedInItsOwnInputHandlerIsLeftAlone) {
+  for (const SelfFreeCase& k : kSelfFreeCases) {
+    SCOPED_TRACE(k.name);
+    bool freed = false;
+    auto* c = new SelfFreeing(form, k.free_on, &freed);
+    c->SetParent(form);
+    c->SetBounds(20, 20, 100, 60);
+    auto* other = new TPanel(form);
+    other->SetParent(form);
+    other->SetBounds(200, 20, 40, 40);
+    form->Show();
+    c->SetFocus();
+    ASSERT_TRUE(c->Focused());
+    k.input(c);
+    EXPECT_TRUE(freed);
+    if (!freed) delete c;
+    Application->ProcessMessages();
+    // The form goes on working.
+    EXPECT_EQ(form->ControlCount(), 1);
+    SimulateClick(other, {5, 5});
+    delete other;
+    form->Hide();
+  }
+}
+
+TEST_F(SelfFreeingTest, AFormFreedWhileItsWindowIsResizedIsLeftAlone) {
+  bool freed = false;
+  struct Freer : TForm {
+    explicit Freer(bool* f) : TForm(nullptr), freed(f) {}
+    ~Freer() override { *freed = true; }
+    void WndProc(TMessage& m) override {
+      if (m.Msg == WM_SIZE && armed) {
+        delete this;
+        return;
+      }
+      TForm::WndProc(m);
+    }
+    bool* freed;
+    bool armed = false;
+  };
+  auto* f = new Freer(&freed);
+  f->SetBounds(50, 50, 200, 150);
+  f->Show();
+  f->armed = true;
+  ASSERT_FALSE(freed);
+  QWidget* w = f->Widget();
+  ASSERT_NE(w, nullptr);
+  w->resize(w->width() + 30, w->height() + 20);
+  Application->ProcessMessages();
+  EXPECT_TRUE(freed);
+  if (!freed) {
+    f->armed = false;
+    delete f;
+  }
+}
+
+}  // namespace
