@@ -96,15 +96,18 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int w, int h) {
 
 HBITMAP CreateBitmap(int w, int h, UINT planes, UINT bpp, const void* bits) {
   if (w < 0 || h < 0 || planes != 1 || static_cast<long long>(w) * h > (1LL << 28)) return nullptr;
+  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return nullptr;
   TPixelFormat f = bpp == 1 ? pf1bit : bpp == 4 ? pf4bit : bpp == 8 ? pf8bit : bpp == 24 ? pf24bit : pf32bit;
   auto o = MakeBitmap(w, h, f);
   if (bits && w > 0 && h > 0) {
-    // Rows top-down, padded to 16 bits.
-    int src_row = ((w * static_cast<int>(bpp) + 15) / 16) * 2;
-    int copy = (w * static_cast<int>(bpp) + 7) / 8;
+    // Rows top-down, padded to 16 bits. A depth the bitmap has no form for
+    // (16) lands in a 32-bit one: never more than its row is copied.
+    long long row_bits = static_cast<long long>(w) * bpp;
+    size_t src_row = static_cast<size_t>(((row_bits + 15) / 16) * 2);
+    size_t copy = std::min<size_t>(static_cast<size_t>((row_bits + 7) / 8), static_cast<size_t>(o->bitmap->RowBytes()));
     for (int y = 0; y < h; ++y)
       std::memcpy(o->bitmap->ScanLine(y), static_cast<const std::uint8_t*>(bits) + static_cast<size_t>(y) * src_row,
-                  static_cast<size_t>(copy));
+                  copy);
   }
   return static_cast<HBITMAP>(Register(o));
 }

@@ -12,6 +12,25 @@
 
 namespace {
 
+TEST(MemoryDc, BitmapMadeFromRowsInMemory) {
+  // Two rows of two 24-bit pixels, top row first: blue, green; red, white.
+  const std::uint8_t rows[12] = {0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+  HBITMAP bmp = CreateBitmap(2, 2, 1, 24, rows);
+  ASSERT_NE(bmp, nullptr);
+  HDC mem = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  EXPECT_EQ(GetPixel(mem, 0, 0), 0xFF0000u);
+  EXPECT_EQ(GetPixel(mem, 1, 0), 0x00FF00u);
+  EXPECT_EQ(GetPixel(mem, 0, 1), 0x0000FFu);
+  EXPECT_EQ(GetPixel(mem, 1, 1), 0xFFFFFFu);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  DeleteObject(bmp);
+  // Depths no bitmap has are refused, not copied past the rows.
+  std::uint8_t wide[64] = {};
+  for (UINT bpp : {0u, 2u, 48u, 64u}) EXPECT_EQ(CreateBitmap(4, 1, 1, bpp, wide), nullptr) << bpp;
+}
+
 TEST(MemoryDc, OneBitBitmapReadBackTopRowFirst) {
   HDC mem = CreateCompatibleDC(nullptr);
   HBITMAP bmp = CreateCompatibleBitmap(mem, 20, 3);
