@@ -33,6 +33,21 @@ bool IsRecordHeaderLine(const AnsiString& line) {
   return TxTools(TrimBlanksAndControls(line)).NCompare("\\MODULE:", 8, true) == 0;
 }
 
+RecordLine KindOfRecordLine(const AnsiString& line) {
+  if (!line.empty() && line[0] == '@') return RecordLine::Original;
+  if (!line.empty() && line[0] == '>') return RecordLine::Translation;
+  if (IsRecordHeaderLine(line)) return RecordLine::Header;
+  return RecordLine::Other;
+}
+
+void OpenForReading(TMFile& file, const AnsiString& path) {
+  file.SetPath(path);
+  file.SetRandomAccess(false);
+  file.SetReadOnly(true);
+  file.Open();
+  file.SetPointer(0);
+}
+
 void TakeHeaderLine(TMLgTools& db, const AnsiString& line) {
   const TxTools tx(line);
   if (tx.NCompare("\\PRODUCT:", 9, true) == 0) {

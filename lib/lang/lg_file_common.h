@@ -4,6 +4,7 @@
 // test and the writing of a whole file. Used by the language code only.
 #include <string_view>
 
+#include "lib/foundation/m_file.h"
 #include "lib/lang/lg_tools.h"
 #include "platform/rtl/text.h"
 
@@ -23,6 +24,14 @@ AnsiString CleanContext(const AnsiString& context);
 
 // Trimmed, the line begins with "\MODULE:" (any letter case).
 bool IsRecordHeaderLine(const AnsiString& line);
+
+// The lines of a record block: "@" an original segment, ">" a translation
+// segment, a record header line, or anything else.
+enum class RecordLine { Original, Translation, Header, Other };
+RecordLine KindOfRecordLine(const AnsiString& line);
+
+// Opens the language file for reading from its start.
+void OpenForReading(TMFile& file, const AnsiString& path);
 
 // A "\PRODUCT:", "\VERSION:" or "\LANGUAGE:" line (first column, any letter
 // case) sets that property of the database when it is still empty.

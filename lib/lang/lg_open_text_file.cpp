@@ -164,11 +164,7 @@ void TMLgTools::SaveStringsToOpenTextFile(bool polishLettersAsBytes) {
 
 bool TMLgTools::LoadStringsFromOpenTextFile(bool takeHeader) {
   TMFile f(nullptr);
-  f.SetPath(FilePath());
-  f.SetRandomAccess(false);
-  f.SetReadOnly(true);
-  f.Open();
-  f.SetPointer(0);
+  OpenForReading(f, FilePath());
 
   AnsiString line;
   if (!f.ReadLine(line, "\r\n") || !TxTools(line).ContainsStr(kOpenTextMarker, true)) return false;
@@ -185,17 +181,22 @@ bool TMLgTools::LoadStringsFromOpenTextFile(bool takeHeader) {
   };
 
   while (f.ReadLine(line, "\r\n")) {
-    if (!line.empty() && line[0] == '@') {
-      original.append(line, 1);
-    } else if (!line.empty() && line[0] == '>') {
-      translation.append(line, 1);
-    } else if (IsRecordHeaderLine(line)) {
-      storePending();
-      DecodeStringHeader(moduleId, textId, argUsed, dfm, status, context, line);
-      original.clear();
-      translation.clear();
-    } else if (takeHeader) {
-      TakeHeaderLine(*this, line);
+    switch (KindOfRecordLine(line)) {
+      case RecordLine::Original:
+        original.append(line, 1);
+        break;
+      case RecordLine::Translation:
+        translation.append(line, 1);
+        break;
+      case RecordLine::Header:
+        storePending();
+        DecodeStringHeader(moduleId, textId, argUsed, dfm, status, context, line);
+        original.clear();
+        translation.clear();
+        break;
+      case RecordLine::Other:
+        if (takeHeader) TakeHeaderLine(*this, line);
+        break;
     }
   }
   storePending();

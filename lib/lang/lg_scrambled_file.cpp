@@ -273,12 +273,19 @@ int TMLgTools::S_ReadStringByIdx(TMFile& file, std::uint8_t headerChecksum, int 
     std::size_t end = text.find_first_of("\r\n", start);
     if (end == AnsiString::npos) end = text.size();
     const AnsiString blockLine = text.substr(start, end - start);
-    if (!blockLine.empty() && blockLine[0] == '@')
-      original.append(blockLine, 1);
-    else if (!blockLine.empty() && blockLine[0] == '>')
-      translation.append(blockLine, 1);
-    else if (IsRecordHeaderLine(blockLine))
-      DecodeStringHeader(moduleId, textId, argUsed, dfm, status, context, blockLine);
+    switch (KindOfRecordLine(blockLine)) {
+      case RecordLine::Original:
+        original.append(blockLine, 1);
+        break;
+      case RecordLine::Translation:
+        translation.append(blockLine, 1);
+        break;
+      case RecordLine::Header:
+        DecodeStringHeader(moduleId, textId, argUsed, dfm, status, context, blockLine);
+        break;
+      case RecordLine::Other:
+        break;
+    }
     start = end + 1;
   }
   if (moduleId.empty() || textId.empty()) return ErrNoIdentifier;
@@ -288,11 +295,7 @@ int TMLgTools::S_ReadStringByIdx(TMFile& file, std::uint8_t headerChecksum, int 
 
 int TMLgTools::LoadStringsFromScrambledFile(const AnsiString& key, bool takeHeader) {
   TMFile f(nullptr);
-  f.SetPath(FilePath());
-  f.SetRandomAccess(false);
-  f.SetReadOnly(true);
-  f.Open();
-  f.SetPointer(0);
+  OpenForReading(f, FilePath());
 
   std::uint8_t headerChecksum = 0;
   int count = 0;
