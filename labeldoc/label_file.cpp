@@ -107,8 +107,9 @@ TLabelFileError ReadInto(std::FILE* file, TLabelDocument& doc, const TLabelReadR
 
 TLabelFileError ReadPath(const AnsiString& path, TLabelDocument& out, const TLabelReadRules& rules) {
   // A folder opens on Linux, not on Windows; the caller sees what Windows
-  // would answer.
-  if (DirectoryExists(path)) {
+  // would answer. A pipe or device named as a label would leave the reader
+  // waiting for data that may never come, so it is refused the same way.
+  if (DirectoryExists(path) || (FileExists(path) && !IsRegularFile(path))) {
     SetLastError(ERROR_ACCESS_DENIED);
     return TLabelFileError::Open;
   }

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <thread>
 
 #include "platform/system/file_system.h"
 #include "platform/system/last_error.h"
@@ -500,6 +506,27 @@ TEST(LabelFile, OpenFailuresTellWhy) {
   EXPECT_EQ(ReadLabelFile(::testing::TempDir(), missing), TLabelFileError::Open);
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
   EXPECT_EQ(ReadLabelFile(AnsiString(), missing), TLabelFileError::Open);
+}
+
+// A request may name any path; a pipe with no writer must be refused at
+// once, not leave the reader waiting.
+TEST(LabelFile, PipeNamedAsLabelIsRefusedWithoutWaiting) {
+  const AnsiString fifo = TempPath("label-pipe.qxs");
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(std::system(("mkfifo '" + fifo + "'").c_str()), 0);
+  auto done = std::make_shared<std::promise<TLabelFileError>>();
+  std::future<TLabelFileError> result = done->get_future();
+  std::thread([fifo, done] {
+    TLabelDocument doc;
+    done->set_value(ReadLabelFile(fifo, doc));
+  }).detach();
+  const bool finished = result.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  if (!finished) {
+    std::ofstream release(fifo);  // lets a waiting reader see the end of the pipe
+  }
+  ASSERT_TRUE(finished);
+  EXPECT_EQ(result.get(), TLabelFileError::Open);
+  std::filesystem::remove(fifo);
 }
 
 TEST(LabelFile, FailedReadLeavesTheDocumentAndVersion) {

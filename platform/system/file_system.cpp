@@ -206,6 +206,11 @@ bool FileExists(const AnsiString& path) {
 
 bool DirectoryExists(const AnsiString& path) { return !path.empty() && IsDir(ToKernelPath(path)); }
 
+bool IsRegularFile(const AnsiString& path) {
+  struct stat st {};
+  return !path.empty() && stat(ToKernelPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 DWORD GetFileAttributesA(const AnsiString& path) {
   Utf8String p = ToKernelPath(path);
   struct stat st {};

@@ -15,6 +15,9 @@
 // A file (anything but a folder) exists at the path.
 bool FileExists(const AnsiString& path);
 bool DirectoryExists(const AnsiString& path);
+// True for a plain file (links followed); false for folders, pipes, devices
+// and sockets, which a reader of whole files must not open and wait on.
+bool IsRegularFile(const AnsiString& path);
 // FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_READONLY (nobody may write),
 // FILE_ATTRIBUTE_NORMAL; INVALID_FILE_ATTRIBUTES when absent.
 DWORD GetFileAttributesA(const AnsiString& path);
