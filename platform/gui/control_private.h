@@ -150,6 +150,21 @@ void DeliverPostedMessages();
 extern TControl* g_capture_control;
 extern TControl* g_mouse_control;
 void ControlDestroyed(TControl* c);
+// Watches a control across a call that may free it (an event handler):
+// Alive() turns false once the control is destroyed on this thread.
+class ControlWatch {
+ public:
+  explicit ControlWatch(TControl* c);
+  ~ControlWatch();
+  ControlWatch(const ControlWatch&) = delete;
+  ControlWatch& operator=(const ControlWatch&) = delete;
+  bool Alive() const { return control_ != nullptr; }
+
+ private:
+  friend void ControlDestroyed(TControl* c);
+  TControl* control_;
+  ControlWatch* next_;
+};
 void SetKeyStateFromShift(TShiftState s);
 void SetKeyDown(int vk, bool down);
 // The characters of the key being handled, while its WM_KEYDOWN runs.

@@ -605,13 +605,16 @@ void TControl::WMMouseButton(TMessage& m) {
   TShiftState shift = KeysToShiftState(mm.Keys);
   bool std_events = !control_style_.Contains(csNoStdEvents);
   if (button == mbLeft && kind != 1) SendCancelMode(this);
+  // A click handler may free the control (or its form) on the way.
+  qx::gui::ControlWatch watch(this);
   DefaultHandler(m);
+  if (!watch.Alive()) return;
   if (button == mbLeft) {
     if (kind == 0 || kind == 2) {
       if (control_style_.Contains(csCaptureMouse)) SetMouseCapture(true);
       if (kind == 0 && control_style_.Contains(csClickEvents)) control_state_ << csClicked;
       if (kind == 2 && control_style_.Contains(csClickEvents)) DblClick();
-      if (std_events) MouseDown(button, kind == 2 ? (shift << ssDouble) : shift, mm.XPos, mm.YPos);
+      if (std_events && watch.Alive()) MouseDown(button, kind == 2 ? (shift << ssDouble) : shift, mm.XPos, mm.YPos);
     } else {
       if (control_style_.Contains(csCaptureMouse)) SetMouseCapture(false);
       if (control_state_.Contains(csClicked)) {
@@ -619,7 +622,7 @@ void TControl::WMMouseButton(TMessage& m) {
         TRect cr = ClientRect();
         if (cr.Contains(mm.Pos())) Click();
       }
-      if (std_events) MouseUp(button, shift, mm.XPos, mm.YPos);
+      if (std_events && watch.Alive()) MouseUp(button, shift, mm.XPos, mm.YPos);
     }
     return;
   }
@@ -630,8 +633,9 @@ void TControl::WMMouseButton(TMessage& m) {
 
 void TControl::WMMouseMove(TMessage& m) {
   TWMMouse mm(m);
+  qx::gui::ControlWatch watch(this);
   DefaultHandler(m);
-  if (!control_style_.Contains(csNoStdEvents)) MouseMove(KeysToShiftState(mm.Keys), mm.XPos, mm.YPos);
+  if (watch.Alive() && !control_style_.Contains(csNoStdEvents)) MouseMove(KeysToShiftState(mm.Keys), mm.XPos, mm.YPos);
 }
 
 void TControl::WMMouseWheel(TMessage& m) {
@@ -1584,12 +1588,16 @@ void TWinControl::WMSetFocus(TMessage& m) {
 void TWinControl::WMKillFocus(TMessage& m) { DefaultHandler(m); }
 
 bool TWinControl::DoKeyDown(TMessage& m) {
+  // A handler that frees the control takes the key with it.
+  qx::gui::ControlWatch watch(this);
   TCustomForm* form = GetParentForm(this);
   if (form && form != this && form->KeyPreview() && form->DoKeyDown(m)) return true;
+  if (!watch.Alive()) return true;
   TWMKey k(m);
   if (!ControlStyle().Contains(csNoStdEvents)) {
     WORD key = static_cast<WORD>(k.CharCode);
     KeyDown(key, KeyDataToShiftState(k.KeyData));
+    if (!watch.Alive()) return true;
     k.CharCode = key;
     if (key == 0) return true;
   }
@@ -1597,12 +1605,16 @@ bool TWinControl::DoKeyDown(TMessage& m) {
 }
 
 bool TWinControl::DoKeyUp(TMessage& m) {
+  // A handler that frees the control takes the key with it.
+  qx::gui::ControlWatch watch(this);
   TCustomForm* form = GetParentForm(this);
   if (form && form != this && form->KeyPreview() && form->DoKeyUp(m)) return true;
+  if (!watch.Alive()) return true;
   TWMKey k(m);
   if (!ControlStyle().Contains(csNoStdEvents)) {
     WORD key = static_cast<WORD>(k.CharCode);
     KeyUp(key, KeyDataToShiftState(k.KeyData));
+    if (!watch.Alive()) return true;
     k.CharCode = key;
     if (key == 0) return true;
   }
@@ -1610,12 +1622,15 @@ bool TWinControl::DoKeyUp(TMessage& m) {
 }
 
 bool TWinControl::DoKeyPress(TMessage& m) {
+  qx::gui::ControlWatch watch(this);
   TCustomForm* form = GetParentForm(this);
   if (form && form != this && form->KeyPreview() && form->DoKeyPress(m)) return true;
+  if (!watch.Alive()) return true;
   TWMKey k(m);
   if (!ControlStyle().Contains(csNoStdEvents)) {
     char16_t ch = static_cast<char16_t>(k.CharCode);
     KeyPress(ch);
+    if (!watch.Alive()) return true;
     k.CharCode = ch;
     if (ch == 0) return true;
   }

@@ -209,7 +209,23 @@ void Guarded(TObject* sender, const std::function<void()>& fn) {
   }
 }
 
+namespace {
+thread_local ControlWatch* g_watches = nullptr;
+}  // namespace
+
+ControlWatch::ControlWatch(TControl* c) : control_(c), next_(g_watches) { g_watches = this; }
+
+ControlWatch::~ControlWatch() {
+  for (ControlWatch** p = &g_watches; *p; p = &(*p)->next_)
+    if (*p == this) {
+      *p = next_;
+      break;
+    }
+}
+
 void ControlDestroyed(TControl* c) {
+  for (ControlWatch* w = g_watches; w; w = w->next_)
+    if (w->control_ == c) w->control_ = nullptr;
   if (g_capture_control == c) g_capture_control = nullptr;
   if (g_mouse_control == c) g_mouse_control = nullptr;
   if (Application) Application->ControlDestroyed(c);

@@ -7,6 +7,7 @@
 #include "platform/gui/application.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/forms.h"
+#include "platform/gui/list_controls.h"
 #include "platform/gui/std_controls.h"
 #include "platform/gui/test_support.h"
 
@@ -124,6 +125,112 @@ TEST_F(SelfFreeingTest, AFormFreedWhileItsWindowIsResizedIsLeftAlone) {
     f->armed = false;
     delete f;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The system's controls (over Qt controls) freed by their own change and
+// click handlers, and a form freed by a button's click: the Qt control is
+// in the middle of its own signal then.
+TEST_F(SelfFreeingTest, StandardControlsFreedInTheirOwnHandlers) {
+  form->Show();
+  {
+    SCOPED_TRACE("edit");
+    auto* e = new TEdit(form);
+    e->SetParent(form);
+    e->SetBounds(10, 10, 100, 21);
+    e->OnChange.Code = [e](TObject*) { delete e; };
+    e->SetFocus();
+    SimulateText(u"x");
+    Application->ProcessMessages();
+    EXPECT_EQ(form->ControlCount(), 0);
+  }
+  for (int way = 0; way < 3; ++way) {
+    // An editor in place that goes away on Enter, on its character or on
+    // the key's release.
+    SCOPED_TRACE(way == 0 ? "edit key down" : way == 1 ? "edit key press" : "edit key up");
+    auto* e = new TEdit(form);
+    e->SetParent(form);
+    e->SetBounds(10, 10, 100, 21);
+    if (way == 0) e->OnKeyDown.Code = [e](TObject*, WORD& key, TShiftState) { if (key == VK_RETURN) delete e; };
+    if (way == 1) e->OnKeyPress.Code = [e](TObject*, char16_t& key) { if (key == u'\r') delete e; };
+    if (way == 2) e->OnKeyUp.Code = [e](TObject*, WORD& key, TShiftState) { if (key == VK_RETURN) delete e; };
+    e->SetFocus();
+    SimulateKey(VK_RETURN);
+    Application->ProcessMessages();
+    EXPECT_EQ(form->ControlCount(), 0);
+  }
+  {
+    SCOPED_TRACE("memo");
+    auto* m = new TMemo(form);
+    m->SetParent(form);
+    m->SetBounds(10, 10, 100, 60);
+    m->OnChange.Code = [m](TObject*) { delete m; };
+    m->SetFocus();
+    SimulateText(u"x");
+    Application->ProcessMessages();
+    EXPECT_EQ(form->ControlCount(), 0);
+  }
+  {
+    SCOPED_TRACE("list box");
+    auto* l = new TListBox(form);
+    l->SetParent(form);
+    l->SetBounds(10, 10, 100, 80);
+    for (const char* s : {"one", "two", "three"}) l->Items()->Add(s);
+    l->SetItemIndex(0);
+    l->OnClick.Code = [l](TObject*) { delete l; };
+    l->SetFocus();
+    SimulateKey(VK_DOWN);
+    Application->ProcessMessages();
+    EXPECT_EQ(form->ControlCount(), 0);
+  }
+  {
+    SCOPED_TRACE("combo box");
+    auto* c = new TComboBox(form);
+    c->SetParent(form);
+    c->SetBounds(10, 10, 100, 21);
+    c->SetStyle(csDropDownList);
+    for (const char* s : {"one", "two", "three"}) c->Items()->Add(s);
+    c->SetItemIndex(0);
+    c->OnChange.Code = [c](TObject*) { delete c; };
+    c->SetFocus();
+    SimulateKey(VK_DOWN);
+    Application->ProcessMessages();
+    EXPECT_EQ(form->ControlCount(), 0);
+  }
+  {
+    SCOPED_TRACE("check box");
+    auto* b = new TCheckBox(form);
+    b->SetParent(form);
+    b->SetBounds(10, 10, 100, 17);
+    b->OnClick.Code = [b](TObject*) { delete b; };
+    SimulateClick(b, {5, 8});
+    Application->ProcessMessages();
+    EXPECT_EQ(form->ControlCount(), 0);
+  }
+}
+
+TEST_F(SelfFreeingTest, AButtonClickFreesItsForm) {
+  bool freed = false;
+  struct Freer : TForm {
+    explicit Freer(bool* f) : TForm(nullptr), freed(f) {}
+    ~Freer() override { *freed = true; }
+    bool* freed;
+  };
+  auto* f = new Freer(&freed);
+  f->SetBounds(50, 50, 200, 150);
+  auto* b = new TButton(f);
+  b->SetParent(f);
+  b->SetBounds(10, 10, 75, 25);
+  b->OnClick.Code = [f](TObject*) { delete f; };
+  f->Show();
+  SimulateMouse(b, WM_MOUSEMOVE, {5, 5});
+  SimulateMouse(b, WM_LBUTTONDOWN, {5, 5});
+  SimulateMouse(b, WM_LBUTTONUP, {5, 5});
+  Application->ProcessMessages();
+  EXPECT_TRUE(freed);
 }
 
 }  // namespace
