@@ -6,6 +6,8 @@
 #include <fstream>
 #include <system_error>
 
+#include <unistd.h>
+
 #include "platform/rtl/exceptions.h"
 
 namespace qx::gui {
@@ -37,7 +39,8 @@ void WriteWholeFile(const UnicodeString& name, const std::vector<std::uint8_t>& 
   static std::atomic<unsigned> counter{0};
   std::filesystem::path path = PathOf(name);
   std::filesystem::path tmp = path;
-  tmp += ".tmp" + std::to_string(counter++) + "~";
+  // Unique across processes too: two programs may save the same file at once.
+  tmp += ".tmp" + std::to_string(::getpid()) + "." + std::to_string(counter++) + "~";
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     if (!out) throw EOSError(UnicodeString(u"Cannot create file \"") + name + u"\"");

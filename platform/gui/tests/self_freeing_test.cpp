@@ -231,6 +231,24 @@ TEST_F(SelfFreeingTest, AButtonClickFreesItsForm) {
   SimulateMouse(b, WM_LBUTTONUP, {5, 5});
   Application->ProcessMessages();
   EXPECT_TRUE(freed);
+
+  // The same through Enter on the default button, from an edit.
+  freed = false;
+  f = new Freer(&freed);
+  f->SetBounds(50, 50, 200, 150);
+  b = new TButton(f);
+  b->SetParent(f);
+  b->SetBounds(10, 10, 75, 25);
+  b->SetDefault(true);
+  b->OnClick.Code = [f](TObject*) { delete f; };
+  auto* e = new TEdit(f);
+  e->SetParent(f);
+  e->SetBounds(10, 50, 100, 21);
+  f->Show();
+  e->SetFocus();
+  SimulateKeyDown(VK_RETURN);
+  Application->ProcessMessages();
+  EXPECT_TRUE(freed);
 }
 
 }  // namespace
