@@ -743,6 +743,21 @@ TEST_F(ControlsTest, ScreenFacts) {
 
 namespace {
 
+// Ends a message loop the test runs after a few seconds, so that a loop
+// that misses its end fails the test instead of hanging it.
+struct RunWatchdog {
+  explicit RunWatchdog(TComponent* owner) : timer(new TTimer(owner)) {
+    timer->SetInterval(5000);
+    timer->OnTimer.Code = [this](TObject*) {
+      fired = true;
+      Application->Terminate();
+    };
+  }
+  ~RunWatchdog() { timer->SetEnabled(false); }
+  TTimer* timer;
+  bool fired = false;
+};
+
 TEST_F(ControlsTest, RunEndsWhenTheMainFormCloses) {
   TCustomForm* saved = Application->MainForm();
   Application->SetMainForm(form);
@@ -752,7 +767,9 @@ TEST_F(ControlsTest, RunEndsWhenTheMainFormCloses) {
     // Closing the main form ends the message loop.
     Application->QueueOnMainThread([this] { form->Close(); });
   };
+  RunWatchdog watchdog(form);
   Application->Run();
+  EXPECT_FALSE(watchdog.fired);
   EXPECT_TRUE(activated);
   EXPECT_TRUE(Application->Terminated());
   ResetTerminated();
@@ -929,7 +946,9 @@ TEST_F(ControlsTest, PeekMessageTakesThePendingCharacterAndPostedMessages) {
 TEST_F(ControlsTest, PostQuitMessageEndsTheLoop) {
   form->Show();
   PostQuitMessage(0);
+  RunWatchdog watchdog(form);
   Application->Run();
+  EXPECT_FALSE(watchdog.fired);
   EXPECT_TRUE(Application->Terminated());
   ResetTerminated();
 }
