@@ -475,6 +475,8 @@ TEST_F(ControlsTest, RunOnMainThreadWaitsAndCarriesExceptions) {
     done = true;
   });
   EXPECT_TRUE(ProcessMessagesUntil([&] { return done.load(); }, 3000));
+  // The other thread waits on this one: it is served until it is done.
+  while (!done) ProcessMessagesFor(10);
   t.join();
   EXPECT_EQ(ran_on, main_id);
   EXPECT_EQ(error, "bad value");
@@ -906,6 +908,8 @@ TEST_F(ControlsTest, WindowCallsOnHandles) {
     done = true;
   });
   EXPECT_TRUE(ProcessMessagesUntil([&] { return done.load(); }, 2000));
+  // The other thread waits on this one: it is served until it is done.
+  while (!done) ProcessMessagesFor(10);
   t.join();
   EXPECT_EQ(handled_on, std::this_thread::get_id());
   SendMessage(h, WM_LBUTTONUP, 0, MAKELPARAM(1, 1));
