@@ -10,6 +10,7 @@
 #include "platform/gui/controls.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/test_support.h"
+#include "platform/gui/tests/make_control.h"
 
 using namespace qx::gui::testing;
 
@@ -76,14 +77,6 @@ class Button : public TCustomButton {
  public:
   explicit Button(TComponent* owner) : TCustomButton(owner) {}
 };
-
-template <class T>
-T* Make(TWinControl* parent, int l, int t, int w, int h) {
-  auto* c = new T(parent);
-  c->SetParent(parent);
-  c->SetBounds(l, t, w, h);
-  return c;
-}
 
 class ControlsTest : public ::testing::Test {
  protected:

@@ -4,18 +4,11 @@
 #include "platform/gui/application.h"
 #include "platform/gui/layout_controls.h"
 #include "platform/gui/test_support.h"
+#include "platform/gui/tests/make_control.h"
 
 using namespace qx::gui::testing;
 
 namespace {
-
-template <class T>
-T* Make(TWinControl* parent, int l, int t, int w, int h) {
-  auto* c = new T(parent);
-  c->SetParent(parent);
-  c->SetBounds(l, t, w, h);
-  return c;
-}
 
 class LayoutControlsTest : public ::testing::Test {
  protected:
