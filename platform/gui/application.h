@@ -2,6 +2,7 @@
 // The application object (message loop, main form, exceptions, hints,
 // message boxes, work handed over from other threads), the screen object
 // (size, resolution, monitors, cursors, fonts) and the timer component.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <new>
@@ -176,7 +177,7 @@ class TApplication : public TComponent {
 
  private:
   TCustomForm* main_form_ = nullptr;
-  bool terminated_ = false;
+  std::atomic<bool> terminated_{false};  // Terminate may come from another thread
   bool running_ = false;
   UnicodeString title_;
   UnicodeString help_file_;
