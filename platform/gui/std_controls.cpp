@@ -267,7 +267,44 @@ void DrawButtonFace(TCanvas* canvas, const TRect& client, TBitmap* glyph, int nu
 // ---------------------------------------------------------------------------
 // TBitBtn
 
-TBitBtn::TBitBtn(TComponent* owner) : TButton(owner), glyph_(std::make_unique<TBitmap>()) {}
+void TButtonGlyph::SetBitmap(TBitmap* b) {
+  if (b) bitmap->Assign(*b);
+  else bitmap = std::make_unique<TBitmap>();
+}
+
+bool TButtonGlyph::SetNumGlyphs(int n) {
+  n = std::clamp(n, 1, 4);
+  if (n == num_glyphs) return false;
+  num_glyphs = n;
+  return true;
+}
+
+bool TButtonGlyph::SetLayout(TButtonLayout l) {
+  if (l == layout) return false;
+  layout = l;
+  return true;
+}
+
+bool TButtonGlyph::SetMargin(int m) {
+  if (m == margin) return false;
+  margin = std::max(-1, m);
+  return true;
+}
+
+bool TButtonGlyph::SetSpacing(int s) {
+  if (s == spacing) return false;
+  spacing = s;
+  return true;
+}
+
+void TButtonGlyph::Draw(TCanvas* canvas, const TRect& inner, int index, const UnicodeString& caption, TFont* font,
+                        bool enabled, int offset) const {
+  if (index >= num_glyphs) index = 0;
+  DrawButtonFace(canvas, inner, bitmap.get(), num_glyphs, index, layout, margin, spacing, caption, font, enabled,
+                 offset);
+}
+
+TBitBtn::TBitBtn(TComponent* owner) : TButton(owner) {}
 TBitBtn::~TBitBtn() = default;
 
 void TBitBtn::Published(TPublisher<TBitBtn>& p) {
@@ -307,30 +344,20 @@ void TBitBtn::SetKind(TBitBtnKind k) {
 }
 
 void TBitBtn::SetGlyph(TBitmap* b) {
-  if (b) glyph_->Assign(*b);
-  else glyph_ = std::make_unique<TBitmap>();
+  glyph_.SetBitmap(b);
   Invalidate();
 }
 void TBitBtn::SetNumGlyphs(int n) {
-  n = std::clamp(n, 1, 4);
-  if (n == num_glyphs_) return;
-  num_glyphs_ = n;
-  Invalidate();
+  if (glyph_.SetNumGlyphs(n)) Invalidate();
 }
 void TBitBtn::SetLayout(TButtonLayout l) {
-  if (l == layout_) return;
-  layout_ = l;
-  Invalidate();
+  if (glyph_.SetLayout(l)) Invalidate();
 }
 void TBitBtn::SetMargin(int m) {
-  if (m == margin_) return;
-  margin_ = std::max(-1, m);
-  Invalidate();
+  if (glyph_.SetMargin(m)) Invalidate();
 }
 void TBitBtn::SetSpacing(int s) {
-  if (s == spacing_) return;
-  spacing_ = s;
-  Invalidate();
+  if (glyph_.SetSpacing(s)) Invalidate();
 }
 
 void TBitBtn::Click() {
@@ -359,9 +386,7 @@ void TBitBtn::PaintWindow(HDC dc) {
   TRect inner = r;
   InflateRect(&inner, -2, -2);
   int index = !Enabled() ? 1 : pressed ? 2 : 0;
-  if (index >= num_glyphs_) index = 0;
-  DrawButtonFace(dc, inner, glyph_.get(), num_glyphs_, index, layout_, margin_, spacing_, GetText(), Font(),
-                 Enabled(), pressed ? 1 : 0);
+  glyph_.Draw(dc, inner, index, GetText(), Font(), Enabled(), pressed ? 1 : 0);
   if (Focused()) {
     TRect f = r;
     InflateRect(&f, -3, -3);
@@ -372,7 +397,7 @@ void TBitBtn::PaintWindow(HDC dc) {
 // ---------------------------------------------------------------------------
 // TSpeedButton
 
-TSpeedButton::TSpeedButton(TComponent* owner) : TGraphicControl(owner), glyph_(std::make_unique<TBitmap>()) {
+TSpeedButton::TSpeedButton(TComponent* owner) : TGraphicControl(owner) {
   SetControlStyle(TControlStyle{csCaptureMouse, csDoubleClicks});
   SetBounds(0, 0, 23, 22);
   SetParentFont(true);
@@ -432,30 +457,20 @@ void TSpeedButton::SetFlat(bool v) {
   Invalidate();
 }
 void TSpeedButton::SetGlyph(TBitmap* b) {
-  if (b) glyph_->Assign(*b);
-  else glyph_ = std::make_unique<TBitmap>();
+  glyph_.SetBitmap(b);
   Invalidate();
 }
 void TSpeedButton::SetNumGlyphs(int n) {
-  n = std::clamp(n, 1, 4);
-  if (n == num_glyphs_) return;
-  num_glyphs_ = n;
-  Invalidate();
+  if (glyph_.SetNumGlyphs(n)) Invalidate();
 }
 void TSpeedButton::SetLayout(TButtonLayout l) {
-  if (l == layout_) return;
-  layout_ = l;
-  Invalidate();
+  if (glyph_.SetLayout(l)) Invalidate();
 }
 void TSpeedButton::SetMargin(int m) {
-  if (m == margin_) return;
-  margin_ = std::max(-1, m);
-  Invalidate();
+  if (glyph_.SetMargin(m)) Invalidate();
 }
 void TSpeedButton::SetSpacing(int s) {
-  if (s == spacing_) return;
-  spacing_ = s;
-  Invalidate();
+  if (glyph_.SetSpacing(s)) Invalidate();
 }
 
 void TSpeedButton::Click() { TGraphicControl::Click(); }
@@ -546,9 +561,7 @@ void TSpeedButton::Paint() {
   TRect inner = r;
   InflateRect(&inner, -1, -1);
   int index = state_ == bsDisabled ? 1 : state_ == bsDown ? 2 : state_ == bsExclusive ? 3 : 0;
-  if (index >= num_glyphs_) index = 0;
-  DrawButtonFace(c, inner, glyph_.get(), num_glyphs_, index, layout_, margin_, spacing_, GetText(), Font(),
-                 Enabled(), pushed ? 1 : 0);
+  glyph_.Draw(c, inner, index, GetText(), Font(), Enabled(), pushed ? 1 : 0);
 }
 
 // ---------------------------------------------------------------------------

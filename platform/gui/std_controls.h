@@ -49,6 +49,27 @@ void DrawButtonFace(TCanvas* canvas, const TRect& client, TBitmap* glyph, int nu
                     TButtonLayout layout, int margin, int spacing, const UnicodeString& caption, TFont* font,
                     bool enabled, int offset);
 
+// The glyph of a button and where it goes beside the caption, shared by
+// the bitmap and speed buttons. Each setter answers whether anything
+// changed, so the button repaints only then.
+struct TButtonGlyph {
+  std::unique_ptr<TBitmap> bitmap = std::make_unique<TBitmap>();
+  int num_glyphs = 1;  // 1..4 cells: up, disabled, down, latched
+  TButtonLayout layout = blGlyphLeft;
+  int margin = -1;  // -1 centres glyph and caption together
+  int spacing = 4;
+
+  void SetBitmap(TBitmap* b);
+  bool SetNumGlyphs(int n);
+  bool SetLayout(TButtonLayout l);
+  bool SetMargin(int m);
+  bool SetSpacing(int s);
+  // Draws glyph cell `index` (the up cell when there is no such cell) and
+  // the caption inside `inner`.
+  void Draw(TCanvas* canvas, const TRect& inner, int index, const UnicodeString& caption, TFont* font,
+            bool enabled, int offset) const;
+};
+
 class TBitBtn : public TButton {
   QX_PERSISTENT(TBitBtn, TButton)
  public:
@@ -59,15 +80,15 @@ class TBitBtn : public TButton {
   // standard button; bkClose closes the form when clicked.
   TBitBtnKind Kind() const { return kind_; }
   void SetKind(TBitBtnKind k);
-  TBitmap* Glyph() { return glyph_.get(); }
+  TBitmap* Glyph() { return glyph_.bitmap.get(); }
   void SetGlyph(TBitmap* b);
-  int NumGlyphs() const { return num_glyphs_; }
+  int NumGlyphs() const { return glyph_.num_glyphs; }
   void SetNumGlyphs(int n);
-  TButtonLayout Layout() const { return layout_; }
+  TButtonLayout Layout() const { return glyph_.layout; }
   void SetLayout(TButtonLayout l);
-  int Margin() const { return margin_; }
+  int Margin() const { return glyph_.margin; }
   void SetMargin(int m);
-  int Spacing() const { return spacing_; }
+  int Spacing() const { return glyph_.spacing; }
   void SetSpacing(int s);
   void Click() override;
 
@@ -76,11 +97,7 @@ class TBitBtn : public TButton {
 
  private:
   TBitBtnKind kind_ = bkCustom;
-  std::unique_ptr<TBitmap> glyph_;
-  int num_glyphs_ = 1;
-  TButtonLayout layout_ = blGlyphLeft;
-  int margin_ = -1;
-  int spacing_ = 4;
+  TButtonGlyph glyph_;
 };
 
 // A button without a window: latches down in a group (GroupIndex), flat or
@@ -99,15 +116,15 @@ class TSpeedButton : public TGraphicControl {
   void SetAllowAllUp(bool v);
   bool Flat() const { return flat_; }
   void SetFlat(bool v);
-  TBitmap* Glyph() { return glyph_.get(); }
+  TBitmap* Glyph() { return glyph_.bitmap.get(); }
   void SetGlyph(TBitmap* b);
-  int NumGlyphs() const { return num_glyphs_; }
+  int NumGlyphs() const { return glyph_.num_glyphs; }
   void SetNumGlyphs(int n);
-  TButtonLayout Layout() const { return layout_; }
+  TButtonLayout Layout() const { return glyph_.layout; }
   void SetLayout(TButtonLayout l);
-  int Margin() const { return margin_; }
+  int Margin() const { return glyph_.margin; }
   void SetMargin(int m);
-  int Spacing() const { return spacing_; }
+  int Spacing() const { return glyph_.spacing; }
   void SetSpacing(int s);
   // The state shown: up, disabled, held down by the mouse, latched.
   TButtonState State() const { return state_; }
@@ -129,11 +146,7 @@ class TSpeedButton : public TGraphicControl {
   int group_index_ = 0;
   bool allow_all_up_ = false;
   bool flat_ = false;
-  std::unique_ptr<TBitmap> glyph_;
-  int num_glyphs_ = 1;
-  TButtonLayout layout_ = blGlyphLeft;
-  int margin_ = -1;
-  int spacing_ = 4;
+  TButtonGlyph glyph_;
 };
 
 // ---------------------------------------------------------------------------
