@@ -1,6 +1,6 @@
 # One static library per folder from the .cpp files beside this CMakeLists.txt
 # (main.cpp excluded: it is the folder's program), and one GoogleTest executable
-# from tests/*.cpp, registered with CTest.
+# from tests/*.cpp, registered with CTest when QX_BUILD_TESTS is on.
 #
 #   qx_module(NAME qx_lib_foundation DEPS qx_platform_rtl ... [QT Widgets ...]
 #             [TEST_DEPS ...] [PROGRAM qxs_gdi])
@@ -30,7 +30,7 @@ function(qx_module)
     set_target_properties(${M_PROGRAM} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
   endif()
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
-  if(tests)
+  if(tests AND QX_BUILD_TESTS)
     add_executable(${M_NAME}_tests ${tests})
     target_link_libraries(${M_NAME}_tests PRIVATE ${M_NAME} ${M_TEST_DEPS} GTest::gtest GTest::gtest_main)
     foreach(q IN LISTS M_QT)

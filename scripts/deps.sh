@@ -22,14 +22,16 @@ qx_ensure_packages() {
 QX_BUILD_PACKAGES=(g++ cmake ninja-build ccache pkg-config qt6-base-dev nlohmann-json3-dev fonts-liberation)
 QX_TEST_PACKAGES=(libgtest-dev libgmock-dev zint zbar-tools qpdf poppler-utils netpbm emf2svg)
 
+# qx_configure_and_build DIR [extra cmake arguments...]
 qx_configure_and_build() {
   local dir="$1"
+  shift
   # Let ccache share results between checkouts of the tree (CI builds a fresh
   # clone in another folder).
   export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
   if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     export QT_QPA_PLATFORM=offscreen
   fi
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
   cmake --build "$dir" -j "$(nproc)"
 }
