@@ -1,0 +1,361 @@
+#include "platform/net/tcp_server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+
+namespace {
+
+constexpr std::size_t kReadChunk = 64 * 1024;
+
+std::string ErrnoText(const char* what, int err) {
+  return std::string(what) + ": " + std::strerror(err);
+}
+
+[[noreturn]] void RaiseSocketError(const char* what, int err) {
+  throw EIdSocketError(ErrnoText(what, err).c_str());
+}
+
+// Length of the UTF-8 sequence that begins with b; a byte that begins none
+// counts as one character.
+std::size_t Utf8SequenceLength(unsigned char b) {
+  if (b < 0x80) return 1;
+  if (b >= 0xC2 && b <= 0xDF) return 2;
+  if (b >= 0xE0 && b <= 0xEF) return 3;
+  if (b >= 0xF0 && b <= 0xF4) return 4;
+  return 1;
+}
+
+}  // namespace
+
+// ---- I/O handler -----------------------------------------------------------
+
+void TIdIOHandler::Close() {
+  if (closed_) return;
+  closed_ = true;
+  ::shutdown(fd_, SHUT_RDWR);
+}
+
+void TIdIOHandler::Compact() {
+  if (pos_ == 0) return;
+  // Move the untaken bytes down only when the taken part is large, so a
+  // stream of short lines costs no copying per line.
+  if (pos_ >= kReadChunk || pos_ * 2 >= in_.size()) {
+    in_.erase(0, pos_);
+    pos_ = 0;
+  }
+}
+
+void TIdIOHandler::Fill() {
+  if (closed_) throw EIdConnClosedGracefully("Connection Closed Gracefully.");
+  if (ReadTimeout >= 0) {
+    pollfd p{fd_, POLLIN, 0};
+    int r;
+    do r = ::poll(&p, 1, ReadTimeout);
+    while (r < 0 && errno == EINTR);
+    if (r == 0) throw EIdReadTimeout("Read timed out.");
+    if (r < 0) RaiseSocketError("poll", errno);
+  }
+  Compact();
+  const std::size_t old = in_.size();
+  in_.resize(old + kReadChunk);
+  ssize_t n;
+  do n = ::recv(fd_, in_.data() + old, kReadChunk, 0);
+  while (n < 0 && errno == EINTR);
+  if (n <= 0) {
+    in_.resize(old);
+    const int err = errno;
+    closed_ = true;
+    if (n == 0) throw EIdConnClosedGracefully("Connection Closed Gracefully.");
+    RaiseSocketError("recv", err);
+  }
+  in_.resize(old + static_cast<std::size_t>(n));
+}
+
+std::string TIdIOHandler::ReadLn() {
+  for (;;) {
+    const std::size_t avail = in_.size() - pos_;
+    const char* base = in_.data() + pos_;
+    const void* lf = scan_ < avail ? std::memchr(base + scan_, '\n', avail - scan_) : nullptr;
+    if (lf) {
+      const std::size_t len = static_cast<const char*>(lf) - base;
+      if (MaxLineLength && len > MaxLineLength) {
+        scan_ = 0;
+        throw EIdReadLnMaxLineLengthExceeded("Max line length exceeded.");
+      }
+      std::string line(base, len);
+      pos_ += len + 1;
+      scan_ = 0;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return line;
+    }
+    scan_ = avail;
+    if (MaxLineLength && avail > MaxLineLength) {
+      scan_ = 0;
+      throw EIdReadLnMaxLineLengthExceeded("Max line length exceeded.");
+    }
+    Fill();
+  }
+}
+
+std::string TIdIOHandler::ReadChar() {
+  while (in_.size() == pos_) Fill();
+  std::size_t want = Utf8SequenceLength(static_cast<unsigned char>(in_[pos_]));
+  // A sequence is taken whole only while its continuation bytes follow; a
+  // broken one gives its first byte alone.
+  std::size_t got = 1;
+  while (got < want) {
+    if (pos_ + got == in_.size()) {
+      try {
+        Fill();
+      } catch (const EIdException&) {
+        break;
+      }
+      continue;
+    }
+    if ((static_cast<unsigned char>(in_[pos_ + got]) & 0xC0) != 0x80) break;
+    ++got;
+  }
+  std::string ch = in_.substr(pos_, got);
+  pos_ += got;
+  scan_ = 0;
+  return ch;
+}
+
+void TIdIOHandler::Write(const std::string& bytes) {
+  if (closed_) throw EIdConnClosedGracefully("Connection Closed Gracefully.");
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      closed_ = true;
+      RaiseSocketError("send", err);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void TIdIOHandler::WriteLn(const std::string& text) { Write(text + "\r\n"); }
+
+// ---- server ----------------------------------------------------------------
+
+struct TIdTCPServer::Conn {
+  Conn(int fd, std::string ip, std::uint16_t port) : fd(fd), context(fd, std::move(ip), port) {}
+  ~Conn() { ::close(fd); }
+  int fd;
+  TIdContext context;
+  std::thread thread;
+  bool finished = false;  // guarded by the server's mutex
+};
+
+TIdTCPServer::~TIdTCPServer() {
+  try {
+    SetActive(false);
+  } catch (...) {
+  }
+}
+
+bool TIdTCPServer::Active() const {
+  std::lock_guard<std::mutex> lock(m_);
+  return active_;
+}
+
+std::vector<std::uint16_t> TIdTCPServer::BoundPorts() const {
+  std::lock_guard<std::mutex> lock(m_);
+  return boundPorts_;
+}
+
+int TIdTCPServer::ConnectionCount() const {
+  std::lock_guard<std::mutex> lock(m_);
+  int n = 0;
+  for (const auto& c : conns_)
+    if (!c->finished) ++n;
+  return n;
+}
+
+void TIdTCPServer::SetActive(bool active) {
+  if (active == Active()) return;
+  if (active)
+    Open();
+  else
+    Close();
+}
+
+void TIdTCPServer::Open() {
+  std::vector<TIdSocketHandle> binds = Bindings;
+  if (binds.empty()) binds.push_back({"", DefaultPort});
+  std::vector<int> fds;
+  std::vector<std::uint16_t> ports;
+  auto fail = [&](const std::string& text) {
+    for (int fd : fds) ::close(fd);
+    throw EIdCouldNotBindSocket(text.c_str());
+  };
+  for (const auto& b : binds) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(b.Port);
+    if (b.IP.empty()) {
+      addr.sin_addr.s_addr = htonl(INADDR_ANY);
+    } else if (::inet_pton(AF_INET, b.IP.c_str(), &addr.sin_addr) != 1) {
+      fail("Could not bind socket. Invalid address " + b.IP + ".");
+    }
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) fail(ErrnoText("socket", errno));
+    fds.push_back(fd);
+    // Lets a restarted server take its port back while old connections are
+    // in TIME_WAIT; on Linux it never lets two listeners share a port.
+    int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, SOMAXCONN) != 0)
+      fail("Could not bind socket. Address and port are already in use.");
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ports.push_back(ntohs(addr.sin_port));
+  }
+  int pipefd[2];
+  if (::pipe2(pipefd, O_CLOEXEC) != 0) fail(ErrnoText("pipe", errno));
+  std::lock_guard<std::mutex> lock(m_);
+  listeners_ = std::move(fds);
+  boundPorts_ = std::move(ports);
+  wakeRead_ = pipefd[0];
+  wakeWrite_ = pipefd[1];
+  stopping_ = false;
+  active_ = true;
+  acceptor_ = std::thread([this] { AcceptLoop(); });
+}
+
+void TIdTCPServer::AcceptLoop() {
+  std::vector<pollfd> pfds;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(m_);
+      ReapFinished();
+      // With every slot taken, new clients wait in the backlog.
+      slotFreed_.wait(lock, [this] {
+        if (stopping_ || MaxConnections <= 0) return true;
+        int n = 0;
+        for (const auto& c : conns_)
+          if (!c->finished) ++n;
+        return n < MaxConnections;
+      });
+      if (stopping_) return;
+      pfds.clear();
+      pfds.push_back({wakeRead_, POLLIN, 0});
+      for (int fd : listeners_) pfds.push_back({fd, POLLIN, 0});
+    }
+    // The time-out lets finished connection threads be joined while no
+    // client comes.
+    int r = ::poll(pfds.data(), pfds.size(), 1000);
+    if (r < 0 && errno != EINTR) return;
+    if (pfds[0].revents) return;  // stopping
+    for (std::size_t i = 1; i < pfds.size(); ++i) {
+      if (!(pfds[i].revents & POLLIN)) continue;
+      sockaddr_in peer{};
+      socklen_t len = sizeof peer;
+      int fd = ::accept4(pfds[i].fd, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
+      if (fd < 0) continue;
+      char ip[INET_ADDRSTRLEN] = {};
+      ::inet_ntop(AF_INET, &peer.sin_addr, ip, sizeof ip);
+      auto conn = std::make_shared<Conn>(fd, ip, ntohs(peer.sin_port));
+      std::lock_guard<std::mutex> lock(m_);
+      if (stopping_) return;  // conn closes its socket as it goes
+      conns_.push_back(conn);
+      try {
+        conn->thread = std::thread([this, conn] { Serve(conn); });
+      } catch (...) {
+        conns_.pop_back();  // no thread to be had: the client is dropped
+      }
+    }
+  }
+}
+
+void TIdTCPServer::Serve(const std::shared_ptr<Conn>& conn) {
+  TIdContext& ctx = conn->context;
+  try {
+    if (OnConnect) OnConnect(ctx);
+    while (ctx.Connection().Connected()) {
+      bool stopping;
+      {
+        std::lock_guard<std::mutex> lock(m_);
+        stopping = stopping_;
+      }
+      if (stopping) break;
+      if (OnExecute)
+        OnExecute(ctx);
+      else
+        ctx.Connection().IOHandler().ReadLn();  // nothing to do: drain
+    }
+  } catch (...) {
+    // Whatever ends a connection ends only that connection.
+  }
+  try {
+    if (OnDisconnect) OnDisconnect(ctx);
+  } catch (...) {
+  }
+  ctx.Connection().Disconnect();
+  std::lock_guard<std::mutex> lock(m_);
+  conn->finished = true;
+  slotFreed_.notify_all();
+}
+
+void TIdTCPServer::ReapFinished() {
+  for (auto it = conns_.begin(); it != conns_.end();) {
+    if ((*it)->finished) {
+      if ((*it)->thread.joinable()) (*it)->thread.join();
+      it = conns_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void TIdTCPServer::Close() {
+  std::vector<std::shared_ptr<Conn>> conns;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    if (!active_) return;
+    stopping_ = true;
+    char b = 0;
+    [[maybe_unused]] auto w = ::write(wakeWrite_, &b, 1);
+    slotFreed_.notify_all();
+  }
+  if (acceptor_.joinable()) acceptor_.join();
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    for (int fd : listeners_) ::close(fd);
+    listeners_.clear();
+    ::close(wakeRead_);
+    ::close(wakeWrite_);
+    wakeRead_ = wakeWrite_ = -1;
+    conns = conns_;
+  }
+  // Cut the connections off so their blocked reads and writes return, and
+  // give their handlers the termination wait to end. The threads are joined
+  // even past it: a handler still running must not outlive the server it
+  // calls into.
+  for (auto& c : conns) ::shutdown(c->fd, SHUT_RDWR);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, TerminateWaitTime));
+  {
+    std::unique_lock<std::mutex> lock(m_);
+    slotFreed_.wait_until(lock, deadline, [&] {
+      return std::all_of(conns.begin(), conns.end(), [](const auto& c) { return c->finished; });
+    });
+  }
+  for (auto& c : conns)
+    if (c->thread.joinable()) c->thread.join();
+  std::lock_guard<std::mutex> lock(m_);
+  conns_.clear();
+  boundPorts_.clear();
+  active_ = false;
+}

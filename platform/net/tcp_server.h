@@ -1,0 +1,157 @@
+#pragma once
+// A multi-threaded TCP server in the shape the print server's TCP front is
+// written against: a listener that runs every connection on a thread of its
+// own and calls OnConnect once and then OnExecute again and again until the
+// connection ends; each connection has an I/O handler with line reads of a
+// bounded length, character reads and CR LF line writes.
+//
+// Texts are bytes: the handler reads and writes UTF-8 and leaves decoding to
+// the caller. A failure of the connection itself (the peer closed it, a
+// network error, the server stopping) is raised from the read or write; the
+// server catches whatever leaves OnExecute and closes that connection.
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/rtl/exceptions.h"
+
+QX_EXCEPTION(EIdException, Exception)
+// The peer closed the connection, or the server closed it while stopping.
+QX_EXCEPTION(EIdConnClosedGracefully, EIdException)
+QX_EXCEPTION(EIdSocketError, EIdException)
+QX_EXCEPTION(EIdCouldNotBindSocket, EIdException)
+QX_EXCEPTION(EIdReadTimeout, EIdException)
+// ReadLn found no line feed within MaxLineLength bytes; the bytes not taken
+// stay in the connection's input.
+QX_EXCEPTION(EIdReadLnMaxLineLengthExceeded, EIdException)
+
+// The default maximum line length of a new connection.
+constexpr std::size_t IdMaxLineLengthDefault = 16 * 1024;
+
+class TIdIOHandler {
+ public:
+  explicit TIdIOHandler(int fd) : fd_(fd) {}
+  TIdIOHandler(const TIdIOHandler&) = delete;
+  TIdIOHandler& operator=(const TIdIOHandler&) = delete;
+
+  // Longest line ReadLn takes, counted in bytes before the line feed (a
+  // carriage return before it included). 0 means no limit.
+  std::size_t MaxLineLength = IdMaxLineLengthDefault;
+  // Milliseconds a read waits for data; negative waits for ever.
+  int ReadTimeout = -1;
+
+  // One line up to a line feed, without it and without a carriage return
+  // right before it.
+  std::string ReadLn();
+  // One UTF-8 character (1 to 4 bytes; a byte that starts no valid sequence
+  // is one character of its own).
+  std::string ReadChar();
+  // The text followed by CR LF.
+  void WriteLn(const std::string& text);
+  void Write(const std::string& bytes);
+  // Bytes read from the peer and not taken yet.
+  std::size_t InputBufferSize() const { return in_.size() - pos_; }
+  bool Connected() const { return !closed_; }
+  void Close();
+
+ private:
+  // Reads more bytes into the buffer; raises when the connection ends.
+  void Fill();
+  void Compact();
+
+  int fd_;
+  bool closed_ = false;
+  std::string in_;
+  std::size_t pos_ = 0;   // first byte not yet taken
+  std::size_t scan_ = 0;  // bytes from pos_ already searched for a line feed
+};
+
+class TIdTCPConnection {
+ public:
+  explicit TIdTCPConnection(int fd) : io_(fd) {}
+  TIdIOHandler& IOHandler() { return io_; }
+  void Disconnect() { io_.Close(); }
+  bool Connected() const { return io_.Connected(); }
+
+ private:
+  TIdIOHandler io_;
+};
+
+class TIdContext {
+ public:
+  TIdContext(int fd, std::string peerIP, std::uint16_t peerPort)
+      : connection_(fd), peerIP_(std::move(peerIP)), peerPort_(peerPort) {}
+  TIdTCPConnection& Connection() { return connection_; }
+  const std::string& PeerIP() const { return peerIP_; }
+  std::uint16_t PeerPort() const { return peerPort_; }
+
+ private:
+  TIdTCPConnection connection_;
+  std::string peerIP_;
+  std::uint16_t peerPort_;
+};
+
+struct TIdSocketHandle {
+  std::string IP;  // dotted IPv4 address; empty means every local address
+  std::uint16_t Port = 0;
+};
+
+class TIdTCPServer {
+ public:
+  using TIdServerThreadEvent = std::function<void(TIdContext&)>;
+
+  TIdTCPServer() = default;
+  TIdTCPServer(const TIdTCPServer&) = delete;
+  TIdTCPServer& operator=(const TIdTCPServer&) = delete;
+  // Stops the server (the termination wait included).
+  ~TIdTCPServer();
+
+  TIdServerThreadEvent OnConnect;
+  TIdServerThreadEvent OnExecute;
+  TIdServerThreadEvent OnDisconnect;
+
+  // Port of the default binding, used when Bindings is empty: every local
+  // IPv4 address.
+  std::uint16_t DefaultPort = 0;
+  std::vector<TIdSocketHandle> Bindings;
+  // Milliseconds that stopping gives the handlers of open connections to
+  // end once their sockets are cut off.
+  int TerminateWaitTime = 5000;
+  // Connections served at once; further clients wait in the listen backlog
+  // until one ends. 0 means no limit.
+  int MaxConnections = 0;
+
+  bool Active() const;
+  // Opening binds every binding (or the default one) and starts listening;
+  // a port in use raises EIdCouldNotBindSocket and leaves the server closed.
+  // Closing stops listening, cuts open connections off, gives their handlers
+  // TerminateWaitTime to end and waits for their threads.
+  void SetActive(bool active);
+  // The ports actually listened on, in binding order (useful with port 0).
+  std::vector<std::uint16_t> BoundPorts() const;
+  // Connections being served now.
+  int ConnectionCount() const;
+
+ private:
+  struct Conn;
+  void Open();
+  void Close();
+  void AcceptLoop();
+  void Serve(const std::shared_ptr<Conn>& conn);
+  void ReapFinished();
+
+  mutable std::mutex m_;
+  std::condition_variable slotFreed_;  // a connection ended, or stopping
+  bool active_ = false;
+  bool stopping_ = false;
+  std::vector<int> listeners_;
+  std::vector<std::uint16_t> boundPorts_;
+  int wakeRead_ = -1, wakeWrite_ = -1;
+  std::thread acceptor_;
+  std::vector<std::shared_ptr<Conn>> conns_;
+};

@@ -1,0 +1,254 @@
+#include "platform/net/tcp_server.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A plain blocking client on loopback.
+class Client {
+ public:
+  explicit Client(std::uint16_t port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~Client() { Close(); }
+  bool ok() const { return fd_ >= 0; }
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  void Send(const std::string& s) {
+    std::size_t done = 0;
+    while (done < s.size()) {
+      ssize_t n = ::send(fd_, s.data() + done, s.size() - done, MSG_NOSIGNAL);
+      if (n <= 0) return;
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  // One reply line with its CR LF, or "" on time-out or end of stream.
+  std::string ReadLine(int timeoutMs = 5000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      auto p = buf_.find("\r\n");
+      if (p != std::string::npos) {
+        std::string line = buf_.substr(0, p);
+        buf_.erase(0, p + 2);
+        return line;
+      }
+      int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
+      if (left <= 0) return "";
+      pollfd pf{fd_, POLLIN, 0};
+      if (::poll(&pf, 1, left) <= 0) return "";
+      char tmp[4096];
+      ssize_t n = ::recv(fd_, tmp, sizeof tmp, 0);
+      if (n <= 0) return "";
+      buf_.append(tmp, static_cast<std::size_t>(n));
+    }
+  }
+  // True when the server closed the connection within the time.
+  bool SeesEnd(int timeoutMs = 5000) {
+    pollfd pf{fd_, POLLIN, 0};
+    if (::poll(&pf, 1, timeoutMs) <= 0) return false;
+    char tmp[256];
+    return ::recv(fd_, tmp, sizeof tmp, 0) <= 0;
+  }
+
+ private:
+  int fd_ = -1;
+  std::string buf_;
+};
+
+// Answers "[line]" per line; an over-long line is dropped to its line feed
+// and answered "TOO LONG".
+struct EchoServer {
+  TIdTCPServer server;
+  std::atomic<int> disconnects{0};
+  explicit EchoServer(std::size_t maxLine = 100) {
+    server.OnConnect = [maxLine](TIdContext& c) { c.Connection().IOHandler().MaxLineLength = maxLine; };
+    server.OnExecute = [](TIdContext& c) {
+      auto& io = c.Connection().IOHandler();
+      try {
+        std::string line = io.ReadLn();
+        io.WriteLn("[" + line + "]");
+      } catch (const EIdReadLnMaxLineLengthExceeded&) {
+        try {
+          while (io.ReadChar() != "\n") {
+          }
+        } catch (const EIdException&) {
+        }
+        io.WriteLn("TOO LONG");
+      }
+    };
+    server.OnDisconnect = [this](TIdContext&) { ++disconnects; };
+    server.TerminateWaitTime = 500;
+    server.SetActive(true);
+  }
+  std::uint16_t port() const { return server.BoundPorts().at(0); }
+};
+
+TEST(TcpServer, LinesAreSplitAtLineFeedsWithTheCarriageReturnBeforeThemDropped) {
+  EchoServer s;
+  Client c(s.port());
+  ASSERT_TRUE(c.ok());
+  struct Case {
+    const char* sent;
+    const char* reply;
+  } cases[] = {
+      {"abc\n", "[abc]"}, {"x\r\n", "[x]"},           {"\n", "[]"},
+      {"\r\n", "[]"},     {"a\rb\n", "[a\rb]"},       {"a\r\r\n", "[a\r]"},
+      {"za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87\n", "[za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87]"},
+  };
+  for (const auto& k : cases) {
+    c.Send(k.sent);
+    EXPECT_EQ(c.ReadLine(), k.reply) << k.sent;
+  }
+  // Several lines in one packet and one line in many.
+  c.Send("one\ntwo\nth");
+  EXPECT_EQ(c.ReadLine(), "[one]");
+  EXPECT_EQ(c.ReadLine(), "[two]");
+  std::this_thread::sleep_for(50ms);
+  c.Send("ree\n");
+  EXPECT_EQ(c.ReadLine(), "[three]");
+}
+
+TEST(TcpServer, MaximumLineLengthCountsBytesBeforeTheLineFeedAndTheConnectionGoesOn) {
+  EchoServer s(10);
+  Client c(s.port());
+  c.Send(std::string(10, 'a') + "\n");
+  EXPECT_EQ(c.ReadLine(), "[" + std::string(10, 'a') + "]");
+  c.Send(std::string(11, 'b') + "\nnext\n");
+  EXPECT_EQ(c.ReadLine(), "TOO LONG");
+  EXPECT_EQ(c.ReadLine(), "[next]");
+  // An over-long line arriving in pieces, its line feed much later.
+  c.Send(std::string(25, 'c'));
+  std::this_thread::sleep_for(50ms);
+  c.Send(std::string(3000, 'd'));
+  std::this_thread::sleep_for(50ms);
+  c.Send("\xC5\xBC\nlast\n");
+  EXPECT_EQ(c.ReadLine(), "TOO LONG");
+  EXPECT_EQ(c.ReadLine(), "[last]");
+}
+
+TEST(TcpServer, ReadCharTakesWholeUtf8SequencesAndLoneBytes) {
+  TIdTCPServer server;
+  std::vector<std::string> got;
+  std::mutex m;
+  server.OnExecute = [&](TIdContext& c) {
+    std::string ch = c.Connection().IOHandler().ReadChar();
+    std::lock_guard<std::mutex> lock(m);
+    got.push_back(ch);
+    if (ch == "\n") c.Connection().IOHandler().WriteLn("done");
+  };
+  server.SetActive(true);
+  Client c(server.BoundPorts().at(0));
+  c.Send("a\xC5\xBC\xFF\xC5" "b\xF0\x9F\x98\x80\n");
+  ASSERT_EQ(c.ReadLine(), "done");
+  std::lock_guard<std::mutex> lock(m);
+  EXPECT_EQ(got, (std::vector<std::string>{"a", "\xC5\xBC", "\xFF", "\xC5", "b", "\xF0\x9F\x98\x80", "\n"}));
+}
+
+TEST(TcpServer, ManyClientsAtOnceEachGetTheirOwnReplies) {
+  EchoServer s;
+  constexpr int kClients = 40, kLines = 25;
+  std::atomic<int> good{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kClients; ++i)
+    threads.emplace_back([&, i] {
+      Client c(s.port());
+      for (int j = 0; j < kLines; ++j) {
+        std::string text = std::to_string(i) + ":" + std::to_string(j);
+        c.Send(text + "\n");
+        if (c.ReadLine() == "[" + text + "]") ++good;
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(good, kClients * kLines);
+}
+
+TEST(TcpServer, ConnectionsBeyondTheLimitWaitUntilOneEnds) {
+  EchoServer s;
+  s.server.SetActive(false);
+  s.server.MaxConnections = 2;
+  s.server.SetActive(true);
+  Client a(s.port()), b(s.port());
+  a.Send("a\n");
+  b.Send("b\n");
+  EXPECT_EQ(a.ReadLine(), "[a]");
+  EXPECT_EQ(b.ReadLine(), "[b]");
+  Client third(s.port());
+  ASSERT_TRUE(third.ok());  // the backlog takes it
+  third.Send("c\n");
+  EXPECT_EQ(third.ReadLine(300), "");
+  a.Close();
+  EXPECT_EQ(third.ReadLine(), "[c]");
+}
+
+TEST(TcpServer, APortInUseIsRefusedAndLeavesTheServerClosed) {
+  EchoServer s;
+  TIdTCPServer other;
+  other.DefaultPort = s.port();
+  EXPECT_THROW(other.SetActive(true), EIdCouldNotBindSocket);
+  EXPECT_FALSE(other.Active());
+  // Closing frees the port for the next server at once.
+  const auto port = s.port();
+  s.server.SetActive(false);
+  other.SetActive(true);
+  EXPECT_TRUE(other.Active());
+  EXPECT_EQ(other.BoundPorts().at(0), port);
+}
+
+TEST(TcpServer, StoppingCutsIdleAndVanishedClientsOffPromptly) {
+  EchoServer s;
+  Client idle(s.port());
+  Client half(s.port());
+  half.Send("no line feed yet");
+  {
+    Client gone(s.port());
+    gone.Send("partial");
+  }  // vanishes mid-line: its thread ends on its own
+  for (int i = 0; i < 100 && s.server.ConnectionCount() != 2; ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(s.server.ConnectionCount(), 2);
+  const auto port = s.port();
+  const auto t0 = std::chrono::steady_clock::now();
+  s.server.SetActive(false);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
+  EXPECT_TRUE(idle.SeesEnd());
+  EXPECT_TRUE(half.SeesEnd());
+  EXPECT_EQ(s.disconnects, 3);
+  EXPECT_FALSE(Client(port).ok());
+}
+
+TEST(TcpServer, AHandlerThatThrowsEndsOnlyItsOwnConnection) {
+  TIdTCPServer server;
+  server.OnExecute = [](TIdContext& c) {
+    std::string line = c.Connection().IOHandler().ReadLn();
+    if (line == "boom") throw std::runtime_error("boom");
+    c.Connection().IOHandler().WriteLn("ok");
+  };
+  server.SetActive(true);
+  Client a(server.BoundPorts().at(0)), b(server.BoundPorts().at(0));
+  a.Send("boom\n");
+  EXPECT_TRUE(a.SeesEnd());
+  b.Send("x\n");
+  EXPECT_EQ(b.ReadLine(), "ok");
+}
+
+}  // namespace
