@@ -180,7 +180,9 @@ TDateTime TdtTools::ReadDateAndTimeWords(const AnsiString& text, bool fourDigitY
     }
   }
   TDateTime date = ReadLocaleDate(dateWord, fourDigitYear);
-  return date + ReadTimeRule(timeWord);
+  // Before 30 December 1899 the day counts back while the time still counts
+  // forward, so the two are not simply added.
+  return ComposeDateTime(date, ReadTimeRule(timeWord));
 }
 
 TDateTime TdtTools::ReadCompileDate(const AnsiString& text) {
@@ -249,7 +251,7 @@ TDateTime TdtTools::ReadCompressed(const AnsiString& text) {
     }
     TDateTime time;
     if (!TryEncodeTime(h, mi, s, ms, time)) fail();
-    date += time;
+    date = ComposeDateTime(date, time);
   }
   return date;
 }

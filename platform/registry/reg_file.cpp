@@ -158,6 +158,14 @@ void FormatKey(std::string& out, const TRegKey& key, const std::string& path, bo
 
 }  // namespace
 
+bool IsWritableRegName(std::string_view utf8Name) {
+  for (char c : utf8Name) {
+    unsigned char b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) return false;
+  }
+  return true;
+}
+
 std::string FoldRegName(std::string_view utf8Name) {
   return WideToUtf8(WideUpperCase(Utf8ToWide(utf8Name)));
 }
@@ -184,7 +192,8 @@ std::string Utf8ToUtf16LeZ(std::string_view utf8) {
   return out;
 }
 
-TRegKey::TRegKey(const TRegKey& other) : name_(other.name_), values_(other.values_) {
+TRegKey::TRegKey(const TRegKey& other)
+    : name_(other.name_), values_(other.values_), valueIndex_(other.valueIndex_) {
   for (const auto& [folded, sub] : other.subKeys_) subKeys_.emplace(folded, std::make_unique<TRegKey>(*sub));
 }
 
@@ -203,15 +212,14 @@ TRegKey* TRegKey::AddSubKey(std::string_view name) {
 bool TRegKey::DeleteSubKey(std::string_view name) { return subKeys_.erase(FoldRegName(name)) > 0; }
 
 const TRegValue* TRegKey::FindValue(std::string_view name) const {
-  std::string folded = FoldRegName(name);
-  for (const TRegValue& v : values_)
-    if (FoldRegName(v.name) == folded) return &v;
-  return nullptr;
+  auto it = valueIndex_.find(FoldRegName(name));
+  return it == valueIndex_.end() ? nullptr : &values_[it->second];
 }
 
 void TRegKey::SetValue(std::string_view name, std::uint32_t type, std::string data) {
-  if (const TRegValue* found = FindValue(name)) {
-    TRegValue& v = const_cast<TRegValue&>(*found);
+  auto [it, added] = valueIndex_.try_emplace(FoldRegName(name), values_.size());
+  if (!added) {
+    TRegValue& v = values_[it->second];
     v.type = type;
     v.data = std::move(data);
     return;
@@ -220,14 +228,14 @@ void TRegKey::SetValue(std::string_view name, std::uint32_t type, std::string da
 }
 
 bool TRegKey::DeleteValue(std::string_view name) {
-  std::string folded = FoldRegName(name);
-  for (auto it = values_.begin(); it != values_.end(); ++it) {
-    if (FoldRegName(it->name) == folded) {
-      values_.erase(it);
-      return true;
-    }
-  }
-  return false;
+  auto it = valueIndex_.find(FoldRegName(name));
+  if (it == valueIndex_.end()) return false;
+  const std::size_t place = it->second;
+  valueIndex_.erase(it);
+  values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(place));
+  for (auto& [folded, index] : valueIndex_)
+    if (index > place) --index;
+  return true;
 }
 
 TRegKey* TRegKey::Find(const std::vector<std::string>& path) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 constexpr std::uint32_t REG_NONE = 0;
@@ -61,12 +62,19 @@ class TRegKey {
   std::string name_;
   std::map<std::string, std::unique_ptr<TRegKey>> subKeys_;
   std::vector<TRegValue> values_;
+  // Folded value name -> its place in values_, so that a key with many
+  // values is read and changed without comparing every name.
+  std::unordered_map<std::string, std::size_t> valueIndex_;
 };
 
 // Keys nest at most this many levels below the root, as on Windows. The
 // tree is walked and freed recursively, so a deeper key is neither read
 // from a file nor created.
 constexpr std::size_t kMaxRegKeyDepth = 512;
+
+// True when a key or value name can be written to the file and read back:
+// it holds no control character (a line break would end the line midway).
+bool IsWritableRegName(std::string_view utf8Name);
 
 // The folded form under which names are compared: upper case through the
 // Windows-1250 table where a character has a byte there, ASCII rules

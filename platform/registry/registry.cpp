@@ -181,6 +181,13 @@ std::vector<std::string> SplitKey(const AnsiString& key) {
   throw ERegistryException(AnsiString(before) + name + after);
 }
 
+// A key path whose names can all be written to the file.
+bool WritablePath(const std::vector<std::string>& path) {
+  for (const std::string& part : path)
+    if (!IsWritableRegName(part)) return false;
+  return true;
+}
+
 TRegDataType DataTypeOf(std::uint32_t type) {
   switch (type) {
     case REG_SZ: return rdString;
@@ -245,7 +252,7 @@ bool TRegistry::OpenKey(const AnsiString& key, bool canCreate) {
   auto tree = store->Read();
   if (!tree->Find(path)) {
     if (!canCreate || !(access_ & KEY_CREATE_SUB_KEY)) return false;
-    if (path.size() > kMaxRegKeyDepth) {
+    if (path.size() > kMaxRegKeyDepth || !WritablePath(path)) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return false;
     }
@@ -283,6 +290,10 @@ bool TRegistry::CreateKey(const AnsiString& key) {
   bool ok = store && (access_ & KEY_CREATE_SUB_KEY) && path.size() <= kMaxRegKeyDepth &&
             store->Modify([&](TRegKey& root) {
               if (root.Find(path)) return TChange::Unchanged;
+              if (!WritablePath(path)) {
+                SetLastError(ERROR_INVALID_PARAMETER);
+                return TChange::Refused;
+              }
               root.Create(path);
               return TChange::Changed;
             });
@@ -409,6 +420,12 @@ bool TRegistry::DeleteValue(const AnsiString& name) {
 
 void TRegistry::PutValue(const AnsiString& name, std::uint32_t type, std::string data) {
   std::string utf8 = AnsiToUtf8(name);
+  // A control character in a name would break the file's line and, with it,
+  // every later change to the root: refused before anything is written.
+  if (!IsWritableRegName(utf8)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    RaiseFmt("Failed to set data for '", name, "'");
+  }
   bool ok = CanWrite() && StoreFor(root_)->Modify([&](TRegKey& root) {
               TRegKey* k = root.Find(path_);
               if (!k) {

@@ -160,16 +160,21 @@ char ByteOf(char16_t c) {
 }
 
 // Fifteen significant digits of |v| (v finite, non-zero): the digits without
-// trailing zeros and the decimal exponent of the first one.
+// trailing zeros and the decimal exponent of the first one. Anything else
+// gives the digit "0" with exponent 0.
 void Digits15(double v, std::string& digits, int& exponent) {
+  digits = "0";
+  exponent = 0;
+  if (!std::isfinite(v) || v == 0) return;
   char buf[64];
   auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 14);
-  std::string s(buf, res.ptr);
+  std::string_view s(buf, static_cast<std::size_t>(res.ptr - buf));
   std::size_t e = s.find('e');
+  if (res.ec != std::errc() || e == std::string_view::npos) return;
   digits.clear();
   for (std::size_t i = 0; i < e; ++i)
     if (s[i] != '.') digits += s[i];
-  exponent = std::stoi(s.substr(e + 1));
+  std::from_chars(s.data() + e + 1 + (s[e + 1] == '+' ? 1 : 0), s.data() + s.size(), exponent);
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
 }
 
@@ -349,18 +354,12 @@ std::vector<std::string> SplitSections(std::string_view format) {
   return out;
 }
 
-// Decimal digits of |v| rounded half away from zero to `decimals` places,
-// starting from its fifteen significant digits: integer and fraction parts.
-void RoundedFixed(double v, int decimals, std::string& intPart, std::string& fracPart) {
-  intPart.clear();
-  fracPart.assign(decimals, '0');
-  if (v == 0) return;
-  std::string digits;
-  int e;
-  Digits15(v, digits, e);
-  // all digits as an integer-part/fraction-part string of the exact decimal
-  int pointPos = e + 1;  // digits before the point
-  // Build digit sequence with the point after pointPos digits.
+// Significant digits with the decimal point after pointPos of them (before
+// the first when pointPos <= 0, after zeros when negative), rounded half away
+// from zero to `decimals` places: integer part (without leading zeros) and
+// fraction part.
+void RoundedDigits(const std::string& digits, int pointPos, int decimals, std::string& intPart,
+                   std::string& fracPart) {
   std::string seq;
   if (pointPos > 0) {
     seq = digits;
@@ -391,13 +390,29 @@ void RoundedFixed(double v, int decimals, std::string& intPart, std::string& fra
   intPart = nz == std::string::npos ? std::string() : intPart.substr(nz);
 }
 
+// Decimal digits of |v| rounded half away from zero to `decimals` places,
+// starting from its fifteen significant digits: integer and fraction parts.
+void RoundedFixed(double v, int decimals, std::string& intPart, std::string& fracPart) {
+  intPart.clear();
+  fracPart.assign(decimals, '0');
+  if (v == 0) return;
+  std::string digits;
+  int e;
+  Digits15(v, digits, e);
+  RoundedDigits(digits, e + 1, decimals, intPart, fracPart);
+}
+
 AnsiString ApplySection(std::string_view sec, double v, const TFormatSettings& fs, bool& allZero) {
   const char decSep = ByteOf(fs.DecimalSeparator);
   const char thouSep = ByteOf(fs.ThousandSeparator);
   // Survey the picture.
+  // Both passes read the picture alike: the first "E+" or "E-" outside
+  // quotes is the exponent, with the zeros right after it its digits; every
+  // other "0" and "#", after the exponent too, is a digit placeholder.
   int intPlaces = 0, firstZeroInt = -1, fracPlaces = 0, lastZeroFrac = 0;
   bool point = false, thousands = false, sci = false, expPlus = false;
   int expDigits = 0;
+  std::size_t expAt = std::string_view::npos;
   char quote = 0;
   for (std::size_t i = 0; i < sec.size(); ++i) {
     char c = sec[i];
@@ -407,8 +422,6 @@ AnsiString ApplySection(std::string_view sec, double v, const TFormatSettings& f
     }
     if (c == '"' || c == '\'') {
       quote = c;
-    } else if (sci) {
-      continue;
     } else if (c == '0' || c == '#') {
       if (point) {
         ++fracPlaces;
@@ -421,14 +434,17 @@ AnsiString ApplySection(std::string_view sec, double v, const TFormatSettings& f
       point = true;
     } else if (c == ',') {
       thousands = true;
-    } else if ((c == 'E' || c == 'e') && i + 1 < sec.size() && (sec[i + 1] == '+' || sec[i + 1] == '-')) {
+    } else if (!sci && (c == 'E' || c == 'e') && i + 1 < sec.size() && (sec[i + 1] == '+' || sec[i + 1] == '-')) {
       sci = true;
+      expAt = i;
       expPlus = sec[i + 1] == '+';
-      for (std::size_t k = i + 2; k < sec.size() && sec[k] == '0'; ++k) ++expDigits;
+      for (i += 1; i + 1 < sec.size() && sec[i + 1] == '0'; ++i) ++expDigits;
     }
   }
   if (expDigits > 4) expDigits = 4;
   int minInt = firstZeroInt < 0 ? 0 : intPlaces - firstZeroInt;
+  // A scientific mantissa always has its digit before the point, even for 0.
+  if (sci && minInt < 1) minInt = 1;
 
   std::string ip, fp;
   int exponent = 0;
@@ -437,12 +453,13 @@ AnsiString ApplySection(std::string_view sec, double v, const TFormatSettings& f
     int e;
     Digits15(v, digits, e);
     int lead = intPlaces > 0 ? intPlaces : 1;
+    // The mantissa is taken from the digits themselves: dividing by a power
+    // of ten could overflow or underflow for exponents near the limits.
     exponent = e - (lead - 1);
-    double scaled = std::fabs(v) / std::pow(10.0, exponent);
-    RoundedFixed(scaled, fracPlaces, ip, fp);
+    RoundedDigits(digits, lead, fracPlaces, ip, fp);
     if (static_cast<int>(ip.size()) > lead) {  // rounding carried over
       ++exponent;
-      RoundedFixed(std::fabs(v) / std::pow(10.0, exponent), fracPlaces, ip, fp);
+      RoundedDigits(digits, lead - 1, fracPlaces, ip, fp);
     }
   } else {
     RoundedFixed(std::fabs(v), fracPlaces, ip, fp);
@@ -457,6 +474,7 @@ AnsiString ApplySection(std::string_view sec, double v, const TFormatSettings& f
   bool inFrac = false, done = false;
   const int extra = static_cast<int>(ip.size()) - intPlaces;  // digits beyond the placeholders
   auto emitIntDigit = [&](int digitPos) {
+    if (digitPos < 0 || digitPos >= static_cast<int>(ip.size())) return;
     out += ip[digitPos];
     int remaining = static_cast<int>(ip.size()) - 1 - digitPos;
     if (thousands && remaining > 0 && remaining % 3 == 0) out += thouSep;
@@ -490,7 +508,7 @@ AnsiString ApplySection(std::string_view sec, double v, const TFormatSettings& f
       if (!fp.empty()) out += decSep;
     } else if (c == ',') {
       // grouping, not a character of its own
-    } else if ((c == 'E' || c == 'e') && sci && i + 1 < sec.size() && (sec[i + 1] == '+' || sec[i + 1] == '-')) {
+    } else if (i == expAt) {
       if (!inFrac && intPlaces == 0)
         for (int k = 0; k < extra; ++k) emitIntDigit(k);
       out += c;

@@ -1,7 +1,9 @@
 #include "platform/rtl/threads.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <chrono>
-#include <functional>
 
 void TEvent::SetEvent() {
   {
@@ -41,9 +43,9 @@ std::uint64_t GetTickCount64() {
 
 std::uint32_t GetTickCount() { return static_cast<std::uint32_t>(GetTickCount64()); }
 
-std::uint32_t GetCurrentThreadId() {
-  return static_cast<std::uint32_t>(std::hash<std::thread::id>{}(std::this_thread::get_id()));
-}
+// The kernel's number for the thread, as ps -L, /proc and debuggers show it;
+// unique among the threads alive at one time.
+std::uint32_t GetCurrentThreadId() { return static_cast<std::uint32_t>(syscall(SYS_gettid)); }
 
 void Sleep(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 

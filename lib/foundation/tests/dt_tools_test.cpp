@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 
 #include "lib/foundation/dt_tools.h"
@@ -163,4 +164,41 @@ TEST(TdtTools, RefusalsKeepTheOldValue) {
             "Exception: [TdtTools] Błąd wprowadzania daty i czasu. Poprawny format: YYYYMMDDHHNNSSmmm");
   EXPECT_EQ(Raised([&] { t.FromString("1", fmtSQLAnyDate); }),
             "Exception: [TdtTools] Konwersja według formatu 9 nie jest obsługiwana");
+}
+
+// Before 30 December 1899 the whole part of a value counts back while its
+// fraction still counts forward from midnight: a date and a time read apart
+// are joined, not added, in the compressed form and in the date-and-time
+// words alike.
+TEST(TdtTools, DatesAndTimesEitherSideOf1899RoundTrip) {
+  TFormatSettingsOverride o(Polish());
+  for (const char* text : {"18991229120000000", "18000101063000000"}) {
+    TdtTools t(0);
+    t.FromString(text, fmtDateTimeCompressed);
+    EXPECT_EQ(t.ToString(fmtDateTimeCompressed), text);
+  }
+  struct Case { int y, m, d, h, n, s, z; };
+  const Case cases[] = {
+      {1800, 1, 1, 6, 30, 0, 0},     {1601, 2, 28, 23, 59, 59, 999}, {1899, 12, 28, 0, 0, 0, 1},
+      {1899, 12, 29, 12, 0, 0, 0},   {1899, 12, 29, 23, 59, 59, 0},  {1899, 12, 29, 0, 0, 0, 0},
+      {1899, 12, 30, 0, 0, 0, 0},    {1899, 12, 30, 6, 0, 0, 0},     {1899, 12, 31, 18, 15, 30, 250},
+      {1900, 1, 1, 0, 0, 1, 0},      {2023, 1, 5, 14, 7, 9, 45},     {1, 1, 1, 1, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const TDateTime v = EncodeDateTime(c.y, c.m, c.d, c.h, c.n, c.s, c.z);
+    char compressed[32];
+    std::snprintf(compressed, sizeof compressed, "%04d%02d%02d%02d%02d%02d%03d", c.y, c.m, c.d, c.h, c.n, c.s, c.z);
+    TdtTools t(kSample);
+    t.FromString(compressed, fmtDateTimeCompressed);
+    EXPECT_EQ(t.Value(), v) << compressed;
+    EXPECT_EQ(TdtTools(v).ToString(fmtDateTimeCompressed), compressed);
+    if (c.y < 1000) continue;  // the locale's date reading takes four-digit years from 1000
+    char words[40];
+    std::snprintf(words, sizeof words, "%02d.%02d.%04d %02d:%02d:%02d.%03d", c.d, c.m, c.y, c.h, c.n, c.s, c.z);
+    for (int form : {fmt4YDateTime, fmtDateTime}) {
+      TdtTools w(kSample);
+      w.FromString(words, form);
+      EXPECT_EQ(w.Value(), v) << words << " form " << form;
+    }
+  }
 }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 
@@ -450,4 +451,87 @@ TEST_F(RegistryTest, KeysAreNotCreatedBeyondTheNestingLimit) {
   int bad = -1;
   ParseRegFile(ReadRaw(), "HKEY_LOCAL_MACHINE", &bad);
   EXPECT_EQ(bad, 0);
+}
+
+// A name with a control character would break its line in the file, and a
+// file that no longer reads takes no further change: such names are refused
+// with the registry's error before anything is written, and the root stays
+// writable.
+TEST_F(RegistryTest, NamesWithControlCharactersAreRefused) {
+  TRegistry reg;
+  reg.SetRootKey(HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(reg.OpenKey("\\Software\\Odd", true));
+  reg.WriteString("before", "0");
+  const std::string before = ReadRaw();
+  const AnsiString names[] = {"odd\nname", "odd\rname", "tab\there", AnsiString("nul\0x", 5), "del\x7F",
+                              "\x1B"};
+  for (const AnsiString& name : names) {
+    try {
+      reg.WriteString(name, "1");
+      ADD_FAILURE() << "no error for a value name";
+    } catch (const ERegistryException& e) {
+      EXPECT_EQ(e.MessageA(), "Failed to set data for '" + name + "'");
+    }
+    EXPECT_THROW(reg.WriteInteger(name, 1), ERegistryException);
+    EXPECT_THROW(reg.WriteBinaryData(name, "ab", 2), ERegistryException);
+    EXPECT_THROW(reg.CreateKey("\\Software\\Odd\\" + name), ERegistryException);
+    EXPECT_FALSE(reg.OpenKey("\\Software\\" + name + "\\Below", true));
+    EXPECT_EQ(reg.CurrentPath(), "Software\\Odd");
+    EXPECT_FALSE(reg.ValueExists(name));
+    EXPECT_EQ(ReadRaw(), before);
+  }
+  reg.WriteString("after", "1");
+  ASSERT_TRUE(reg.OpenKey("\\Software\\Odd\\Fine name", true));
+  reg.WriteInteger("N", 2);
+  int bad = -1;
+  auto tree = ParseRegFile(ReadRaw(), "HKEY_LOCAL_MACHINE", &bad);
+  EXPECT_EQ(bad, 0);
+  TRegistry again;
+  again.SetRootKey(HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(again.OpenKeyReadOnly("\\Software\\Odd"));
+  EXPECT_EQ(again.ReadString("after"), "1");
+  EXPECT_EQ(again.GetValueNames(), (std::vector<AnsiString>{"before", "after"}));
+}
+
+// Names are looked up through an index, not by folding every name of the
+// key: one key with many values is read (and changed, which reads the file
+// again) in linear time, still without regard to case and keeping the
+// values' order.
+TEST_F(RegistryTest, AKeyWithManyValuesIsReadQuickly) {
+  constexpr int kCount = 40000;
+  std::string text = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Big]\r\n";
+  for (int i = 0; i < kCount; ++i) {
+    char line[64];
+    std::snprintf(line, sizeof line, "\"Value%d\"=dword:%08x\r\n", i, static_cast<unsigned>(i));
+    text += line;
+  }
+  // A later line for a name sets it in place; a removal closes the gap.
+  text += "\"VALUE7\"=\"seven\"\r\n\"value5\"=-\r\n\r\n";
+  WriteRaw(text);
+
+  const auto start = std::chrono::steady_clock::now();
+  TRegistry reg;
+  reg.SetRootKey(HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(reg.OpenKey("\\Software\\Big", false));
+  EXPECT_EQ(reg.ReadInteger("VALUE39999"), 39999);
+  reg.WriteInteger("value3", -3);
+  reg.WriteInteger("Extra", 1);
+  EXPECT_TRUE(reg.DeleteValue("VALUE4"));
+  EXPECT_EQ(reg.ReadInteger("value6"), 6);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 5.0);
+
+  EXPECT_EQ(reg.ReadString("value7"), "seven");
+  EXPECT_EQ(reg.ReadInteger("Value3"), -3);
+  EXPECT_FALSE(reg.ValueExists("Value5"));
+  EXPECT_FALSE(reg.ValueExists("Value4"));
+  const std::vector<AnsiString> names = reg.GetValueNames();
+  ASSERT_EQ(names.size(), static_cast<std::size_t>(kCount - 1));
+  const std::vector<AnsiString> head(names.begin(), names.begin() + 6);
+  EXPECT_EQ(head, (std::vector<AnsiString>{"Value0", "Value1", "Value2", "Value3", "Value6", "Value7"}));
+  EXPECT_EQ(names.back(), "Extra");
+  const std::string written = ReadRaw();
+  EXPECT_NE(written.find("\"Value2\"=dword:00000002\r\n\"Value3\"=dword:fffffffd\r\n\"Value6\"=dword:00000006\r\n"
+                         "\"Value7\"=\"seven\"\r\n\"Value8\"=dword:00000008\r\n"),
+            std::string::npos);
 }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
+#include <string>
 
 #include "platform/rtl/conversions.h"
 #include "platform/rtl/exceptions.h"
@@ -189,6 +192,70 @@ TEST(Conversions, FormatFloatPictures) {
       {"", 1.5, "1,5"},
   };
   for (const auto& c : cases) EXPECT_EQ(AnsiToUtf8(FormatFloat(A(c.format), c.v)), c.text) << c.format;
+}
+
+// Digit placeholders after the exponent are counted as the digits written
+// for them, and a mantissa is never made by dividing by a power of ten that
+// overflows: every text comes from the value's own digits.
+TEST(Conversions, FormatFloatPicturesBeyondTheExponent) {
+  const std::string forty(40, '#'), fortyZeros(40, '0'), thirty(30, '0');
+  const struct {
+    std::string format;
+    double v;
+    std::string text;
+  } cases[] = {
+      {"0E+0" + forty, 5.0, "5E-40" + fortyZeros},
+      {"0E+0 000", 5.0, "5E-3 000"},
+      {"0E+0 000", -5.0, "-5E-3 000"},
+      {thirty + "E+0", 1e-300, "1" + std::string(29, '0') + "E-329"},
+      {thirty + "E+0", 1e300, "1" + std::string(29, '0') + "E+271"},
+      {"0.00E+00", 1e300, "1,00E+300"},
+      {"0E+0", std::numeric_limits<double>::max(), "2E+308"},
+      {"0.0E+0", 4.9406564584124654e-324, "4,9E-324"},
+      {"#.###E-0", 0, "0E0"},
+      {"#.###E-0", 1.5, "1,5E0"},
+      {"0.00E+00", 0, "0,00E+00"},
+      {"0.0E+0E+0", 1.5, "1,5E+0E+0"},  // only the first is the exponent
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(AnsiToUtf8(FormatFloat(c.format, c.v, TFormatSettings())), c.text) << c.format << " " << c.v;
+}
+
+// Any picture and any value give a text, never a read outside the picture's
+// or the digits' memory (run under AddressSanitizer to see the latter).
+TEST(Conversions, FormatFloatTakesAnyPicture) {
+  const std::string alphabet = "0#.,;E+-e'\" xyz";
+  const double values[] = {0.0,
+                           -0.0,
+                           1.0,
+                           -1.0,
+                           5.0,
+                           0.5,
+                           -123.456,
+                           9.99999,
+                           1234567.891,
+                           1e-300,
+                           -1e-300,
+                           1e300,
+                           -1e300,
+                           std::numeric_limits<double>::max(),
+                           std::numeric_limits<double>::min(),
+                           std::numeric_limits<double>::denorm_min(),
+                           std::numeric_limits<double>::quiet_NaN(),
+                           std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity()};
+  const TFormatSettings fs;
+  const std::string allowed = alphabet + "0123456789" + static_cast<char>(0xA0) + "NAINF";
+  std::mt19937 random(20240515);  // fixed: the same pictures on every run
+  for (int n = 0; n < 20000; ++n) {
+    std::string picture(random() % 48, ' ');
+    for (char& c : picture) c = alphabet[random() % alphabet.size()];
+    const double v = values[random() % std::size(values)];
+    const AnsiString text = FormatFloat(picture, v, fs);
+    ASSERT_EQ(text.find('\0'), AnsiString::npos) << picture << " " << v;
+    ASSERT_LT(text.size(), 1000 + 4 * picture.size()) << picture << " " << v;
+    ASSERT_EQ(text.find_first_not_of(allowed), AnsiString::npos) << picture << " " << v << " -> " << text;
+  }
 }
 
 TEST(Conversions, TrimRemovesBlanksAndControlCharacters) {

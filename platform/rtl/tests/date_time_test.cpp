@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <vector>
 
 #include "platform/rtl/date_time.h"
 #include "platform/rtl/exceptions.h"
@@ -144,6 +146,30 @@ TEST(DateTime, ValuesBefore1899KeepTheTimeForward) {
   EXPECT_EQ(Hmsz(-1.25), "06:00:00.000");
   EXPECT_EQ(EncodeDateTime(1899, 12, 29, 6, 0, 0, 0), -1.25);
   EXPECT_EQ(ComposeDateTime(-1, 0.25), -1.25);
+}
+
+// Dates and times on either side of 30 December 1899 survive encoding,
+// decoding, formatting and reading alike.
+TEST(DateTime, DateAndTimeEitherSideOf1899RoundTrip) {
+  struct Case { int y, m, d, h, n, s, z; };
+  const Case cases[] = {
+      {1800, 1, 1, 6, 30, 0, 0},   {1899, 12, 28, 0, 0, 0, 1}, {1899, 12, 29, 12, 0, 0, 0},
+      {1899, 12, 29, 23, 59, 59, 999}, {1899, 12, 30, 6, 0, 0, 0}, {1899, 12, 31, 18, 15, 30, 250},
+      {1900, 1, 1, 0, 0, 1, 0},    {1, 1, 1, 1, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const TDateTime v = EncodeDateTime(c.y, c.m, c.d, c.h, c.n, c.s, c.z);
+    EXPECT_EQ(ComposeDateTime(EncodeDate(c.y, c.m, c.d), EncodeTime(c.h, c.n, c.s, c.z)), v);
+    Word y, m, d, h, n, s, z;
+    DecodeDateTime(v, y, m, d, h, n, s, z);
+    EXPECT_EQ((std::vector<int>{y, m, d, h, n, s, z}), (std::vector<int>{c.y, c.m, c.d, c.h, c.n, c.s, c.z}));
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d%03d", c.y, c.m, c.d, c.h, c.n, c.s, c.z);
+    EXPECT_EQ(FormatDateTime("yyyymmddhhnnsszzz", v), text);
+    if (c.y < 1000) continue;
+    const TDateTime noMs = EncodeDateTime(c.y, c.m, c.d, c.h, c.n, c.s, 0);
+    EXPECT_EQ(StrToDateTime(DateTimeToStr(noMs)), noMs) << text;
+  }
 }
 
 TEST(DateTime, OutOfRangeValuesDecodeAsZero) {

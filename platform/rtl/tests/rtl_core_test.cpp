@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <thread>
 
 #include "platform/rtl/colors.h"
@@ -101,4 +105,44 @@ TEST(Threads, ThreadRunsUntilTerminated) {
   c.Terminate();
   EXPECT_EQ(c.WaitFor(), 7);
   EXPECT_TRUE(c.Finished());
+}
+
+namespace {
+// The thread's number as /proc names it: /proc/thread-self links to
+// "<pid>/task/<tid>".
+std::uint32_t ProcThreadId() {
+  char link[64] = {};
+  ssize_t n = readlink("/proc/thread-self", link, sizeof link - 1);
+  if (n <= 0) return 0;
+  std::string s(link, static_cast<std::size_t>(n));
+  return static_cast<std::uint32_t>(std::strtoul(s.substr(s.rfind('/') + 1).c_str(), nullptr, 10));
+}
+}  // namespace
+
+// Log lines show the kernel's thread id, so it must match ps, /proc and a
+// debugger, and differ between threads alive together.
+TEST(Threads, CurrentThreadIdIsTheKernels) {
+  EXPECT_EQ(GetCurrentThreadId(), static_cast<std::uint32_t>(getpid()));  // the main thread
+  std::uint32_t ids[2] = {}, procIds[2] = {};
+  std::atomic<int> ready{0};
+  std::atomic<bool> release{false};
+  auto body = [&](int i) {
+    ids[i] = GetCurrentThreadId();
+    procIds[i] = ProcThreadId();
+    ++ready;
+    // Both stay alive until both have looked, so the kernel cannot reuse one's id.
+    for (int n = 0; n < 10000 && !release; ++n) Sleep(1);
+  };
+  std::thread a(body, 0), b(body, 1);
+  for (int n = 0; n < 10000 && ready < 2; ++n) Sleep(1);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(std::filesystem::exists("/proc/self/task/" + std::to_string(ids[i]))) << ids[i];
+  }
+  release = true;
+  a.join();
+  b.join();
+  EXPECT_NE(ids[0], 0u);
+  EXPECT_EQ(ids[0], procIds[0]);
+  EXPECT_EQ(ids[1], procIds[1]);
+  EXPECT_NE(ids[0], ids[1]);
 }
