@@ -445,6 +445,13 @@ TValueType TReader::NextValue() {
   return v;
 }
 
+bool TReader::EndOfList() {
+  std::uint8_t b;
+  ReadBytes(&b, 1);
+  stream_.Seek(-1, TSeekOrigin::soCurrent);
+  return b == 0;
+}
+
 void TReader::CheckValue(TValueType expected) {
   TValueType v = ReadValue();
   if (v != expected) throw EReadError("Invalid stream format: unexpected value type " + std::to_string(static_cast<int>(v)));

@@ -153,7 +153,10 @@ class TReader : public TFiler {
 
   TValueType ReadValue();
   TValueType NextValue();
-  bool EndOfList() { return NextValue() == TValueType::vaNull; }
+  // The 0 byte that ends a list. Lists of properties and of components
+  // hold names and headers, not values: their first byte is a name's
+  // length or a header prefix, so it is not checked as a value type here.
+  bool EndOfList();
   void ReadListBegin();
   void ReadListEnd();
   void CheckValue(TValueType expected);

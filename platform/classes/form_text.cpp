@@ -36,6 +36,44 @@ std::string CurrencyText(std::int64_t scaled) {
   return (neg ? "-" : "") + std::to_string(u / 10000) + "." + frac + "c";
 }
 
+// Names stand unquoted in form text, so a name from the binary form is
+// written only when the text reader takes it back as the same name: a
+// letter or underscore, then letters, digits, underscores and points.
+bool IsTextName(const AnsiString& s) {
+  auto start = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+  if (s.empty() || !start(s[0])) return false;
+  for (char c : s)
+    if (!start(c) && !(c >= '0' && c <= '9') && c != '.') return false;
+  return true;
+}
+
+// The words that open and close objects cannot name a property.
+bool IsTextKeyword(const AnsiString& s) {
+  for (const char* w : {"end", "object", "inherited", "inline"})
+    if (SameText(s, w)) return true;
+  return false;
+}
+
+// A name for a message: control and 8-bit characters as #nnn.
+AnsiString ShownName(const AnsiString& s) {
+  AnsiString r;
+  for (char c : s) {
+    auto b = static_cast<unsigned char>(c);
+    if (b >= 32 && b < 127)
+      r += c;
+    else
+      r += "#" + std::to_string(b);
+  }
+  return r;
+}
+
+const AnsiString& CheckName(const AnsiString& name, const char* what) {
+  if (!IsTextName(name))
+    throw EReadError("Invalid stream format: the " + AnsiString(what) + " '" + ShownName(name) +
+                     "' cannot be written as form text");
+  return name;
+}
+
 class BinaryToText {
  public:
   BinaryToText(TStream& in, std::string& out) : r_(in), out_(out) {}
@@ -55,6 +93,8 @@ class BinaryToText {
     r_.ReadPrefix(flags, pos);
     AnsiString cls = r_.ReadStr();
     AnsiString name = r_.ReadStr();
+    CheckName(cls, "class name");
+    if (!name.empty()) CheckName(name, "component name");
     Indent(level);
     out_ += (flags & ffInherited) ? "inherited " : (flags & ffInline) ? "inline " : "object ";
     if (!name.empty()) out_ += name + ": ";
@@ -73,7 +113,10 @@ class BinaryToText {
 
   void Property(int level) {
     Indent(level);
-    out_ += r_.ReadStr() + " = ";
+    AnsiString name = CheckName(r_.ReadStr(), "property name");
+    if (IsTextKeyword(name))
+      throw EReadError("Invalid stream format: the property name '" + name + "' cannot be written as form text");
+    out_ += name + " = ";
     Value(level);
     out_ += kEol;
   }
@@ -155,6 +198,8 @@ class BinaryToText {
         WideText(r_.ReadWideString(), level + 1);
         break;
       case TValueType::vaIdent:
+        out_ += CheckName(r_.ReadIdent(), "identifier");
+        break;
       case TValueType::vaFalse:
       case TValueType::vaTrue:
       case TValueType::vaNil:
@@ -182,7 +227,7 @@ class BinaryToText {
         bool first = true;
         for (const AnsiString& n : r_.ReadSetNames()) {
           if (!first) out_ += ", ";
-          out_ += n;
+          out_ += CheckName(n, "set member");
           first = false;
         }
         out_ += "]";

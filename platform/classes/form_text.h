@@ -33,7 +33,10 @@ class TComponent;
 QX_EXCEPTION(EParserError, Exception)
 
 // Converts one binary component stream (from input's position) to text.
-// Damaged input raises EReadError.
+// Damaged input raises EReadError, and so does a class, component,
+// property, identifier or set member name that text cannot hold (names
+// stand unquoted there: a control character, quote or space in one would
+// give text that does not read back).
 void ObjectBinaryToText(TStream& input, TStream& output);
 // Converts the text (from input's position) to a binary component stream.
 // Errors raise EParserError "Line n: ...".

@@ -415,6 +415,9 @@ void TSpeedButton::Published(TPublisher<TSpeedButton>& p) {
   p.Integer("Margin", &TSpeedButton::Margin, &TSpeedButton::SetMargin).Default(-1);
   p.Integer("NumGlyphs", &TSpeedButton::NumGlyphs, &TSpeedButton::SetNumGlyphs).Default(1);
   p.Integer("Spacing", &TSpeedButton::Spacing, &TSpeedButton::SetSpacing).Default(4);
+  // A speed button's caption is no copy of its name: stored whenever set.
+  p.WideString("Caption", [](const TSpeedButton* b) { return b->GetText(); },
+               [](TSpeedButton* b, const UnicodeString& s) { b->SetText(s); });
 }
 
 void TSpeedButton::SetDown(bool v) {
@@ -577,6 +580,7 @@ void TLabel::Published(TPublisher<TLabel>& p) {
   p.Enum("Alignment", {"taLeftJustify", "taRightJustify", "taCenter"}, &TLabel::Alignment, &TLabel::SetAlignment)
       .Default(taLeftJustify);
   p.Boolean("AutoSize", &TLabel::AutoSize, &TLabel::SetAutoSize).Default(true);
+  p.Component<TWinControl>("FocusControl", &TLabel::FocusControl, &TLabel::SetFocusControl);
   p.Enum("Layout", {"tlTop", "tlCenter", "tlBottom"}, &TLabel::Layout, &TLabel::SetLayout).Default(tlTop);
   p.Boolean("ShowAccelChar", &TLabel::ShowAccelChar, &TLabel::SetShowAccelChar).Default(true);
   p.Boolean("Transparent", &TLabel::Transparent, &TLabel::SetTransparent).Default(false);
@@ -703,6 +707,13 @@ void TStaticText::Published(TPublisher<TStaticText>& p) {
   p.Enum("BorderStyle", {"sbsNone", "sbsSingle", "sbsSunken"}, &TStaticText::BorderStyle,
          &TStaticText::SetBorderStyle)
       .Default(sbsNone);
+  p.Component<TWinControl>("FocusControl", &TStaticText::FocusControl, &TStaticText::SetFocusControl);
+  p.Boolean("ShowAccelChar", &TStaticText::ShowAccelChar, &TStaticText::SetShowAccelChar).Default(true);
+}
+
+void TStaticText::Notification(TComponent* c, TOperation op) {
+  TWinControl::Notification(c, op);
+  if (op == TOperation::opRemove && c == focus_control_) focus_control_ = nullptr;
 }
 
 void TStaticText::SetAlignment(TAlignment a) {
@@ -855,6 +866,18 @@ void TCustomEdit::Published(TPublisher<TCustomEdit>& p) {
   p.Integer("MaxLength", &TCustomEdit::MaxLength, &TCustomEdit::SetMaxLength).Default(0);
   p.Boolean("ReadOnly", &TCustomEdit::ReadOnly, &TCustomEdit::SetReadOnly).Default(false);
   p.Event("OnChange", &TCustomEdit::OnChange);
+  // An edit keeps its text under Text (a memo under Lines), not Caption;
+  // Caption is still read.
+  p.WideString("Caption", [](const TCustomEdit* e) { return e->GetText(); },
+               [](TCustomEdit* e, const UnicodeString& s) { e->SetText(s); })
+      .Stored(false);
+}
+
+void TEdit::Published(TPublisher<TEdit>& p) {
+  p.WideChar("PasswordChar", &TEdit::PasswordChar, &TEdit::SetPasswordChar).Default(0);
+  // Stored whenever there is a text, even one equal to the edit's name.
+  p.WideString("Text", [](const TEdit* e) { return e->GetText(); },
+               [](TEdit* e, const UnicodeString& s) { e->SetText(s); });
 }
 
 UnicodeString TCustomEdit::GetText() const {
@@ -1445,6 +1468,13 @@ void TCheckButtonControl::PaintWindow(HDC dc) {
   }
 }
 
+void TCheckButtonControl::Published(TPublisher<TCheckButtonControl>& p) {
+  p.Enum("Alignment", {"taLeftJustify", "taRightJustify", "taCenter"}, &TCheckButtonControl::Alignment,
+         &TCheckButtonControl::SetAlignment)
+      .Default(taRightJustify);
+  p.Boolean("WordWrap", &TCheckButtonControl::WordWrap, &TCheckButtonControl::SetWordWrap).Default(false);
+}
+
 TCheckBox::TCheckBox(TComponent* owner) : TCheckButtonControl(owner) {}
 
 void TCheckBox::Published(TPublisher<TCheckBox>& p) {
@@ -1751,12 +1781,23 @@ void TRadioGroup::Published(TPublisher<TRadioGroup>& p) {
   p.StringList("Items", &TRadioGroup::Items);
 }
 
+void TRadioGroup::Loaded() {
+  TCustomGroupBox::Loaded();
+  if (read_index_ >= 0) SetItemIndex(read_index_);
+  read_index_ = -1;
+}
+
 TRadioButton* TRadioGroup::Buttons(int index) const {
   if (index < 0 || index >= static_cast<int>(buttons_.size())) return nullptr;
   return buttons_[static_cast<size_t>(index)];
 }
 
 void TRadioGroup::SetItemIndex(int v) {
+  // Streams hold the index before the items: it is chosen once all is read.
+  if (ComponentState().Contains(csReading)) {
+    read_index_ = v;
+    return;
+  }
   if (v < -1 || v >= items_->Count()) v = -1;
   if (v == item_index_) return;
   item_index_ = v;

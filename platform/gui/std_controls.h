@@ -208,12 +208,16 @@ class TStaticText : public TWinControl {
   bool ShowAccelChar() const { return show_accel_; }
   void SetShowAccelChar(bool v) { show_accel_ = v; Invalidate(); }
   TWinControl* FocusControl() const { return focus_control_; }
-  void SetFocusControl(TWinControl* c) { focus_control_ = c; }
+  void SetFocusControl(TWinControl* c) {
+    focus_control_ = c;
+    if (c) c->FreeNotification(this);
+  }
   void Dispatch(TMessage& m) override;
 
  protected:
   void CreateParams(TCreateParams& params) override;
   void PaintWindow(HDC dc) override;
+  void Notification(TComponent* c, TOperation op) override;
 
  private:
   void AdjustBounds();
@@ -323,6 +327,7 @@ class TEdit : public TCustomEdit {
   QX_PERSISTENT(TEdit, TCustomEdit)
  public:
   explicit TEdit(TComponent* owner) : TCustomEdit(owner) {}
+  static void Published(TPublisher<TEdit>& p);
 };
 
 class TCustomMemo;
@@ -397,6 +402,7 @@ class TCheckButtonControl : public TButtonControl {
   QX_PERSISTENT(TCheckButtonControl, TButtonControl)
  public:
   explicit TCheckButtonControl(TComponent* owner);
+  static void Published(TPublisher<TCheckButtonControl>& p);
   // Box on the left (taRightJustify, the default) or on the right.
   TAlignment Alignment() const { return alignment_; }
   void SetAlignment(TAlignment a);
@@ -544,6 +550,7 @@ class TRadioGroup : public TCustomGroupBox {
  protected:
   void BoundsChanged(bool moved, bool resized) override;
   void FontChanged() override;
+  void Loaded() override;
 
  private:
   void UpdateButtons();
@@ -552,6 +559,8 @@ class TRadioGroup : public TCustomGroupBox {
   std::unique_ptr<TStringList> items_;
   std::vector<TRadioButton*> buttons_;
   int item_index_ = -1;
+  // An index read from a stream before the items it points at.
+  int read_index_ = -1;
   int columns_ = 1;
   bool updating_ = false;
 };

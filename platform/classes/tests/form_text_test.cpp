@@ -279,3 +279,91 @@ TEST_F(FormText, RandomDamageToTextNeverCrashes) {
     }
   }
 }
+
+TEST_F(FormText, InheritedInlineAndPositionedChildrenRoundTrip) {
+  const std::string text =
+      "object Form1: TTestForm\r\n"
+      "  inherited W1: TTestWidget [0]\r\n"
+      "    Count = 5\r\n"
+      "    HorzScrollBarIncrementXY = 3\r\n"
+      "  end\r\n"
+      "  inline W2: TTestWidget\r\n"
+      "    Caption = 'two'\r\n"
+      "  end\r\n"
+      "  object W3: TTestWidget [300]\r\n"
+      "  end\r\n"
+      "  inherited W4: TTestWidget\r\n"
+      "  end\r\n"
+      "end\r\n";
+  const std::string bin = TextToBinary(text);
+  // Each flagged child starts with its prefix byte (position as an integer).
+  EXPECT_NE(bin.find(std::string("\xF3\x02\x00\x0BTTestWidget\x02W1", 17)), std::string::npos);
+  EXPECT_NE(bin.find("\xF4\x0BTTestWidget\x02W2"), std::string::npos);
+  EXPECT_NE(bin.find("\xF2\x03\x2C\x01\x0BTTestWidget\x02W3"), std::string::npos);
+  EXPECT_NE(bin.find("\xF1\x0BTTestWidget\x02W4"), std::string::npos);
+  EXPECT_EQ(BinaryToText(bin), text);
+
+  // The binary form reads into components (the long property is unknown
+  // to the widget and passed over).
+  TMemoryStream m;
+  m.WriteBuffer(bin.data(), static_cast<std::int64_t>(bin.size()));
+  m.SetPosition(0);
+  TReader r(m);
+  std::vector<std::string> errors;
+  r.OnError = [&](const Exception& e) {
+    errors.push_back(e.MessageA());
+    return true;
+  };
+  std::unique_ptr<TComponent> form(r.ReadRootComponent(nullptr));
+  ASSERT_EQ(form->ComponentCount(), 4);
+  EXPECT_EQ(static_cast<TTestWidget*>(form->FindComponent("W1"))->Count, 5);
+  EXPECT_EQ(static_cast<TTestWidget*>(form->FindComponent("W2"))->Caption, "two");
+  EXPECT_NE(form->FindComponent("W4"), nullptr);
+  EXPECT_EQ(errors, (std::vector<std::string>{"Error reading W1.HorzScrollBarIncrementXY: "
+                                              "Property HorzScrollBarIncrementXY does not exist"}));
+}
+
+TEST_F(FormText, NamesFormTextCannotHoldAreRefused) {
+  // Names come from the stream as raw bytes; text holds them unquoted, so
+  // a name that would not read back as the same name is refused.
+  const std::string head = std::string("TPF0\x09TTestForm\x05" "Form1");
+  const std::string end2(2, '\0');
+  auto child = [](const std::string& cls, const std::string& name, const std::string& props = "") {
+    return std::string(1, static_cast<char>(cls.size())) + cls + std::string(1, static_cast<char>(name.size())) +
+           name + props + std::string(2, '\0');
+  };
+  auto prop = [](const std::string& name, const std::string& value) {
+    return std::string(1, static_cast<char>(name.size())) + name + value;
+  };
+  const std::string ok = head + std::string(1, '\0') + child("TTestWidget", "W1", prop("Count", "\x02\x05")) + '\0';
+  ASSERT_NO_THROW(BinaryToText(ok));
+  const std::string bad[] = {
+      head + std::string(1, '\0') + child("TTestWidget", "W\r\n1") + '\0',  // component name
+      head + std::string(1, '\0') + child("TTestWidget", "W'1") + '\0',
+      head + std::string(1, '\0') + child("TTest Widget", "W1") + '\0',  // class name
+      std::string("TPF0\x09TTestForm\x07" "Form1\n ") + end2,  // root's name
+      head + prop("Co'unt", "\x02\x05") + end2,                  // property name
+      head + prop("Count\r\n  Caption", "\x02\x05") + end2,
+      head + prop("1Count", "\x02\x05") + end2,
+      head + prop("end", "\x02\x05") + end2,  // a word of the text's own
+      head + prop("Object", "\x02\x05") + end2,
+      head + prop("Align", std::string("\x07\x03" "a\"b", 5)) + end2,  // identifier value
+      head + prop("Align", std::string("\x07\x00", 2)) + end2,
+      head + prop("Styles", std::string("\x0B\x03" "f b", 5) + '\0') + end2,  // set member
+      head + prop("Items", std::string("\x0E\x01\x04" "Ca'p\x02\x01", 9) + end2) + end2,  // item property
+  };
+  for (const std::string& b : bad) {
+    std::string text;
+    try {
+      text = BinaryToText(b);
+      ADD_FAILURE() << "converted: " << text;
+    } catch (const EReadError& e) {
+      EXPECT_NE(e.MessageA().find("Invalid stream format"), std::string::npos) << e.MessageA();
+      // The message shows the name without its control characters.
+      EXPECT_EQ(e.MessageA().find_first_of("\r\n"), std::string::npos) << e.MessageA();
+    }
+  }
+  // A name with a point or underscores is text's own and goes both ways.
+  const std::string dotted = head + prop("Font.Height_2", "\x02\x05") + end2;
+  EXPECT_EQ(TextToBinary(BinaryToText(dotted)), dotted);
+}

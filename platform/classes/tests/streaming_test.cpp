@@ -413,3 +413,72 @@ TEST_F(Streaming, ASettersOwnErrorKeepsItsClass) {
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(static_cast<TLegacyItem*>(c.get())->limit_, 0);
 }
+
+namespace {
+
+// A scroll bar sub-object gives "HorzScrollBar.Increment" (23 characters);
+// "Extra" is kept under a name of any length.
+class TTestScrollBar : public TPersistent {
+  QX_PERSISTENT(TTestScrollBar, TPersistent)
+ public:
+  static void Published(TPublisher<TTestScrollBar>& p) {
+    p.Integer("Increment", &TTestScrollBar::Increment, &TTestScrollBar::Increment).Default(8);
+  }
+  int Increment = 8;
+};
+
+class TTestScrollBox : public TComponent {
+  QX_PERSISTENT(TTestScrollBox, TComponent)
+ public:
+  using TComponent::TComponent;
+  static void Published(TPublisher<TTestScrollBox>& p) {
+    p.Object("HorzScrollBar", &TTestScrollBox::GetHorzScrollBar);
+    p.Integer("Width", &TTestScrollBox::Width, &TTestScrollBox::Width).Default(0);
+  }
+  TTestScrollBar* GetHorzScrollBar() { return &bar_; }
+  int Width = 0;
+  static inline AnsiString ExtraName = "Extra";
+  int Extra = 0;
+  void DefineProperties(TFiler& filer) override {
+    TComponent::DefineProperties(filer);
+    filer.DefineProperty(
+        ExtraName, [this](TReader& r) { Extra = r.ReadInteger(); }, [this](TWriter& w) { w.WriteInteger(Extra); },
+        Extra != 0);
+  }
+
+ private:
+  TTestScrollBar bar_;
+};
+
+}  // namespace
+
+TEST_F(Streaming, PropertyNamesOfAnyLengthReadBack) {
+  RegisterClasses<TTestScrollBox>();
+  // A name's length byte is no value type: lengths from 21 (the last value
+  // type) up to 255 must all read back.
+  for (std::size_t len : {std::size_t{21}, std::size_t{22}, std::size_t{23}, std::size_t{100}, std::size_t{255}}) {
+    TTestScrollBox::ExtraName = "X" + std::string(len - 1, 'x');
+    TTestScrollBox box(nullptr);
+    box.SetName("Box");
+    box.GetHorzScrollBar()->Increment = 17;
+    box.Width = 40;  // after the long name
+    box.Extra = 9;
+    TMemoryStream m;
+    m.WriteComponent(&box);
+    m.SetPosition(0);
+    std::unique_ptr<TComponent> c;
+    ASSERT_NO_THROW(c.reset(m.ReadComponent(nullptr))) << len;
+    auto* back = static_cast<TTestScrollBox*>(c.get());
+    EXPECT_EQ(back->GetHorzScrollBar()->Increment, 17);
+    EXPECT_EQ(back->Width, 40);
+    EXPECT_EQ(back->Extra, 9) << len;
+    // Skipped by an error handler too.
+    TTestScrollBox::ExtraName = "Other";
+    m.SetPosition(0);
+    TReader r(m);
+    r.OnError = [](const Exception&) { return true; };
+    std::unique_ptr<TComponent> skipped(r.ReadRootComponent(nullptr));
+    EXPECT_EQ(static_cast<TTestScrollBox*>(skipped.get())->Width, 40) << len;
+  }
+  TTestScrollBox::ExtraName = "Extra";
+}

@@ -1,7 +1,11 @@
 // Standard controls on a dialog, driven offscreen by simulated input.
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "platform/classes/form_text.h"
 #include "platform/gui/application.h"
+#include "platform/gui/control_classes.h"
 #include "platform/gui/std_controls.h"
 #include "platform/gui/test_support.h"
 
@@ -402,6 +406,169 @@ TEST_F(StdControlsTest, DerivedEditPaintsOverTheQtEditor) {
   EXPECT_GE(e->paints, 1);
   EXPECT_EQ(s.Pixel(12, 12), clRed);
   EXPECT_EQ(s.Pixel(100, 20), ColorToRGB(clWindow));
+}
+
+
+// The standard controls as a dialog's form text gives them.
+const char* const kControlsText =
+    "object Dlg: TForm\r\n"
+    "  Left = 0\r\n"
+    "  Top = 0\r\n"
+    "  Caption = 'Dialog'\r\n"
+    "  ClientHeight = 300\r\n"
+    "  ClientWidth = 400\r\n"
+    "  object Edit1: TEdit\r\n"
+    "    Left = 8\r\n"
+    "    Top = 8\r\n"
+    "    Width = 120\r\n"
+    "    Height = 21\r\n"
+    "    CharCase = ecUpperCase\r\n"
+    "    MaxLength = 10\r\n"
+    "    ReadOnly = True\r\n"
+    "    TabOrder = 0\r\n"
+    "    Text = 'abc'\r\n"
+    "  end\r\n"
+    "  object Pass: TEdit\r\n"
+    "    Left = 8\r\n"
+    "    Top = 32\r\n"
+    "    Width = 120\r\n"
+    "    Height = 21\r\n"
+    "    AutoSelect = False\r\n"
+    "    PasswordChar = '*'\r\n"
+    "    TabOrder = 1\r\n"
+    "    Text = 'Edit1'\r\n"
+    "  end\r\n"
+    "  object Memo1: TMemo\r\n"
+    "    Left = 8\r\n"
+    "    Top = 56\r\n"
+    "    Width = 120\r\n"
+    "    Height = 60\r\n"
+    "    Lines.Strings = (\r\n"
+    "      'one'\r\n"
+    "      'two')\r\n"
+    "    TabOrder = 2\r\n"
+    "  end\r\n"
+    "  object Check1: TCheckBox\r\n"
+    "    Left = 140\r\n"
+    "    Top = 8\r\n"
+    "    Width = 100\r\n"
+    "    Height = 17\r\n"
+    "    Alignment = taLeftJustify\r\n"
+    "    Caption = 'Check'\r\n"
+    "    TabOrder = 3\r\n"
+    "    WordWrap = True\r\n"
+    "    Checked = True\r\n"
+    "    State = cbChecked\r\n"
+    "  end\r\n"
+    "  object Radio1: TRadioButton\r\n"
+    "    Left = 140\r\n"
+    "    Top = 30\r\n"
+    "    Width = 100\r\n"
+    "    Height = 17\r\n"
+    "    Alignment = taLeftJustify\r\n"
+    "    Caption = 'Radio'\r\n"
+    "    TabOrder = 4\r\n"
+    "    Checked = True\r\n"
+    "  end\r\n"
+    "  object Label1: TLabel\r\n"
+    "    Left = 140\r\n"
+    "    Top = 60\r\n"
+    "    Width = 40\r\n"
+    "    Height = 13\r\n"
+    "    Caption = '&Name'\r\n"
+    "    FocusControl = Edit1\r\n"
+    "  end\r\n"
+    "  object Static1: TStaticText\r\n"
+    "    Left = 140\r\n"
+    "    Top = 80\r\n"
+    "    Width = 40\r\n"
+    "    Height = 17\r\n"
+    "    Caption = 'A&&B'\r\n"
+    "    FocusControl = Memo1\r\n"
+    "    ShowAccelChar = False\r\n"
+    "    TabOrder = 5\r\n"
+    "  end\r\n"
+    "  object Speed1: TSpeedButton\r\n"
+    "    Left = 140\r\n"
+    "    Top = 100\r\n"
+    "    Width = 25\r\n"
+    "    Height = 25\r\n"
+    "    Caption = 'B'\r\n"
+    "  end\r\n"
+    "  object Paper: TRadioGroup\r\n"
+    "    Left = 250\r\n"
+    "    Top = 8\r\n"
+    "    Width = 140\r\n"
+    "    Height = 90\r\n"
+    "    Caption = 'Paper'\r\n"
+    "    ItemIndex = 1\r\n"
+    "    Items.Strings = (\r\n"
+    "      'A4'\r\n"
+    "      'A5')\r\n"
+    "    TabOrder = 6\r\n"
+    "  end\r\n"
+    "end\r\n";
+
+void ExpectControlsOfTheText(TForm* form) {
+  auto* edit = dynamic_cast<TEdit*>(form->FindComponent("Edit1"));
+  auto* pass = dynamic_cast<TEdit*>(form->FindComponent("Pass"));
+  auto* memo = dynamic_cast<TMemo*>(form->FindComponent("Memo1"));
+  auto* check = dynamic_cast<TCheckBox*>(form->FindComponent("Check1"));
+  auto* radio = dynamic_cast<TRadioButton*>(form->FindComponent("Radio1"));
+  auto* label = dynamic_cast<TLabel*>(form->FindComponent("Label1"));
+  auto* stext = dynamic_cast<TStaticText*>(form->FindComponent("Static1"));
+  auto* speed = dynamic_cast<TSpeedButton*>(form->FindComponent("Speed1"));
+  auto* paper = dynamic_cast<TRadioGroup*>(form->FindComponent("Paper"));
+  ASSERT_TRUE(edit && pass && memo && check && radio && label && stext && speed && paper);
+  EXPECT_EQ(edit->Text(), u"ABC");  // in the character case of the edit
+  EXPECT_EQ(edit->CharCase(), ecUpperCase);
+  EXPECT_EQ(edit->MaxLength(), 10);
+  EXPECT_TRUE(edit->ReadOnly());
+  EXPECT_EQ(pass->Text(), u"Edit1");  // a text like a name is kept too
+  EXPECT_EQ(pass->PasswordChar(), u'*');
+  EXPECT_FALSE(pass->AutoSelect());
+  EXPECT_EQ(memo->Lines()->Count(), 2);
+  EXPECT_EQ(memo->Text(), u"one\r\ntwo\r\n");
+  EXPECT_EQ(check->Alignment(), taLeftJustify);
+  EXPECT_TRUE(check->WordWrap());
+  EXPECT_TRUE(check->Checked());
+  EXPECT_EQ(radio->Alignment(), taLeftJustify);
+  EXPECT_TRUE(radio->Checked());
+  EXPECT_EQ(label->FocusControl(), edit);
+  EXPECT_EQ(stext->FocusControl(), memo);
+  EXPECT_FALSE(stext->ShowAccelChar());
+  EXPECT_EQ(speed->Caption(), u"B");
+  EXPECT_EQ(paper->Items()->Count(), 2);
+  EXPECT_EQ(paper->ItemIndex(), 1);
+}
+
+TEST_F(StdControlsTest, StandardControlsLoadFromFormTextAndWriteItBack) {
+  RegisterStandardControlClasses();
+  std::unique_ptr<TForm> form(new TForm(nullptr));
+  ASSERT_NO_THROW(ReadComponentFromText(kControlsText, form.get()));
+  ExpectControlsOfTheText(form.get());
+  form->Show();
+  ProcessMessagesFor(20);
+  // Shown: the text is in the editor on the screen.
+  auto* edit = static_cast<TEdit*>(form->FindComponent("Edit1"));
+  ASSERT_TRUE(edit->HandleAllocated());
+  EXPECT_EQ(edit->Text(), u"ABC");
+  EXPECT_EQ(static_cast<TEdit*>(form->FindComponent("Pass"))->Text(), u"Edit1");
+
+  form->Hide();
+
+  // Written back: edits keep their text under Text (memos under Lines),
+  // and the text reads into a new form as the same controls.
+  AnsiString text = ComponentToText(form.get());
+  EXPECT_NE(text.find("    Text = 'ABC'\r\n"), AnsiString::npos) << text;
+  EXPECT_NE(text.find("    PasswordChar = '*'\r\n"), AnsiString::npos) << text;
+  EXPECT_NE(text.find("    FocusControl = Edit1\r\n"), AnsiString::npos) << text;
+  EXPECT_EQ(text.find("Caption = 'ABC'"), AnsiString::npos) << text;
+  EXPECT_EQ(text.find("Caption = 'one"), AnsiString::npos) << text;
+  std::unique_ptr<TForm> copy(new TForm(nullptr));
+  ASSERT_NO_THROW(ReadComponentFromText(text, copy.get())) << text;
+  ExpectControlsOfTheText(copy.get());
+  EXPECT_EQ(ComponentToText(copy.get()), text);
 }
 
 }  // namespace
