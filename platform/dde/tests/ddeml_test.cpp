@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <poll.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <atomic>
@@ -415,8 +416,19 @@ TEST_F(DdeTest, AnotherUserIsRefused) {
   const pid_t pid = fork();
   if (pid == 0) {
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
-    const int fd = RawConnect(path, "Svc");
-    if (fd < 0) _exit(2);
+    signal(SIGPIPE, SIG_IGN);  // the server may close before the frame is written
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) _exit(2);
+    Frame f;
+    f.kind = FrameKind::Connect;
+    f.seq = 1;
+    f.topic = "T";
+    f.item = "Svc";
+    const std::string b = EncodeFrame(f);
+    (void)!send(fd, b.data(), b.size(), MSG_NOSIGNAL);
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, 3000) <= 0) _exit(4);
     char buf[64];

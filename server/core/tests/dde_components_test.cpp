@@ -401,3 +401,41 @@ TEST_F(DdeComponentsTest, ClientInAnotherProcessReachesThisServer) {
   EXPECT_EQ(rec_.seen, (std::vector<AnsiString>{"connect[ETYKIETY]", "poke[nazwa][Zo\xbf\xf3\xb3w]",
                                                  "request[ETYKIETY][nazwa]", "execute[maluj]"}));
 }
+
+TEST_F(DdeComponentsTest, ClientPassesOnOnlyTextNoticesOfItsTopic) {
+  MakeServer("QxsTest");
+  TMDDEClient c(nullptr);
+  c.SetServiceName("QxsTest");
+  c.SetTopicName("ETYKIETY");
+  c.SetConnected(true);
+  std::vector<AnsiString> notices;
+  bool throwIt = false;
+  c.OnAdvise.Code = [&](TMDDEClient*, EMDDEResult&, AnsiString item, AnsiString value, bool has) {
+    if (throwIt) throw std::runtime_error("handler failed");
+    notices.push_back(item + "=" + value + (has ? "" : " (no data)"));
+  };
+  const DWORD inst = c.Instance();
+  auto notice = [&](UINT format, const char* topic, const std::string& bytes, bool withData) {
+    HSZ t = DdeCreateStringHandleA(inst, topic, CP_WINANSI);
+    HSZ i = DdeCreateStringHandleA(inst, " licznik ", CP_WINANSI);
+    HDDEDATA d = withData ? DdeCreateDataHandle(inst, reinterpret_cast<const BYTE*>(bytes.data()),
+                                                static_cast<DWORD>(bytes.size()), 0, i, format, 0)
+                          : nullptr;
+    const auto r = reinterpret_cast<std::uintptr_t>(DdeClientCallback(XTYP_ADVDATA, format, c.Conversation(), t, i, d, 0, 0));
+    if (d) DdeFreeDataHandle(d);
+    DdeFreeStringHandle(inst, t);
+    DdeFreeStringHandle(inst, i);
+    return r;
+  };
+  EXPECT_EQ(notice(CF_TEXT, " etykiety ", std::string("7\0x", 3), true), DDE_FACK);
+  EXPECT_EQ(notice(CF_TEXT, "ETYKIETY", "", false), DDE_FACK);
+  EXPECT_EQ(notice(7, "ETYKIETY", "8", true), DDE_FNOTPROCESSED);
+  EXPECT_EQ(notice(CF_TEXT, "INNY", "9", true), DDE_FNOTPROCESSED);
+  throwIt = true;
+  EXPECT_EQ(notice(CF_TEXT, "ETYKIETY", "10", true), DDE_FNOTPROCESSED);
+  EXPECT_EQ(notices, (std::vector<AnsiString>{"licznik=7", "licznik= (no data)"}));
+  // A notice on a conversation no client holds is not passed on.
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(
+                DdeClientCallback(XTYP_ADVDATA, CF_TEXT, nullptr, nullptr, nullptr, nullptr, 0, 0)),
+            DDE_FNOTPROCESSED);
+}
