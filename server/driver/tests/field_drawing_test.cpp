@@ -223,6 +223,25 @@ TEST_F(FieldDrawing, PaintsOnlyInItsLayersPass) {
   EXPECT_FALSE(page.Ink().Empty());
 }
 
+TEST_F(FieldDrawing, AmpersandsArePrefixesOnlyInPlainMultiLineFields) {
+  auto box = Field(1, 5, 5);
+  box->lines = 2;
+  auto single = Field(2, 5, 25);
+  auto doubled = Field(9, 5, 45);
+  SetValue(1, "A&&B");
+  SetValue(2, "A&B");
+  SetValue(9, "A&&B");
+  box->Paint(page.dc(), 1);
+  single->Paint(page.dc(), 1);
+  doubled->Paint(page.dc(), 1);
+  const int y1 = round_(dpm * 25), y2 = round_(dpm * 45);
+  TInk boxInk = page.Ink(0, 0, 800, y1), singleInk = page.Ink(0, y1, 800, y2), doubledInk = page.Ink(0, y2, 800, 600);
+  // "&&" in the box prints one ampersand, as "A&B" does on a single line.
+  EXPECT_NEAR(boxInk.Width(), singleInk.Width(), 3);
+  EXPECT_NEAR(boxInk.count, singleInk.count, singleInk.count / 20);
+  EXPECT_GT(doubledInk.Width(), singleInk.Width() + 20);
+}
+
 bool Red(int r, int g, int b) { return r > 150 && g < 100 && b < 100; }
 bool Blue(int r, int g, int b) { return b > 150 && r < 100 && g < 100; }
 bool Green(int r, int g, int b) { return g > 100 && r < 100 && b < 100; }
@@ -303,6 +322,72 @@ TEST_F(FieldDrawing, RotationsTurnAboutTheAnchor) {
     t.Paint(square.dc(), 1);
     ExpectTurnedAboutAnchor(square.Ink(), angle, x0, y0);
   }
+}
+
+std::FILE* FieldRecordFile(const labelfile::FieldRecord& r, std::uint8_t version) {
+  std::FILE* f = std::tmpfile();
+  EXPECT_TRUE(r.Write(f, version));
+  std::rewind(f);
+  return f;
+}
+
+TEST(DataField, LoadsItsRecord) {
+  struct Row {
+    int id;
+    std::uint8_t version;
+    std::uint8_t options;
+    std::uint8_t layer_byte;
+    std::uint8_t rows;
+    int kind, price_split, lines, char_wrap, layer;
+  };
+  const Row rows[] = {
+      {4, 61, 1, 0x35, 0, 2, 1, 3, 1, 1},       // a price keeps the split; lines from the packed byte
+      {1, 61, 1, 0x10, 7, 2, 0, 7, 0, 0},       // not a price: split cleared; the line-count byte wins
+      {300, 61, 1, 0x10, 0, 2, 0, 1, 0, 0},     // id above 255 from its high byte
+      {156, 61, 0, 0x11, 0, 7, 0, 1, 0, 1},     // a picture field
+      {205, 55, 0, 0x12, 0, 2, 0, 1, 0, 2},     // version 55: 57 bytes, no high byte
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.id);
+    labelfile::FieldRecord rec;
+    rec.id_lo = static_cast<std::uint8_t>(r.id & 0xFF);
+    rec.id_hi = static_cast<std::uint8_t>(r.id >> 8);
+    rec.x1 = 12;
+    rec.y1 = 34;
+    rec.box_width = 45;
+    rec.style = 0x02 | 0x08 | 0x80;  // heavy, mode 2 (centred), right alignment
+    rec.rotation = 90;
+    rec.space = -2;
+    rec.height_lo = 14;
+    rec.font.fill('F');
+    rec.max_length = 9;
+    rec.layer_byte = r.layer_byte;
+    rec.options = r.options;
+    rec.rows = r.rows;
+    rec.ink = {9, 8, 7};
+    std::FILE* f = FieldRecordFile(rec, r.version);
+    file_ver = r.version;
+    Mok m;
+    ASSERT_TRUE(m.Load(f));
+    EXPECT_EQ(std::fgetc(f), EOF);  // the whole record and no more
+    std::fclose(f);
+    EXPECT_EQ(static_cast<int>(m.field_id), r.id);
+    EXPECT_EQ(m.kind, r.kind);
+    EXPECT_EQ(m.price_split, r.price_split);
+    EXPECT_EQ(m.lines, r.lines);
+    EXPECT_EQ(m.char_wrap, r.char_wrap);
+    EXPECT_EQ(m.layer, r.layer);
+    EXPECT_EQ(m.weight_code, 2);
+    EXPECT_EQ(m.opaque, 2);
+    EXPECT_EQ(m.centred, 1);
+    EXPECT_EQ(m.right_aligned, 1);
+    EXPECT_EQ(m.angle, 90);
+    EXPECT_EQ(m.width, 45);
+    EXPECT_EQ(m.font_height, 14u);
+    EXPECT_EQ(AnsiString(m.face_name.data()), AnsiString(30, 'F'));  // 30 bytes and a terminator
+    EXPECT_EQ(m.foreColor, (TRgb{9, 8, 7}));
+  }
+  file_ver = 0;
 }
 
 // A static text record as the editor writes it.
@@ -395,6 +480,32 @@ TEST(Units, RoundKeepsTheLow16Bits) {
   const Row rows[] = {{2.5, 3}, {2.4999, 2}, {-0.7, 0}, {-1.5, -1}, {32767.0, 32767}, {32768.0, -32768},
                       {65536.0 + 5, 5}, {1e12, 0}, {-1e12, 0}};
   for (const Row& r : rows) EXPECT_EQ(round_(r.v), r.r) << r.v;
+}
+
+}  // namespace
+}  // namespace driver
+
+#include "server/driver/tests/sample_label.h"
+
+namespace driver {
+namespace {
+
+// Writes a label with every case to the build folder, to be looked at.
+TEST(LabelPicture, EveryCaseOnOneLabel) {
+  TPage page(1181, 709);  // 100 x 60 mm at 300 dpi
+  auto label = testing::EveryCaseLabel();
+  testing::DrawLabel(page.dc(), label);
+  EXPECT_GT(page.Ink().count, 10000);
+  const std::string name = std::string(QX_BINARY_DIR) + "/server/driver/every_field_case.png";
+  EXPECT_TRUE(SaveCanvasToPng(page.dc(), AnsiToWide(name)));
+}
+
+TEST(LabelPicture, BenchmarkLabelHasThirtyFields) {
+  auto label = testing::BenchmarkLabel();
+  EXPECT_EQ(label.size(), 30u);
+  TPage page(1181, 709);
+  testing::DrawLabel(page.dc(), label);
+  EXPECT_GT(page.Ink().count, 10000);
 }
 
 }  // namespace
