@@ -204,6 +204,7 @@ void TMain::drukuj() {
     }
   } freeSheet{*this};
   for (std::uint16_t i = 0; i < labels_cnt; ++i) {
+    if (!buffer[i]) continue;
     label_values.Mokvane = buffer[i]->Mokvane;
     label_values.Mokvane_Notatki = buffer[i]->Mokvane_Notatki;
     maluj(i);
