@@ -1,0 +1,128 @@
+#pragma once
+// The driver build's label elements: one object per element of the label
+// file, read from its record and drawn onto the printer page. They live in a
+// namespace of their own, apart from the editor's classes of the same names,
+// and read their records through labeldoc's record readers.
+//
+// Drawing keeps its working values (texts, extents, offsets) in members of
+// the element, so drawing one element is not re-entrant; only the print
+// worker draws.
+#include <array>
+#include <cstdint>
+#include <cstdio>
+
+#include "labeldoc/label_records.h"
+#include "platform/gui/gdi.h"
+#include "platform/rtl/text.h"
+#include "server/core/mokvane_names.h"
+
+namespace driver {
+
+// The values of the label being drawn: the print worker's own copy, written
+// back label by label before each label is drawn. Only the worker's thread
+// reads and writes them; the shared table of the request fronts is never
+// read while drawing.
+struct TLabelValues {
+  std::array<AnsiString, MOKVANE_COUNT> Mokvane;
+  // The whole notes value ("notatki"), for notes longer than a buffered
+  // variable keeps.
+  AnsiString Mokvane_Notatki;
+};
+extern TLabelValues label_values;
+
+using TRgb = labelfile::Rgb;  // red, green, blue
+
+// A colour as the device context takes it: red + green x 256 + blue x 65536.
+inline COLORREF ColorOf(const TRgb& c) {
+  return static_cast<COLORREF>(c[0]) | static_cast<COLORREF>(c[1]) << 8 | static_cast<COLORREF>(c[2]) << 16;
+}
+
+class Bazowy {
+ public:
+  Bazowy() = default;
+  virtual ~Bazowy() = default;
+  // Draws the element when `pass` equals its layer: every label is drawn
+  // with pass 1 and then pass 0, so layer 1 lies under layer 0.
+  virtual void Paint(HDC dc, std::uint8_t pass);
+  // Reads the element's record at the file's position; false when it ends
+  // early.
+  virtual bool Load(std::FILE* file);
+
+  std::int16_t x1 = 0, y1 = 0;  // first point, millimetres on the label
+  std::int16_t x2 = 0, y2 = 0;  // second point (lines, shapes, pictures)
+  std::uint8_t layer = 0;
+  std::uint8_t kind = 0;  // kind byte of the label file
+  TRgb foreColor{0, 0, 0};
+  TRgb backColor{255, 255, 255};
+};
+
+// Data field: the value of one label variable printed as text (kind 2), or
+// as a picture (kind 7).
+class Mok : public Bazowy {
+ public:
+  Mok();
+  void Paint(HDC dc, std::uint8_t pass) override;
+  bool Load(std::FILE* file) override;
+  // The older routine for a plain right-aligned single-line value.
+  void PaintOld(HDC dc, std::uint8_t pass);
+  // Picture fields (kind 7).
+  void PaintGraphics(HDC dc, std::uint8_t pass);
+
+  std::uint16_t angle = 0;         // degrees counter-clockwise
+  std::uint16_t frame_height = 0;  // millimetres, from the last drawing
+  std::uint16_t width = 0;         // millimetres, multi-line fields
+  std::uint16_t text_extent[2] = {0, 0};  // width, height in dots
+  std::int16_t text_offset[2] = {0, 0};      // x, y
+  std::int16_t integer_offset[2] = {0, 0};   // x, y
+  std::int16_t fraction_offset[2] = {0, 0};  // x, y
+  std::uint16_t integer_extent = 0;
+  std::uint16_t fraction_extent = 0;
+  std::int8_t char_extra = 0;
+  std::uint8_t italic = 0, underline = 0, strikeout = 0;
+  std::uint8_t opaque = 0;  // nonzero: drawn on a background of backColor
+  std::uint8_t height_lo = 0, height_hi = 0, width_lo = 0, width_hi = 0;
+  std::uint8_t weight_code = 0;  // 0 normal, 1 bold, 2 heavy, 3 normal
+  std::uint8_t centred = 0;
+  std::uint8_t max_length = 10;  // 255: no limit
+  std::uint8_t right_aligned = 0;
+  std::uint8_t price_split = 0;
+  std::uint8_t first_paint = 1;
+  std::uint8_t lines = 1;
+  std::uint8_t char_wrap = 0;
+  std::uint8_t id_lo = 0, id_hi = 0;
+  AnsiString text;
+  AnsiString integer_part;
+  AnsiString fraction_part;
+  std::array<char, 32> face_name{};
+  std::uint32_t font_height = 10;  // points; picture fields: millimetres
+  std::uint32_t font_width = 10;
+  std::uint32_t field_id = 0;
+};
+
+// Static text: a caption of up to 50 characters (kind 1).
+class Text : public Bazowy {
+ public:
+  Text();
+  void Paint(HDC dc, std::uint8_t pass) override;
+  bool Load(std::FILE* file) override;
+
+  AnsiString Caption() const;
+  AnsiString FaceName() const;
+
+  std::uint16_t angle = 0;
+  std::int8_t char_extra = 0;
+  std::uint8_t italic = 0, underline = 0, strikeout = 0;
+  std::uint8_t opaque = 0;
+  std::uint8_t height_lo = 0, height_hi = 0, width_lo = 0, width_hi = 0;
+  std::uint8_t weight_code = 0;
+  std::uint8_t first_paint = 1;
+  std::array<char, 30> face_name{};  // zero-terminated unless it fills the field
+  std::array<char, 51> text{};      // the 51st byte always ends it
+  std::uint32_t font_height = 10;
+  std::uint32_t font_width = 10;
+};
+
+// Font weight of a weight code: 400, 700 for 1, 900 for 2.
+int WeightOf(std::uint8_t weight_code);
+
+}  // namespace driver

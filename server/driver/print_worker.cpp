@@ -1,0 +1,226 @@
+#include "server/driver/print_worker.h"
+
+#include <algorithm>
+#include <new>
+
+#include "lib/lang/lg_tools.h"
+#include "platform/gui/application.h"
+#include "platform/gui/bitmap.h"
+#include "server/core/start_param.h"
+#include "server/driver/render_units.h"
+
+namespace driver {
+
+namespace {
+// A buffered value keeps at most this many bytes.
+constexpr std::size_t kSlotText = 1023;
+}  // namespace
+
+AnsiString WorkerText(const char* textId, const char* polishUtf8) {
+  return WideToAnsi(TMLgTools::GetString("qxs_gdi_main", textId, 0, W(polishUtf8)));
+}
+
+std::unique_ptr<TLabelCopy> CopyLabel(const TJob& job) {
+  auto copy = std::make_unique<TLabelCopy>();
+  for (std::size_t i = 0; i < copy->Mokvane.size(); ++i)
+    copy->Mokvane[i] = job.Mokvane[i].substr(0, kSlotText);
+  copy->Mokvane_Notatki = job.Mokvane_Notatki;
+  return copy;
+}
+
+TMain::TMain(TPopupMenu* menu_, TTrayHost tray, TJobState& state)
+    : menu(menu_), menu_link_(std::make_shared<TMenuLink>()), tray_(std::move(tray)), state_(state) {
+  menu_link_->menu = menu_;
+  {
+    auto l = state_.Lock();
+    l->drukarka.clear();
+    l->format.clear();
+    l->labels_cnt = 0;
+  }
+}
+
+TMain::~TMain() {
+  // Menu changes still queued for the main thread find the menu gone.
+  menu_link_->menu = nullptr;
+  if (Started()) {
+    Terminate();
+    WaitFor();
+  }
+}
+
+void TMain::SetLabelsCnt(std::uint16_t n) {
+  labels_cnt = n;
+  state_.Set(&TJobValues::labels_cnt, n);
+}
+void TMain::SetBlad(const AnsiString& text) { state_.Set(&TJobValues::blad, text); }
+void TMain::SetZajety(const AnsiString& text) { state_.Set(&TJobValues::zajety, text); }
+
+void TMain::SetPrintOutEnabled(bool enabled) {
+  if (!menu) return;
+  // The menu belongs to the main thread: the change is made there.
+  Application->QueueOnMainThread([link = menu_link_, enabled] {
+    TPopupMenu* m = link->menu;
+    if (m && m->Items()->Count() > PRINT_OUT_ITEM) m->Items()->Items(PRINT_OUT_ITEM)->SetEnabled(enabled);
+  });
+}
+
+void TMain::AddTrayIcon() {
+  if (tray_.icons && tray_.icons->Count() > 0) {
+    TBitmap image;
+    if (tray_.icons->GetBitmap(0, &image)) icon_ = CreateIconFromGraphic(&image);
+  }
+  tray_data = NOTIFYICONDATA();
+  tray_data.hWnd = tray_.window;
+  tray_data.uID = TRAY_ICON_ID;
+  tray_data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  tray_data.hIcon = icon_;
+  tray_data.uCallbackMessage = TRAY_CALLBACK_MESSAGE;
+  AnsiString tip = TStartParam::IsTCPServer() ? TStartParam::getNameMutex(tray_.service_name) : tray_.service_name;
+  UnicodeString wide = AnsiToWide(tip.substr(0, 127));
+  std::copy_n(wide.begin(), std::min<std::size_t>(wide.size(), 127), tray_data.szTip);
+  // The tray calls hand their work to the main thread themselves.
+  Shell_NotifyIcon(NIM_ADD, &tray_data);
+}
+
+void TMain::RemoveTrayIcon() {
+  tray_data.uFlags = NIF_ICON;
+  Shell_NotifyIcon(NIM_DELETE, &tray_data);
+  if (icon_) DestroyIcon(icon_);
+  icon_ = nullptr;
+}
+
+void TMain::Execute() {
+  AddTrayIcon();
+  // Exceptions that escape a job are caught per job and written into
+  // `blad`; the loop goes on with the next job.
+  state_.ServeJobs([this] { return Terminated(); }, [this](const TJob& job) { RunJob(job); });
+  Clear();
+  RemoveTrayIcon();
+  dc = nullptr;
+}
+
+void TMain::RunJob(const TJob& job) {
+  switch (job.code) {
+    case JOB_MALUJ:
+      store(job);
+      Sleep(350);
+      break;
+    case JOB_DRUKUJ:
+      new_doc = true;
+      end_doc = true;
+      drukuj();
+      break;
+    case JOB_ZERUJ:
+      Discard();
+      break;
+    default:
+      break;
+  }
+}
+
+void TMain::Discard() {
+  for (auto& copy : buffer) copy.reset();
+  SetLabelsCnt(0);
+  SetPrintOutEnabled(false);
+  // The next store prepares the label and the printer again.
+  printer_name.clear();
+  format_name.clear();
+}
+
+void TMain::Clear() {
+  for (auto& e : elements) e.reset();
+  elements_cnt = 0;
+}
+
+void TMain::store(const TJob& job) {
+  SetZajety(WorkerText("TMainstorezajety", "Buforuje dane."));
+  if (job.format.empty()) {
+    SetBlad(WorkerText("TMainstoreblad", "Nieokreślony format etykiety."));
+    return;
+  }
+  if (job.drukarka.empty()) {
+    SetBlad(WorkerText("TMainstoreblad_00003", "Nie określona drukarka."));
+    return;
+  }
+  if (printer_name != job.drukarka) printer_changed = true;
+  if (format_changed || printer_changed) {
+    // Labels stored for the previous label or printer are printed first.
+    if (labels_cnt > 0) {
+      new_doc = true;
+      end_doc = true;
+      drukuj();
+    }
+    if (printer_changed) {
+      printer_changed = false;
+      printer_name = job.drukarka;
+      new_doc = true;
+    }
+  }
+  const AnsiString noCell =
+      WorkerText("TMainstoreblad_00004",
+                 "Rozmiar etykiety plus marginesów równy lub większy od formatu zadeklarowanej kartki.");
+  if (labels_per_sheet <= 0) {
+    SetBlad(noCell);
+    return;
+  }
+  const int perSheet = std::min(labels_per_sheet, MAX_LABELS);
+  bool sheetPrinted = false;
+  for (std::uint16_t k = 0; k < job.ilosc; ++k) {
+    // A sheet that could not be printed keeps its labels: nothing more fits.
+    if (labels_cnt >= perSheet) return;
+    std::unique_ptr<TLabelCopy> copy;
+    try {
+      copy = CopyLabel(job);
+    } catch (const std::bad_alloc&) {
+      SetBlad(WorkerText("TMainstoreblad_00005", "Błąd przydziału pamięci"));
+      return;
+    }
+    buffer[labels_cnt] = std::move(copy);
+    SetLabelsCnt(static_cast<std::uint16_t>(labels_cnt + 1));
+    SetPrintOutEnabled(true);
+    if (labels_cnt == perSheet) {
+      end_doc = job.ilosc - k <= perSheet;
+      if (!sheetPrinted) new_doc = true;
+      sheetPrinted = true;
+      drukuj();
+    }
+  }
+}
+
+void TMain::drukuj() {
+  if (labels_cnt == 0) return;
+  if (new_doc) {
+    SetZajety(WorkerText("TMaindrukujzajety", "Inicjuję drukarkę."));
+    SetZajety(WorkerText("TMaindrukujzajety_00001", "Przygotowywuję wydruk."));
+    new_doc = false;
+  }
+  // The sheet's labels are freed whatever becomes of the drawing.
+  struct FreeSheet {
+    TMain& w;
+    ~FreeSheet() {
+      for (auto& copy : w.buffer) copy.reset();
+      w.SetLabelsCnt(0);
+      w.SetPrintOutEnabled(false);
+    }
+  } freeSheet{*this};
+  for (std::uint16_t i = 0; i < labels_cnt; ++i) {
+    if (!buffer[i]) continue;
+    label_values.Mokvane = buffer[i]->Mokvane;
+    label_values.Mokvane_Notatki = buffer[i]->Mokvane_Notatki;
+    maluj(i);
+  }
+  if (end_doc) end_doc = false;
+}
+
+void TMain::maluj(std::uint16_t cell) {
+  if (!dc || cell >= MAX_LABELS) return;
+  const auto offsetX = static_cast<std::int8_t>(page[7]);
+  const auto offsetY = static_cast<std::int8_t>(page[8]);
+  SetViewportOrgEx(dc, MmToDots(cells[cell].x + offsetX), MmToDots(cells[cell].y + offsetY), nullptr);
+  const int count = std::clamp(elements_cnt, 0, MAX_ELEMENTS);
+  for (std::uint8_t pass : {std::uint8_t{1}, std::uint8_t{0}})
+    for (int i = 0; i < count; ++i)
+      if (elements[static_cast<std::size_t>(i)]) elements[static_cast<std::size_t>(i)]->Paint(dc, pass);
+}
+
+}  // namespace driver

@@ -1,0 +1,122 @@
+#pragma once
+// The print worker of the driver build: one thread that takes each job from
+// the job state, keeps the loaded label and the labels waiting for their
+// sheet, and draws them onto the printer page. It owns the server's tray
+// icon while it runs.
+//
+// Every job arrives with its own copy of the label values, taken when it was
+// handed over; the worker never reads the shared variable table while it
+// renders. A job that fails, by a reported error or by an exception, ends
+// with the reason in `blad`, and the worker goes on with the next job.
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "platform/gui/menus.h"
+#include "platform/gui/tray.h"
+#include "platform/rtl/threads.h"
+#include "server/core/job_state.h"
+#include "server/driver/elements.h"
+
+class TCustomImageList;
+
+namespace driver {
+
+// One label waiting in the sheet buffer: its own values, each cut to 1023
+// bytes, and its own whole notes text.
+struct TLabelCopy {
+  std::array<AnsiString, MOKVANE_COUNT> Mokvane;
+  AnsiString Mokvane_Notatki;
+};
+// A job's values as a buffered label keeps them.
+std::unique_ptr<TLabelCopy> CopyLabel(const TJob& job);
+
+// What the worker needs of the main form for the tray icon.
+struct TTrayHost {
+  HWND window = nullptr;               // receives the tray callback message
+  TCustomImageList* icons = nullptr;   // image 0 is the tray icon
+  AnsiString service_name;             // the server identity, the icon's tip
+};
+
+class TMain : public TThread {
+ public:
+  static constexpr UINT TRAY_ICON_ID = 100;
+  static constexpr UINT TRAY_CALLBACK_MESSAGE = 1025;
+  static constexpr int MAX_LABELS = 256;
+  static constexpr int MAX_ELEMENTS = 100;
+  // Index of "Wydruk oczekujących" in the tray menu.
+  static constexpr int PRINT_OUT_ITEM = 3;
+
+  // Made suspended; the creator starts it. The menu is the main form's tray
+  // menu (not owned; may be null). The worker must be deleted on the main
+  // thread, after Terminate and WaitFor.
+  explicit TMain(TPopupMenu* menu, TTrayHost tray = {}, TJobState& state = JobState());
+  ~TMain() override;
+
+  // Job code 1: buffers the job's quantity of copies of the current label
+  // and prints each sheet as it fills.
+  void store(const TJob& job);
+  // Prints the buffered labels as one sheet.
+  void drukuj();
+  // Draws the label now in label_values into cell i of the page: every
+  // element with pass 1, then every element with pass 0.
+  void maluj(std::uint16_t cell);
+  // Destroys the loaded elements.
+  void Clear();
+
+  // Buffered labels, as published to the job state.
+  std::uint16_t labels_cnt = 0;
+
+  TPopupMenu* menu;
+  NOTIFYICONDATA tray_data;
+  AnsiString printer_name;  // printer the print settings were prepared for
+  AnsiString format_name;   // label file whose elements are loaded; empty: read again
+  std::int64_t format_time = 0;
+  std::int64_t file_time = 0;
+  int elements_cnt = 0;
+  int labels_per_sheet = 0;
+  bool format_changed = false;
+  bool printer_changed = false;
+  bool new_doc = false;
+  bool end_doc = false;
+  // The page being drawn; null while no print document is open.
+  HDC dc = nullptr;
+  std::array<std::unique_ptr<TLabelCopy>, MAX_LABELS> buffer;
+  struct TMmPoint {
+    int x = 0;
+    int y = 0;
+  };
+  TMmPoint label_size;
+  std::array<TMmPoint, MAX_LABELS> cells{};
+  TMmPoint footer_pos;
+  std::array<std::unique_ptr<Bazowy>, MAX_ELEMENTS> elements;
+  std::array<std::uint8_t, MAX_ELEMENTS> kinds{};
+  std::array<std::uint8_t, 16> page{};
+
+ protected:
+  void Execute() override;
+
+ private:
+  void RunJob(const TJob& job);
+  void Discard();
+  void SetLabelsCnt(std::uint16_t n);
+  void SetBlad(const AnsiString& text);
+  void SetZajety(const AnsiString& text);
+  // Enables or disables "Wydruk oczekujących" on the main thread.
+  void SetPrintOutEnabled(bool enabled);
+  void AddTrayIcon();
+  void RemoveTrayIcon();
+
+  struct TMenuLink {
+    TPopupMenu* menu = nullptr;
+  };
+  std::shared_ptr<TMenuLink> menu_link_;
+  TTrayHost tray_;
+  TJobState& state_;
+  HICON icon_ = nullptr;
+};
+
+// A text of the worker in the language of the program.
+AnsiString WorkerText(const char* textId, const char* polishUtf8);
+
+}  // namespace driver
