@@ -80,6 +80,9 @@ TLabelDocument FullDocument() {
   empty_img->x1 = 2; empty_img->x2 = 3; empty_img->y2 = 9;
   d.elements.push_back(std::move(empty_img));
 
+  // Frames as the editor keeps them after every change; the reader
+  // computes them for what it reads.
+  for (auto& e : d.elements) e->GetFrame(nullptr);
   d.CountFieldUses();
   return d;
 }

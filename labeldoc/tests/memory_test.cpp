@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "labeldoc/editor_view.h"
 #include "labeldoc/label_file.h"
 #include "labeldoc/tests/test_util.h"
 
@@ -52,6 +53,10 @@ ByteVec LabelWithOneElementOfEachKind() {
 // (error 1), and the document is never half replaced.
 TEST(LabelFileMemory, EveryFailedAllocationIsReported) {
   const ByteVec bytes = LabelWithOneElementOfEachKind();
+  // The editor's view (zoom and field catalogue) exists before any label
+  // is read; the reader computes frames with it.
+  EditorView view(96);
+  SetCurrentView(&view);
   bool saw_memory = false, saw_read = false;
   for (long n = 1; n < 200; ++n) {
     TLabelDocument d;
@@ -75,4 +80,5 @@ TEST(LabelFileMemory, EveryFailedAllocationIsReported) {
   }
   EXPECT_TRUE(saw_memory);
   EXPECT_TRUE(saw_read);
+  SetCurrentView(nullptr);
 }
