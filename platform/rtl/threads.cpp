@@ -1,5 +1,6 @@
 #include "platform/rtl/threads.h"
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 
@@ -34,7 +35,15 @@ TWaitResult TEvent::WaitFor(std::uint32_t timeoutMs) {
   return TWaitResult::wrSignaled;
 }
 
+namespace {
+std::atomic<TClockSource*> g_clock_source{nullptr};
+}  // namespace
+
+void SetClockSource(TClockSource* source) { g_clock_source.store(source); }
+TClockSource* GetClockSource() { return g_clock_source.load(); }
+
 std::uint64_t GetTickCount64() {
+  if (TClockSource* c = g_clock_source.load()) return c->NowMs();
   using namespace std::chrono;
   return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
@@ -45,7 +54,13 @@ std::uint32_t GetCurrentThreadId() {
   return static_cast<std::uint32_t>(std::hash<std::thread::id>{}(std::this_thread::get_id()));
 }
 
-void Sleep(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void Sleep(std::uint32_t ms) {
+  if (TClockSource* c = g_clock_source.load()) {
+    c->SleepMs(ms);
+    return;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 TThread::~TThread() {
   if (thread_.joinable()) {
