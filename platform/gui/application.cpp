@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+
+#include "platform/gui/virtual_timers.h"
 #include <QWidget>
 #include <QToolTip>
 
@@ -424,7 +426,7 @@ struct TApplication::HintTimers {
 
 TApplication::TApplication(TComponent* owner) : TComponent(owner), hint_timers_(std::make_unique<HintTimers>()) {}
 
-TApplication::~TApplication() = default;
+TApplication::~TApplication() { qx::gui::StopVirtualTimers(hint_timers_.get()); }
 
 void TApplication::Initialize() {
   EnsureGuiApplication();
@@ -549,6 +551,7 @@ void TApplication::SetShowHint(bool v) {
 void TApplication::CancelHint() {
   if (hint_timers_->show) hint_timers_->show->stop();
   if (hint_timers_->hide) hint_timers_->hide->stop();
+  qx::gui::StopVirtualTimers(hint_timers_.get());
   if (hint_shown_ && QCoreApplication::instance() && !Headless()) QToolTip::hideText();
   hint_shown_ = false;
   hint_control_ = nullptr;
@@ -585,6 +588,11 @@ void TApplication::HintMouseMessage(TControl* control, TMessage&) {
 
 void TApplication::StartHintTimer(int ms, bool hide) {
   if (!QCoreApplication::instance()) return;
+  if (qx::gui::VirtualTimeActive()) {
+    qx::gui::StartVirtualTimer(hint_timers_.get(), hide ? 1 : 0, static_cast<unsigned>(std::max(ms, 0)), true,
+                               [this, hide] { HintTimerExpired(hide); });
+    return;
+  }
   QTimer*& t = hide ? hint_timers_->hide : hint_timers_->show;
   if (!t) {
     t = new QTimer();
@@ -838,6 +846,7 @@ struct TTimer::Impl {
 TTimer::TTimer(TComponent* owner) : TComponent(owner), d_(std::make_unique<Impl>()) { UpdateTimer(); }
 
 TTimer::~TTimer() {
+  qx::gui::StopVirtualTimers(this);
   if (d_->timer) {
     d_->timer->stop();
     d_->timer->deleteLater();
@@ -879,9 +888,16 @@ void TTimer::UpdateTimer() {
              !ComponentState().Contains(csDestroying);
   if (!run) {
     if (d_->timer) d_->timer->stop();
+    qx::gui::StopVirtualTimers(this);
     return;
   }
   EnsureGuiApplication();
+  if (qx::gui::VirtualTimeActive()) {
+    if (d_->timer) d_->timer->stop();
+    qx::gui::StartVirtualTimer(this, 0, interval_, false, [this] { Guarded(this, [this] { Timer(); }); });
+    return;
+  }
+  qx::gui::StopVirtualTimers(this);
   if (!d_->timer) {
     d_->timer = new QTimer();
     QObject::connect(d_->timer, &QTimer::timeout, [this] { Guarded(this, [this] { Timer(); }); });

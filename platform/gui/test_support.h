@@ -3,10 +3,13 @@
 // answers for message boxes, a driver for the next modal form, simulated
 // mouse and keyboard input that goes the way real input goes, bounded waits
 // on the event loop, and pictures of forms and controls as PNG files.
+#include <atomic>
+#include <cstdint>
 #include <functional>
 
 #include "platform/gui/controls.h"
 #include "platform/gui/forms.h"
+#include "platform/rtl/threads.h"
 
 namespace qx::gui::testing {
 
@@ -78,6 +81,27 @@ Snapshot Grab(TControl* control);
 // Application->Terminate() is for good in a program; tests that ran the
 // message loop to its end make the application usable again with this.
 void ResetTerminated();
+
+// A virtual clock for as long as it lives (one at a time, main thread):
+// GetTickCount follows it, Sleep advances it at once without delivering
+// anything, and window timers, TTimer and the hint timers started while it
+// is installed run on it. Advance moves it on and delivers every timer due
+// on the way in the order of their due times, by the same path as real
+// timer messages (WM_TIMER to the window).
+class VirtualClock : public TClockSource {
+ public:
+  VirtualClock();
+  ~VirtualClock() override;
+  VirtualClock(const VirtualClock&) = delete;
+  VirtualClock& operator=(const VirtualClock&) = delete;
+  std::uint64_t Now() const { return now_.load(); }
+  void Advance(std::uint32_t ms);
+  std::uint64_t NowMs() override { return now_.load(); }
+  void SleepMs(std::uint32_t ms) override;
+
+ private:
+  std::atomic<std::uint64_t> now_;
+};
 
 // Number of MessageBeep calls so far.
 int BeepCount();

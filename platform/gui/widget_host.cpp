@@ -18,6 +18,8 @@
 #include <QRegion>
 #include <QThread>
 #include <QTimer>
+
+#include "platform/gui/virtual_timers.h"
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -266,6 +268,7 @@ void SetKeyStateFromShift(TShiftState s) {
 Window::Window(TWinControl* c) : control(c) {}
 
 Window::~Window() {
+  StopVirtualTimers(this);
   // Not deleted at once: a timer's own WM_TIMER may be what ends the window.
   for (auto& [id, t] : timers) {
     t->stop();
@@ -643,6 +646,7 @@ void InstallBridge(Window* w, QWidget* inner) {
 }
 
 void DestroyWidgetOf(Window* w) {
+  StopVirtualTimers(w);
   for (auto& [id, t] : w->timers) {
     t->stop();
     t->deleteLater();
@@ -1746,15 +1750,23 @@ std::uintptr_t SetTimer(HWND wnd, std::uintptr_t id, UINT elapse, void*) {
   Window* w = WindowOf(c);
   if (!w || !w->widget) return 0;
   if (id == 0) id = 1;
+  auto deliver = [wnd, id] {
+    TWinControl* c = Ctl(wnd);
+    if (!c) return;
+    if (PassOnMessage(wnd, WM_TIMER, id, 0)) return;
+    Guarded(c, [&] { c->Perform(WM_TIMER, id, 0); });
+  };
+  if (qx::gui::VirtualTimeActive()) {
+    auto it = w->timers.find(id);
+    if (it != w->timers.end()) it->second->stop();
+    qx::gui::StartVirtualTimer(w, id, elapse, false, deliver);
+    return id;
+  }
+  qx::gui::StopVirtualTimer(w, id);
   QTimer*& t = w->timers[id];
   if (!t) {
     t = new QTimer();
-    QObject::connect(t, &QTimer::timeout, [wnd, id] {
-      TWinControl* c = Ctl(wnd);
-      if (!c) return;
-      if (PassOnMessage(wnd, WM_TIMER, id, 0)) return;
-      Guarded(c, [&] { c->Perform(WM_TIMER, id, 0); });
-    });
+    QObject::connect(t, &QTimer::timeout, deliver);
   }
   t->start(static_cast<int>(std::max<UINT>(elapse, 1)));
   return id;
@@ -1763,8 +1775,9 @@ std::uintptr_t SetTimer(HWND wnd, std::uintptr_t id, UINT elapse, void*) {
 BOOL KillTimer(HWND wnd, std::uintptr_t id) {
   Window* w = WindowOf(Ctl(wnd));
   if (!w) return 0;
+  const bool was_virtual = qx::gui::StopVirtualTimer(w, id);
   auto it = w->timers.find(id);
-  if (it == w->timers.end()) return 0;
+  if (it == w->timers.end()) return was_virtual ? 1 : 0;
   it->second->stop();
   it->second->deleteLater();
   w->timers.erase(it);

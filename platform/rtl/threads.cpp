@@ -3,6 +3,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 
 void TEvent::SetEvent() {
@@ -36,7 +37,15 @@ TWaitResult TEvent::WaitFor(std::uint32_t timeoutMs) {
   return TWaitResult::wrSignaled;
 }
 
+namespace {
+std::atomic<TClockSource*> g_clock_source{nullptr};
+}  // namespace
+
+void SetClockSource(TClockSource* source) { g_clock_source.store(source); }
+TClockSource* GetClockSource() { return g_clock_source.load(); }
+
 std::uint64_t GetTickCount64() {
+  if (TClockSource* c = g_clock_source.load()) return c->NowMs();
   using namespace std::chrono;
   return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
@@ -47,7 +56,13 @@ std::uint32_t GetTickCount() { return static_cast<std::uint32_t>(GetTickCount64(
 // unique among the threads alive at one time.
 std::uint32_t GetCurrentThreadId() { return static_cast<std::uint32_t>(syscall(SYS_gettid)); }
 
-void Sleep(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void Sleep(std::uint32_t ms) {
+  if (TClockSource* c = g_clock_source.load()) {
+    c->SleepMs(ms);
+    return;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 TThread::~TThread() {
   if (thread_.joinable()) {

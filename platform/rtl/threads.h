@@ -53,6 +53,18 @@ std::uint64_t GetTickCount64();
 std::uint32_t GetCurrentThreadId();
 void Sleep(std::uint32_t ms);
 
+// Where GetTickCount and Sleep take their time from. Tests install a
+// virtual source so that waits cost no real time; null restores the
+// system's monotonic clock. The source must outlive its installation.
+class TClockSource {
+ public:
+  virtual ~TClockSource() = default;
+  virtual std::uint64_t NowMs() = 0;
+  virtual void SleepMs(std::uint32_t ms) = 0;
+};
+void SetClockSource(TClockSource* source);
+TClockSource* GetClockSource();
+
 // A thread object: Execute runs on the new thread once Start is called;
 // Terminate only sets the flag that Execute is expected to watch.
 class TThread : public TObject {
