@@ -55,6 +55,10 @@ void RequestServerRestart() { g_restart = true; }
 bool ServerRestartRequested() { return g_restart; }
 void SetServerStartFailed() { g_start_failed = true; }
 bool ServerStartFailed() { return g_start_failed; }
+void ResetServerRunState() {
+  g_restart = false;
+  g_start_failed = false;
+}
 
 int RunPrintServer(int argc, char** argv, const TServerProgram& program) {
   InitCommandLine(argc, argv);

@@ -46,6 +46,8 @@ bool ServerRestartRequested();
 // Asks for a non-zero exit code: the server could not start as it should.
 void SetServerStartFailed();
 bool ServerStartFailed();
+// Clears both requests (tests that run the shell more than once).
+void ResetServerRunState();
 
 // The whole run: 0 after a normal end, a refused name or another instance
 // already running; 1 when the server could not start (worker not created,

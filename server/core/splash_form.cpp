@@ -88,7 +88,7 @@ void Tflash::FormPaint(TObject*) {
 void Tflash::FormClose(TObject*, TCloseAction&) {}
 
 void ShowSplash(int ms) {
-  if (!flash) Application->CreateForm(flash);
+  if (!flash) flash = new Tflash(Application);
   // The identity is there from the first paint on.
   flash->st_printer->SetCaption(AnsiToWide(SERVICE_NAME));
   flash->Show();

@@ -50,7 +50,7 @@ void TStandInWorker::Run(const TJob& job) {
       if (!count) return;
       if (printMs) Sleep(printMs);
       state.Set(&TJobValues::labels_cnt, std::uint16_t(0));
-      printed += count;
+      *printed += count;
       form_.PostPrintOutEnabled(false);
       ServerLog("stand-in worker: " + std::to_string(count) + " labels printed");
       break;
@@ -66,19 +66,19 @@ void TStandInWorker::Run(const TJob& job) {
 }
 
 void TStandInFronts::OpenDDE(const AnsiString& serviceName) {
-  calls.push_back("dde " + serviceName);
+  calls->push_back("dde " + serviceName);
   dde = serviceName;
   ServerLog("DDE service " + serviceName + " registered (stand-in front)");
 }
 
 void TStandInFronts::OpenTCP(int port) {
-  calls.push_back("tcp " + std::to_string(port));
+  calls->push_back("tcp " + std::to_string(port));
   tcp = port;
   ServerLog("TCP listener on port " + std::to_string(port) + " (stand-in front)");
 }
 
 bool TStandInFronts::PrzydzielPortTCP() {
-  calls.push_back("tcp-assign");
+  calls->push_back("tcp-assign");
   TStartParam::NazwaPolaczenia = TStartParam::getDbParam();
   ServerLog(AnsiString("TCP-only mode: no TCP listener in this build (stand-in front)"));
   return true;
@@ -86,12 +86,12 @@ bool TStandInFronts::PrzydzielPortTCP() {
 
 void TStandInFronts::CloseDDE() {
   if (dde.empty()) return;
-  calls.push_back("close-dde");
+  calls->push_back("close-dde");
   dde.clear();
 }
 
 void TStandInFronts::CloseTCP() {
   if (!tcp) return;
-  calls.push_back("close-tcp");
+  calls->push_back("close-tcp");
   tcp = 0;
 }

@@ -5,6 +5,7 @@
 // what they would open. Tests record with them too.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -15,8 +16,9 @@ class TStandInWorker : public TThread {
  public:
   explicit TStandInWorker(TQXSerwer& form);
   ~TStandInWorker() override;
-  // Labels printed so far (job code 2 adds the buffer's count).
-  std::atomic<int> printed{0};
+  // Labels printed so far (job code 2 adds the buffer's count); shared, so
+  // that it can be read after the worker has gone.
+  std::shared_ptr<std::atomic<int>> printed = std::make_shared<std::atomic<int>>(0);
   // Time one "print" takes.
   std::atomic<std::uint32_t> printMs{0};
 
@@ -40,5 +42,5 @@ class TStandInFronts : public TRequestFronts {
   AnsiString dde;
   int tcp = 0;
   // Every call, in order: "dde NAME", "tcp PORT", "tcp-assign", "close-dde", "close-tcp".
-  std::vector<AnsiString> calls;
+  std::shared_ptr<std::vector<AnsiString>> calls = std::make_shared<std::vector<AnsiString>>();
 };
