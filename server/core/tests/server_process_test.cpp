@@ -170,3 +170,80 @@ TEST_F(ServerProcess, SplashHoldsTheStartWithoutDb) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Restart: the old copy lets go of its lock first, and the new one gets the
+// same start parameters.
+
+#include "platform/system/last_error.h"
+#include "platform/system/named_mutex.h"
+#include "server/core/server_form.h"
+#include "server/core/server_program.h"
+
+namespace {
+
+// Run by ServerProcess.RestartKeepsTheParameters as a child of its own: a
+// server that asks for its restart as soon as its forms exist.
+TEST(ServerRestartHelper, Run) {
+  const char* link = std::getenv("QXS_RESTART_LINK");
+  if (!link) GTEST_SKIP() << "helper of ServerProcess.RestartKeepsTheParameters";
+  TServerProgram program;
+  program.CreateForms = [] {
+    Application->CreateForm(QXSerwer);
+    RequestServerRestart();
+    QXSerwer->EndProgram();
+  };
+  std::string arg0 = link;
+  std::string a1 = "-db=", a2 = "-lang:PL";
+  char* argv[] = {arg0.data(), a1.data(), a2.data(), nullptr};
+  EXPECT_EQ(RunPrintServer(3, argv, program), 0);
+}
+
+// The processes whose program (first argument) is `path`, with their arguments.
+std::vector<std::pair<pid_t, std::vector<std::string>>> ProcessesOf(const std::string& path) {
+  std::vector<std::pair<pid_t, std::vector<std::string>>> found;
+  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+    std::string name = e.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream f(e.path() / "cmdline", std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::vector<std::string> args;
+    for (std::size_t b = 0, z; b < all.size(); b = z + 1) {
+      z = all.find('\0', b);
+      if (z == std::string::npos) z = all.size();
+      args.push_back(all.substr(b, z - b));
+    }
+    if (!args.empty() && args[0] == path) found.emplace_back(std::stoi(name), std::vector<std::string>(args.begin() + 1, args.end()));
+  }
+  return found;
+}
+
+TEST_F(ServerProcess, RestartKeepsTheParameters) {
+  std::filesystem::path link = As("qxs_gdi");
+  setenv("QXS_RESTART_LINK", link.c_str(), 1);
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+  auto helper = Start(self, {"--gtest_filter=ServerRestartHelper.Run"});
+  unsetenv("QXS_RESTART_LINK");
+  ASSERT_EQ(helper->WaitExit(30000ms), 0) << helper->Log();
+  EXPECT_NE(helper->Log().find("QXS_GDI: ended"), std::string::npos) << helper->Log();
+
+  // The new copy holds the lock with the old one's parameters.
+  std::vector<std::pair<pid_t, std::vector<std::string>>> copies;
+  bool locked = false;
+  for (auto end = std::chrono::steady_clock::now() + 15s; std::chrono::steady_clock::now() < end && !locked;) {
+    copies = ProcessesOf(link.string());
+    HANDLE h = CreateMutex("QXS_GDI");
+    locked = h && GetLastError() == ERROR_ALREADY_EXISTS;
+    if (h) CloseHandle(h);
+    if (!locked) std::this_thread::sleep_for(50ms);
+  }
+  copies = ProcessesOf(link.string());
+  for (auto& [pid, args] : copies) {
+    kill(pid, SIGKILL);
+  }
+  EXPECT_TRUE(locked);
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(copies[0].second, (std::vector<std::string>{"-db=", "-lang:PL"}));
+}
+
+}  // namespace
