@@ -107,7 +107,7 @@ TQXSerwer::~TQXSerwer() {
 void TQXSerwer::SetVisible(bool) { TForm::SetVisible(false); }
 
 void TQXSerwer::FormCreate(TObject*) {
-  TrayPrintOut->SetVisible(true);
+  TrayPrintOut->SetVisible(HasPrintOut());
   const AnsiString module = LangModule();
   TrayOrderConfig->SetCaption(TMLgTools::GetString(module, "TrayOrdeCaption", 0, u"Ustawienia"));
   TrayOrderAbout->SetCaption(TMLgTools::GetString(module, "TrayOrdeCaption_00001", 0, u"O programie"));

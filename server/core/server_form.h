@@ -62,6 +62,9 @@ class TQXSerwer : public TForm {
   void SearchPrinterSlots();
   // Language module of the form's texts.
   virtual AnsiString LangModule() const { return "qxs_gdi_serwer"; }
+  // Whether the tray offers "Wydruk oczekujących" (builds with a label
+  // buffer); the item stays hidden otherwise.
+  virtual bool HasPrintOut() const { return true; }
 
   // --- the tray
   void Dispatch(TMessage& message) override;
