@@ -1,0 +1,249 @@
+// The real qxs_gdi program started as a shop would start it: identity from
+// its name, one instance per identity, the fronts the settings ask for.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server_test_support.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A started server; killed when the test is done with it.
+class Server {
+ public:
+  Server(const std::filesystem::path& program, std::vector<std::string> args, const std::filesystem::path& log) : log_(log) {
+    std::vector<std::string> argv{program.string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> a;
+    for (auto& s : argv) a.push_back(s.data());
+    a.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    if (posix_spawn(&pid_, a[0], &fa, nullptr, a.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&fa);
+  }
+  ~Server() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  // The exit code once it ended within the time; -1 when it still runs.
+  int WaitExit(std::chrono::milliseconds limit) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (!exited_) {
+      int status = 0;
+      pid_t r = waitpid(pid_, &status, WNOHANG);
+      if (r == pid_) {
+        exited_ = true;
+        code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        break;
+      }
+      if (std::chrono::steady_clock::now() >= end) return -1;
+      std::this_thread::sleep_for(20ms);
+    }
+    return code_;
+  }
+  std::string Log() const {
+    std::ifstream f(log_);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+  // Waits until the standard error holds `text` (false after the limit or
+  // when the program ended).
+  bool WaitFor(const std::string& text, std::chrono::milliseconds limit = 15000ms) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      if (Log().find(text) != std::string::npos) return true;
+      if (WaitExit(0ms) >= 0) return Log().find(text) != std::string::npos;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+
+ private:
+  std::filesystem::path log_;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  int code_ = -1;
+};
+
+class ServerProcess : public ServerRegistryTest {
+ protected:
+  void SetUp() override {
+    ServerRegistryTest::SetUp();
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::filesystem::create_directories(dir_ / "dde");
+    setenv("QX_DDE_DIR", (dir_ / "dde").c_str(), 1);
+    std::filesystem::create_directories(dir_ / "bin");
+  }
+  // The program under another name: a link in the test's folder.
+  std::filesystem::path As(const std::string& name) {
+    std::filesystem::path link = dir_ / "bin" / name;
+    if (!std::filesystem::is_symlink(link))
+      std::filesystem::create_symlink(std::filesystem::path(QX_BINARY_DIR) / "bin" / "qxs_gdi", link);
+    return link;
+  }
+  std::unique_ptr<Server> Start(const std::filesystem::path& program, std::vector<std::string> args) {
+    return std::make_unique<Server>(program, std::move(args), dir_ / ("log" + std::to_string(logs_++)));
+  }
+  int logs_ = 0;
+};
+
+TEST_F(ServerProcess, IdentityFromTheProgramName) {
+  auto refused = Start(As("serwer"), {"-db="});
+  EXPECT_EQ(refused->WaitExit(15000ms), 0);
+  EXPECT_NE(refused->Log().find("SERWER: Nieprawidłowa nazwa aplikacji"), std::string::npos) << refused->Log();
+  EXPECT_EQ(refused->Log().find("running"), std::string::npos);
+
+  // Other accepted names start beside each other.
+  auto gdi2 = Start(As("qxs_gdi_2"), {"-db="});
+  auto sys1 = Start(As("QXS_SYS1"), {"-db="});
+  auto gdi = Start(As("qxs_gdi"), {"-db="});
+  EXPECT_TRUE(gdi2->WaitFor("QXS_GDI_2: running")) << gdi2->Log();
+  EXPECT_TRUE(sys1->WaitFor("QXS_SYS1: running")) << sys1->Log();
+  EXPECT_TRUE(gdi->WaitFor("QXS_GDI: running")) << gdi->Log();
+}
+
+TEST_F(ServerProcess, OneInstancePerIdentity) {
+  auto first = Start(As("qxs_gdi"), {"-db="});
+  ASSERT_TRUE(first->WaitFor("QXS_GDI: running")) << first->Log();
+  // Whatever its other parameters, a second one ends at once and silently.
+  auto second = Start(As("qxs_gdi"), {"-db=", "-lang:EN"});
+  EXPECT_EQ(second->WaitExit(15000ms), 0);
+  EXPECT_EQ(second->Log().find("QXS_GDI:"), std::string::npos) << second->Log();
+  EXPECT_EQ(first->WaitExit(0ms), -1);
+}
+
+TEST_F(ServerProcess, TcpInstancesByConnectionName) {
+  auto a = Start(As("qxs_gdi"), {"-tcp", "-db=sklep_a"});
+  auto b = Start(As("qxs_gdi"), {"-tcp", "-db=sklep_b"});
+  ASSERT_TRUE(a->WaitFor("starting as QXS_GDI_SKLEP_A")) << a->Log();
+  ASSERT_TRUE(b->WaitFor("starting as QXS_GDI_SKLEP_B")) << b->Log();
+  ASSERT_TRUE(a->WaitFor("running"));
+  ASSERT_TRUE(b->WaitFor("running"));
+  auto again = Start(As("qxs_gdi"), {"-tcp", "-DB=SKLEP_A"});
+  EXPECT_EQ(again->WaitExit(15000ms), 0);
+  // Without "-tcp" the identity alone is the lock: a plain start runs beside them.
+  auto plain = Start(As("qxs_gdi"), {"-db=sklep_a"});
+  EXPECT_TRUE(plain->WaitFor("QXS_GDI: running")) << plain->Log();
+  // "-tcp" never registers the DDE service.
+  EXPECT_EQ(a->Log().find("DDE service"), std::string::npos);
+}
+
+TEST_F(ServerProcess, SettingsValueAtStartUp) {
+  WriteRegistry("HKEY_LOCAL_MACHINE", SettingsKey() + "\"QXS_GDI\"=\"FALSE:TRUE:7000:FALSE\"\r\n"
+                                                      "\"QXS_GDI_2\"=\"TRUE:TRUE:abc\"\r\n\r\n");
+  auto gdi = Start(As("qxs_gdi"), {"-db="});
+  auto gdi2 = Start(As("qxs_gdi_2"), {"-db="});
+  ASSERT_TRUE(gdi->WaitFor("running")) << gdi->Log();
+  ASSERT_TRUE(gdi2->WaitFor("running")) << gdi2->Log();
+  EXPECT_NE(gdi->Log().find("TCP listener on port 7000"), std::string::npos) << gdi->Log();
+  EXPECT_EQ(gdi->Log().find("DDE service"), std::string::npos) << gdi->Log();
+  EXPECT_NE(gdi2->Log().find("DDE service QXS_GDI_2 registered"), std::string::npos) << gdi2->Log();
+  EXPECT_NE(gdi2->Log().find("TCP listener on port 9999"), std::string::npos) << gdi2->Log();
+}
+
+TEST_F(ServerProcess, SplashHoldsTheStartWithoutDb) {
+  auto start = std::chrono::steady_clock::now();
+  auto gdi = Start(As("qxs_gdi"), {});
+  ASSERT_TRUE(gdi->WaitFor("running")) << gdi->Log();
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 1800ms);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Restart: the old copy lets go of its lock first, and the new one gets the
+// same start parameters.
+
+#include "platform/system/last_error.h"
+#include "platform/system/named_mutex.h"
+#include "server/core/server_form.h"
+#include "server/core/server_program.h"
+
+namespace {
+
+// Run by ServerProcess.RestartKeepsTheParameters as a child of its own: a
+// server that asks for its restart as soon as its forms exist.
+TEST(ServerRestartHelper, Run) {
+  const char* link = std::getenv("QXS_RESTART_LINK");
+  if (!link) GTEST_SKIP() << "helper of ServerProcess.RestartKeepsTheParameters";
+  TServerProgram program;
+  program.CreateForms = [] {
+    Application->CreateForm(QXSerwer);
+    RequestServerRestart();
+    QXSerwer->EndProgram();
+  };
+  std::string arg0 = link;
+  std::string a1 = "-db=", a2 = "-lang:PL";
+  char* argv[] = {arg0.data(), a1.data(), a2.data(), nullptr};
+  EXPECT_EQ(RunPrintServer(3, argv, program), 0);
+}
+
+// The processes whose program (first argument) is `path`, with their arguments.
+std::vector<std::pair<pid_t, std::vector<std::string>>> ProcessesOf(const std::string& path) {
+  std::vector<std::pair<pid_t, std::vector<std::string>>> found;
+  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+    std::string name = e.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream f(e.path() / "cmdline", std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::vector<std::string> args;
+    for (std::size_t b = 0, z; b < all.size(); b = z + 1) {
+      z = all.find('\0', b);
+      if (z == std::string::npos) z = all.size();
+      args.push_back(all.substr(b, z - b));
+    }
+    if (!args.empty() && args[0] == path) found.emplace_back(std::stoi(name), std::vector<std::string>(args.begin() + 1, args.end()));
+  }
+  return found;
+}
+
+TEST_F(ServerProcess, RestartKeepsTheParameters) {
+  std::filesystem::path link = As("qxs_gdi");
+  setenv("QXS_RESTART_LINK", link.c_str(), 1);
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+  auto helper = Start(self, {"--gtest_filter=ServerRestartHelper.Run"});
+  unsetenv("QXS_RESTART_LINK");
+  ASSERT_EQ(helper->WaitExit(30000ms), 0) << helper->Log();
+  EXPECT_NE(helper->Log().find("QXS_GDI: ended"), std::string::npos) << helper->Log();
+
+  // The new copy holds the lock with the old one's parameters.
+  std::vector<std::pair<pid_t, std::vector<std::string>>> copies;
+  bool locked = false;
+  for (auto end = std::chrono::steady_clock::now() + 15s; std::chrono::steady_clock::now() < end && !locked;) {
+    copies = ProcessesOf(link.string());
+    HANDLE h = CreateMutex("QXS_GDI");
+    locked = h && GetLastError() == ERROR_ALREADY_EXISTS;
+    if (h) CloseHandle(h);
+    if (!locked) std::this_thread::sleep_for(50ms);
+  }
+  copies = ProcessesOf(link.string());
+  for (auto& [pid, args] : copies) {
+    kill(pid, SIGKILL);
+  }
+  EXPECT_TRUE(locked);
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(copies[0].second, (std::vector<std::string>{"-db=", "-lang:PL"}));
+}
+
+}  // namespace
