@@ -65,6 +65,50 @@ std::vector<std::uint32_t> DefaultPalette(int bits) {
   return p;
 }
 
+// Maps colours onto a colour table as Windows does for a bitmap with one:
+// a colour of the table stays that entry, any other becomes the nearest
+// entry by squared RGB distance (the first of equals). On a black and white
+// table this takes red, blue and green to black and yellow, cyan and the
+// greys from 128 up to white. Results are remembered per colour.
+class PaletteMatcher {
+ public:
+  explicit PaletteMatcher(const std::vector<std::uint32_t>& palette) : palette_(palette) {}
+  int IndexOf(std::uint32_t c) {  // c: 0xRRGGBB
+    if (have_last_ && c == last_in_) return last_out_;
+    auto it = known_.find(c);
+    int best = 0;
+    if (it != known_.end()) {
+      best = it->second;
+    } else {
+      long long best_d = -1;
+      for (size_t i = 0; i < palette_.size(); ++i) {
+        std::uint32_t p = palette_[i];
+        long long dr = static_cast<int>((p >> 16) & 255) - static_cast<int>((c >> 16) & 255);
+        long long dg = static_cast<int>((p >> 8) & 255) - static_cast<int>((c >> 8) & 255);
+        long long db = static_cast<int>(p & 255) - static_cast<int>(c & 255);
+        long long dd = dr * dr + dg * dg + db * db;
+        if (best_d < 0 || dd < best_d) { best_d = dd; best = static_cast<int>(i); }
+      }
+      known_.emplace(c, best);
+    }
+    have_last_ = true;
+    last_in_ = c;
+    last_out_ = best;
+    return best;
+  }
+  std::uint32_t ColorOf(std::uint32_t c) {
+    int i = IndexOf(c);
+    return static_cast<size_t>(i) < palette_.size() ? palette_[static_cast<size_t>(i)] : 0;
+  }
+
+ private:
+  const std::vector<std::uint32_t>& palette_;
+  std::unordered_map<std::uint32_t, int> known_;
+  bool have_last_ = false;
+  std::uint32_t last_in_ = 0;
+  int last_out_ = 0;
+};
+
 }  // namespace
 
 // ---- the bitmap's storage
@@ -80,6 +124,9 @@ struct TBitmap::Impl {
       if (depth_++ == 0) {
         d.EnsureImage();
         painter_ = new QPainter(&d.image);
+        // Text on a bitmap with a colour table is not smoothed, as on
+        // Windows: its pixels are colours of the table.
+        if (d.bits() <= 8) painter_->setRenderHint(QPainter::TextAntialiasing, false);
       }
       return painter_;
     }
@@ -89,6 +136,7 @@ struct TBitmap::Impl {
       delete painter_;
       painter_ = nullptr;
       Impl& d = *bmp_->d_;
+      d.SnapImageToPalette();
       d.raw_valid = false;
       bmp_->Changed();
     }
@@ -145,6 +193,17 @@ struct TBitmap::Impl {
     image_valid = true;
   }
 
+  // Drawing on a bitmap with a colour table leaves only colours of the
+  // table: every pixel becomes the table's nearest colour.
+  void SnapImageToPalette() {
+    if (bits() > 8 || !image_valid || image.isNull()) return;
+    PaletteMatcher match(palette);
+    for (int y = 0; y < image.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+      for (int x = 0; x < image.width(); ++x) line[x] = 0xFF000000u | match.ColorOf(line[x] & 0xFFFFFF);
+    }
+  }
+
   void EnsureRaw() {
     if (raw_valid) return;
     const long long rb = row_bytes();
@@ -156,23 +215,8 @@ struct TBitmap::Impl {
         for (int x = 0; x < w; ++x) alpha[static_cast<size_t>(y) * w + x] = raw[(h - 1 - y) * rb + 4 * x + 3];
     }
     raw.assign(static_cast<size_t>(rb * h), 0);
-    std::unordered_map<std::uint32_t, int> nearest;
-    auto index_of = [&](std::uint32_t c) {
-      auto it = nearest.find(c);
-      if (it != nearest.end()) return it->second;
-      int best = 0;
-      long long best_d = -1;
-      for (size_t i = 0; i < palette.size(); ++i) {
-        std::uint32_t p = palette[i];
-        long long dr = static_cast<int>((p >> 16) & 255) - static_cast<int>((c >> 16) & 255);
-        long long dg = static_cast<int>((p >> 8) & 255) - static_cast<int>((c >> 8) & 255);
-        long long db = static_cast<int>(p & 255) - static_cast<int>(c & 255);
-        long long dd = dr * dr + dg * dg + db * db;
-        if (best_d < 0 || dd < best_d) { best_d = dd; best = static_cast<int>(i); }
-      }
-      nearest.emplace(c, best);
-      return best;
-    };
+    PaletteMatcher match(palette);
+    auto index_of = [&](std::uint32_t c) { return match.IndexOf(c); };
     for (int y = 0; y < h; ++y) {
       const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
       std::uint8_t* row = raw.data() + (h - 1 - y) * rb;
