@@ -75,6 +75,12 @@ class PaletteMatcher {
   explicit PaletteMatcher(const std::vector<std::uint32_t>& palette) : palette_(palette) {}
   int IndexOf(std::uint32_t c) {  // c: 0xRRGGBB
     if (have_last_ && c == last_in_) return last_out_;
+    if (palette_.size() <= 16) {
+      // Small tables (one-bit pictures above all): colours of the table
+      // itself are found directly.
+      for (size_t i = 0; i < palette_.size(); ++i)
+        if (palette_[i] == c) return static_cast<int>(i);
+    }
     auto it = known_.find(c);
     int best = 0;
     if (it != known_.end()) {
@@ -198,9 +204,18 @@ struct TBitmap::Impl {
   void SnapImageToPalette() {
     if (bits() > 8 || !image_valid || image.isNull()) return;
     PaletteMatcher match(palette);
-    for (int y = 0; y < image.height(); ++y) {
+    // Most pixels already hold a colour of the table (one of two in a
+    // one-bit picture): those are passed over quickly.
+    const QRgb first = 0xFF000000u | (palette.empty() ? 0 : palette[0]);
+    const QRgb second = 0xFF000000u | (palette.size() > 1 ? palette[1] : first);
+    const int w = image.width(), h = image.height();
+    for (int y = 0; y < h; ++y) {
       auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-      for (int x = 0; x < image.width(); ++x) line[x] = 0xFF000000u | match.ColorOf(line[x] & 0xFFFFFF);
+      for (int x = 0; x < w; ++x) {
+        const QRgb v = line[x] | 0xFF000000u;
+        if (v == first || v == second) continue;
+        line[x] = 0xFF000000u | match.ColorOf(v & 0xFFFFFF);
+      }
     }
   }
 
