@@ -22,6 +22,7 @@ DibPtr Fail(std::string* why, const char* reason) {
 }
 
 constexpr std::uint32_t kBiRgb = 0;
+constexpr std::uint32_t kBiBitfields = 3;
 
 }  // namespace
 
@@ -33,7 +34,7 @@ std::size_t Dib::Stride() const {
 
 const std::uint8_t* Dib::PaletteEntry(std::uint32_t i) const {
   if (i >= palette_size_) return nullptr;
-  return block_.data() + kInfoHeaderSize + 4 * static_cast<std::size_t>(i);
+  return block_.data() + palette_offset_ + 4 * static_cast<std::size_t>(i);
 }
 
 DibPtr Dib::Make(const FileHeader& file_header, std::vector<std::uint8_t> block, std::string* why) {
@@ -42,6 +43,14 @@ DibPtr Dib::Make(const FileHeader& file_header, std::vector<std::uint8_t> block,
   if (block.size() != static_cast<std::size_t>(stated) - kFileHeaderSize)
     return Fail(why, "block size differs from the stated size");
   const std::uint8_t* h = block.data();
+  // The information header says its own size: 40 bytes, or a later form
+  // (52, 56, 108, 124) whose extra fields come before the colour table.
+  // Other sizes (the 12-byte core header among them) lay the fields out
+  // differently and are refused.
+  const std::uint32_t header_size = Get32(h);
+  if (header_size != 40 && header_size != 52 && header_size != 56 && header_size != 108 && header_size != 124)
+    return Fail(why, "unsupported information header size");
+  if (header_size > block.size()) return Fail(why, "information header beyond the block");
   const std::int32_t width = static_cast<std::int32_t>(Get32(h + 4));
   const std::int32_t height = static_cast<std::int32_t>(Get32(h + 8));
   const std::uint16_t bits = Get16(h + 14);
@@ -63,7 +72,9 @@ DibPtr Dib::Make(const FileHeader& file_header, std::vector<std::uint8_t> block,
       default: return Fail(why, "unsupported bit count");
     }
   }
-  const std::uint64_t bits_offset = kInfoHeaderSize + 4ull * palette;
+  // A 40-byte header with bit fields is followed by its three colour masks.
+  const std::uint32_t palette_offset = header_size + (header_size == 40 && compression == kBiBitfields ? 12 : 0);
+  const std::uint64_t bits_offset = palette_offset + 4ull * palette;
   if (bits_offset > block.size()) return Fail(why, "colour table beyond the block");
   if (width <= 0 || height == 0 || height == INT32_MIN) return Fail(why, "bad picture size");
   if (compression == kBiRgb) {
@@ -82,6 +93,7 @@ DibPtr Dib::Make(const FileHeader& file_header, std::vector<std::uint8_t> block,
   dib->bit_count_ = bits;
   dib->compression_ = compression;
   dib->palette_size_ = palette;
+  dib->palette_offset_ = palette_offset;
   dib->bits_offset_ = static_cast<std::uint32_t>(bits_offset);
   return dib;
 }

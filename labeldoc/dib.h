@@ -1,7 +1,8 @@
 #pragma once
 // A Windows bitmap as a label file stores it: the 14-byte BMP file header
-// kept as read, and the block behind it (40-byte information header, colour
-// table, pixel rows). A Dib is checked against its own block when it is
+// kept as read, and the block behind it (information header of 40 bytes or
+// one of the later 52, 56, 108 and 124-byte forms, colour table, pixel
+// rows; run-length compressed rows are checked when they are drawn). A Dib is checked against its own block when it is
 // made, so everything its accessors hand out lies inside the block. It is
 // immutable: elements share one through DibPtr, and a new picture is a new
 // Dib, so no copy of an element can release a block another still uses.
@@ -60,7 +61,9 @@ class Dib {
   std::uint32_t Compression() const { return compression_; }
   // Colours in the colour table.
   std::uint32_t PaletteSize() const { return palette_size_; }
-  // Offset of the pixel rows inside block(): 40 + 4 x the palette size.
+  // Offset of the pixel rows inside block(): the information header's own
+  // size (and the 12 bytes of colour masks that follow a 40-byte header
+  // with bit fields) + 4 x the palette size.
   std::uint32_t BitsOffset() const { return bits_offset_; }
   // Colour table entry i (blue, green, red, reserved), i < PaletteSize().
   const std::uint8_t* PaletteEntry(std::uint32_t i) const;
@@ -83,6 +86,7 @@ class Dib {
   std::uint16_t bit_count_ = 0;
   std::uint32_t compression_ = 0;
   std::uint32_t palette_size_ = 0;
+  std::uint32_t palette_offset_ = kInfoHeaderSize;
   std::uint32_t bits_offset_ = 0;
 };
 

@@ -10,6 +10,8 @@
 #include <memory>
 #include <thread>
 
+#include "platform/gui/bitmap.h"
+#include "platform/gui/canvas.h"
 #include "platform/system/file_system.h"
 #include "platform/system/last_error.h"
 
@@ -600,6 +602,83 @@ TEST(LabelFile, BadPicturesAreReadErrors) {
   TLabelDocument d;
   EXPECT_EQ(ReadBytesDoc(label_with_bmp(patch32(bmp, 14 + 8, static_cast<std::uint32_t>(-2))), d),
             TLabelFileError::None);
+}
+
+// A 4 x 2 picture, 4 bits, four colours (black, red, lime, blue), with an
+// information header of `header_size` bytes: top row red, lime, blue,
+// black; bottom row the reverse.
+ByteVec BmpWithHeader(std::uint32_t header_size) {
+  Bytes b;
+  const std::uint32_t off = 14 + header_size + 16;
+  b.u8('B').u8('M').u32(off + 8).u16(0).u16(0).u32(off);
+  b.u32(header_size).u32(4).u32(2).u16(1).u16(4).u32(0).u32(8).u32(2835).u32(2835).u32(4).u32(4);
+  b.zeros(header_size - 40);
+  b.u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(255).u8(0).u8(0).u8(255).u8(0).u8(0).u8(255).u8(0).u8(0).u8(0);
+  b.u8(0x03).u8(0x21).u16(0);  // bottom row first
+  b.u8(0x12).u8(0x30).u16(0);
+  return b.get();
+}
+
+TEST(LabelFile, PicturesTakeTheirRowsFromTheHeadersOwnSize) {
+  auto label_with_bmp = [](const ByteVec& bmp) {
+    Bytes f = HeaderBytes(61, 1);
+    f.u8(6).s16(0).s16(0).s16(5).s16(5).u8(0).raw(bmp).u8(1).zeros(10).u16(0xAA55);
+    return f.get();
+  };
+  for (std::uint32_t size : {40u, 52u, 56u, 108u, 124u}) {
+    const ByteVec bmp = BmpWithHeader(size);
+    TLabelDocument d;
+    ASSERT_EQ(ReadBytesDoc(label_with_bmp(bmp), d), TLabelFileError::None) << size;
+    const auto& img = dynamic_cast<Image&>(*d.elements[0]);
+    ASSERT_TRUE(img.picture) << size;
+    const Dib& dib = *img.picture;
+    EXPECT_EQ(dib.BitsOffset(), size + 16) << size;
+    EXPECT_EQ(dib.BitsSize(), 8u) << size;
+    EXPECT_EQ(dib.PaletteEntry(1)[2], 255) << size;  // red
+    EXPECT_EQ(dib.Bits()[0], 0x03) << size;
+    EXPECT_EQ(dib.ToBmp(), bmp) << size;
+
+    // Drawn as the editor and the servers draw pictures.
+    TBitmap page(4, 2);
+    page.SetPixelFormat(pf24bit);
+    ASSERT_EQ(StretchDIBits(page.Canvas()->Handle(), 0, 0, 4, 2, 0, 0, dib.Width(), dib.Height(), dib.Bits(),
+                            reinterpret_cast<const BITMAPINFO*>(dib.block().data()), DIB_RGB_COLORS, SRCCOPY,
+                            dib.BitsOffset(), dib.BitsSize()),
+              2)
+        << size;
+    const TColor want[2][4] = {{clRed, clLime, clBlue, clBlack}, {clBlack, clBlue, clLime, clRed}};
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 4; ++x) EXPECT_EQ(page.Canvas()->GetPixel(x, y), want[y][x]) << size << " " << x << "," << y;
+  }
+  // Compressed rows are checked when drawn: a run past the picture's edge
+  // draws nothing, whole data draws.
+  for (bool damaged : {false, true}) {
+    Bytes b;
+    const ByteVec rows = damaged ? ByteVec{0x05, 0x01, 0x00, 0x01} : ByteVec{0x04, 0x01, 0x00, 0x00, 0x04, 0x02, 0x00, 0x01};
+    b.u8('B').u8('M').u32(14 + 40 + 16 + static_cast<std::uint32_t>(rows.size())).u32(0).u32(14 + 40 + 16);
+    b.u32(40).u32(4).u32(2).u16(1).u16(8).u32(1).u32(static_cast<std::uint32_t>(rows.size())).u32(0).u32(0).u32(4).u32(0);
+    b.u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(255).u8(0).u8(0).u8(255).u8(0).u8(0).u8(255).u8(0).u8(0).u8(0);
+    b.raw(rows);
+    TLabelDocument d;
+    ASSERT_EQ(ReadBytesDoc(label_with_bmp(b.get()), d), TLabelFileError::None);
+    const Dib& dib = *dynamic_cast<Image&>(*d.elements[0]).picture;
+    TBitmap page(4, 2);
+    page.SetPixelFormat(pf24bit);
+    EXPECT_EQ(StretchDIBits(page.Canvas()->Handle(), 0, 0, 4, 2, 0, 0, 4, 2, dib.Bits(),
+                            reinterpret_cast<const BITMAPINFO*>(dib.block().data()), DIB_RGB_COLORS, SRCCOPY,
+                            dib.BitsOffset(), dib.BitsSize()),
+              damaged ? 0 : 2);
+    EXPECT_EQ(page.Canvas()->GetPixel(0, 1), damaged ? clWhite : clRed);
+    EXPECT_EQ(page.Canvas()->GetPixel(3, 0), damaged ? clWhite : clLime);
+  }
+  // Other sizes lay the fields out otherwise: a damaged picture.
+  for (std::uint32_t size : {0u, 12u, 39u, 41u, 64u, 125u, 0xFFFFFFFFu}) {
+    ByteVec bmp = BmpWithHeader(124);
+    for (int i = 0; i < 4; ++i) bmp[14 + i] = static_cast<std::uint8_t>(size >> (8 * i));
+    TLabelDocument d;
+    EXPECT_EQ(ReadBytesDoc(label_with_bmp(bmp), d), TLabelFileError::Read) << size;
+    EXPECT_FALSE(Dib::FromBmp(bmp.data(), bmp.size())) << size;
+  }
 }
 
 TEST(LabelFile, CountsAndSizesBeyondTheEnd) {

@@ -65,6 +65,56 @@ std::vector<std::uint32_t> DefaultPalette(int bits) {
   return p;
 }
 
+// Maps colours onto a colour table as Windows does for a bitmap with one:
+// a colour of the table stays that entry, any other becomes the nearest
+// entry by squared RGB distance (the first of equals). On a black and white
+// table this takes red, blue and green to black and yellow, cyan and the
+// greys from 128 up to white. Results are remembered per colour.
+class PaletteMatcher {
+ public:
+  explicit PaletteMatcher(const std::vector<std::uint32_t>& palette) : palette_(palette) {}
+  int IndexOf(std::uint32_t c) {  // c: 0xRRGGBB
+    if (have_last_ && c == last_in_) return last_out_;
+    if (palette_.size() <= 16) {
+      // Small tables (one-bit pictures above all): colours of the table
+      // itself are found directly.
+      for (size_t i = 0; i < palette_.size(); ++i)
+        if (palette_[i] == c) return static_cast<int>(i);
+    }
+    auto it = known_.find(c);
+    int best = 0;
+    if (it != known_.end()) {
+      best = it->second;
+    } else {
+      long long best_d = -1;
+      for (size_t i = 0; i < palette_.size(); ++i) {
+        std::uint32_t p = palette_[i];
+        long long dr = static_cast<int>((p >> 16) & 255) - static_cast<int>((c >> 16) & 255);
+        long long dg = static_cast<int>((p >> 8) & 255) - static_cast<int>((c >> 8) & 255);
+        long long db = static_cast<int>(p & 255) - static_cast<int>(c & 255);
+        long long dd = dr * dr + dg * dg + db * db;
+        if (best_d < 0 || dd < best_d) { best_d = dd; best = static_cast<int>(i); }
+      }
+      known_.emplace(c, best);
+    }
+    have_last_ = true;
+    last_in_ = c;
+    last_out_ = best;
+    return best;
+  }
+  std::uint32_t ColorOf(std::uint32_t c) {
+    int i = IndexOf(c);
+    return static_cast<size_t>(i) < palette_.size() ? palette_[static_cast<size_t>(i)] : 0;
+  }
+
+ private:
+  const std::vector<std::uint32_t>& palette_;
+  std::unordered_map<std::uint32_t, int> known_;
+  bool have_last_ = false;
+  std::uint32_t last_in_ = 0;
+  int last_out_ = 0;
+};
+
 }  // namespace
 
 // ---- the bitmap's storage
@@ -80,6 +130,9 @@ struct TBitmap::Impl {
       if (depth_++ == 0) {
         d.EnsureImage();
         painter_ = new QPainter(&d.image);
+        // Text on a bitmap with a colour table is not smoothed, as on
+        // Windows: its pixels are colours of the table.
+        if (d.bits() <= 8) painter_->setRenderHint(QPainter::TextAntialiasing, false);
       }
       return painter_;
     }
@@ -89,6 +142,7 @@ struct TBitmap::Impl {
       delete painter_;
       painter_ = nullptr;
       Impl& d = *bmp_->d_;
+      d.SnapImageToPalette();
       d.raw_valid = false;
       bmp_->Changed();
     }
@@ -145,6 +199,26 @@ struct TBitmap::Impl {
     image_valid = true;
   }
 
+  // Drawing on a bitmap with a colour table leaves only colours of the
+  // table: every pixel becomes the table's nearest colour.
+  void SnapImageToPalette() {
+    if (bits() > 8 || !image_valid || image.isNull()) return;
+    PaletteMatcher match(palette);
+    // Most pixels already hold a colour of the table (one of two in a
+    // one-bit picture): those are passed over quickly.
+    const QRgb first = 0xFF000000u | (palette.empty() ? 0 : palette[0]);
+    const QRgb second = 0xFF000000u | (palette.size() > 1 ? palette[1] : first);
+    const int w = image.width(), h = image.height();
+    for (int y = 0; y < h; ++y) {
+      auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+      for (int x = 0; x < w; ++x) {
+        const QRgb v = line[x] | 0xFF000000u;
+        if (v == first || v == second) continue;
+        line[x] = 0xFF000000u | match.ColorOf(v & 0xFFFFFF);
+      }
+    }
+  }
+
   void EnsureRaw() {
     if (raw_valid) return;
     const long long rb = row_bytes();
@@ -156,23 +230,8 @@ struct TBitmap::Impl {
         for (int x = 0; x < w; ++x) alpha[static_cast<size_t>(y) * w + x] = raw[(h - 1 - y) * rb + 4 * x + 3];
     }
     raw.assign(static_cast<size_t>(rb * h), 0);
-    std::unordered_map<std::uint32_t, int> nearest;
-    auto index_of = [&](std::uint32_t c) {
-      auto it = nearest.find(c);
-      if (it != nearest.end()) return it->second;
-      int best = 0;
-      long long best_d = -1;
-      for (size_t i = 0; i < palette.size(); ++i) {
-        std::uint32_t p = palette[i];
-        long long dr = static_cast<int>((p >> 16) & 255) - static_cast<int>((c >> 16) & 255);
-        long long dg = static_cast<int>((p >> 8) & 255) - static_cast<int>((c >> 8) & 255);
-        long long db = static_cast<int>(p & 255) - static_cast<int>(c & 255);
-        long long dd = dr * dr + dg * dg + db * db;
-        if (best_d < 0 || dd < best_d) { best_d = dd; best = static_cast<int>(i); }
-      }
-      nearest.emplace(c, best);
-      return best;
-    };
+    PaletteMatcher match(palette);
+    auto index_of = [&](std::uint32_t c) { return match.IndexOf(c); };
     for (int y = 0; y < h; ++y) {
       const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
       std::uint8_t* row = raw.data() + (h - 1 - y) * rb;
@@ -471,9 +530,26 @@ void TBitmap::LoadFromMemory(const void* data, size_t size) {
     long long rb = RowBytesFor(nd->w, bpp);
     bool top_down = hsize != 12 && static_cast<std::int32_t>(Rd32(p + 14 + 8)) < 0;
     nd->raw.resize(static_cast<size_t>(rb * nd->h));
-    for (int y = 0; y < nd->h; ++y) {
-      int src_row = top_down ? nd->h - 1 - y : y;  // stored bottom-up
-      std::memcpy(nd->raw.data() + y * rb, p + off + src_row * rb, static_cast<size_t>(rb));
+    if (compression == BI_RLE8 || compression == BI_RLE4) {
+      // Unpacked into rows; pixels the data skips take the first colour.
+      std::vector<std::uint8_t> index, drawn;
+      size_t limit = size - off;
+      if (Rd32(p + 14 + 20) != 0) limit = std::min<size_t>(limit, Rd32(p + 14 + 20));
+      if (!DecodeRle(p + off, limit, nd->w, nd->h, bpp, index, drawn, nullptr))
+        throw EInvalidGraphic("Damaged compressed bitmap");
+      for (int y = 0; y < nd->h; ++y) {
+        std::uint8_t* row = nd->raw.data() + y * rb;
+        const std::uint8_t* src = index.data() + static_cast<size_t>(y) * static_cast<size_t>(nd->w);
+        for (int x = 0; x < nd->w; ++x) {
+          if (bpp == 8) row[x] = src[x];
+          else row[x >> 1] |= static_cast<std::uint8_t>(src[x] << ((x & 1) ? 0 : 4));
+        }
+      }
+    } else {
+      for (int y = 0; y < nd->h; ++y) {
+        int src_row = top_down ? nd->h - 1 - y : y;  // stored bottom-up
+        std::memcpy(nd->raw.data() + y * rb, p + off + src_row * rb, static_cast<size_t>(rb));
+      }
     }
     nd->raw_valid = true;
     nd->image_valid = false;
@@ -577,6 +653,63 @@ std::vector<std::uint8_t> TBitmap::SaveToMemory() {
 
 namespace qx::gdi {
 
+bool DecodeRle(const std::uint8_t* data, size_t size, int w, int h, int bpp, std::vector<std::uint8_t>& index,
+               std::vector<std::uint8_t>& drawn, const char** why) {
+  auto fail = [&](const char* reason) {
+    if (why) *why = reason;
+    return false;
+  };
+  if (w <= 0 || h <= 0 || (bpp != 4 && bpp != 8) || (!data && size)) return fail("Bad bitmap size");
+  const size_t width = static_cast<size_t>(w);
+  index.assign(width * static_cast<size_t>(h), 0);
+  drawn.assign(index.size(), 0);
+  size_t pos = 0, x = 0, y = 0;  // y counts rows from the bottom
+  auto nibble = [](std::uint8_t b, size_t i) -> std::uint8_t { return (i & 1) ? (b & 15) : (b >> 4); };
+  while (y < static_cast<size_t>(h)) {
+    if (size - pos < 2) return fail("Compressed pixels cut short");
+    const size_t n = data[pos];
+    const std::uint8_t v = data[pos + 1];
+    pos += 2;
+    if (n > 0) {  // a run of one index (RLE4: of two alternating ones)
+      if (n > width - x) return fail("Compressed run beyond the picture");
+      for (size_t i = 0; i < n; ++i, ++x) {
+        index[y * width + x] = bpp == 8 ? v : nibble(v, i);
+        drawn[y * width + x] = 1;
+      }
+      continue;
+    }
+    switch (v) {
+      case 0:  // end of the row
+        x = 0;
+        ++y;
+        break;
+      case 1:  // end of the picture
+        return true;
+      case 2: {  // move right and up
+        if (size - pos < 2) return fail("Compressed pixels cut short");
+        const size_t dx = data[pos], dy = data[pos + 1];
+        pos += 2;
+        if (dx > width - x || dy > static_cast<size_t>(h) - y) return fail("Compressed move beyond the picture");
+        x += dx;
+        y += dy;
+        break;
+      }
+      default: {  // v indices as they are, padded to a 16-bit boundary
+        const size_t count = v;
+        const size_t bytes = bpp == 8 ? count : (count + 1) / 2;
+        if (bytes > size - pos) return fail("Compressed pixels cut short");
+        if (count > width - x) return fail("Compressed run beyond the picture");
+        for (size_t i = 0; i < count; ++i, ++x) {
+          index[y * width + x] = bpp == 8 ? data[pos + i] : nibble(data[pos + i / 2], i);
+          drawn[y * width + x] = 1;
+        }
+        pos += std::min(bytes + (bytes & 1), size - pos);
+      }
+    }
+  }
+  return true;
+}
+
 bool DecodeDib(const std::uint8_t* hdr, size_t hdr_size, const std::uint8_t* bits, size_t bits_size, QImage& out,
                std::string* error) {
   auto fail = [&](const char* why) {
@@ -607,8 +740,11 @@ bool DecodeDib(const std::uint8_t* hdr, size_t hdr_size, const std::uint8_t* bit
   if (w <= 0 || h <= 0) return fail("Bad bitmap size");
   if (w * h > kMaxPixels) return fail("Bitmap too large");
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return fail("Unsupported bit depth");
-  if (compression != BI_RGB && !(compression == BI_BITFIELDS && (bpp == 16 || bpp == 32)))
+  const bool rle = compression == BI_RLE8 || compression == BI_RLE4;
+  if (compression != BI_RGB && !(compression == BI_BITFIELDS && (bpp == 16 || bpp == 32)) &&
+      !(compression == BI_RLE8 && bpp == 8) && !(compression == BI_RLE4 && bpp == 4))
     return fail("Unsupported bitmap compression");
+  if (rle && top_down) return fail("Compressed bitmap stored top-down");
   // Colour table or bit masks follow the header.
   size_t pos = hsize;
   std::uint32_t rmask = 0x7C00, gmask = 0x03E0, bmask = 0x001F;
@@ -634,6 +770,26 @@ bool DecodeDib(const std::uint8_t* hdr, size_t hdr_size, const std::uint8_t* bit
       table.push_back(qRgb(c[2], c[1], c[0]));
     }
     table.resize(256, qRgb(0, 0, 0));
+  }
+  if (rle) {
+    if (!bits) return fail("Bitmap pixels cut short");
+    // The compressed data is as long as the header says, when it says.
+    size_t limit = bits_size;
+    if (hsize >= 40 && Rd32(hdr + 20) != 0) limit = std::min<size_t>(limit, Rd32(hdr + 20));
+    std::vector<std::uint8_t> index, drawn;
+    const char* why = nullptr;
+    if (!DecodeRle(bits, limit, static_cast<int>(w), static_cast<int>(h), bpp, index, drawn, &why)) return fail(why);
+    // Pixels the data skips are left out (transparent), so drawing leaves
+    // what is under them, as Windows does.
+    bool all = std::find(drawn.begin(), drawn.end(), 0) == drawn.end();
+    QImage img(static_cast<int>(w), static_cast<int>(h), all ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+    for (long long y = 0; y < h; ++y) {
+      auto* line = reinterpret_cast<QRgb*>(img.scanLine(static_cast<int>(y)));
+      size_t at = static_cast<size_t>(h - 1 - y) * static_cast<size_t>(w);
+      for (long long x = 0; x < w; ++x, ++at) line[x] = drawn[at] ? table[index[at]] : 0u;
+    }
+    out = img;
+    return true;
   }
   long long rb = RowBytesFor(static_cast<int>(w), bpp);
   if (!bits || static_cast<long long>(bits_size) < rb * h) return fail("Bitmap pixels cut short");
@@ -759,7 +915,12 @@ int StretchDIBits(HDC dc, int x, int y, int w, int h, int sx, int sy, int sw, in
 
 int StretchDIBits(HDC dc, int x, int y, int w, int h, int sx, int sy, int sw, int sh, const void* bits,
                   const BITMAPINFO* info, UINT usage, DWORD rop) {
-  // As GDI: the header and the rows are taken to be as long as the header says.
+  // As GDI: the header and the rows are taken to be as long as the header
+  // says; compressed data has no length of its own but the header's.
+  if (info && info->bmiHeader.biSize >= 40 &&
+      (info->bmiHeader.biCompression == BI_RLE8 || info->bmiHeader.biCompression == BI_RLE4) &&
+      info->bmiHeader.biSizeImage == 0)
+    return 0;
   return StretchDIBits(dc, x, y, w, h, sx, sy, sw, sh, bits, info, usage, rop, size_t{1} << 20, size_t{1} << 40);
 }
 

@@ -295,7 +295,22 @@ TCanvas::TCanvas()
 
 TCanvas::~TCanvas() = default;
 
-TCanvas::DcState& TCanvas::Dc() { return *dc_; }
+TCanvas::DcState& TCanvas::Dc() {
+  if (!selecting_ && !(pen_valid_ && brush_valid_ && font_valid_)) RequireAll();
+  return *dc_;
+}
+
+void TCanvas::RequireAll() {
+  if (selecting_) return;
+  struct Guard {
+    bool& flag;
+    explicit Guard(bool& f) : flag(f) { flag = true; }
+    ~Guard() { flag = false; }
+  } guard(selecting_);
+  RequirePen();
+  RequireBrush();
+  RequireFont();
+}
 
 void TCanvas::RequirePen() {
   if (pen_valid_) return;

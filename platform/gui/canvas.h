@@ -33,7 +33,15 @@ class TCanvas : public TObject {
   TCanvas(const TCanvas&) = delete;
   TCanvas& operator=(const TCanvas&) = delete;
 
-  HDC Handle() { return this; }
+  // The device context, with the canvas's current pen, brush and font
+  // selected into it first (as VCL's Canvas.Handle). Any GDI call given the
+  // canvas does the same on its way in, so a call made with a handle taken
+  // earlier also sees the canvas's objects of the moment; objects selected
+  // by hand stay until the canvas's own one of that kind changes.
+  HDC Handle() {
+    RequireAll();
+    return this;
+  }
   TPen* Pen() { return pen_.get(); }
   TBrush* Brush() { return brush_.get(); }
   TFont* Font() { return font_.get(); }
@@ -121,12 +129,15 @@ class TCanvas : public TObject {
 
   // Device-context state, reached through the GDI calls below.
   struct DcState;
+  // The context's state, for the GDI calls; brings in the canvas's pen,
+  // brush and font first when they changed since last selected.
   DcState& Dc();
   // Brings the canvas's pen, brush and font into the device context when
   // they changed since they were last selected.
   void RequirePen();
   void RequireBrush();
   void RequireFont();
+  void RequireAll();
   // Size of the drawing surface in device pixels.
   virtual TSize DeviceSize() { return {0, 0}; }
   // Logical resolution of the surface (GetDeviceCaps LOGPIXELSX/Y).
@@ -161,6 +172,7 @@ class TCanvas : public TObject {
   bool pen_valid_ = false;
   bool brush_valid_ = false;
   bool font_valid_ = false;
+  bool selecting_ = false;  // inside RequireAll
 };
 
 // A canvas over a 32-bit image owned elsewhere (e.g. a window's backing

@@ -28,6 +28,12 @@ class MemoryDc : public TCanvas {
     stock_ = MakeBitmap(1, 1, pf1bit);
     selected_ = stock_;
     stock_handle_ = selected_handle_ = Register(stock_);
+    // A memory context starts with the stock objects, not a canvas's: take
+    // the canvas's as selected, then put the stock ones back.
+    RequireAll();
+    SelectObject(this, GetStockObject(BLACK_PEN));
+    SelectObject(this, GetStockObject(WHITE_BRUSH));
+    SelectObject(this, GetStockObject(DEFAULT_GUI_FONT));
   }
   ~MemoryDc() override { DeleteObject(stock_handle_); }
 

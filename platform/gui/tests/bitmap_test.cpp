@@ -403,6 +403,92 @@ TEST(Dib, MonochromeTargetTakesTheNearestOfBlackAndWhite) {
   EXPECT_EQ(m.ScanLine(0)[0], 0x33);  // dark, light, dark, light, each twice
 }
 
+// A one-bit bitmap holds its two palette colours at every moment: whatever
+// is drawn lands as the nearest palette colour (squared RGB distance, a
+// palette colour itself staying what it is), so pixels, rows and drawing the
+// bitmap elsewhere agree.
+TEST(Monochrome, ColoursMapToTheNearestPaletteColour) {
+  const struct {
+    TColor in;
+    TColor out;
+  } cases[] = {
+      {clRed, clBlack},     {clBlue, clBlack},    {clLime, clBlack},  {clNavy, clBlack},
+      {clYellow, clWhite},  {clAqua, clWhite},    {clSilver, clWhite}, {clGray, clWhite},
+      {RGB(127, 127, 127), clBlack}, {clWhite, clWhite}, {clBlack, clBlack},
+  };
+  for (const auto& c : cases) {
+    TBitmap m(4, 2);
+    m.SetPixelFormat(pf1bit);
+    m.Canvas()->Brush()->SetColor(c.in);
+    m.Canvas()->FillRect(Rect(0, 0, 2, 2));
+    m.Canvas()->SetPixel(3, 1, c.in);
+    EXPECT_EQ(m.Canvas()->GetPixel(0, 0), c.out) << std::hex << c.in;
+    EXPECT_EQ(m.Canvas()->Pixels[3][1], c.out) << std::hex << c.in;
+    EXPECT_EQ((m.ScanLine(0)[0] & 0x80) != 0, c.out == clWhite) << std::hex << c.in;
+  }
+  // Another colour table: red is nearer yellow than navy.
+  TBitmap m(2, 1);
+  m.SetPixelFormat(pf1bit);
+  m.SetPalette({clNavy, clYellow});
+  m.Canvas()->Brush()->SetColor(clRed);
+  m.Canvas()->FillRect(Rect(0, 0, 2, 1));
+  EXPECT_EQ(m.Canvas()->GetPixel(1, 0), clYellow);
+  EXPECT_EQ(m.ScanLine(0)[0] & 0xC0, 0xC0);
+}
+
+TEST(Monochrome, PixelsRowsAndCopiesAgreeAfterEveryKindOfDrawing) {
+  TBitmap m(60, 30);
+  m.SetPixelFormat(pf1bit);
+  TCanvas* c = m.Canvas();
+  c->Brush()->SetColor(clRed);
+  c->FillRect(Rect(0, 0, 10, 10));
+  c->Brush()->SetColor(clYellow);
+  c->Rectangle(10, 0, 20, 10);
+  c->Pen()->SetColor(clBlue);
+  c->MoveTo(0, 12);
+  c->LineTo(60, 12);
+  c->Brush()->SetColor(clAqua);
+  c->Ellipse(20, 0, 30, 10);
+  c->Brush()->SetStyle(bsClear);
+  c->Font()->SetColor(clGreen);
+  c->Font()->SetName("Arial");
+  c->Font()->SetHeight(-14);
+  c->TextOut(30, 0, "Wg");
+  TBitmap picture(10, 10);
+  picture.SetPixelFormat(pf24bit);
+  picture.Canvas()->Brush()->SetColor(clFuchsia);
+  picture.Canvas()->FillRect(Rect(0, 0, 10, 5));
+  picture.Canvas()->Brush()->SetColor(clMaroon);
+  picture.Canvas()->FillRect(Rect(0, 5, 10, 10));
+  c->Draw(0, 15, &picture);
+  c->StretchDraw(Rect(10, 15, 30, 25), &picture);
+  // A line XORed over the red fill works on the black it became.
+  c->Pen()->SetColor(clWhite);
+  c->Pen()->SetMode(pmXor);
+  c->MoveTo(0, 5);
+  c->LineTo(10, 5);
+
+  TBitmap copy(60, 30);
+  copy.SetPixelFormat(pf24bit);
+  copy.Canvas()->Draw(0, 0, &m);
+  int whites = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 60; ++x) {
+      TColor px = c->GetPixel(x, y);
+      ASSERT_TRUE(px == clBlack || px == clWhite) << x << "," << y << " " << std::hex << px;
+      bool bit = (m.ScanLine(y)[x >> 3] >> (7 - (x & 7))) & 1;
+      ASSERT_EQ(bit, px == clWhite) << x << "," << y;
+      ASSERT_EQ(copy.Canvas()->GetPixel(x, y), px) << x << "," << y;
+      whites += px == clWhite;
+    }
+  EXPECT_EQ(c->GetPixel(5, 2), clBlack);   // red
+  EXPECT_EQ(c->GetPixel(5, 5), clWhite);   // white XOR black
+  EXPECT_EQ(c->GetPixel(15, 5), clWhite);  // yellow
+  EXPECT_EQ(c->GetPixel(5, 17), clWhite);  // fuchsia
+  EXPECT_EQ(c->GetPixel(5, 22), clBlack);  // maroon
+  EXPECT_GT(whites, 0);
+}
+
 TEST(Transparency, TransparentBitmapLeavesItsKeyColourOut) {
   TBitmap sprite(6, 6);
   sprite.SetPixelFormat(pf24bit);
