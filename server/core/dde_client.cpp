@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/system/process.h"
+#include "server/core/dde_handles.h"
 
 namespace {
 // The clients that hold a conversation, in the order they connected; none
@@ -13,23 +14,9 @@ namespace {
 std::mutex g_listMutex;
 std::unique_ptr<std::vector<TMDDEClient*>> g_clientList;
 
-HDDEDATA Flags(UINT flags) { return reinterpret_cast<HDDEDATA>(static_cast<std::uintptr_t>(flags)); }
+using dde_handles::Flags;
+using dde_handles::StringHandle;
 
-class StringHandle {
- public:
-  StringHandle(DWORD instance, const AnsiString& text)
-      : instance_(instance), h_(DdeCreateStringHandleA(instance, text.c_str(), CP_WINANSI)) {}
-  ~StringHandle() {
-    if (h_) DdeFreeStringHandle(instance_, h_);
-  }
-  StringHandle(const StringHandle&) = delete;
-  StringHandle& operator=(const StringHandle&) = delete;
-  HSZ get() const { return h_; }
-
- private:
-  DWORD instance_;
-  HSZ h_;
-};
 }  // namespace
 
 TMDDEClient::TMDDEClient(TComponent* owner) : TComponent(owner) {

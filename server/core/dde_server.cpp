@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/rtl/conversions.h"
+#include "server/core/dde_handles.h"
 
 namespace {
 // The one registered server of the process. Registration happens on the
@@ -12,25 +13,10 @@ namespace {
 // thread sees a registration at once and gets error 321.
 std::atomic<TMDDEServer*> g_activeServer{nullptr};
 
-HDDEDATA Flags(UINT flags) { return reinterpret_cast<HDDEDATA>(static_cast<std::uintptr_t>(flags)); }
+using dde_handles::Flags;
+using dde_handles::StringHandle;
 HDDEDATA True() { return reinterpret_cast<HDDEDATA>(1); }
 
-// A string handle made for one call and freed on every path.
-class StringHandle {
- public:
-  StringHandle(DWORD instance, const AnsiString& text)
-      : instance_(instance), h_(DdeCreateStringHandleA(instance, text.c_str(), CP_WINANSI)) {}
-  ~StringHandle() {
-    if (h_) DdeFreeStringHandle(instance_, h_);
-  }
-  StringHandle(const StringHandle&) = delete;
-  StringHandle& operator=(const StringHandle&) = delete;
-  HSZ get() const { return h_; }
-
- private:
-  DWORD instance_;
-  HSZ h_;
-};
 }  // namespace
 
 UINT MDDEResultToDde(EMDDEResult result) {
