@@ -146,6 +146,9 @@ class TMField : public TMCustomNamedItem {
   AnsiString FloatToString(double v) const;
   AnsiString ExtendedToString(mextended v) const;
   AnsiString DateTimeToString(TDateTime v) const;
+  // The run-time library's integer text: blanks before it, a sign, decimal
+  // digits or "$", "0x", "x" and hexadecimal digits, nothing after it, within
+  // 32 bits. Anything else (the empty text too) is refused with 301.
   int StringToInteger(const AnsiString& v) const;
   double StringToFloat(const AnsiString& v) const;
   mextended StringToExtended(const AnsiString& v) const;

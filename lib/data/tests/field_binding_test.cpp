@@ -151,6 +151,25 @@ TEST(FieldBinding, OpeningAndClosingAQuery) {
   EXPECT_EQ(q.Fields()->Count(), 6);
 }
 
+TEST(FieldBinding, ValuesAreStoredInTheColumnsType) {
+  // A declared text field bound to an integer column keeps integers.
+  TColumnDataSet q({{"CENA", mftInteger}});
+  TMField* cena = q.Fields()->Add();
+  cena->SetName("cena");
+  q.Open();
+  ASSERT_EQ(cena->DBIndex(), 0);
+  EXPECT_EQ(cena->StorageType(), mftInteger);
+  cena->SetAsString("12");
+  EXPECT_EQ(q.Log.back(), "notify 8 0");
+  EXPECT_EQ(q.Log.at(q.Log.size() - 2), "integer 0 12");
+  EXPECT_EQ(cena->GetAsString(), "12");
+  EXPECT_EQ(CatchData([&] { cena->SetAsString("12 zl"); }).Code, 301);
+  EXPECT_EQ(cena->GetAsInteger(), 12);
+  // Without the column types the declared type is the storage.
+  q.ByColumn = false;
+  EXPECT_EQ(cena->StorageType(), mftString);
+}
+
 TEST(FieldBinding, SortingMovesOnlyMadeFields) {
   TRecordingDataSet ds;
   TMFields* fields = ds.Fields();

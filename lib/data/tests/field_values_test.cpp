@@ -304,20 +304,6 @@ TEST_F(Values, ReadOnlyDataSetsRefuseOnlyRealChanges) {
   EXPECT_EQ(ds.Log, (std::vector<std::string>{"float 2", "notify 8 2", "float 2", "notify 8 2"}));
 }
 
-TEST_F(Values, StorageFollowsTheColumnTypeWhereTheDataSetKeepsIt) {
-  TRecordingDataSet q;
-  q.ByColumn = true;
-  TMField* price = q.Fields()->Add();
-  price->SetName("cena");
-  // Opening binds the column "CENA", an integer column, to the declared
-  // text field; its values are stored as integers.
-  q.Fields()->ResetDSIndexes(true);
-  ASSERT_TRUE(q.Fields()->AssignDBField("CENA", mftInteger, 3, 1));
-  q.Rows.assign(1, std::vector<TestCell>(8));
-  EXPECT_EQ(price->DataType(), mftString);
-  EXPECT_EQ(price->DBType(), mftInteger);
-}
-
 TEST_F(Values, CompareTable) {
   struct Side {
     TMFieldType type;
