@@ -1,0 +1,524 @@
+#include "lib/data/field.h"
+
+#include <cmath>
+#include <limits>
+
+#include "lib/data/custom_data_set.h"
+#include "lib/data/fields.h"
+#include "lib/errors/data_errors.h"
+#include "lib/foundation/class_tools.h"
+#include "lib/foundation/dt_tools.h"
+#include "lib/foundation/f_tools.h"
+#include "lib/foundation/tx_tools.h"
+#include "platform/rtl/conversions.h"
+
+namespace {
+
+[[noreturn]] void RaiseData(std::int32_t code, const AnsiString& text) {
+  EMException::Raise<EMDataError>(code, text);
+}
+
+// A rounded number as a 32-bit integer: clamped to the range, NaN as 0
+// (a plain cast of such values is undefined).
+int ClampToInt(long double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= static_cast<long double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+  if (v <= static_cast<long double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+  return static_cast<int>(v);
+}
+
+// Texts compared as the user's locale orders them: without regard to case
+// first; texts that differ only in case put the lower-case letter first.
+int CompareCaseSensitive(const AnsiString& a, const AnsiString& b) {
+  const int r = AnsiCompareText(a, b);
+  if (r != 0) return r;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+    if (a[i] != b[i]) return AnsiLowerChar(a[i]) == a[i] ? -1 : 1;
+  return 0;
+}
+
+template <class T>
+int Order(T a, T b) {
+  if (a > b) return 1;
+  if (b > a) return -1;
+  return 0;  // equal, or a NaN on either side
+}
+
+}  // namespace
+
+const TMNameCodes TMField::Codes = {332, 333, 334, 335, 336, 337, &RaiseData};
+
+TMField::TMField(TCollection* collection)
+    : TMCustomNamedItem(collection), dropList_(std::make_unique<TStringList>()) {}
+
+TMField::~TMField() {
+  // A field bound in an open data set closes it first, so the data set
+  // never addresses a slot that is gone. Closing deletes the fields made by
+  // binding: this one must not be among them a second time.
+  TMCustomDataSet* ds = GetDataSet();
+  if (ds && dsIndex_ >= 0) {
+    imported_ = false;
+    dsIndex_ = -1;
+    try {
+      ds->SetActive(false);
+    } catch (...) {
+      // A destructor cannot report it; the data set is closed all the same.
+    }
+  }
+}
+
+void TMField::Published(TPublisher<TMField>& p) {
+  p.String("FieldName", &TMField::FieldName, &TMField::SetName);
+  p.Enum("DataType", {"mftString", "mftInteger", "mftFloat", "mftExtended", "mftDateTime"}, &TMField::DataType,
+         &TMField::SetType)
+      .Default(mftString);
+  p.Integer("EditLimit", &TMField::EditLimit, &TMField::SetEditLimit).Default(0);
+  p.String("EditMask", &TMField::EditMask, &TMField::SetEditMask);
+  p.Enum("EditStyle",
+         {"mesStatic", "mesEdit", "mesButton", "mesUpDown", "mesDrop", "mesCalendar", "mesRightCheck",
+          "mesLeftCheck"},
+         &TMField::EditStyle, &TMField::SetEditStyle)
+      .Default(mesEdit);
+  p.Boolean("AllowEdit", &TMField::AllowEdit, &TMField::SetAllowEdit).Default(1);
+  p.Enum("Alignment", {"maLeftTop", "maRightBottom", "maCenter"}, &TMField::Alignment, &TMField::SetAlignment)
+      .Default(maLeftTop);
+  p.StringList("DropList", &TMField::DropList);
+  p.Integer("DropDownRows", &TMField::DropDownRows, &TMField::SetDropDownRows).Default(7);
+  p.Integer("Param", &TMField::Param, &TMField::SetParam).Default(0);
+  p.Event("OnGetText", &TMField::OnGetText);
+  p.Event("OnSetText", &TMField::OnSetText);
+  p.Event("OnPrepareDropList", &TMField::OnPrepareDropList);
+  p.Event("OnSetDateTime", &TMField::OnSetDateTime);
+  p.Event("OnPrepareCalendar", &TMField::OnPrepareCalendar);
+  p.Event("OnGetBoldDays", &TMField::OnGetBoldDays);
+  p.Event("OnBtnClick", &TMField::OnBtnClick);
+  p.Event("OnGetCheckState", &TMField::OnGetCheckState);
+  p.Event("OnGetEditStyle", &TMField::OnGetEditStyle);
+}
+
+// ---------------------------------------------------------------------------
+// Naming and place.
+
+AnsiString TMField::ValidateName(const AnsiString& name) {
+  return TMCustomNamedItem::ValidateName(Trim(name), Codes);
+}
+
+AnsiString TMField::CreateValidName(const AnsiString& text) {
+  const AnsiString name = MakeValidName(text);
+  return name.empty() ? AnsiString("_") : name;
+}
+
+void TMField::CheckCanRename() {
+  TMCustomDataSet* ds = GetDataSet();
+  if (ds && dsIndex_ >= 0) ds->CheckNotActive();
+}
+
+TMFields* TMField::GetFields() const { return dynamic_cast<TMFields*>(Collection()); }
+
+TMCustomDataSet* TMField::GetDataSet() const {
+  TMFields* f = GetFields();
+  return f ? f->DataSet() : nullptr;
+}
+
+void TMField::CheckDataSet(bool allowEmpty) const {
+  TMCustomDataSet* ds = GetDataSet();
+  if (!ds) RaiseData(331, "");
+  ds->CheckActive();
+  if (!allowEmpty && ds->GetIsEmpty()) RaiseData(343, "");
+}
+
+void TMField::SetType(TMFieldType type) {
+  if (type == dataType_) return;
+  TMCustomDataSet* ds = GetDataSet();
+  if (ds && dsIndex_ >= 0) ds->CheckNotActive();
+  dataType_ = type;
+  dbType_ = type;
+}
+
+TMFieldType TMField::StorageType() const {
+  TMCustomDataSet* ds = GetDataSet();
+  return ds && ds->UseFieldDBTypes() ? dbType_ : dataType_;
+}
+
+void TMField::SetDropList(TStrings* value) {
+  if (value) dropList_->Assign(*value);
+}
+
+// ---------------------------------------------------------------------------
+// Conversions.
+
+template <class F>
+auto TMField::Guard(int code, F&& fn) const -> decltype(fn()) {
+  try {
+    return fn();
+  } catch (...) {
+    RaiseData(code, FieldName());
+  }
+}
+
+AnsiString TMField::IntegerToString(int v) const {
+  return Guard(305, [&] { return IntToStr(v); });
+}
+
+AnsiString TMField::FloatToString(double v) const {
+  return Guard(309, [&] { return TfTools(v).ToString(0, 12); });
+}
+
+AnsiString TMField::ExtendedToString(mextended v) const {
+  return Guard(313, [&] { return TxfTools(v).ToString(0, 12); });
+}
+
+AnsiString TMField::DateTimeToString(TDateTime v) const {
+  return Guard(317, [&] { return TdtTools(v).ToString(fmt4YDateTime); });
+}
+
+int TMField::StringToInteger(const AnsiString& v) const {
+  // A text that is no integer is refused, as the float slots refuse it,
+  // rather than stored as 0.
+  return Guard(301, [&] { return StrToInt(v); });
+}
+
+double TMField::StringToFloat(const AnsiString& v) const {
+  return Guard(302, [&] { return TfTools().FromString(Trim(v), 12, true).Value(); });
+}
+
+mextended TMField::StringToExtended(const AnsiString& v) const {
+  return Guard(303, [&] { return static_cast<mextended>(TxfTools().FromString(Trim(v), 12, true).Value()); });
+}
+
+TDateTime TMField::StringToDateTime(const AnsiString& v) const {
+  return Guard(304, [&] { return TdtTools(0.0).FromString(v, fmt4YDateTime).Value(); });
+}
+
+int TMField::FloatToInteger(double v) const {
+  return Guard(310, [&] { return ClampToInt(TfTools(v).Round(0)); });
+}
+
+int TMField::ExtendedToInteger(mextended v) const {
+  return Guard(314, [&] { return ClampToInt(TxfTools(v).Round(0)); });
+}
+
+int TMField::DateTimeToInteger(TDateTime v) const {
+  return Guard(318, [&] { return ClampToInt(std::trunc(v)); });
+}
+
+TDateTime TMField::IntegerToDateTime(int v) const {
+  return Guard(308, [&] { return static_cast<TDateTime>(v); });
+}
+
+double TMField::DateTimeToFloat(TDateTime v) const {
+  return Guard(319, [&] { return static_cast<double>(v); });
+}
+
+TDateTime TMField::FloatToDateTime(double v) const {
+  return Guard(312, [&] { return static_cast<TDateTime>(v); });
+}
+
+mextended TMField::DateTimeToExtended(TDateTime v) const {
+  return Guard(320, [&] { return static_cast<mextended>(v); });
+}
+
+TDateTime TMField::ExtendedToDateTime(mextended v) const {
+  return Guard(316, [&] { return static_cast<TDateTime>(v); });
+}
+
+AnsiString TMField::DateTimeToStringField(TDateTime v) const {
+  return Guard(321, [&] { return TdtTools(v).ToString(fmtDateTimeCompressed); });
+}
+
+TDateTime TMField::StringFieldToDateTime(const AnsiString& v) const {
+  return Guard(322, [&] { return TdtTools(0.0).FromString(v, fmtDateTimeCompressed).Value(); });
+}
+
+// ---------------------------------------------------------------------------
+// Reading.
+
+bool TMField::HasSlot(bool allowEmpty) const {
+  CheckDataSet(allowEmpty);
+  return dsIndex_ >= 0;
+}
+
+bool TMField::CurrentNull() const { return GetDataSet()->IsCurrentFieldNull(dsIndex_, dbIndex_); }
+
+bool TMField::GetIsNull() const {
+  if (!HasSlot(false)) return true;
+  return CurrentNull();
+}
+
+AnsiString TMField::GetAsString() const {
+  if (!HasSlot(false) || CurrentNull()) return AnsiString();
+  const TMCustomDataSet* ds = GetDataSet();
+  switch (StorageType()) {
+    case mftInteger: return IntegerToString(ds->GetCurrentIntegerFieldValue(dsIndex_, dbIndex_));
+    case mftFloat: return FloatToString(ds->GetCurrentFloatFieldValue(dsIndex_, dbIndex_));
+    case mftExtended: return ExtendedToString(ds->GetCurrentExtendedFieldValue(dsIndex_, dbIndex_));
+    case mftDateTime: return DateTimeToString(ds->GetCurrentDateTimeFieldValue(dsIndex_, dbIndex_));
+    default: return ds->GetCurrentStringFieldValue(dsIndex_, dbIndex_);
+  }
+}
+
+int TMField::GetAsInteger() const {
+  if (!HasSlot(false) || CurrentNull()) return 0;
+  const TMCustomDataSet* ds = GetDataSet();
+  switch (StorageType()) {
+    case mftInteger: return ds->GetCurrentIntegerFieldValue(dsIndex_, dbIndex_);
+    case mftFloat: return FloatToInteger(ds->GetCurrentFloatFieldValue(dsIndex_, dbIndex_));
+    case mftExtended: return ExtendedToInteger(ds->GetCurrentExtendedFieldValue(dsIndex_, dbIndex_));
+    case mftDateTime: return DateTimeToInteger(ds->GetCurrentDateTimeFieldValue(dsIndex_, dbIndex_));
+    default: return StringToInteger(ds->GetCurrentStringFieldValue(dsIndex_, dbIndex_));
+  }
+}
+
+double TMField::GetAsFloat() const {
+  if (!HasSlot(false) || CurrentNull()) return 0.0;
+  const TMCustomDataSet* ds = GetDataSet();
+  switch (StorageType()) {
+    case mftInteger: return IntegerToFloat(ds->GetCurrentIntegerFieldValue(dsIndex_, dbIndex_));
+    case mftFloat: return ds->GetCurrentFloatFieldValue(dsIndex_, dbIndex_);
+    case mftExtended: return ExtendedToFloat(ds->GetCurrentExtendedFieldValue(dsIndex_, dbIndex_));
+    case mftDateTime: return DateTimeToFloat(ds->GetCurrentDateTimeFieldValue(dsIndex_, dbIndex_));
+    default: return StringToFloat(ds->GetCurrentStringFieldValue(dsIndex_, dbIndex_));
+  }
+}
+
+mextended TMField::GetAsExtended() const {
+  if (!HasSlot(false) || CurrentNull()) return 0.0;
+  const TMCustomDataSet* ds = GetDataSet();
+  switch (StorageType()) {
+    case mftInteger: return IntegerToExtended(ds->GetCurrentIntegerFieldValue(dsIndex_, dbIndex_));
+    case mftFloat: return FloatToExtended(ds->GetCurrentFloatFieldValue(dsIndex_, dbIndex_));
+    case mftExtended: return ds->GetCurrentExtendedFieldValue(dsIndex_, dbIndex_);
+    case mftDateTime: return DateTimeToExtended(ds->GetCurrentDateTimeFieldValue(dsIndex_, dbIndex_));
+    default: return StringToExtended(ds->GetCurrentStringFieldValue(dsIndex_, dbIndex_));
+  }
+}
+
+TDateTime TMField::GetAsDateTime() const {
+  if (!HasSlot(false) || CurrentNull()) return NullDateTime;
+  const TMCustomDataSet* ds = GetDataSet();
+  switch (StorageType()) {
+    case mftInteger: return IntegerToDateTime(ds->GetCurrentIntegerFieldValue(dsIndex_, dbIndex_));
+    case mftFloat: return FloatToDateTime(ds->GetCurrentFloatFieldValue(dsIndex_, dbIndex_));
+    case mftExtended: return ExtendedToDateTime(ds->GetCurrentExtendedFieldValue(dsIndex_, dbIndex_));
+    case mftDateTime: return ds->GetCurrentDateTimeFieldValue(dsIndex_, dbIndex_);
+    default: return StringFieldToDateTime(ds->GetCurrentStringFieldValue(dsIndex_, dbIndex_));
+  }
+}
+
+int TMField::GetPreviousInteger() const {
+  if (!HasSlot(true)) return 0;
+  const TMCustomDataSet* ds = GetDataSet();
+  if (ds->WasPreviousFieldNull(dsIndex_, dbIndex_)) return 0;
+  switch (StorageType()) {
+    case mftInteger: return ds->GetPreviousIntegerFieldValue(dsIndex_, dbIndex_);
+    case mftFloat: return FloatToInteger(ds->GetPreviousFloatFieldValue(dsIndex_, dbIndex_));
+    case mftExtended: return ExtendedToInteger(ds->GetPreviousExtendedFieldValue(dsIndex_, dbIndex_));
+    case mftDateTime: return DateTimeToInteger(ds->GetPreviousDateTimeFieldValue(dsIndex_, dbIndex_));
+    default: return StringToInteger(ds->GetPreviousStringFieldValue(dsIndex_, dbIndex_));
+  }
+}
+
+double TMField::GetPreviousFloat() const {
+  if (!HasSlot(true)) return 0.0;
+  const TMCustomDataSet* ds = GetDataSet();
+  if (ds->WasPreviousFieldNull(dsIndex_, dbIndex_)) return 0.0;
+  switch (StorageType()) {
+    case mftInteger: return IntegerToFloat(ds->GetPreviousIntegerFieldValue(dsIndex_, dbIndex_));
+    case mftFloat: return ds->GetPreviousFloatFieldValue(dsIndex_, dbIndex_);
+    case mftExtended: return ExtendedToFloat(ds->GetPreviousExtendedFieldValue(dsIndex_, dbIndex_));
+    case mftDateTime: return DateTimeToFloat(ds->GetPreviousDateTimeFieldValue(dsIndex_, dbIndex_));
+    default: return StringToFloat(ds->GetPreviousStringFieldValue(dsIndex_, dbIndex_));
+  }
+}
+
+mextended TMField::GetPreviousExtended() const {
+  if (!HasSlot(true)) return 0.0;
+  const TMCustomDataSet* ds = GetDataSet();
+  if (ds->WasPreviousFieldNull(dsIndex_, dbIndex_)) return 0.0;
+  switch (StorageType()) {
+    case mftInteger: return IntegerToExtended(ds->GetPreviousIntegerFieldValue(dsIndex_, dbIndex_));
+    case mftFloat: return FloatToExtended(ds->GetPreviousFloatFieldValue(dsIndex_, dbIndex_));
+    case mftExtended: return ds->GetPreviousExtendedFieldValue(dsIndex_, dbIndex_);
+    case mftDateTime: return DateTimeToExtended(ds->GetPreviousDateTimeFieldValue(dsIndex_, dbIndex_));
+    default: return StringToExtended(ds->GetPreviousStringFieldValue(dsIndex_, dbIndex_));
+  }
+}
+
+TDateTime TMField::GetPreviousDateTime() const {
+  if (!HasSlot(true)) return NullDateTime;
+  const TMCustomDataSet* ds = GetDataSet();
+  if (ds->WasPreviousFieldNull(dsIndex_, dbIndex_)) return NullDateTime;
+  switch (StorageType()) {
+    case mftInteger: return IntegerToDateTime(ds->GetPreviousIntegerFieldValue(dsIndex_, dbIndex_));
+    case mftFloat: return FloatToDateTime(ds->GetPreviousFloatFieldValue(dsIndex_, dbIndex_));
+    case mftExtended: return ExtendedToDateTime(ds->GetPreviousExtendedFieldValue(dsIndex_, dbIndex_));
+    case mftDateTime: return ds->GetPreviousDateTimeFieldValue(dsIndex_, dbIndex_);
+    default: return StringFieldToDateTime(ds->GetPreviousStringFieldValue(dsIndex_, dbIndex_));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Writing.
+
+void TMField::Notify() { GetDataSet()->NotifyInterfaces(mdiaFieldChanged, IndexInFields()); }
+
+void TMField::SetNull() {
+  if (!HasSlot(false) || CurrentNull()) return;
+  TMCustomDataSet* ds = GetDataSet();
+  ds->CheckNotReadOnly();
+  ds->SetCurrentFieldNull(dsIndex_, dbIndex_);
+  Notify();
+}
+
+void TMField::ChangeString(const AnsiString& v) {
+  TMCustomDataSet* ds = GetDataSet();
+  if (!CurrentNull() && ds->GetCurrentStringFieldValue(dsIndex_, dbIndex_) == v) return;
+  ds->CheckNotReadOnly();
+  ds->SetCurrentStringFieldValue(dsIndex_, dbIndex_, v);
+  Notify();
+}
+
+void TMField::ChangeInteger(int v) {
+  TMCustomDataSet* ds = GetDataSet();
+  if (!CurrentNull() && ds->GetCurrentIntegerFieldValue(dsIndex_, dbIndex_) == v) return;
+  ds->CheckNotReadOnly();
+  ds->SetCurrentIntegerFieldValue(dsIndex_, dbIndex_, v);
+  Notify();
+}
+
+void TMField::ChangeFloat(double v) {
+  TMCustomDataSet* ds = GetDataSet();
+  if (!CurrentNull() && ds->GetCurrentFloatFieldValue(dsIndex_, dbIndex_) == v) return;
+  ds->CheckNotReadOnly();
+  ds->SetCurrentFloatFieldValue(dsIndex_, dbIndex_, v);
+  Notify();
+}
+
+void TMField::ChangeExtended(mextended v) {
+  TMCustomDataSet* ds = GetDataSet();
+  if (!CurrentNull() && ds->GetCurrentExtendedFieldValue(dsIndex_, dbIndex_) == v) return;
+  ds->CheckNotReadOnly();
+  ds->SetCurrentExtendedFieldValue(dsIndex_, dbIndex_, v);
+  Notify();
+}
+
+void TMField::ChangeDateTime(TDateTime v) {
+  TMCustomDataSet* ds = GetDataSet();
+  if (!CurrentNull() && ds->GetCurrentDateTimeFieldValue(dsIndex_, dbIndex_) == v) return;
+  ds->CheckNotReadOnly();
+  ds->SetCurrentDateTimeFieldValue(dsIndex_, dbIndex_, v);
+  Notify();
+}
+
+void TMField::SetAsString(const AnsiString& value) {
+  if (!HasSlot(false)) return;
+  switch (StorageType()) {
+    case mftInteger: ChangeInteger(StringToInteger(value)); break;
+    case mftFloat: ChangeFloat(StringToFloat(value)); break;
+    case mftExtended: ChangeExtended(StringToExtended(value)); break;
+    case mftDateTime: ChangeDateTime(StringToDateTime(value)); break;
+    default: ChangeString(value); break;
+  }
+}
+
+void TMField::SetAsInteger(int value) {
+  if (!HasSlot(false)) return;
+  switch (StorageType()) {
+    case mftInteger: ChangeInteger(value); break;
+    case mftFloat: ChangeFloat(IntegerToFloat(value)); break;
+    case mftExtended: ChangeExtended(IntegerToExtended(value)); break;
+    case mftDateTime: ChangeDateTime(IntegerToDateTime(value)); break;
+    default: ChangeString(IntegerToString(value)); break;
+  }
+}
+
+void TMField::SetAsFloat(double value) {
+  if (!HasSlot(false)) return;
+  switch (StorageType()) {
+    case mftInteger: ChangeInteger(FloatToInteger(value)); break;
+    case mftFloat: ChangeFloat(value); break;
+    case mftExtended: ChangeExtended(FloatToExtended(value)); break;
+    case mftDateTime: ChangeDateTime(FloatToDateTime(value)); break;
+    default: ChangeString(FloatToString(value)); break;
+  }
+}
+
+void TMField::SetAsExtended(mextended value) {
+  if (!HasSlot(false)) return;
+  switch (StorageType()) {
+    case mftInteger: ChangeInteger(ExtendedToInteger(value)); break;
+    case mftFloat: ChangeFloat(ExtendedToFloat(value)); break;
+    case mftExtended: ChangeExtended(value); break;
+    case mftDateTime: ChangeDateTime(ExtendedToDateTime(value)); break;
+    default: ChangeString(ExtendedToString(value)); break;
+  }
+}
+
+void TMField::SetAsDateTime(TDateTime value) {
+  if (!HasSlot(false)) return;
+  switch (StorageType()) {
+    case mftInteger: ChangeInteger(DateTimeToInteger(value)); break;
+    case mftFloat: ChangeFloat(DateTimeToFloat(value)); break;
+    case mftExtended: ChangeExtended(DateTimeToExtended(value)); break;
+    case mftDateTime: ChangeDateTime(value); break;
+    default: ChangeString(DateTimeToStringField(value)); break;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Comparison, SQL text, copying.
+
+int TMField::Compare(TMField* other, bool caseInsensitive) const {
+  const bool thisNull = GetIsNull();
+  const bool otherNull = other->GetIsNull();
+  if (thisNull && otherNull) return 0;
+  if (otherNull) return 1;
+  if (thisNull) return -1;
+
+  const TMFieldType a = dataType_, b = other->dataType_;
+  auto floatLike = [](TMFieldType t) { return t == mftFloat || t == mftExtended || t == mftDateTime; };
+  if (a == mftString || b == mftString) {
+    const AnsiString x = GetAsString(), y = other->GetAsString();
+    return caseInsensitive ? AnsiCompareText(x, y) : CompareCaseSensitive(x, y);
+  }
+  if (a == mftExtended && b == mftExtended) return Order(GetAsExtended(), other->GetAsExtended());
+  if (a == mftDateTime && b == mftDateTime) return Order(GetAsDateTime(), other->GetAsDateTime());
+  if (floatLike(a) && floatLike(b)) return Order(GetAsFloat(), other->GetAsFloat());
+  return Order(GetAsInteger(), other->GetAsInteger());
+}
+
+AnsiString TMField::ToStringSQL(int maxLength) const {
+  if (GetIsNull()) return "null";
+  return TxTools(GetAsString()).ToDBField(maxLength);
+}
+
+void TMField::Assign(TPersistent* source) {
+  if (!source) return;
+  if (!IsNameOfObjectParentClass(source, "TMField", true)) {
+    TMCustomNamedItem::Assign(source);
+    return;
+  }
+  auto* from = static_cast<TMField*>(source);
+  // A name is copied only where it is free; a copy is never a namesake.
+  if (!Collection() || !FindIn(Collection(), from->FieldName())) {
+    try {
+      SetName(from->FieldName());
+    } catch (const Exception&) {
+      StoreNameOnly("");
+    }
+  } else {
+    StoreNameOnly("");
+  }
+  try {
+    SetType(from->DataType());
+  } catch (const EMDataError&) {
+    // The data set is open: the type stays.
+  }
+  param_ = from->param_;
+  SetEditLimit(from->editLimit_);
+  editMask_ = from->editMask_;
+  editStyle_ = from->editStyle_;
+  allowEdit_ = from->allowEdit_;
+  SetDropDownRows(from->dropDownRows_);
+  dropList_->Assign(*from->dropList_);
+}
