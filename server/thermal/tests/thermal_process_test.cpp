@@ -143,4 +143,35 @@ TEST_F(ThermalProcess, TcpModeInstancesByConnectionName) {
   EXPECT_TRUE(d.WaitFor("running")) << d.Log();
 }
 
+TEST_F(ThermalProcess, SavedSettingsRestartTheServerWithItsParameters) {
+  const auto marker = dir_ / "restart";
+  Server old({"-db=keep", "extra"}, Log("r.log"), {{"QX_THERMAL_TEST_RESTART", marker.string()}});
+  // The old one saves, asks, ends; the new copy starts once the lock is free.
+  EXPECT_EQ(old.WaitExit(20000ms), 0) << old.Log();
+  const auto pidFile = marker.string() + ".pid";
+  for (int i = 0; i < 1000 && ReadFile(pidFile).empty(); ++i) std::this_thread::sleep_for(20ms);
+  const std::string pidText = ReadFile(pidFile);
+  ASSERT_FALSE(pidText.empty()) << old.Log();
+  const pid_t pid = std::stoi(pidText);
+  struct Kill {
+    pid_t pid;
+    ~Kill() { kill(pid, SIGKILL); }
+  } killer{pid};
+  // The new copy writes to the same standard error.
+  for (int i = 0; i < 1000 && old.Log().find("running") == std::string::npos; ++i)
+    std::this_thread::sleep_for(20ms);
+  const std::string log = old.Log();
+  ASSERT_NE(log.find("running"), std::string::npos) << log;
+  std::size_t first = log.find("started with: -db=keep extra");
+  ASSERT_NE(first, std::string::npos) << log;
+  EXPECT_NE(log.find("started with: -db=keep extra", first + 1), std::string::npos) << log;
+  EXPECT_EQ(kill(pid, 0), 0);
+  // The new copy holds the lock: one instance runs.
+  Server again({"-db=keep"}, Log("again.log"));
+  EXPECT_EQ(again.WaitExit(15000ms), 0);
+  EXPECT_EQ(again.Log().find("running"), std::string::npos) << again.Log();
+  EXPECT_NE(ReadFile(dir_ / "reg" / "HKEY_LOCAL_MACHINE.reg").find("\"QXS_DPL\"=\"TRUE:FALSE:9999\""),
+            std::string::npos);
+}
+
 }  // namespace

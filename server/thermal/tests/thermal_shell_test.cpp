@@ -2,6 +2,9 @@
 // about and splash forms, in this process, offscreen.
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "platform/comm/pty_pair.h"
 #include "platform/gui/application.h"
 #include "platform/gui/test_support.h"
 #include "platform/gui/tray.h"
@@ -105,6 +108,29 @@ TEST_F(Thermal, TrayShowsTheProgramNameAndNoPrintOutItem) {
   EXPECT_EQ(form->TrayOrderConfig->Caption(), u"Ustawienia");
   ASSERT_TRUE(ProcessMessagesUntil([] { return !TrayIcons().empty(); }, 5000));
   EXPECT_EQ(TrayIcons()[0].Tip, AnsiToWide(TStartParam::getExeName()));
+  // Graphic data sent: the tray ends on the build's tip after the blinks.
+  {
+    TPtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    pty.MapAs("COM2");
+    auto* worker = dynamic_cast<thermal::TMain*>(form->Worker());
+    ASSERT_NE(worker, nullptr);
+    worker->pauses = {0, 0, 0};
+    TJob job;
+    job.drukarka = "COM2";
+    worker->SetJobForTest(job);
+    ASSERT_TRUE(worker->open_port());
+    std::string data(600, 'g');
+    worker->bin_data = reinterpret_cast<const std::uint8_t*>(data.data());
+    std::string got;
+    std::thread reader([&] { got = pty.Read(data.size(), 10000); });
+    EXPECT_TRUE(worker->drukuj_bin(static_cast<std::uint32_t>(data.size())));
+    reader.join();
+    worker->ClosePort();
+    worker->bin_data = nullptr;
+    EXPECT_EQ(got, data);
+    EXPECT_TRUE(ProcessMessagesUntil([] { return !TrayIcons().empty() && TrayIcons()[0].Tip == u"QXSerwer2_data"; }, 5000));
+  }
   delete form;
   form = nullptr;
   EXPECT_TRUE(TrayIcons().empty());
