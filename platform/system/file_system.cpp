@@ -387,6 +387,20 @@ bool WriteKernelFileAtomically(const Utf8String& path, std::string_view data) {
                         [&](int fd) { return WriteAll(fd, data.data(), data.size()); });
 }
 
+bool WriteFileAtomicallyNoFollow(const AnsiString& path, std::string_view data) {
+  if (path.empty()) return Fail(ERROR_PATH_NOT_FOUND);
+  const Utf8String target = ToKernelPath(path);
+  mode_t mode = 0666 & ~ProcessUmask();
+  struct stat st {};
+  if (lstat(target.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode) || IsReadOnlyFile(st)) return Fail(ERROR_ACCESS_DENIED);
+    if (S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
+  } else if (!IsDir(ParentOf(target))) {
+    return Fail(ERROR_PATH_NOT_FOUND);
+  }
+  return ReplaceViaTemp(target, mode, false, [&](int fd) { return WriteAll(fd, data.data(), data.size()); });
+}
+
 bool ReadWholeFile(const AnsiString& path, std::string& data, std::uint64_t maxBytes) {
   data.clear();
   if (path.empty()) return Fail(ERROR_PATH_NOT_FOUND);

@@ -75,6 +75,10 @@ AnsiString CreateTempDirectory(const AnsiString& prefix);
 // disk, a killed process) leaves the old file as it was. A symbolic link is
 // followed: its target is replaced. A read-only target: ERROR_ACCESS_DENIED.
 bool WriteFileAtomically(const AnsiString& path, std::string_view data);
+// The same, but a symbolic link at the path is replaced by the new file,
+// never followed: for files a program keeps in a folder of its own, which
+// nobody else's link may redirect.
+bool WriteFileAtomicallyNoFollow(const AnsiString& path, std::string_view data);
 // Reads a whole file. A file longer than maxBytes fails with
 // ERROR_FILE_TOO_LARGE and reads nothing.
 bool ReadWholeFile(const AnsiString& path, std::string& data,

@@ -98,7 +98,7 @@ void TConfig::Button1Click(TObject*) {
                      MB_OK | MB_ICONWARNING);
     return;
   }
-  AnsiString value = FormatServerSettings(cbDDE->Checked(), cbTCP->Checked(), *port, cbPrintInfo->Checked());
+  AnsiString value = SettingsValue(*port);
   try {
     WriteServerSettingsValue(SERVICE_NAME, value);
   } catch (Exception& e) {
@@ -124,6 +124,10 @@ void TConfig::Button1Click(TObject*) {
   Close();
   if (QXSerwer) QXSerwer->EndProgram();
   else Application->Terminate();
+}
+
+AnsiString TConfig::SettingsValue(int port) const {
+  return FormatServerSettings(cbDDE->Checked(), cbTCP->Checked(), port, cbPrintInfo->Checked());
 }
 
 void TConfig::Button2Click(TObject*) { Close(); }

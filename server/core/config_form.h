@@ -27,6 +27,8 @@ class TConfig : public TForm {
   // "Zamknij": hides the form; nothing is saved.
   virtual void Button2Click(TObject* sender);
   virtual AnsiString LangModule() const { return "qxs_gdi_konfig"; }
+  // The settings value that "Zapisz" writes for the checked port.
+  virtual AnsiString SettingsValue(int port) const;
 
  protected:
   // Sets the controls from "-tcp" mode or the stored value.

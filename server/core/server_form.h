@@ -81,7 +81,7 @@ class TQXSerwer : public TForm {
   // Image `image` of ImgIkony and the tip (at most 127 characters).
   void PostTrayIcon(int image, const UnicodeString& tip);
   // The tray tip: the identity, in "-tcp" mode the instance name.
-  UnicodeString TrayTip() const;
+  virtual UnicodeString TrayTip() const;
 
   // Tells the program to end (the message loop stops when it gets there).
   virtual void EndProgram();

@@ -1,0 +1,34 @@
+#include "server/thermal/thermal_program.h"
+
+#include "platform/gui/application.h"
+#include "server/core/server_program.h"
+#include "server/thermal/thermal_form.h"
+#include "server/thermal/thermal_forms.h"
+
+int WinMain(int argc, char** argv, const TThermalProgram& program) {
+  const TThermalBuild* build = program.build ? FindThermalBuild(program.build->identity) : nullptr;
+  if (!build) build = &THERMAL_DPL;
+  SetThermalBuild(*build);
+
+  TServerProgram shell;
+  shell.Identity = [build](const AnsiString&) { return AnsiString(build->identity); };
+  shell.AcceptIdentity = nullptr;
+  shell.MutexName = build->mutexName;
+  shell.Title = "QXSerwer";
+  shell.CreateForms = [after = program.AfterForms] {
+    TThermalSerwer* mainForm = nullptr;
+    Application->CreateForm(mainForm);
+    TThermalAbout* about = nullptr;
+    Application->CreateForm(about);
+    TThermalConfig* config = nullptr;
+    Application->CreateForm(config);
+    if (after) after();
+  };
+  shell.ShowSplash = [] { ShowThermalSplash(1800); };
+  shell.MakeWorker = [build, make = program.MakeWorker](TQXSerwer& form) -> std::unique_ptr<TThread> {
+    if (make) return make(form);
+    return std::make_unique<thermal::TMain>(&form, *build);
+  };
+  // The request fronts are the shell's.
+  return RunPrintServer(argc, argv, shell);
+}
