@@ -233,6 +233,40 @@ TEST_F(AutoScroll, ScrollInViewAndConversions) {
   EXPECT_FALSE(ctl->IsRectOutOfClientArea(TRect(-20, 0, 0, 10)));
 }
 
+class BorderedScroller : public Scroller {
+ public:
+  explicit BorderedScroller(TComponent* owner) : Scroller(owner) {}
+
+ protected:
+  void CreateParams(TCreateParams& params) override {
+    Scroller::CreateParams(params);
+    params.Style |= WS_BORDER;
+    EXPECT_FALSE(params.WindowClass.style & (CS_HREDRAW | CS_VREDRAW));
+  }
+};
+
+TEST_F(AutoScroll, VisibleExtentCorrectsForTheOtherBar) {
+  TMControlScrollBar* v = ctl->VertScrollBar();
+  const int bar = GetSystemMetrics(SM_CXHSCROLL);
+  EXPECT_EQ(v->ControlSize(true, false), 200);
+  EXPECT_EQ(v->ControlSize(false, false), 200 + bar);  // as if the other were gone
+  EXPECT_EQ(v->ControlSize(false, true), 200);
+  EXPECT_TRUE(v->NeedsScrollBarVisible());
+  EXPECT_TRUE(v->IsScrollBarVisible());
+
+  // A bordered window counts one pixel more per bar.
+  auto* b = new BorderedScroller(form.get());
+  b->SetParent(form.get());
+  b->SetBounds(320, 10, 200, 150);
+  b->SetTotalHeight(1000);
+  b->HandleNeeded();
+  b->CalcAutoRange();
+  ASSERT_FALSE(GetWindowStyle(b->Handle()) & WS_HSCROLL);
+  EXPECT_EQ(b->ClientHeight(), 148);
+  EXPECT_EQ(b->VertScrollBar()->ControlSize(false, true), 148 - (bar + 1));
+  EXPECT_EQ(b->VertScrollBar()->ControlSize(false, false), 148);
+}
+
 TEST_F(AutoScroll, WheelTakesTheVerticalBarThenTheHorizontal) {
   ctl->VertScrollBar()->SetLineDiv(0);
   ctl->HorzScrollBar()->SetLineDiv(0);
