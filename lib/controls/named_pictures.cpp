@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "lib/controls/auto_scrolling_control.h"
+#include "lib/controls/mul_btn.h"
+#include "lib/controls/progress_view.h"
+#include "lib/controls/wallpaper.h"
 #include "lib/foundation/class_tools.h"
 #include "platform/rtl/conversions.h"
 
@@ -215,4 +219,6 @@ void TMPicList::Published(TPublisher<TMPicList>& p) { p.Collection("Pictures", &
 
 void TMPicList::SetPictures(TMNamedPictures* value) { pictures_->Assign(value); }
 
-void RegisterControlsClasses() { RegisterClasses<TMPicList, TMNamedPicture>(); }
+void RegisterControlsClasses() {
+  RegisterClasses<TMPicList, TMNamedPicture, TMWallpaper, TMulBtn, TLProgressView, TMAutoScrollingControl>();
+}

@@ -111,5 +111,6 @@ class TMPicList : public TComponent {
   std::unique_ptr<TMNamedPictures> pictures_;
 };
 
-// Makes the library's non-visual components known to form streams.
+// Makes the library's components (the non-visual ones and the controls
+// of its own) known to form streams.
 void RegisterControlsClasses();

@@ -45,7 +45,26 @@ struct ScrollBarState {
   int pos = 0;
   int track_pos = 0;
   bool tracking = false;
+  // The look of a flat scroll bar (flat_scroll_bars.h); sizes of 0 and
+  // clDefault take the system's.
+  int mode = 0;         // FSB_ mode
+  int thickness = 0;    // across the bar
+  int button_size = 0;  // arrow length along the bar
+  int thumb_size = 0;   // smallest thumb length
+  TColor background = clDefault;
+  int hot_part = -1;    // SB_ code of the part under the mouse (hot-track), -1 none
 };
+
+struct Window;
+// Sizes of a window's scroll bar as painted and hit-tested: its thickness,
+// its arrow length and its smallest thumb.
+int ScrollBarThickness(const Window* w, int bar);
+int ScrollBarButtonSize(const Window* w, int bar);
+int ScrollBarMinThumb(const Window* w, int bar);
+// Paints one of the window's bars into r (surface coordinates).
+void PaintScrollBar(QPainter& p, Window* w, int bar, const TRect& r);
+// The hot-tracked part follows the mouse over the window's bars.
+void TrackScrollBarHot(Window* w, int bar, int part);
 
 struct Window {
   explicit Window(TWinControl* c);
@@ -67,6 +86,7 @@ struct Window {
   bool nc_invalid = true;
   bool painting = false;
   bool no_redraw = false;  // WM_SETREDRAW FALSE
+  bool flat_bars = false;  // InitializeFlatSB
   bool syncing_geometry = false;
   bool default_reached = false;  // the message reached DefaultHandler
   // WM_GETDLGCODE's default answer for a Qt control of its own (the system

@@ -1161,12 +1161,14 @@ TRect TWinControl::NonClientInsets() {
   if (p.ExStyle & WS_EX_CLIENTEDGE) b += 2;
   if (p.ExStyle & WS_EX_STATICEDGE) b += 1;
   if (p.Style & WS_BORDER) b += 1;
+  // A sizing frame: its width, of which a border is part.
+  if (p.Style & WS_THICKFRAME) b += GetSystemMetrics(SM_CXFRAME) - ((p.Style & WS_BORDER) ? 1 : 0);
   b += border_width_;
   TRect r(b, b, b, b);
   bool hbar = wnd_ && wnd_->widget ? wnd_->bars[SB_HORZ].visible : (p.Style & WS_HSCROLL) != 0;
   bool vbar = wnd_ && wnd_->widget ? wnd_->bars[SB_VERT].visible : (p.Style & WS_VSCROLL) != 0;
-  if (hbar) r.Bottom += GetSystemMetrics(SM_CYHSCROLL);
-  if (vbar) r.Right += GetSystemMetrics(SM_CXVSCROLL);
+  if (hbar) r.Bottom += qx::gui::ScrollBarThickness(wnd_.get(), SB_HORZ);
+  if (vbar) r.Right += qx::gui::ScrollBarThickness(wnd_.get(), SB_VERT);
   return r;
 }
 
@@ -1318,6 +1320,10 @@ void TWinControl::WndProc(TMessage& m) {
        m.Msg == WM_NCMOUSEMOVE || m.Msg == WM_NCLBUTTONUP || m.Msg == WM_CAPTURECHANGED)) {
     if (qx::gui::ScrollBarMouse(this, m) && m.Msg != WM_CAPTURECHANGED) return;
   }
+  // The mouse left a hot-tracked bar for the client area or the window.
+  if (wnd_ && (m.Msg == WM_MOUSEMOVE || m.Msg == CM_MOUSELEAVE) &&
+      (wnd_->bars[SB_HORZ].hot_part >= 0 || wnd_->bars[SB_VERT].hot_part >= 0))
+    qx::gui::ScrollBarMouse(this, m);
   switch (m.Msg) {
     case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN: case WM_RBUTTONUP: case WM_RBUTTONDBLCLK:
@@ -1440,7 +1446,7 @@ void TWinControl::DefaultHandler(TMessage& m) {
   switch (m.Msg) {
     case WM_NCHITTEST: WMNCHitTest(m); return;
     case WM_NCPAINT: WMNCPaint(m); return;
-    case WM_NCLBUTTONDOWN: case WM_NCLBUTTONDBLCLK:
+    case WM_NCLBUTTONDOWN: case WM_NCLBUTTONDBLCLK: case WM_NCMOUSEMOVE:
       qx::gui::ScrollBarMouse(this, m);
       return;
     case WM_GETDLGCODE: m.Result = w && w->native ? w->native_dlg_code : 0; return;
@@ -1561,12 +1567,14 @@ void TWinControl::WMNCHitTest(TMessage& m) {
   }
   TRect in = NonClientInsets();
   TRect cr = ClientRect();
-  if (wnd_ && wnd_->bars[SB_VERT].visible && c.x >= cr.Right && c.x < cr.Right + GetSystemMetrics(SM_CXVSCROLL) &&
+  if (wnd_ && wnd_->bars[SB_VERT].visible && c.x >= cr.Right &&
+      c.x < cr.Right + qx::gui::ScrollBarThickness(wnd_.get(), SB_VERT) &&
       c.y >= 0 && c.y < cr.Bottom) {
     m.Result = HTVSCROLL;
     return;
   }
-  if (wnd_ && wnd_->bars[SB_HORZ].visible && c.y >= cr.Bottom && c.y < cr.Bottom + GetSystemMetrics(SM_CYHSCROLL) &&
+  if (wnd_ && wnd_->bars[SB_HORZ].visible && c.y >= cr.Bottom &&
+      c.y < cr.Bottom + qx::gui::ScrollBarThickness(wnd_.get(), SB_HORZ) &&
       c.x >= 0 && c.x < cr.Right) {
     m.Result = HTHSCROLL;
     return;

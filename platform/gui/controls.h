@@ -432,6 +432,7 @@ class TControl : public TComponent {
 // ---------------------------------------------------------------------------
 // Window creation parameters a class may adjust before its window is made.
 constexpr DWORD WS_BORDER = 0x00800000;
+constexpr DWORD WS_THICKFRAME = 0x00040000;
 constexpr DWORD WS_VSCROLL = 0x00200000;
 constexpr DWORD WS_HSCROLL = 0x00100000;
 constexpr DWORD WS_TABSTOP = 0x00010000;

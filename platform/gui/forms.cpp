@@ -149,8 +149,8 @@ TRect TCustomForm::NonClientInsets() {
   }
   TRect r(f, f + cap + menu_bar_height_, f, f);
   if (wnd_ && wnd_->widget) {
-    if (wnd_->bars[SB_HORZ].visible) r.Bottom += GetSystemMetrics(SM_CYHSCROLL);
-    if (wnd_->bars[SB_VERT].visible) r.Right += GetSystemMetrics(SM_CXVSCROLL);
+    if (wnd_->bars[SB_HORZ].visible) r.Bottom += qx::gui::ScrollBarThickness(wnd_.get(), SB_HORZ);
+    if (wnd_->bars[SB_VERT].visible) r.Right += qx::gui::ScrollBarThickness(wnd_.get(), SB_VERT);
   }
   return r;
 }

@@ -855,6 +855,10 @@ TListView::~TListView() {
   items_.reset();
 }
 
+void TListView::SetColumnClick(bool v) {
+  column_click_ = v;
+  if (d_->tree) d_->tree->header()->setSectionsClickable(v);
+}
 void TListView::SetRowSelect(bool v) {
   row_select_ = v;
   if (d_->tree) d_->tree->setSelectionBehavior(v ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
@@ -921,7 +925,7 @@ QWidget* TListView::CreateWidget(QWidget* parent) {
   t->setItemsExpandable(false);
   t->setUniformRowHeights(true);
   t->setAllColumnsShowFocus(true);
-  t->header()->setSectionsClickable(true);
+  t->header()->setSectionsClickable(column_click_);
   t->header()->setStretchLastSection(false);
   QObject::connect(t, &QTreeWidget::itemSelectionChanged, t, [this] {
     if (syncing_) return;
@@ -931,7 +935,7 @@ QWidget* TListView::CreateWidget(QWidget* parent) {
     Guarded(this, [&] { DblClick(); });
   });
   QObject::connect(t->header(), &QHeaderView::sectionClicked, t, [this](int col) {
-    if (col < 0 || col >= columns_->Count()) return;
+    if (!column_click_ || col < 0 || col >= columns_->Count()) return;
     Guarded(this, [&] {
       if (OnColumnClick) OnColumnClick(this, columns_->Items(col));
     });

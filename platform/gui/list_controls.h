@@ -319,6 +319,9 @@ class TListView : public TWinControl {
   void SetShowColumnHeaders(bool v);
   bool HideSelection() const { return hide_selection_; }
   void SetHideSelection(bool v) { hide_selection_ = v; }
+  // Column headers act as buttons (OnColumnClick) unless this is false.
+  bool ColumnClick() const { return column_click_; }
+  void SetColumnClick(bool v);
   // The first selected item (null when none).
   TListItem* Selected() const;
   void SetSelected(TListItem* item);
@@ -359,6 +362,7 @@ class TListView : public TWinControl {
   bool multi_select_ = false;
   bool show_headers_ = true;
   bool hide_selection_ = true;
+  bool column_click_ = true;
   TListItem* focused_ = nullptr;
   bool syncing_ = false;
 };

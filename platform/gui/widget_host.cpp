@@ -470,6 +470,28 @@ void Window::PaintNonClientDefault() {
     return QColor(GetRValue(v), GetGValue(v), GetBValue(v));
   };
   p.fillRect(0, 0, sz.cx, sz.cy, qc(control->Color()));
+  if (params.Style & WS_THICKFRAME) {
+    // A sizing frame: raised, face coloured, inside it what follows.
+    int f = GetSystemMetrics(SM_CXFRAME) - ((params.Style & WS_BORDER) ? 1 : 0);
+    p.fillRect(0, 0, sz.cx, sz.cy, qc(clBtnFace));
+    p.setPen(qc(cl3DLight));
+    p.drawLine(0, 0, sz.cx - 2, 0);
+    p.drawLine(0, 0, 0, sz.cy - 2);
+    p.setPen(qc(cl3DDkShadow));
+    p.drawLine(0, sz.cy - 1, sz.cx - 1, sz.cy - 1);
+    p.drawLine(sz.cx - 1, 0, sz.cx - 1, sz.cy - 1);
+    p.setPen(qc(clBtnHighlight));
+    p.drawLine(1, 1, sz.cx - 3, 1);
+    p.drawLine(1, 1, 1, sz.cy - 3);
+    p.setPen(qc(clBtnShadow));
+    p.drawLine(1, sz.cy - 2, sz.cx - 2, sz.cy - 2);
+    p.drawLine(sz.cx - 2, 1, sz.cx - 2, sz.cy - 2);
+    p.translate(f, f);
+    sz.cx -= 2 * f;
+    sz.cy -= 2 * f;
+    if (!(params.ExStyle & (WS_EX_CLIENTEDGE | WS_EX_STATICEDGE)) && !(params.Style & WS_BORDER))
+      p.fillRect(0, 0, sz.cx, sz.cy, qc(control->Color()));
+  }
   int b = 0;
   if (params.ExStyle & WS_EX_CLIENTEDGE) {
     p.setPen(qc(clBtnShadow));
@@ -490,38 +512,13 @@ void Window::PaintNonClientDefault() {
     p.drawRect(0, 0, sz.cx - 1, sz.cy - 1);
     b = 1;
   }
-  // Scroll bars: a track with a thumb.
-  int sbw = GetSystemMetrics(SM_CXVSCROLL), sbh = GetSystemMetrics(SM_CYHSCROLL);
-  auto draw_bar = [&](int bar, QRect r) {
-    p.fillRect(r, qc(clScrollBar));
-    const ScrollBarState& st = bars[bar];
-    bool vert = bar == SB_VERT;
-    int len = vert ? r.height() : r.width();
-    int btn = vert ? r.width() : r.height();
-    QRect b1 = vert ? QRect(r.x(), r.y(), r.width(), btn) : QRect(r.x(), r.y(), btn, r.height());
-    QRect b2 = vert ? QRect(r.x(), r.bottom() - btn + 1, r.width(), btn) : QRect(r.right() - btn + 1, r.y(), btn, r.height());
-    p.fillRect(b1, qc(clBtnFace));
-    p.fillRect(b2, qc(clBtnFace));
-    p.setPen(qc(clBtnShadow));
-    p.drawRect(b1.adjusted(0, 0, -1, -1));
-    p.drawRect(b2.adjusted(0, 0, -1, -1));
-    int track = len - 2 * btn;
-    int range = st.max - st.min + 1;
-    if (track > 8 && range > 0 && st.enabled) {
-      int page = st.page > 0 ? static_cast<int>(st.page) : 1;
-      int thumb = std::max(8, static_cast<int>(static_cast<long long>(track) * std::min(page, range) / range));
-      int maxpos = std::max(1, range - page);
-      int pos = std::clamp(st.pos - st.min, 0, maxpos);
-      int at = btn + static_cast<int>(static_cast<long long>(track - thumb) * pos / maxpos);
-      QRect t = vert ? QRect(r.x(), r.y() + at, r.width(), thumb) : QRect(r.x() + at, r.y(), thumb, r.height());
-      p.fillRect(t, qc(clBtnFace));
-      p.drawRect(t.adjusted(0, 0, -1, -1));
-    }
-  };
+  p.resetTransform();
+  // Scroll bars in their look (flat_scroll_bars.cpp).
+  int sbw = ScrollBarThickness(this, SB_VERT), sbh = ScrollBarThickness(this, SB_HORZ);
   if (bars[SB_VERT].visible)
-    draw_bar(SB_VERT, QRect(in.Left + cr.Width(), in.Top, sbw, cr.Height()));
+    PaintScrollBar(p, this, SB_VERT, Bounds(in.Left + cr.Width(), in.Top, sbw, cr.Height()));
   if (bars[SB_HORZ].visible)
-    draw_bar(SB_HORZ, QRect(in.Left, in.Top + cr.Height(), cr.Width(), sbh));
+    PaintScrollBar(p, this, SB_HORZ, Bounds(in.Left, in.Top + cr.Height(), cr.Width(), sbh));
   if (bars[SB_VERT].visible && bars[SB_HORZ].visible)
     p.fillRect(in.Left + cr.Width(), in.Top + cr.Height(), sbw, sbh, qc(clBtnFace));
   (void)b;
@@ -1802,18 +1799,19 @@ struct BarParts {
 BarParts PartsOf(Window* w, int bar) {
   BarParts p;
   TRect cr = w->control->ClientRect();
-  int sbw = GetSystemMetrics(SM_CXVSCROLL), sbh = GetSystemMetrics(SM_CYHSCROLL);
+  int sbw = ScrollBarThickness(w, SB_VERT), sbh = ScrollBarThickness(w, SB_HORZ);
   p.vertical = bar == SB_VERT;
   p.rect = p.vertical ? Bounds(cr.Right, 0, sbw, cr.Height()) : Bounds(0, cr.Bottom, cr.Width(), sbh);
   int len = p.vertical ? p.rect.Height() : p.rect.Width();
-  p.button = p.vertical ? p.rect.Width() : p.rect.Height();
+  p.button = ScrollBarButtonSize(w, bar);
   if (2 * p.button > len) p.button = len / 2;
   p.track = len - 2 * p.button;
   const ScrollBarState& st = w->bars[bar];
   int range = st.max - st.min + 1;
   if (p.track > 8 && range > 0 && st.enabled) {
     int page = st.page > 0 ? static_cast<int>(st.page) : 1;
-    p.thumb = std::max(8, static_cast<int>(static_cast<long long>(p.track) * std::min(page, range) / range));
+    p.thumb = std::max(std::min(ScrollBarMinThumb(w, bar), p.track),
+                       static_cast<int>(static_cast<long long>(p.track) * std::min(page, range) / range));
     int maxpos = std::max(1, range - page);
     int pos = std::clamp((st.tracking ? st.track_pos : st.pos) - st.min, 0, maxpos);
     p.at = p.button + static_cast<int>(static_cast<long long>(p.track - p.thumb) * pos / maxpos);
@@ -1838,6 +1836,24 @@ bool ScrollBarMouse(TWinControl* c, TMessage& m) {
   Window* w = WindowOf(c);
   if (!w) return false;
   UINT scroll_msg = 0;
+  if (w->drag_bar < 0 && (m.Msg == WM_NCMOUSEMOVE || m.Msg == WM_MOUSEMOVE || m.Msg == CM_MOUSELEAVE)) {
+    // Hot-tracked bars follow the mouse; nothing else happens here.
+    int bar = m.Msg != WM_NCMOUSEMOVE ? -1
+              : m.WParam == static_cast<WPARAM>(HTVSCROLL) ? SB_VERT
+              : m.WParam == static_cast<WPARAM>(HTHSCROLL) ? SB_HORZ : -1;
+    int part = -1;
+    if (bar >= 0 && w->bars[bar].visible) {
+      TPoint p = c->ScreenToClient(LParamToPoint(m.LParam));
+      BarParts parts = PartsOf(w, bar);
+      int along = parts.vertical ? p.y - parts.rect.Top : p.x - parts.rect.Left;
+      int len = parts.vertical ? parts.rect.Height() : parts.rect.Width();
+      if (along < parts.button) part = SB_LINEUP;
+      else if (along >= len - parts.button) part = SB_LINEDOWN;
+      else if (parts.thumb > 0 && along >= parts.at && along < parts.at + parts.thumb) part = SB_THUMBTRACK;
+    }
+    TrackScrollBarHot(w, part < 0 ? -1 : bar, part);
+    return false;
+  }
   if (m.Msg == WM_NCLBUTTONDOWN || m.Msg == WM_NCLBUTTONDBLCLK) {
     int bar = m.WParam == static_cast<WPARAM>(HTVSCROLL) ? SB_VERT : m.WParam == static_cast<WPARAM>(HTHSCROLL) ? SB_HORZ : -1;
     if (bar < 0 || !w->bars[bar].visible || !w->bars[bar].enabled) return false;
