@@ -17,12 +17,13 @@ void CancelHint() {
 
 }  // namespace
 
-TMToolBar::TMToolBar(TComponent* owner) : TCustomControl(owner) {
+TMToolBar::TMToolBar(TComponent* owner) : TAutoSizeControl(owner) {
   measure_ = std::make_unique<TBitmap>(1, 1);
   icons_ = std::make_unique<TMToolIcons>(this);
   buttons_ = std::make_unique<TMToolButtons>(this);
   SetAlign(alTop);
   SetBounds(Left(), Top(), 100, 20);
+  SetAutoSize(true);
   SetColor(clBtnFace);
   SetParentColor(true);
   SetHint("");
@@ -41,6 +42,8 @@ TMToolBar::~TMToolBar() {
 }
 
 void TMToolBar::Published(TPublisher<TMToolBar>& p) {
+  p.Component<TCustomImageList>("HotImages", &TMToolBar::HotImages, &TMToolBar::SetHotImages);
+  p.Component<TCustomImageList>("Images", &TMToolBar::Images, &TMToolBar::SetImages);
   p.Boolean("AutoSize", &TMToolBar::AutoSize, &TMToolBar::SetAutoSize).Default(1);
   p.Collection("Icons", &TMToolBar::Icons);
   p.Collection("Buttons", &TMToolBar::Buttons);
@@ -79,12 +82,16 @@ void TMToolBar::SetButtons(TMToolButtons* value) {
 }
 
 void TMToolBar::SetHotImages(TCustomImageList* value) {
+  if (hotImages_ && hotImages_ != images_) hotImages_->RemoveFreeNotification(this);
   hotImages_ = value;
+  if (value) value->FreeNotification(this);
   RebuildButtons(false);
 }
 
 void TMToolBar::SetImages(TCustomImageList* value) {
+  if (images_ && images_ != hotImages_) images_->RemoveFreeNotification(this);
   images_ = value;
+  if (value) value->FreeNotification(this);
   RebuildButtons(false);
 }
 
@@ -143,21 +150,16 @@ void TMToolBar::SetDisabledFgColor(TColor value) {
   Invalidate();
 }
 
-void TMToolBar::SetAutoSize(bool value) {
-  if (value == autoSize_) return;
-  autoSize_ = value;
-  if (value) AdjustSize();
-}
-
 bool TMToolBar::CanAutoSize(int& /*newWidth*/, int& newHeight) {
-  if (autoSize_) newHeight = ComputeButtonHeight();
+  if (AutoSize()) newHeight = ComputeButtonHeight();
   return true;
 }
 
-void TMToolBar::AdjustSize() {
-  if (!autoSize_ || ComponentState().Contains(csDestroying) || ComponentState().Contains(csLoading)) return;
-  int w = Width(), h = Height();
-  if (CanAutoSize(w, h) && (w != Width() || h != Height())) SetBounds(Left(), Top(), w, h);
+void TMToolBar::Notification(TComponent* component, TOperation operation) {
+  TAutoSizeControl::Notification(component, operation);
+  if (operation != TOperation::opRemove) return;
+  if (component == images_) SetImages(nullptr);
+  if (component == hotImages_) SetHotImages(nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -211,7 +213,7 @@ void TMToolBar::RebuildButtons(bool forResize) {
 
   const int count = buttons_->Count();
   if (rightAlignedButtons_ > count) rightAlignedButtons_ = count;
-  if (!forResize && autoSize_) AdjustSize();
+  if (!forResize && AutoSize()) AdjustSize();
 
   int total = 0;
   for (int i = 0; i < count; ++i) {
@@ -281,11 +283,11 @@ int TMToolBar::TestButtonHit(int x, int y) {
 
 void TMToolBar::Resize() {
   RebuildButtons(true);
-  TCustomControl::Resize();
+  TAutoSizeControl::Resize();
 }
 
 void TMToolBar::FontChanged() {
-  TCustomControl::FontChanged();
+  TAutoSizeControl::FontChanged();
   OverridenFontChange();
 }
 
@@ -367,7 +369,7 @@ void TMToolBar::StopRepeat() {
 
 void TMToolBar::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
   DragCancel();
-  TCustomControl::MouseDown(button, shift, x, y);
+  TAutoSizeControl::MouseDown(button, shift, x, y);
   const int oldHot = hotIndex_;
   if (button == mbRight && x >= 0 && x < ClientWidth() && y >= 0 && y < ClientHeight()) rightPress_ = TPoint{x, y};
   else rightPress_ = TPoint{-1, -1};
@@ -396,7 +398,7 @@ void TMToolBar::MouseDown(TMouseButton button, TShiftState shift, int x, int y) 
 }
 
 void TMToolBar::MouseMove(TShiftState shift, int x, int y) {
-  TCustomControl::MouseMove(shift, x, y);
+  TAutoSizeControl::MouseMove(shift, x, y);
   const int hit = TestButtonHit(x, y);
   if (!MouseCapture() || hotIndex_ == kHotNone) pressed_ = false;
   Dragging(x, y);
@@ -437,7 +439,7 @@ void TMToolBar::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
     return false;
   };
 
-  TCustomControl::MouseUp(button, shift, x, y);
+  TAutoSizeControl::MouseUp(button, shift, x, y);
   if (gone()) return;
   DragEnd(x, y);
   if (gone()) return;
@@ -478,7 +480,7 @@ void TMToolBar::Dispatch(TMessage& message) {
       MToolbarGetDlgCode(message);
       return;
     default:
-      TCustomControl::Dispatch(message);
+      TAutoSizeControl::Dispatch(message);
   }
 }
 
@@ -495,7 +497,7 @@ void TMToolBar::WMTimerScroll(TMessage& message) {
 }
 
 void TMToolBar::MToolbarGetDlgCode(TMessage& message) {
-  TCustomControl::Dispatch(message);
+  TAutoSizeControl::Dispatch(message);
   message.Result |= DLGC_WANTARROWS;
 }
 
@@ -532,4 +534,4 @@ void TMToolBar::DragCancel() {
   if (OnDragCancel) OnDragCancel(this);
 }
 
-void RegisterBarsClasses() { RegisterClasses<TMToolBar, TMToolIcon, TMToolButton>(); }
+void RegisterBarsClasses() { RegisterClasses<TMToolBar, TMToolIcon, TMToolButton, TImageList>(); }

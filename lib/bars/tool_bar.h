@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "lib/bars/tool_items.h"
+#include "platform/gui/auto_size_control.h"
 #include "platform/gui/controls.h"
 
 enum TMToolBarDrawStyle : std::int32_t { mtbdsClassic = 0, mtbdsAero = 1 };
@@ -18,8 +19,8 @@ using TMToolBarBtnClickEvent = TClosure<TMToolBar*, TMToolButton*>;
 // The point is in screen coordinates.
 using TMToolDragEvent = TClosure<TMToolBar*, TMToolButton*, int, int>;
 
-class TMToolBar : public TCustomControl {
-  QX_PERSISTENT(TMToolBar, TCustomControl)
+class TMToolBar : public TAutoSizeControl {
+  QX_PERSISTENT(TMToolBar, TAutoSizeControl)
  public:
   // Hot index values of the two scroll arrows and of nothing.
   static constexpr int kHotNone = -1;
@@ -43,6 +44,8 @@ class TMToolBar : public TCustomControl {
   TMToolIcon* IconByName(const AnsiString& name) const { return icons_->ByName(name); }
 
   // --- properties
+  // Image lists are referred to, not owned; the bar forgets one that is
+  // destroyed.
   TCustomImageList* HotImages() const { return hotImages_; }
   void SetHotImages(TCustomImageList* value);
   TCustomImageList* Images() const { return images_; }
@@ -74,13 +77,9 @@ class TMToolBar : public TCustomControl {
   TColor DisabledFgColor() const { return disabledFgColor_; }
   void SetDisabledFgColor(TColor value);
 
-  // Height follows the content while on (the bar's own auto-sizing).
-  bool AutoSize() const { return autoSize_; }
-  void SetAutoSize(bool value);
-  // The proposed height becomes the content's height; the width stays.
-  virtual bool CanAutoSize(int& newWidth, int& newHeight);
-  // Applies CanAutoSize to the bar's bounds when AutoSize is on.
-  void AdjustSize();
+  // With AutoSize on, the proposed height becomes the content's height;
+  // the width stays.
+  bool CanAutoSize(int& newWidth, int& newHeight) override;
 
   // --- state, for hosts and tests
   int HotIndex() const { return hotIndex_; }
@@ -131,6 +130,7 @@ class TMToolBar : public TCustomControl {
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
   void Resize() override;
   void FontChanged() override;
+  void Notification(TComponent* component, TOperation operation) override;
 
  private:
   void OverridenFontChange();
@@ -174,7 +174,6 @@ class TMToolBar : public TCustomControl {
   TColor hotBkColor_ = clWhite;
   TColor coldFgColor_ = clMenuHighlight;
   TColor disabledFgColor_ = clGrayText;
-  bool autoSize_ = true;
   // Set by the destructor, so that code running a handler learns the bar
   // is gone.
   bool* destroyedFlag_ = nullptr;

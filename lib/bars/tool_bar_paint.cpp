@@ -66,7 +66,7 @@ TColor TMToolBar::MakeColorSepi(TColor t, TColor background, TColor pixel) {
 }
 
 void TMToolBar::Paint() {
-  TCustomControl::Paint();
+  TAutoSizeControl::Paint();
   TCanvas* c = Canvas();
   const TRect clip = c->ClipRect();
   c->Brush()->SetColor(Color());

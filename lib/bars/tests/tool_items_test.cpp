@@ -331,3 +331,77 @@ TEST(ToolBarStream, OutOfRangeIconIndexesReadAsSeparatorsAndSeparatorsStoreNone)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ToolBarStream, ImageListsAreStoredByNameWithTheirImages) {
+  RegisterBarsClasses();
+  RegisterClasses<TBarForm>();
+  TBarForm src(nullptr);
+  src.SetName("FormMain");
+  auto* list = new TImageList(&src);
+  list->SetName("ImgIcons");
+  list->SetSize(8, 8);
+  for (TColor c : {clRed, clBlue}) {
+    auto pic = SquarePicture(8, 8, c, 1);
+    list->AddMasked(static_cast<TBitmap*>(pic->Graphic()), clWhite);
+  }
+  TMToolBar* bar = MakeEditorBar(&src);
+  bar->SetImages(list);
+  bar->SetHotImages(list);
+
+  const AnsiString text = ComponentToText(&src);
+  EXPECT_NE(text.find("Images = ImgIcons"), AnsiString::npos) << text;
+  TBarForm copy(nullptr);
+  ReadComponentFromText(text, &copy);
+  auto* readBar = dynamic_cast<TMToolBar*>(copy.FindComponent("toolbar_menu"));
+  auto* readList = dynamic_cast<TImageList*>(copy.FindComponent("ImgIcons"));
+  ASSERT_NE(readBar, nullptr);
+  ASSERT_NE(readList, nullptr);
+  EXPECT_EQ(readBar->Images(), readList);
+  EXPECT_EQ(readBar->HotImages(), readList);
+  ASSERT_EQ(readList->Count(), 2);
+  EXPECT_EQ(readList->Width(), 8);
+  TBitmap bmp(8, 8);
+  bmp.SetPixelFormat(pf24bit);
+  bmp.Canvas()->Brush()->SetColor(clYellow);
+  bmp.Canvas()->FillRect(Rect(0, 0, 8, 8));
+  readList->Draw(bmp.Canvas(), 0, 0, 1);
+  EXPECT_EQ(bmp.Canvas()->GetPixel(4, 4), clBlue);
+  EXPECT_EQ(bmp.Canvas()->GetPixel(0, 0), clYellow);  // the mask kept
+
+  // A list that goes away is forgotten by the bar.
+  delete readList;
+  EXPECT_EQ(readBar->Images(), nullptr);
+  EXPECT_EQ(readBar->HotImages(), nullptr);
+}
+
+TEST(ToolBarStream, DamagedImageListDataIsRefused) {
+  TImageList list(8, 8);
+  TMemoryStream bad;
+  const std::uint8_t data[] = {0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3};
+  bad.WriteBuffer(data, sizeof data);
+  bad.SetPosition(0);
+  bool refused = false;
+  struct Probe : TFiler {
+    explicit Probe(TStream& s) : TFiler(s) {}
+    std::function<void(TStream&)> reader;
+    void DefineProperty(const AnsiString&, std::function<void(TReader&)>, std::function<void(TWriter&)>,
+                        bool) override {}
+    void DefineBinaryProperty(const AnsiString& name, std::function<void(TStream&)> readData,
+                              std::function<void(TStream&)>, bool) override {
+      if (name == "Bitmap") reader = readData;
+    }
+  } probe(bad);
+  list.DefineProperties(probe);
+  ASSERT_TRUE(probe.reader);
+  try {
+    probe.reader(bad);
+  } catch (const Exception&) {
+    refused = true;
+  }
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(list.Count(), 0);
+}
+
+}  // namespace
