@@ -241,3 +241,37 @@ TEST(ToolBarPaint, ScrolledBarAndDropMarkPictures) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pictures of a bar with captions in both looks, to look at: plain, hot,
+// pressed, selected and disabled buttons side by side, and a separator.
+TEST(ToolBarPaint, CaptionedBarPictures) {
+  for (TMToolBarDrawStyle style : {mtbdsClassic, mtbdsAero}) {
+    BarOnForm f(400);
+    f.bar->SetColor(kFace);
+    f.bar->SetToolBarDrawStyle(style);
+    f.bar->SetRoundedEdges(style == mtbdsClassic);
+    f.bar->SetColdFgColor(clMenuHighlight);
+    const char* names[] = {"i_new", "i_open", "i_save", "i_grid", "i_empty"};
+    const TColor colors[] = {clRed, clBlue, clGreen, clPurple, clTeal};
+    for (int i = 0; i < 5; ++i) {
+      TMToolIcon* icon = f.AddIconButton(names[i], 24, colors[i]);
+      icon->SetTitle(AnsiString("Tytul ") + IntToStr(i));
+      if (i == 1) f.bar->Buttons()->Add();  // a separator
+    }
+    f.bar->Icons()->GetIcons(4)->SetEnabled(false);
+    f.bar->SetAutoSize(true);
+    f.bar->SetSelBtn(3);
+    f.form->Show();
+    SimulateMouse(f.bar, WM_MOUSEMOVE, {10, 10});
+    const Snapshot s = Grab(f.bar);
+    EXPECT_GT(s.Height, 24 + 4);
+    const std::filesystem::path dir = std::filesystem::path(QX_BINARY_DIR) / "lib" / "bars" / "pictures";
+    std::filesystem::create_directories(dir);
+    const char* name = style == mtbdsAero ? "aero_captions.png" : "classic_captions_rounded.png";
+    EXPECT_TRUE(SaveControlToPng(f.bar, AnsiString((dir / name).string())));
+  }
+}
+
+}  // namespace
