@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/classes/component.h"
 #include "platform/gui/canvas.h"
 #include "platform/rtl/exceptions.h"
 
@@ -237,14 +238,20 @@ std::unique_ptr<TGraphic> LoadGraphicFromMemory(const void* data, size_t size);
 // A new empty graphic of a class by its name (null for an unknown name).
 std::unique_ptr<TGraphic> CreateGraphicByClassName(std::string_view name);
 
-// A list of equally sized images, drawn by index.
-class TCustomImageList : public TObject {
-  QX_CLASS(TCustomImageList, TObject)
+// A list of equally sized images, drawn by index. A component: controls
+// refer to it by name in form streams and learn of its destruction through
+// free notification; its images are stored with it (property "Bitmap").
+class TCustomImageList : public TComponent {
+  QX_PERSISTENT(TCustomImageList, TComponent)
  public:
+  explicit TCustomImageList(TComponent* owner);
   TCustomImageList(int width = 16, int height = 16);
   ~TCustomImageList() override;
+  static void Published(TPublisher<TCustomImageList>& p);
   int Width() const { return width_; }
   int Height() const { return height_; }
+  void SetWidth(int w) { SetSize(w, height_); }
+  void SetHeight(int h) { SetSize(width_, h); }
   void SetSize(int w, int h);
   int Count() const { return static_cast<int>(images_.size()); }
   // Adds a picture (scaled to the list's size); the mask colour's pixels
@@ -255,12 +262,21 @@ class TCustomImageList : public TObject {
   void Clear();
   bool GetBitmap(int index, TBitmap* out);
   void Draw(TCanvas* canvas, int x, int y, int index, bool enabled = true);
+  void DefineProperties(TFiler& filer) override;
   TGraphicsNotify OnChange;
 
  private:
+  void ReadImages(TStream& stream);
+  void WriteImages(TStream& stream);
   int width_;
   int height_;
   std::vector<std::unique_ptr<TBitmap>> images_;
   std::vector<std::vector<bool>> masks_;
 };
-using TImageList = TCustomImageList;
+
+class TImageList : public TCustomImageList {
+  QX_PERSISTENT(TImageList, TCustomImageList)
+ public:
+  explicit TImageList(TComponent* owner) : TCustomImageList(owner) {}
+  TImageList(int width = 16, int height = 16) : TCustomImageList(width, height) {}
+};

@@ -164,6 +164,7 @@ void TFontProperties::Assign(TPersistent* source) {
 TControl::TControl(TComponent* owner)
     : TComponent(owner),
       constraints_(std::make_unique<TSizeConstraints>(this)),
+      margins_(std::make_unique<TMargins>(this)),
       font_(std::make_unique<TFont>()),
       font_props_(std::make_unique<TFontProperties>(font_.get())) {
   font_->OnChange = [this](TObject*) { FontOnChange(); };
@@ -191,6 +192,8 @@ void TControl::Published(TPublisher<TControl>& p) {
         [](TControl* c, std::int64_t v) { c->SetAnchors(TAnchors::FromBits(static_cast<unsigned>(v))); })
       .Default(3);
   p.Object("Constraints", [](TControl* c) { return c->Constraints(); });
+  p.Boolean("AlignWithMargins", &TControl::AlignWithMargins, &TControl::SetAlignWithMargins);
+  p.Object("Margins", [](TControl* c) { return c->Margins(); });
   p.WideString("Caption", [](const TControl* c) { return c->GetText(); },
                [](TControl* c, const UnicodeString& s) { c->SetText(s); })
       .Stored(std::function<bool(const TPersistent*)>([](const TPersistent* o) {
@@ -222,6 +225,12 @@ void TControl::Published(TPublisher<TControl>& p) {
 }
 
 TComponent* TControl::GetParentComponent() const { return parent_; }
+
+void TControl::SetAlignWithMargins(bool v) {
+  if (v == align_with_margins_) return;
+  align_with_margins_ = v;
+  if (parent_ && align_ != alNone) parent_->Realign();
+}
 
 void TControl::SetParentComponent(TComponent* parent) {
   if (auto* w = dynamic_cast<TWinControl*>(parent)) SetParent(w);
@@ -1043,21 +1052,30 @@ void TWinControl::AlignControls(TControl*, TRect& rect) {
     };
     std::stable_sort(list.begin(), list.end(), [&](TControl* x, TControl* y) { return key(x) < key(y); });
     for (TControl* c : list) {
-      int l = rect.Left, t = rect.Top, w = rect.Width(), h = rect.Height();
+      if (a == alCustom) continue;
+      // With AlignWithMargins the control's place is the box shrunk by its
+      // margins; the box as a whole is what the alignment uses up.
+      int ml = 0, mt = 0, mr = 0, mb = 0;
+      if (c->AlignWithMargins()) {
+        ml = c->Margins()->Left();
+        mt = c->Margins()->Top();
+        mr = c->Margins()->Right();
+        mb = c->Margins()->Bottom();
+      }
+      int l = rect.Left + ml, t = rect.Top + mt, w = rect.Width() - ml - mr, h = rect.Height() - mt - mb;
       switch (a) {
         case alTop: h = c->Height(); break;
-        case alBottom: h = c->Height(); t = rect.Bottom - h; break;
+        case alBottom: h = c->Height(); t = rect.Bottom - mb - h; break;
         case alLeft: w = c->Width(); break;
-        case alRight: w = c->Width(); l = rect.Right - w; break;
+        case alRight: w = c->Width(); l = rect.Right - mr - w; break;
         default: break;
       }
-      if (a == alCustom) continue;
       c->SetBounds(l, t, std::max(0, w), std::max(0, h));
       switch (a) {
-        case alTop: rect.Top += c->Height(); break;
-        case alBottom: rect.Bottom -= c->Height(); break;
-        case alLeft: rect.Left += c->Width(); break;
-        case alRight: rect.Right -= c->Width(); break;
+        case alTop: rect.Top += c->Height() + mt + mb; break;
+        case alBottom: rect.Bottom -= c->Height() + mt + mb; break;
+        case alLeft: rect.Left += c->Width() + ml + mr; break;
+        case alRight: rect.Right -= c->Width() + ml + mr; break;
         default: break;
       }
     }

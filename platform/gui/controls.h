@@ -26,6 +26,7 @@
 #include "platform/classes/component.h"
 #include "platform/gui/canvas.h"
 #include "platform/gui/graphics.h"
+#include "platform/gui/margins.h"
 #include "platform/gui/messages.h"
 
 class QWidget;
@@ -253,6 +254,10 @@ class TControl : public TComponent {
   TAnchors Anchors() const { return anchors_; }
   void SetAnchors(TAnchors a);
   TSizeConstraints* Constraints() { return constraints_.get(); }
+  // Aligned by the parent with the Margins kept free around the control.
+  bool AlignWithMargins() const { return align_with_margins_; }
+  void SetAlignWithMargins(bool v);
+  TMargins* Margins() { return margins_.get(); }
   // False where the stream keeps the client size instead (forms).
   virtual bool StoresBoundsSize() const { return true; }
 
@@ -409,6 +414,8 @@ class TControl : public TComponent {
   TAlign align_ = alNone;
   TAnchors anchors_{akLeft, akTop};
   std::unique_ptr<TSizeConstraints> constraints_;
+  std::unique_ptr<TMargins> margins_;
+  bool align_with_margins_ = false;
   bool visible_ = true;
   bool enabled_ = true;
   TColor color_ = clWindow;

@@ -215,7 +215,8 @@ void TPicture::DefineProperties(TFiler& filer) {
 
 // ---- image lists
 
-TCustomImageList::TCustomImageList(int width, int height) : width_(width), height_(height) {}
+TCustomImageList::TCustomImageList(int width, int height) : TComponent(nullptr), width_(width), height_(height) {}
+TCustomImageList::TCustomImageList(TComponent* owner) : TComponent(owner), width_(16), height_(16) {}
 TCustomImageList::~TCustomImageList() = default;
 
 void TCustomImageList::SetSize(int w, int h) {
