@@ -63,7 +63,8 @@ TEST_P(BarcodeReadBack, EveryRotationDecodesToTheValue) {
   const auto [c, resolution] = GetParam();
   TTempDir dir;
   for (std::uint8_t rotation = 0; rotation < 4; ++rotation) {
-    // A page of 110 x 110 mm with the symbol anchored in its middle.
+    // A page of 110 x 110 mm with the symbol anchored in its middle; every
+    // symbol of the table fits in half of it.
     const int side = static_cast<int>(110 / 25.4 * resolution);
     TPage page(side, side);
     SetResolution(resolution);
@@ -94,14 +95,23 @@ const TReadBack kReadBack[] = {
     {"C036000291452", "UPC-A:036000291452"},
     {"D04252614", "UPC-E:04252614"},
     {"E12345", "CODE-39:12345"},
-    {"ECODE-39 $/+%", "CODE-39:CODE-39 $/+%"},
+    {"E-. $/+%Z", "CODE-39:-. $/+%Z"},
     {"F12345", "CODE-128:12345"},
     {"FAB1234CD5678ef", "CODE-128:AB1234CD5678ef"},
     {"X112233", "CODE-128:112233"},
 };
 
+// Test names: the value's letters and digits, then the resolution.
+std::string ReadBackName(const ::testing::TestParamInfo<BarcodeReadBack::ParamType>& info) {
+  std::string name;
+  for (const char* p = std::get<0>(info.param).value; *p; ++p)
+    name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  return name + "_" + std::to_string(std::get<1>(info.param)) + "dpi";
+}
+
 INSTANTIATE_TEST_SUITE_P(Symbols, BarcodeReadBack,
-                         ::testing::Combine(::testing::ValuesIn(kReadBack), ::testing::Values(203, 300, 600)));
+                         ::testing::Combine(::testing::ValuesIn(kReadBack), ::testing::Values(203, 300, 600)),
+                         ReadBackName);
 
 // zbar reads no UPC-E of number system 1 (not even zint's own); the drawn
 // modules of one are sampled from the page and compared with zint's.
