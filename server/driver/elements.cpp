@@ -4,11 +4,17 @@
 #include <cstring>
 
 #include "lib/lang/lg_tools.h"
+#include "server/core/job_state.h"
 #include "server/driver/render_units.h"
 
 namespace driver {
 
 TLabelValues label_values;
+TJobState* paint_status = &JobState();
+
+void ReportBlad(const AnsiString& text) {
+  if (paint_status) paint_status->Set(&TJobValues::blad, text);
+}
 
 int WeightOf(std::uint8_t weight_code) {
   switch (weight_code) {

@@ -10,11 +10,15 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "labeldoc/label_records.h"
 #include "platform/gui/gdi.h"
 #include "platform/rtl/text.h"
 #include "server/core/mokvane_names.h"
+#include "server/driver/barcode_symbols.h"
+
+class TJobState;
 
 namespace driver {
 
@@ -29,6 +33,12 @@ struct TLabelValues {
   AnsiString Mokvane_Notatki;
 };
 extern TLabelValues label_values;
+
+// Where elements report what they cannot draw: the status text `blad` of
+// this job state. The worker points it at its own state before it draws; it
+// starts as the server's job state.
+extern TJobState* paint_status;
+void ReportBlad(const AnsiString& text);
 
 using TRgb = labelfile::Rgb;  // red, green, blue
 
@@ -120,6 +130,107 @@ class Text : public Bazowy {
   std::array<char, 51> text{};      // the 51st byte always ends it
   std::uint32_t font_height = 10;
   std::uint32_t font_width = 10;
+};
+
+// Barcode (kind 3): the value of a label variable, format letter first,
+// drawn as EAN-13, EAN-8, UPC-A, UPC-E, Code 39 or Code 128.
+class Barcode : public Bazowy {
+ public:
+  Barcode();
+  void Paint(HDC dc, std::uint8_t pass) override;
+  bool Load(std::FILE* file) override;
+  // False for settings only a damaged label file carries: a field id beyond
+  // the variable table, a size beyond the size table. The label reader
+  // refuses such an element as a damaged file; drawing one draws nothing.
+  bool Usable() const;
+
+  // The symbology routines: each checks `text`, draws the symbol and leaves
+  // its result code in `error`.
+  void EAN13(HDC dc, HBRUSH background);
+  void EAN8(HDC dc, HBRUSH background);
+  void UPCA(HDC dc, HBRUSH background);
+  void UPCE(HDC dc, HBRUSH background);
+  void CODE39(HDC dc, HBRUSH background);
+  void CODE128(HDC dc, HBRUSH background);
+
+  static constexpr int SIZES = 12;
+  std::int32_t field_id = 0;  // 0 stands for 3 ("kod_kresk")
+  std::uint8_t rotation = 0;  // 0, 90, 180, 270 degrees counter-clockwise
+  std::uint8_t height = 26;   // bar height, millimetres
+  std::uint8_t size = 2;      // EAN/UPC size index into size_factor
+  std::uint8_t description = 0;     // EAN/UPC digits: 0 no, 1 yes
+  std::uint8_t description_39 = 2;  // Code 39/128 text: 0 none, 1 above, 2 below
+  std::uint8_t module_mils = 20;    // Code 39/128 narrow module, mils
+  std::uint8_t ratio = 0;           // Code 39 wide-to-narrow index
+  std::array<float, SIZES> size_factor{};
+  std::array<std::uint16_t, SIZES> quiet_left{}, quiet_right{};
+
+  // Working values of one drawing.
+  AnsiString text;
+  std::uint8_t error = 0;
+  std::uint8_t module_px = 0;
+  std::uint8_t narrow_px = 0, wide_px = 0;
+  float wide_ratio = 2.0f;
+  barcodes::TBitRow bits;
+  std::vector<std::uint8_t> symbol_values;
+  std::uint16_t bit_count = 0;
+  TRect rect;
+
+ private:
+  void DrawEan(HDC dc, HBRUSH background, barcodes::Symbology s);
+  // Code 39 and Code 128: background, bars and the text line. `elements`
+  // true: positions are Code 39 elements (even ones bars, set ones wide);
+  // false: Code 128 modules.
+  void DrawLinear(HDC dc, HBRUSH background, bool elements, int B);
+  void Fill(HDC dc, HBRUSH background, int left, int top, int width, int height);
+  // One bar of w one-dot lines at cursor c, moving c along the symbol.
+  void Bar(HDC dc, int& c, int w) const;
+  void Space(int& c, int w) const;
+  int x0_ = 0, y0_ = 0, H_ = 0;
+};
+
+// Line (kind 4) from (x1, y1) to (x2, y2).
+class Line : public Bazowy {
+ public:
+  Line();
+  void Paint(HDC dc, std::uint8_t pass) override;
+  bool Load(std::FILE* file) override;
+
+  std::uint8_t pen_width = 1;  // tenths of a millimetre
+  std::uint8_t pen_style = 0;  // 0 solid, 1 dashed, 2 dotted
+};
+
+// Rectangle, rounded rectangle or ellipse (kind 5) in the box from (x1, y1)
+// to (x2, y2).
+class Shape : public Bazowy {
+ public:
+  Shape();
+  void Paint(HDC dc, std::uint8_t pass) override;
+  bool Load(std::FILE* file) override;
+
+  std::uint8_t pen_width = 1;
+  std::uint8_t pen_style = 0;
+  std::uint8_t shape_type = 0;  // 0 rectangle, 1 rounded rectangle, 2 ellipse
+  std::uint8_t filled = 0;      // nonzero: filled with backColor
+  std::int16_t corner_x = 20;   // corner ellipse of a rounded rectangle, mm
+  std::int16_t corner_y = 20;
+};
+
+// Picture (kind 6): a BMP stored in the label file, stretched to its box or
+// at the size it had on the editor's screen.
+class Image : public Bazowy {
+ public:
+  Image();
+  void Paint(HDC dc, std::uint8_t pass) override;
+  bool Load(std::FILE* file) override;
+
+  std::uint8_t natural_size = 0;
+  std::uint8_t no_picture = 1;
+  std::array<std::uint8_t, 14> file_header{};
+  std::uint32_t bits_offset = 0;
+  // The picture, checked against its block when it was read: the drawing
+  // reads nothing outside it.
+  labelfile::DibPtr dib;
 };
 
 // Font weight of a weight code: 400, 700 for 1, 900 for 2.

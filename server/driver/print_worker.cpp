@@ -46,6 +46,7 @@ TMain::~TMain() {
     Terminate();
     WaitFor();
   }
+  if (paint_status == &state_) paint_status = &JobState();
 }
 
 void TMain::SetLabelsCnt(std::uint16_t n) {
@@ -214,6 +215,7 @@ void TMain::drukuj() {
 
 void TMain::maluj(std::uint16_t cell) {
   if (!dc || cell >= MAX_LABELS) return;
+  paint_status = &state_;
   const auto offsetX = static_cast<std::int8_t>(page[7]);
   const auto offsetY = static_cast<std::int8_t>(page[8]);
   SetViewportOrgEx(dc, MmToDots(cells[cell].x + offsetX), MmToDots(cells[cell].y + offsetY), nullptr);
