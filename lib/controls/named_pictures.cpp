@@ -1,5 +1,10 @@
 #include "lib/controls/named_pictures.h"
 
+#include "lib/controls/mok_check_buttons.h"
+#include "lib/controls/mok_edits.h"
+#include "lib/controls/mok_panel.h"
+#include "lib/controls/mok_speed_button.h"
+
 #include <algorithm>
 
 #include "lib/foundation/class_tools.h"
@@ -215,4 +220,7 @@ void TMPicList::Published(TPublisher<TMPicList>& p) { p.Collection("Pictures", &
 
 void TMPicList::SetPictures(TMNamedPictures* value) { pictures_->Assign(value); }
 
-void RegisterControlsClasses() { RegisterClasses<TMPicList, TMNamedPicture>(); }
+void RegisterControlsClasses() {
+  RegisterClasses<TMPicList, TMNamedPicture, TMokSpeedButton, TMokPanel, TMokCheckBox, TMokRadioButton, TMokComboBox,
+                  TMokEdit, TMokMemo, TMokDateTimePicker>();
+}

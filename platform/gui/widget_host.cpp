@@ -32,6 +32,7 @@
 
 #include "platform/gui/application.h"
 #include "platform/gui/control_private.h"
+#include "platform/gui/nonclient_private.h"
 #include "platform/gui/canvas_paint.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/gdi_private.h"
@@ -1534,6 +1535,7 @@ HDC GetDC(HWND wnd) {
 HDC GetWindowDC(HWND wnd) {
   TWinControl* c = Ctl(wnd);
   if (!c) return ScreenCanvas();
+  if (HDC own = qx::gui::NativeWindowDC(c)) return own;
   auto dc = std::make_unique<TControlCanvas>(c);
   dc->Prepare();
   TCanvas::DcState& s = dc->Dc();
@@ -1546,6 +1548,7 @@ HDC GetWindowDC(HWND wnd) {
 }
 
 int ReleaseDC(HWND, HDC dc) {
+  if (qx::gui::ReleaseNativeWindowDC(dc)) return 1;
   auto& v = Dcs();
   auto it = std::find_if(v.begin(), v.end(), [dc](const auto& p) { return p.get() == dc; });
   if (it == v.end()) return 0;
