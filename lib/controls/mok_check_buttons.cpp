@@ -53,6 +53,7 @@ void PaintMokCheckButton(TCheckButtonControl* control, HDC dc, const TMokAeroLoo
     SetBkColor(c, static_cast<COLORREF>(ColorToRGB(clBtnFace)));
     c->DrawFocusRect(f);
   }
+  c->Brush()->SetStyle(bsSolid);
   TMokComboBox::PaintFunctionBtn(c, box, symbol, clNone, frame, face, sym, 1, true, true, true, true);
 }
 

@@ -242,6 +242,8 @@ void TMokSpeedButton::Paint() {
     te = text_up_;
   }
   const TRect client(0, 0, Width(), Height());
+  // The caption of the last paint left the brush clear.
+  c->Brush()->SetStyle(bsSolid);
   TMokComboBox::PaintFunctionBtn(c, client, fbsNothing, parent, frame, face, clNone, 1, true, true, true, true);
 
   // Layout inside the one-pixel frame.
