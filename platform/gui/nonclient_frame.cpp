@@ -2,6 +2,7 @@
 
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLineEdit>
 #include <QPaintEvent>
@@ -56,8 +57,9 @@ class InnerPaintFilter : public QObject {
     if (!w || !outer_) return false;
     HWND h = control_->HandleAllocated() ? control_->Handle() : nullptr;
     busy_ = true;
-    // Qt's own painting first (the filter is left for this one event).
-    static_cast<QObject*>(w)->event(e);
+    // Qt's own painting first: the event once more, past this filter to
+    // the others (a scroll area paints its text area from its own filter).
+    QCoreApplication::sendEvent(w, e);
     busy_ = false;
     if (h && ControlOfHandle(h) == control_) PaintOverNativeWidget(control_, w, outer_);
     return true;

@@ -542,6 +542,8 @@ TEST(MokMemo, OnlyTheOuterBorderIsRepainted) {
     m->SetText(u"Linia\r\nDruga");
   }
   h.Show();
+  Save(mok, "memo_classic");
+  Save(plain, "memo_platform");
   EXPECT_EQ(Grab(mok).Pixels, Grab(plain).Pixels) << "classic";
   mok->SetControlDrawStyle(mokcdsAero);
   Application->ProcessMessages();
@@ -567,6 +569,8 @@ TEST(MokDateTimePicker, AeroLooks) {
   auto* p = h.Add<TMokDateTimePicker>(10, 10, 120, 22);
   auto* plain = h.Add<TDateTimePicker>(10, 40, 120, 22);
   p->SetDateTime(EncodeDate(2026, 12, 16));
+  p->Font()->SetQuality(fqNonAntialiased);
+  plain->Font()->SetQuality(fqNonAntialiased);
   plain->SetDateTime(EncodeDate(2026, 12, 16));
   h.Show();
   EXPECT_EQ(Grab(p).Pixels, Grab(plain).Pixels) << "classic";
