@@ -3,8 +3,13 @@
 #include <algorithm>
 
 #include "lib/controls/mok_painters.h"
+#include "platform/gui/parent_window.h"
 
 TMokPanel::TMokPanel(TComponent* owner) : TCustomPanel(owner) {}
+
+TMokPanel::TMokPanel(std::nullptr_t, HWND parentWindow) : TCustomPanel(nullptr) {
+  qx::gui::SetParentWindow(this, parentWindow);
+}
 
 void TMokPanel::Published(TPublisher<TMokPanel>& p) {
   PublishStyleElements(p, &TMokPanel::style_elements_);

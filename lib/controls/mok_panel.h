@@ -2,6 +2,8 @@
 // The themed panel: a platform panel that can round its corners in the
 // colour of whatever it stands on, and that tells the controls on it
 // whether to take its colour as their background.
+#include <cstddef>
+
 #include "platform/gui/std_controls.h"
 #include "platform/gui/style_elements.h"
 
@@ -9,6 +11,9 @@ class TMokPanel : public TCustomPanel {
   QX_PERSISTENT(TMokPanel, TCustomPanel)
  public:
   explicit TMokPanel(TComponent* owner);
+  // A panel without owner whose window is the child of another window.
+  TMokPanel(std::nullptr_t, HWND parentWindow);
+  static TMokPanel* CreateParented(HWND parentWindow) { return new TMokPanel(nullptr, parentWindow); }
   static void Published(TPublisher<TMokPanel>& p);
 
   TStyleElements StyleElements() const { return style_elements_; }

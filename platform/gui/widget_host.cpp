@@ -33,6 +33,7 @@
 #include "platform/gui/application.h"
 #include "platform/gui/control_private.h"
 #include "platform/gui/nonclient_private.h"
+#include "platform/gui/parent_window.h"
 #include "platform/gui/canvas_paint.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/gdi_private.h"
@@ -545,7 +546,8 @@ void Window::SyncGeometry() {
                         std::max(1, cr.Height() + mh));
   } else {
     TPoint po{0, 0};
-    if (Window* pw = WindowOf(control->Parent())) po = pw->ClientOffset();
+    TWinControl* host = control->Parent() ? control->Parent() : ParentWindowHost(control);
+    if (Window* pw = WindowOf(host)) po = pw->ClientOffset();
     widget->setGeometry(po.x + control->Left(), po.y + control->Top(), control->Width(), control->Height());
   }
   syncing_geometry = false;

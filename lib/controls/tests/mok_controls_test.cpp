@@ -15,6 +15,7 @@
 #include "platform/classes/streams.h"
 #include "platform/gui/application.h"
 #include "platform/gui/forms.h"
+#include "platform/gui/parent_window.h"
 #include "platform/gui/test_support.h"
 #include "surface.h"
 
@@ -122,6 +123,35 @@ TEST(MokPanel, RoundingIsLimitedByTheBorderWidth) {
   EXPECT_EQ(two.Pixel(2, 3), kFormColor);
   EXPECT_EQ(two.Pixel(3, 3), own);
   Save(p, "panel_rounded");
+}
+
+TEST(MokPanel, ChildOfAWindowHandle) {
+  Host h;
+  auto* host = h.Add<TPanel>(50, 40, 200, 100);
+  host->SetColor(clYellow);
+  host->SetParentBackground(false);
+  h.Show();
+  TMokPanel* p = TMokPanel::CreateParented(host->Handle());
+  EXPECT_EQ(p->Parent(), nullptr);
+  EXPECT_EQ(qx::gui::ParentWindow(p), host->Handle());
+  p->SetBounds(10, 20, 60, 30);
+  p->SetColor(clRed);
+  p->SetParentBackground(false);
+  p->SetBevelOuter(bvNone);
+  p->HandleNeeded();
+  p->Show();
+  Application->ProcessMessages();
+  EXPECT_TRUE(p->Showing());
+  const Snapshot s = Grab(&h.form);
+  TPoint at = host->ClientToScreen(TPoint{15, 25});
+  at = h.form.ScreenToClient(at);
+  EXPECT_EQ(s.Pixel(at.x, at.y), clRed);
+  EXPECT_EQ(s.Pixel(at.x + 60, at.y), clYellow);
+  // The host's window goes first: the panel's goes with it, and the panel
+  // stays usable.
+  host->DestroyHandle();
+  EXPECT_FALSE(p->HandleAllocated());
+  delete p;
 }
 
 TEST(MokPanel, RoundedCornerIsClamped) {
