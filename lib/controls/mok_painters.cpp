@@ -59,7 +59,7 @@ struct SavedPen {
 
 }  // namespace
 
-TMokComboBox::TMokComboBox(TComponent* owner) : TCustomComboBox(owner) {}
+
 
 int TMokComboBox::ScaleDist(int percentage, int length) {
   percentage = std::clamp(percentage, 0, 99);

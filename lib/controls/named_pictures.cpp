@@ -1,5 +1,10 @@
 #include "lib/controls/named_pictures.h"
 
+#include "lib/controls/mok_check_buttons.h"
+#include "lib/controls/mok_edits.h"
+#include "lib/controls/mok_panel.h"
+#include "lib/controls/mok_speed_button.h"
+
 #include <algorithm>
 
 #include "lib/controls/auto_scrolling_control.h"
@@ -220,5 +225,7 @@ void TMPicList::Published(TPublisher<TMPicList>& p) { p.Collection("Pictures", &
 void TMPicList::SetPictures(TMNamedPictures* value) { pictures_->Assign(value); }
 
 void RegisterControlsClasses() {
-  RegisterClasses<TMPicList, TMNamedPicture, TMWallpaper, TMulBtn, TLProgressView, TMAutoScrollingControl>();
+  RegisterClasses<TMPicList, TMNamedPicture, TMWallpaper, TMulBtn, TLProgressView, TMAutoScrollingControl,
+                  TMokSpeedButton, TMokPanel, TMokCheckBox, TMokRadioButton, TMokComboBox, TMokEdit, TMokMemo,
+                  TMokDateTimePicker>();
 }

@@ -11,6 +11,7 @@
 #include "platform/gui/application.h"
 #include "platform/gui/canvas_paint.h"
 #include "platform/gui/control_private.h"
+#include "platform/gui/parent_window.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/gdi_private.h"
 #include "platform/gui/gui_app.h"
@@ -820,6 +821,7 @@ TWinControl::~TWinControl() {
     if (TCustomForm* f = GetParentForm(this); f && f != this) f->ControlRemoving(this);
   }
   Destroying();
+  qx::gui::ForgetParentWindow(this);
   // Leaves the parent while still a windowed control, so that the parent's
   // tab list and the form's focus let go of it (~TControl sees a TControl).
   if (Parent()) Parent()->RemoveControl(this);
@@ -890,11 +892,13 @@ void TWinControl::CreateWnd() {
   qx::gui::EnsureMessagePump();
   if (!wnd_) wnd_ = std::make_unique<Window>(this);
   CreateParams(wnd_->params);
-  wnd_->top_level = Parent() == nullptr;
+  TWinControl* host = qx::gui::ParentWindowHost(this);
+  if (host) host->HandleNeeded();
+  wnd_->top_level = Parent() == nullptr && !host;
   wnd_->bars[SB_HORZ].visible = (wnd_->params.Style & WS_HSCROLL) != 0;
   wnd_->bars[SB_VERT].visible = (wnd_->params.Style & WS_VSCROLL) != 0;
   if (!wnd_->handle) wnd_->handle = qx::gui::RegisterWindow(this);
-  qx::gui::CreateWidgetFor(wnd_.get(), Parent() ? Parent()->Widget() : nullptr);
+  qx::gui::CreateWidgetFor(wnd_.get(), Parent() ? Parent()->Widget() : host ? host->Widget() : nullptr);
   Perform(WM_CREATE, 0, 0);
   int w = ClientWidth(), h = ClientHeight();
   last_client_w_ = w;
@@ -908,6 +912,7 @@ void TWinControl::DestroyWnd() {
 
 void TWinControl::DestroyHandle() {
   if (!wnd_) return;
+  qx::gui::DestroyParentedWindows(this);
   for (TControl* c : controls_)
     if (auto* w = dynamic_cast<TWinControl*>(c)) w->DestroyHandle();
   if (wnd_->widget) {

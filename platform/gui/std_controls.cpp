@@ -23,6 +23,7 @@
 #include "platform/gui/canvas_paint.h"
 #include "platform/gui/control_private.h"
 #include "platform/gui/menus.h"
+#include "platform/gui/nonclient_private.h"
 #include "platform/gui/std_private.h"
 
 using qx::gui::Window;
@@ -122,14 +123,7 @@ UnicodeString StripAccel(const UnicodeString& s) {
   return out;
 }
 
-void PaintOverNative(TWinControl* control, QWidget* widget) {
-  if (!control || !widget || !control->HandleAllocated()) return;
-  QPainter p(widget);
-  PainterCanvas c(&p, TSize{widget->width(), widget->height()});
-  c.Font()->Assign(*control->Font());
-  c.Brush()->SetColor(control->Color());
-  Guarded(control, [&] { control->Perform(WM_PAINT, reinterpret_cast<WPARAM>(static_cast<HDC>(&c)), 0); });
-}
+void PaintOverNative(TWinControl* control, QWidget* widget) { PaintOverNativeWidget(control, widget, widget); }
 
 TCanvas* MeasureCanvas(TFont* font) {
   TCanvas* c = ScreenCanvas();

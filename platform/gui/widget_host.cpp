@@ -32,6 +32,8 @@
 
 #include "platform/gui/application.h"
 #include "platform/gui/control_private.h"
+#include "platform/gui/nonclient_private.h"
+#include "platform/gui/parent_window.h"
 #include "platform/gui/canvas_paint.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/gdi_private.h"
@@ -541,7 +543,8 @@ void Window::SyncGeometry() {
                         std::max(1, cr.Height() + mh));
   } else {
     TPoint po{0, 0};
-    if (Window* pw = WindowOf(control->Parent())) po = pw->ClientOffset();
+    TWinControl* host = control->Parent() ? control->Parent() : ParentWindowHost(control);
+    if (Window* pw = WindowOf(host)) po = pw->ClientOffset();
     widget->setGeometry(po.x + control->Left(), po.y + control->Top(), control->Width(), control->Height());
   }
   syncing_geometry = false;
@@ -1531,6 +1534,7 @@ HDC GetDC(HWND wnd) {
 HDC GetWindowDC(HWND wnd) {
   TWinControl* c = Ctl(wnd);
   if (!c) return ScreenCanvas();
+  if (HDC own = qx::gui::NativeWindowDC(c)) return own;
   auto dc = std::make_unique<TControlCanvas>(c);
   dc->Prepare();
   TCanvas::DcState& s = dc->Dc();
@@ -1543,6 +1547,7 @@ HDC GetWindowDC(HWND wnd) {
 }
 
 int ReleaseDC(HWND, HDC dc) {
+  if (qx::gui::ReleaseNativeWindowDC(dc)) return 1;
   auto& v = Dcs();
   auto it = std::find_if(v.begin(), v.end(), [dc](const auto& p) { return p.get() == dc; });
   if (it == v.end()) return 0;
