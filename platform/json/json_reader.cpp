@@ -65,6 +65,13 @@ class TJsonTreeBuilder {
   const std::string& errorMessage() const { return errorMessage_; }
 
  private:
+  bool Room() {
+    if (doc_.maxNodes_ && doc_.nodes_.size() >= doc_.maxNodes_) {
+      Fail("the JSON document holds too many values");
+      return false;
+    }
+    return true;
+  }
   std::uint32_t Add(TJsonKind kind, std::string_view text) {
     TJsonDocument::Node n;
     n.kind = kind;
@@ -89,10 +96,16 @@ class TJsonTreeBuilder {
       rootRefused_ = true;  // the root must be an object or an array
       return false;
     }
+    if (!Room()) return false;
     Add(kind, text);
     return true;
   }
   bool Open(TJsonKind kind) {
+    if (!Room()) return false;
+    if (doc_.maxDepth_ && open_.size() >= doc_.maxDepth_) {
+      Fail("the JSON document is nested too deeply");
+      return false;
+    }
     open_.push_back(Add(kind, {}));
     return true;
   }

@@ -8,6 +8,7 @@ bool JSONParser::Init(const AnsiString& text) {
   keyList.clear();
 
   TJsonDocument doc;
+  doc.SetLimits(MAX_DEPTH, MAX_VALUES);
   if (!doc.Parse(text)) {
     if (doc.HasError()) {
       errorPos = doc.ErrorPosition();

@@ -18,6 +18,12 @@
 
 class JSONParser {
  public:
+  // A request nested deeper, or holding more values (objects and arrays
+  // included), is refused as no JSON: a line of the longest length then
+  // costs about as much as any other, whatever it holds.
+  static constexpr std::size_t MAX_DEPTH = 256;
+  static constexpr std::size_t MAX_VALUES = 65536;
+
   JSONParser() = default;
   JSONParser(const JSONParser&) = delete;
   JSONParser& operator=(const JSONParser&) = delete;
