@@ -9,6 +9,14 @@ namespace {
 
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
+// True when every byte is ASCII: the text is then the same in UTF-8 and in
+// Windows-1250 and needs no conversion.
+bool IsAscii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
 bool WrittenAsFloat(std::string_view number) {
   return number.find_first_of(".eE") != std::string_view::npos;
 }
@@ -36,10 +44,16 @@ class TJsonTreeBuilder {
     // Integers too long for 64 bits arrive here too, with their text.
     return Scalar(WrittenAsFloat(text) ? TJsonKind::jkFloat : TJsonKind::jkInteger, text);
   }
-  bool string(string_t& v) { return Scalar(TJsonKind::jkString, Utf8ToAnsi(v)); }
+  bool string(string_t& v) {
+    if (IsAscii(v)) return Scalar(TJsonKind::jkString, v);
+    return Scalar(TJsonKind::jkString, Utf8ToAnsi(v));
+  }
   bool binary(binary_t&) { return false; }  // not part of JSON text
   bool key(string_t& name) {
-    pendingName_ = Utf8ToAnsi(name);
+    if (IsAscii(name))
+      pendingName_.assign(name);
+    else
+      pendingName_ = Utf8ToAnsi(name);
     hasPendingName_ = true;
     return true;
   }

@@ -1,5 +1,8 @@
 #include "platform/rtl/text.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include <array>
 
 #include "platform/rtl/codepage_tables.h"
@@ -145,6 +148,11 @@ std::string ConvertAroundAscii(std::string_view in, Convert convert) {
   std::size_t i = 0;
   while (i < in.size()) {
     std::size_t j = i;
+    // Eight bytes at a time while none has its high bit set.
+    for (std::uint64_t w; j + 8 <= in.size(); j += 8) {
+      std::memcpy(&w, in.data() + j, 8);
+      if (w & 0x8080808080808080ull) break;
+    }
     while (j < in.size() && ascii(in[j])) ++j;
     out.append(in.data() + i, j - i);
     if (j == in.size()) break;

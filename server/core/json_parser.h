@@ -32,6 +32,9 @@ class JSONParser {
   // and the error members set, when the text is not one JSON object or array
   // (an empty text sets no error).
   bool Init(const AnsiString& text);
+  // The same from a document already read (with the limits above, by the
+  // caller); false when it holds no document.
+  bool Init(const TJsonDocument& doc);
   // The value under exactly that name; "" when there is none.
   AnsiString getValue(const AnsiString& name) const;
   // True when some node carries the name, letter case ignored.

@@ -94,7 +94,8 @@ void TTCPFront::Open(int port) {
   tcp_.Bindings.clear();
   tcp_.DefaultPort = static_cast<std::uint16_t>(port);
   tcp_.SetActive(true);
-  ServerLog("TCP listener on port " + std::to_string(tcp_.DefaultPort));
+  const std::vector<std::uint16_t> ports = tcp_.BoundPorts();
+  ServerLog("TCP listener on port " + std::to_string(ports.empty() ? tcp_.DefaultPort : ports[0]));
 }
 
 void TTCPFront::Close() {
@@ -171,9 +172,16 @@ void TTCPFront::IdTCPServer1Execute(TIdContext& context) {
 
 TTCPFront::TReply TTCPFront::HandleLine(const AnsiString& line) {
   TReply r;
-  if (IsPrintShaped(line)) CheckUnhandledNames(line);
+  // One reading of the line serves both the unhandled-name check and the
+  // flattening: both read it as standard JSON.
+  TJsonDocument doc;
+  doc.SetLimits(JSONParser::MAX_DEPTH, JSONParser::MAX_VALUES);
+  doc.Parse(line);
+  if (IsPrintShaped(line)) CheckUnhandledNames(doc);
   JSONParser request;
-  if (!request.Init(line)) {
+  const bool parsed = request.Init(doc);
+  doc.Clear();
+  if (!parsed) {
     if (!line.empty()) r.text = kErrNoJson;
     return r;
   }
@@ -235,11 +243,9 @@ bool TTCPFront::IsPrintShaped(const AnsiString& line) const {
   return line.find("params", from) != AnsiString::npos && line.find("fields", from) != AnsiString::npos;
 }
 
-void TTCPFront::CheckUnhandledNames(const AnsiString& line) {
+void TTCPFront::CheckUnhandledNames(const TJsonDocument& doc) {
   AnsiString names;
-  TJsonDocument doc;
-  doc.SetLimits(JSONParser::MAX_DEPTH, JSONParser::MAX_VALUES);
-  if (doc.Parse(line) && doc.Kind(TJsonDocument::Root()) == TJsonKind::jkObject) {
+  if (!doc.Empty() && doc.Kind(TJsonDocument::Root()) == TJsonKind::jkObject) {
     const std::size_t root = TJsonDocument::Root();
     std::size_t fields = TJsonDocument::npos;
     bool params = false;

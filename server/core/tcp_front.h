@@ -82,7 +82,7 @@ class TTCPFront {
   enum class TOrder { NotAJob, Accepted, Busy };
   TOrder HandOverOrder(const AnsiString& word);
   bool IsPrintShaped(const AnsiString& line) const;
-  void CheckUnhandledNames(const AnsiString& line);
+  void CheckUnhandledNames(const class TJsonDocument& doc);
   AnsiString InfoObject();
   AnsiString PrintRequest(const class JSONParser& request);
 

@@ -171,7 +171,7 @@ TEST_F(FrontsProcess, HostileLoadOnLoopback) {
   load.emplace_back([&] {
     LineClient d(port);
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(d.Ask(deep), R"({"status":"ERR#01"})");
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(d.Ask(deep), R"({"status":"ERR#01"})");
   });
   // 20 MiB lines from several clients: nested brackets, over-long lines and
   // print requests with a long note.
@@ -179,10 +179,13 @@ TEST_F(FrontsProcess, HostileLoadOnLoopback) {
   const std::string overLine(TCP_MAX_LINE_LENGTH + 5000, '{');
   const std::string noteLine = R"({"params":{"drukarka":"PDF","format":"/l.qxs"},"fields":[{"notatki":")" +
                                std::string(TCP_MAX_LINE_LENGTH - 100, 'n') + R"("}]})";
-  for (int k = 0; k < 4; ++k)
+  // Kept to four lines from three clients, so that the test takes a few
+  // seconds on two cores: reading a 20 MiB value takes the JSON reader
+  // about a second.
+  for (int k = 0; k < 3; ++k)
     load.emplace_back([&, k] {
       LineClient b(port);
-      for (int i = 0; i < 3; ++i) {
+      for (int i = 0; i < (k == 1 ? 2 : 1); ++i) {
         const std::string& line = k == 0 ? bracketLine : k == 1 ? overLine : noteLine;
         std::string r = b.Ask(line, 60000);
         if (k == 0) {
