@@ -103,23 +103,24 @@ int main() {
 
   // Parse and flattening against the general parser alone.
   const AnsiString ansi = Utf8ToAnsi(print);
-  const int rounds = 3000;
-  auto best = [&](auto&& fn) {
-    double bestUs = 1e18;
-    for (int k = 0; k < 5; ++k) {
-      const auto t0 = Clock::now();
-      for (int i = 0; i < rounds; ++i) fn();
-      bestUs = std::min(bestUs, Micros(Clock::now() - t0) / rounds);
-    }
-    return bestUs;
+  const int rounds = 1000;
+  // The two are measured in turns and the best round of each counts, so a
+  // busy machine spoils both alike.
+  auto round = [&](auto&& fn) {
+    const auto t0 = Clock::now();
+    for (int i = 0; i < rounds; ++i) fn();
+    return Micros(Clock::now() - t0) / rounds;
   };
   std::size_t sink = 0;
-  const double ours = best([&] {
-    JSONParser p;
-    p.Init(ansi);
-    sink += p.valueMap.size();
-  });
-  const double reference = best([&] { sink += nlohmann::json::parse(print).size(); });
+  double ours = 1e18, reference = 1e18;
+  for (int k = 0; k < 15; ++k) {
+    ours = std::min(ours, round([&] {
+      JSONParser p;
+      p.Init(ansi);
+      sink += p.valueMap.size();
+    }));
+    reference = std::min(reference, round([&] { sink += nlohmann::json::parse(print).size(); }));
+  }
   std::printf("parse and flattening of the print request: %.1f us; nlohmann::json::parse alone: %.1f us; ratio %.2f (%zu)\n",
               ours, reference, ours / reference, sink % 10);
 

@@ -487,3 +487,29 @@ TEST_F(ThermalFronts, DifferencesOfTheThermalBuilds) {
 }
 
 }  // namespace
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+#include "server/core/label_path.h"
+
+TEST(LabelPath, OnlyRegularFilesWithTheLabelExtension) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("qxs-label-path-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "folder.qxs");
+  std::ofstream(dir / "cena.QXS") << "x";
+  std::ofstream(dir / "cena.txt") << "x";
+  std::filesystem::create_symlink(dir / "cena.QXS", dir / "link.qxs");
+  ::mkfifo((dir / "pipe.qxs").c_str(), 0600);
+  const struct {
+    std::filesystem::path path;
+    bool allowed;
+  } cases[] = {
+      {dir / "cena.QXS", true},        {dir / "link.qxs", true},  // a link to a label file
+      {dir / "cena.txt", false},       {dir / "folder.qxs", false}, {dir / "pipe.qxs", false},
+      {dir / "brak.qxs", false},       {"/dev/null", false},        {".qxs", false},
+  };
+  for (const auto& k : cases) EXPECT_EQ(IsReadableLabelFile(k.path.string()), k.allowed) << k.path;
+  std::filesystem::remove_all(dir);
+}
