@@ -9,6 +9,14 @@ namespace {
 
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
+// True when every byte is ASCII: the text is then the same in UTF-8 and in
+// Windows-1250 and needs no conversion.
+bool IsAscii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
 bool WrittenAsFloat(std::string_view number) {
   return number.find_first_of(".eE") != std::string_view::npos;
 }
@@ -36,10 +44,16 @@ class TJsonTreeBuilder {
     // Integers too long for 64 bits arrive here too, with their text.
     return Scalar(WrittenAsFloat(text) ? TJsonKind::jkFloat : TJsonKind::jkInteger, text);
   }
-  bool string(string_t& v) { return Scalar(TJsonKind::jkString, Utf8ToAnsi(v)); }
+  bool string(string_t& v) {
+    if (IsAscii(v)) return Scalar(TJsonKind::jkString, v);
+    return Scalar(TJsonKind::jkString, Utf8ToAnsi(v));
+  }
   bool binary(binary_t&) { return false; }  // not part of JSON text
   bool key(string_t& name) {
-    pendingName_ = Utf8ToAnsi(name);
+    if (IsAscii(name))
+      pendingName_.assign(name);
+    else
+      pendingName_ = Utf8ToAnsi(name);
     hasPendingName_ = true;
     return true;
   }
@@ -65,6 +79,13 @@ class TJsonTreeBuilder {
   const std::string& errorMessage() const { return errorMessage_; }
 
  private:
+  bool Room() {
+    if (doc_.maxNodes_ && doc_.nodes_.size() >= doc_.maxNodes_) {
+      Fail("the JSON document holds too many values");
+      return false;
+    }
+    return true;
+  }
   std::uint32_t Add(TJsonKind kind, std::string_view text) {
     TJsonDocument::Node n;
     n.kind = kind;
@@ -89,10 +110,16 @@ class TJsonTreeBuilder {
       rootRefused_ = true;  // the root must be an object or an array
       return false;
     }
+    if (!Room()) return false;
     Add(kind, text);
     return true;
   }
   bool Open(TJsonKind kind) {
+    if (!Room()) return false;
+    if (doc_.maxDepth_ && open_.size() >= doc_.maxDepth_) {
+      Fail("the JSON document is nested too deeply");
+      return false;
+    }
     open_.push_back(Add(kind, {}));
     return true;
   }

@@ -30,6 +30,14 @@ class TJsonDocument {
   // The same for UTF-8 text; error positions then count UTF-8 bytes.
   bool ParseUtf8(std::string_view utf8Text);
   void Clear();
+  // Bounds on what a document may hold, so that its size, not its shape,
+  // sets the cost of reading it: objects and arrays nested deeper than
+  // maxDepth, or more than maxNodes nodes (values, objects and arrays
+  // together), make Parse fail as a syntax error would. 0: no bound.
+  void SetLimits(std::size_t maxDepth, std::size_t maxNodes) {
+    maxDepth_ = maxDepth;
+    maxNodes_ = maxNodes;
+  }
 
   bool Empty() const { return nodes_.empty(); }
   std::size_t Count() const { return nodes_.size(); }
@@ -76,6 +84,7 @@ class TJsonDocument {
   bool ParseInternal(std::string_view utf8, bool fromAnsi);
 
   std::vector<Node> nodes_;
+  std::size_t maxDepth_ = 0, maxNodes_ = 0;
   std::string pool_;  // names and texts, 8-bit
   bool hasError_ = false;
   std::size_t errorPosition_ = 0;

@@ -37,6 +37,34 @@ std::size_t Utf8SequenceLength(unsigned char b) {
 
 }  // namespace
 
+// ---- line memory gate ------------------------------------------------------
+
+TIdLineGate::TIdLineGate(std::vector<TIdLineTier> tiers) : tiers_(std::move(tiers)), used_(tiers_.size(), 0) {}
+
+void TIdLineGate::Acquire(std::size_t tier) {
+  std::unique_lock<std::mutex> lock(m_);
+  freed_.wait(lock, [&] { return cancelled_ || used_[tier] < tiers_[tier].Slots; });
+  if (cancelled_) throw EIdConnClosedGracefully("Connection Closed Gracefully.");
+  ++used_[tier];
+}
+
+void TIdLineGate::Release(std::size_t tier) {
+  std::lock_guard<std::mutex> lock(m_);
+  --used_[tier];
+  freed_.notify_all();
+}
+
+void TIdLineGate::Cancel() {
+  std::lock_guard<std::mutex> lock(m_);
+  cancelled_ = true;
+  freed_.notify_all();
+}
+
+int TIdLineGate::InUse(std::size_t tier) const {
+  std::lock_guard<std::mutex> lock(m_);
+  return used_[tier];
+}
+
 // ---- I/O handler -----------------------------------------------------------
 
 void TIdIOHandler::Close() {
@@ -66,22 +94,52 @@ void TIdIOHandler::Fill() {
     if (r < 0) RaiseSocketError("poll", errno);
   }
   Compact();
-  const std::size_t old = in_.size();
-  in_.resize(old + kReadChunk);
+  // Input beyond a step's threshold waits for a slot of that step, so that
+  // the lines of all connections together hold bounded memory.
+  if (gate_) {
+    const std::size_t unread = in_.size() - pos_;
+    while (held_ < gate_->TierCount() && unread + kReadChunk > gate_->Threshold(held_)) {
+      gate_->Acquire(held_);
+      ++held_;
+    }
+  }
+  // Received into a buffer of its own first, so an idle connection keeps no
+  // more than it was sent.
+  thread_local std::unique_ptr<char[]> chunk(new char[kReadChunk]);
   ssize_t n;
-  do n = ::recv(fd_, in_.data() + old, kReadChunk, 0);
+  do n = ::recv(fd_, chunk.get(), kReadChunk, 0);
   while (n < 0 && errno == EINTR);
   if (n <= 0) {
-    in_.resize(old);
     const int err = errno;
     closed_ = true;
     if (n == 0) throw EIdConnClosedGracefully("Connection Closed Gracefully.");
     RaiseSocketError("recv", err);
   }
-  in_.resize(old + static_cast<std::size_t>(n));
+  in_.append(chunk.get(), static_cast<std::size_t>(n));
+}
+
+void TIdIOHandler::ReleaseTiers(std::size_t keep) {
+  while (gate_ && held_ > keep) gate_->Release(--held_);
+}
+
+void TIdIOHandler::Relax() {
+  if (!held_ && in_.capacity() <= 4 * kReadChunk) return;
+  const std::size_t unread = in_.size() - pos_;
+  std::size_t keep = 0;
+  while (keep < held_ && unread + kReadChunk > gate_->Threshold(keep)) ++keep;
+  ReleaseTiers(keep);
+  // A long line read earlier leaves a large buffer behind; hand it back.
+  if (in_.capacity() > 4 * std::max(unread, kReadChunk)) {
+    std::string rest(in_, pos_);
+    in_.swap(rest);
+    pos_ = 0;
+    scan_ = 0;
+  }
 }
 
 std::string TIdIOHandler::ReadLn() {
+  // The caller is done with the previous line: its memory steps go back.
+  Relax();
   for (;;) {
     const std::size_t avail = in_.size() - pos_;
     const char* base = in_.data() + pos_;
@@ -92,8 +150,19 @@ std::string TIdIOHandler::ReadLn() {
         scan_ = 0;
         throw EIdReadLnMaxLineLengthExceeded("Max line length exceeded.");
       }
-      std::string line(base, len);
-      pos_ += len + 1;
+      std::string line;
+      if (pos_ == 0 && len * 2 > in_.size()) {
+        // A long line is most of the buffer: take the buffer itself and
+        // keep only what follows the line.
+        std::string rest(in_, len + 1);
+        in_.resize(len);
+        line.swap(in_);
+        in_.swap(rest);
+        pos_ = 0;
+      } else {
+        line.assign(base, len);
+        pos_ += len + 1;
+      }
       scan_ = 0;
       if (!line.empty() && line.back() == '\r') line.pop_back();
       return line;
@@ -129,6 +198,22 @@ std::string TIdIOHandler::ReadChar() {
   pos_ += got;
   scan_ = 0;
   return ch;
+}
+
+void TIdIOHandler::DiscardLn() {
+  Relax();
+  for (;;) {
+    const std::size_t avail = in_.size() - pos_;
+    const void* lf = std::memchr(in_.data() + pos_, '\n', avail);
+    if (lf) {
+      pos_ = static_cast<std::size_t>(static_cast<const char*>(lf) - in_.data()) + 1;
+      scan_ = 0;
+      return;
+    }
+    pos_ = in_.size();
+    scan_ = 0;
+    Fill();
+  }
 }
 
 void TIdIOHandler::Write(const std::string& bytes) {
@@ -231,6 +316,7 @@ void TIdTCPServer::Open() {
   wakeRead_ = pipefd[0];
   wakeWrite_ = pipefd[1];
   stopping_ = false;
+  gate_ = LineTiers.empty() ? nullptr : std::make_shared<TIdLineGate>(LineTiers);
   active_ = true;
   acceptor_ = std::thread([this] { AcceptLoop(); });
 }
@@ -269,6 +355,7 @@ void TIdTCPServer::AcceptLoop() {
       ::inet_ntop(AF_INET, &peer.sin_addr, ip, sizeof ip);
       auto conn = std::make_shared<Conn>(fd, ip, ntohs(peer.sin_port));
       std::lock_guard<std::mutex> lock(m_);
+      conn->context.Connection().IOHandler().SetLineGate(gate_);
       if (stopping_) return;  // conn closes its socket as it goes
       conns_.push_back(conn);
       try {
@@ -329,6 +416,8 @@ void TIdTCPServer::Close() {
     char b = 0;
     [[maybe_unused]] auto w = ::write(wakeWrite_, &b, 1);
     slotFreed_.notify_all();
+    // Connections waiting for line memory give up.
+    if (gate_) gate_->Cancel();
   }
   if (acceptor_.joinable()) acceptor_.join();
   {

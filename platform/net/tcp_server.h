@@ -33,11 +33,46 @@ QX_EXCEPTION(EIdReadLnMaxLineLengthExceeded, EIdException)
 // The default maximum line length of a new connection.
 constexpr std::size_t IdMaxLineLengthDefault = 16 * 1024;
 
+// One step of the bound on the memory that request lines hold: a
+// connection whose unread input would grow past Threshold bytes first takes
+// one of the step's Slots, waiting while every slot is taken.
+struct TIdLineTier {
+  std::size_t Threshold = 0;
+  int Slots = 0;
+};
+
+// The slots of the line memory steps, shared by a server's connections.
+class TIdLineGate {
+ public:
+  explicit TIdLineGate(std::vector<TIdLineTier> tiers);
+  std::size_t TierCount() const { return tiers_.size(); }
+  std::size_t Threshold(std::size_t tier) const { return tiers_[tier].Threshold; }
+  // Waits for a slot of the step; raises EIdConnClosedGracefully once the
+  // gate is cancelled (the server stops).
+  void Acquire(std::size_t tier);
+  void Release(std::size_t tier);
+  void Cancel();
+  // Slots of the step taken now.
+  int InUse(std::size_t tier) const;
+
+ private:
+  std::vector<TIdLineTier> tiers_;
+  std::vector<int> used_;
+  bool cancelled_ = false;
+  mutable std::mutex m_;
+  std::condition_variable freed_;
+};
+
 class TIdIOHandler {
  public:
   explicit TIdIOHandler(int fd) : fd_(fd) {}
   TIdIOHandler(const TIdIOHandler&) = delete;
   TIdIOHandler& operator=(const TIdIOHandler&) = delete;
+  ~TIdIOHandler() { ReleaseTiers(0); }
+
+  // The memory bound this connection obeys (null: none). Set before the
+  // first read.
+  void SetLineGate(std::shared_ptr<TIdLineGate> gate) { gate_ = std::move(gate); }
 
   // Longest line ReadLn takes, counted in bytes before the line feed (a
   // carriage return before it included). 0 means no limit.
@@ -51,6 +86,11 @@ class TIdIOHandler {
   // One UTF-8 character (1 to 4 bytes; a byte that starts no valid sequence
   // is one character of its own).
   std::string ReadChar();
+  // Drops the input up to and including the next line feed, reading more as
+  // needed: what reading characters one at a time until a line feed would
+  // drop, without taking them one by one. Raises when the connection ends
+  // first.
+  void DiscardLn();
   // The text followed by CR LF.
   void WriteLn(const std::string& text);
   void Write(const std::string& bytes);
@@ -63,8 +103,14 @@ class TIdIOHandler {
   // Reads more bytes into the buffer; raises when the connection ends.
   void Fill();
   void Compact();
+  // Gives back the memory steps from `keep` on that the unread input no
+  // longer needs, and the buffer's spare room after a long line.
+  void ReleaseTiers(std::size_t keep);
+  void Relax();
 
   int fd_;
+  std::shared_ptr<TIdLineGate> gate_;
+  std::size_t held_ = 0;  // memory steps held, from the first
   bool closed_ = false;
   std::string in_;
   std::size_t pos_ = 0;   // first byte not yet taken
@@ -125,6 +171,12 @@ class TIdTCPServer {
   // Connections served at once; further clients wait in the listen backlog
   // until one ends. 0 means no limit.
   int MaxConnections = 0;
+  // The bound on the memory that connections' unread input holds, in
+  // ascending thresholds (see TIdLineTier). A connection gives its slots back
+  // when its next ReadLn begins with little input left, so a slot covers
+  // the handling of the long line too. Empty: no bound but MaxLineLength.
+  // Read when the server opens.
+  std::vector<TIdLineTier> LineTiers;
 
   bool Active() const;
   // Opening binds every binding (or the default one) and starts listening;
@@ -154,4 +206,5 @@ class TIdTCPServer {
   int wakeRead_ = -1, wakeWrite_ = -1;
   std::thread acceptor_;
   std::vector<std::shared_ptr<Conn>> conns_;
+  std::shared_ptr<TIdLineGate> gate_;
 };

@@ -1,5 +1,8 @@
 #include "platform/rtl/text.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include <array>
 
 #include "platform/rtl/codepage_tables.h"
@@ -131,8 +134,44 @@ Utf8String WideToUtf8(std::u16string_view w) {
   return out;
 }
 
-Utf8String AnsiToUtf8(std::string_view ansi) { return WideToUtf8(AnsiToWide(ansi)); }
-AnsiString Utf8ToAnsi(std::string_view utf8) { return WideToAnsi(Utf8ToWide(utf8)); }
+namespace {
+
+// Converts text that is mostly ASCII: runs of ASCII bytes, the same in both
+// encodings, are copied as they are, and only the runs between them take
+// the way through UTF-16. An ASCII byte always stands for itself, so the
+// result is the same as converting the whole text at once.
+template <class Convert>
+std::string ConvertAroundAscii(std::string_view in, Convert convert) {
+  std::string out;
+  out.reserve(in.size());
+  const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+  std::size_t i = 0;
+  while (i < in.size()) {
+    std::size_t j = i;
+    // Eight bytes at a time while none has its high bit set.
+    for (std::uint64_t w; j + 8 <= in.size(); j += 8) {
+      std::memcpy(&w, in.data() + j, 8);
+      if (w & 0x8080808080808080ull) break;
+    }
+    while (j < in.size() && ascii(in[j])) ++j;
+    out.append(in.data() + i, j - i);
+    if (j == in.size()) break;
+    std::size_t k = j;
+    while (k < in.size() && !ascii(in[k])) ++k;
+    out += convert(in.substr(j, k - j));
+    i = k;
+  }
+  return out;
+}
+
+}  // namespace
+
+Utf8String AnsiToUtf8(std::string_view ansi) {
+  return ConvertAroundAscii(ansi, [](std::string_view run) { return WideToUtf8(AnsiToWide(run)); });
+}
+AnsiString Utf8ToAnsi(std::string_view utf8) {
+  return ConvertAroundAscii(utf8, [](std::string_view run) { return WideToAnsi(Utf8ToWide(run)); });
+}
 
 AnsiString CharToOem(std::string_view ansi) {
   const auto& r = Reverse852();

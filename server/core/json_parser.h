@@ -18,6 +18,12 @@
 
 class JSONParser {
  public:
+  // A request nested deeper, or holding more values (objects and arrays
+  // included), is refused as no JSON: a line of the longest length then
+  // costs about as much as any other, whatever it holds.
+  static constexpr std::size_t MAX_DEPTH = 256;
+  static constexpr std::size_t MAX_VALUES = 65536;
+
   JSONParser() = default;
   JSONParser(const JSONParser&) = delete;
   JSONParser& operator=(const JSONParser&) = delete;
@@ -26,6 +32,9 @@ class JSONParser {
   // and the error members set, when the text is not one JSON object or array
   // (an empty text sets no error).
   bool Init(const AnsiString& text);
+  // The same from a document already read (with the limits above, by the
+  // caller); false when it holds no document.
+  bool Init(const TJsonDocument& doc);
   // The value under exactly that name; "" when there is none.
   AnsiString getValue(const AnsiString& name) const;
   // True when some node carries the name, letter case ignored.

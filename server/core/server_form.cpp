@@ -234,10 +234,11 @@ void TQXSerwer::TrayOrderCloseClick(TObject*) {
         TMLgTools::GetString(module, "ApplicatMessageBWideStri_00003", 0, u"QXSerwer, Etykiety w buforze"),
         MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON1);
     if (answer == IDCANCEL) return;
-    // The end of the program waits until the worker has done this job.
-    HandOverJob(answer == IDYES ? JOB_DRUKUJ : JOB_ZERUJ);
+    // "Yes" leaves the labels for the close handling to print; the end of
+    // the program waits until the worker has done the jobs handed over.
+    if (answer == IDNO) HandOverJob(JOB_ZERUJ);
   }
-  EndProgram();
+  CloseOnRequest();
 }
 
 void TQXSerwer::TrayPrintOutClick(TObject*) {
@@ -266,6 +267,21 @@ void TQXSerwer::TimerZamknijTimer(TObject*) {
 }
 
 void TQXSerwer::EndProgram() { Application->Terminate(); }
+
+void TQXSerwer::CloseOnRequest() {
+  if (shut_down_) return;
+  Close();
+  doZamkniecia = true;
+  TimerZamknij->SetEnabled(true);
+}
+
+void TQXSerwer::PostCloseOnRequest() {
+  TQXSerwer* form = this;
+  Application->QueueOnMainThread([form] {
+    // The form may be gone by the time the main thread gets here.
+    if (QXSerwer == form) form->CloseOnRequest();
+  });
+}
 
 bool TQXSerwer::HandOverJob(std::uint8_t code) {
   if (JobState().HandOver(code)) return true;

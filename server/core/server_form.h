@@ -85,6 +85,13 @@ class TQXSerwer : public TForm {
 
   // Tells the program to end (the message loop stops when it gets there).
   virtual void EndProgram();
+  // The one way a request or the tray ends the server, on the main thread:
+  // the form's close handling (labels waiting are handed over for printing),
+  // the end of the program, and the close timer to end it should the loop
+  // still run at its next tick.
+  void CloseOnRequest();
+  // The same from any thread: carried to the main thread.
+  void PostCloseOnRequest();
   // Closes the fronts, lets the worker finish the jobs handed over (up to
   // drainTimeoutMs), stops it and removes the tray icon. Runs once.
   void Shutdown(std::uint32_t drainTimeoutMs = 120000);

@@ -181,3 +181,19 @@ TEST(JsonModel, KeepsMemberOrder) {
 }
 
 }  // namespace
+
+TEST(JsonReader, LimitsOnDepthAndValuesRefuseTheDocument) {
+  TJsonDocument d;
+  d.SetLimits(3, 6);
+  // Depth: three levels pass, four do not.
+  EXPECT_TRUE(d.Parse("[[[]]]"));
+  EXPECT_FALSE(d.Parse("[[[[]]]]"));
+  EXPECT_TRUE(d.HasError());
+  EXPECT_TRUE(d.Empty());
+  // Values: objects and arrays count too; six nodes pass, seven do not.
+  EXPECT_TRUE(d.Parse(R"({"a":1,"b":[2,3],"c":null})"));
+  EXPECT_FALSE(d.Parse(R"({"a":1,"b":[2,3],"c":null,"d":4})"));
+  // Without limits a very deep document is read without recursion.
+  d.SetLimits(0, 0);
+  EXPECT_TRUE(d.Parse(std::string(100000, '[') + std::string(100000, ']')));
+}

@@ -252,3 +252,74 @@ TEST(TcpServer, AHandlerThatThrowsEndsOnlyItsOwnConnection) {
 }
 
 }  // namespace
+
+namespace {
+
+// Answers each line with its length; over-long lines are dropped whole with
+// DiscardLn and answered "TOO LONG".
+struct LengthServer {
+  TIdTCPServer server;
+  explicit LengthServer(std::vector<TIdLineTier> tiers, std::size_t maxLine = 4 << 20) {
+    server.LineTiers = std::move(tiers);
+    server.OnConnect = [maxLine](TIdContext& c) { c.Connection().IOHandler().MaxLineLength = maxLine; };
+    server.OnExecute = [](TIdContext& c) {
+      auto& io = c.Connection().IOHandler();
+      try {
+        io.WriteLn(std::to_string(io.ReadLn().size()));
+      } catch (const EIdReadLnMaxLineLengthExceeded&) {
+        io.DiscardLn();
+        io.WriteLn("TOO LONG");
+      }
+    };
+    server.TerminateWaitTime = 500;
+    server.SetActive(true);
+  }
+  std::uint16_t port() const { return server.BoundPorts().at(0); }
+};
+
+}  // namespace
+
+TEST(TcpServer, DiscardLnDropsTheRestOfAnOverLongLineOnly) {
+  LengthServer s({}, 1000);
+  Client c(s.port());
+  c.Send(std::string(300000, 'x'));
+  std::this_thread::sleep_for(30ms);
+  c.Send("\xC5\xBC\nabc\n");
+  EXPECT_EQ(c.ReadLine(), "TOO LONG");
+  EXPECT_EQ(c.ReadLine(), "3");
+  c.Send(std::string(1000, 'y') + "\n");
+  EXPECT_EQ(c.ReadLine(), "1000");
+}
+
+TEST(TcpServer, LongLinesWaitForASlotOfTheirStepShortOnesNever) {
+  // Lines past 100 KiB: one connection at a time.
+  LengthServer s({{100 * 1024, 1}});
+  Client holder(s.port()), waiter(s.port()), shortOne(s.port());
+  // The holder is in the middle of a long line: it has the slot.
+  holder.Send(std::string(300000, 'h'));
+  std::this_thread::sleep_for(100ms);
+  waiter.Send(std::string(300000, 'w') + "\n");
+  // A short line is served at once.
+  shortOne.Send("abc\n");
+  EXPECT_EQ(shortOne.ReadLine(2000), "3");
+  EXPECT_EQ(waiter.ReadLine(300), "");  // still waiting for the slot
+  holder.Send("\n");
+  EXPECT_EQ(holder.ReadLine(), "300000");
+  // Once the holder's handler is back for its next line the slot is free.
+  EXPECT_EQ(waiter.ReadLine(), "300000");
+  holder.Send("x\n");
+  EXPECT_EQ(holder.ReadLine(), "1");
+}
+
+TEST(TcpServer, StoppingReleasesConnectionsWaitingForLineMemory) {
+  auto s = std::make_unique<LengthServer>(std::vector<TIdLineTier>{{100 * 1024, 1}});
+  Client holder(s->port()), waiter(s->port());
+  holder.Send(std::string(300000, 'h'));
+  std::this_thread::sleep_for(100ms);
+  waiter.Send(std::string(300000, 'w'));
+  std::this_thread::sleep_for(100ms);
+  const auto t0 = std::chrono::steady_clock::now();
+  s->server.SetActive(false);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
+  EXPECT_TRUE(waiter.SeesEnd());
+}

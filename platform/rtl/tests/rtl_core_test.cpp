@@ -146,3 +146,25 @@ TEST(Threads, CurrentThreadIdIsTheKernels) {
   EXPECT_EQ(ids[1], procIds[1]);
   EXPECT_NE(ids[0], ids[1]);
 }
+
+// The direct 8-bit and UTF-8 conversions give what the way through UTF-16
+// gives, for mixed text, broken sequences and every byte value.
+TEST(Text, Utf8AndAnsiConversionsAgreeWithTheWayThroughUtf16) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  std::uint32_t seed = 12345;
+  std::vector<std::string> samples = {"", "abc", all, "za\xC5\xBC\xC3\xB3\xC5\x82\xC4\x87 gesla jazn",
+                                      "ab\xC5", "\xC5" "ab", "x\xE2\x82" "y\xF0\x9F\x98\x80z", std::string(40, 'a') + "\xB9"};
+  for (int n = 0; n < 200; ++n) {
+    std::string s;
+    for (int i = 0; i < 64; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      s += static_cast<char>((seed >> 16) % 3 == 0 ? (seed >> 8) & 0xFF : 'a' + (seed >> 8) % 26);
+    }
+    samples.push_back(s);
+  }
+  for (const std::string& s : samples) {
+    EXPECT_EQ(AnsiToUtf8(s), WideToUtf8(AnsiToWide(s)));
+    EXPECT_EQ(Utf8ToAnsi(s), WideToAnsi(Utf8ToWide(s)));
+  }
+}

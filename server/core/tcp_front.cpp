@@ -1,0 +1,325 @@
+#include "server/core/tcp_front.h"
+
+#include <charconv>
+#include <string>
+
+#include "platform/gui/application.h"
+#include "platform/gui/controls.h"
+#include "platform/json/json_reader.h"
+#include "server/core/json_parser.h"
+#include "server/core/request_text.h"
+#include "server/core/server_identity.h"
+#include "server/core/start_param.h"
+
+namespace {
+
+const char* const kOK = R"({"status":"OK"})";
+const char* const kErrBusy = R"({"status":"ERR#00"})";
+const char* const kErrNoJson = R"({"status":"ERR#01"})";
+const char* const kErrNoKind = R"({"status":"ERR#02"})";
+const char* const kErrOrder = R"({"status":"ERR#03"})";
+const char* const kErrStore = R"({"status":"ERR#04"})";
+const char* const kErrNoPrinter = R"({"status":"ERR#05"})";
+const char* const kErrTooLong = R"({"status":"ERR#06"})";
+
+std::uint8_t JobOfWord(const AnsiString& word) {
+  if (word == "maluj") return JOB_MALUJ;
+  if (word == "drukuj") return JOB_DRUKUJ;
+  if (word == "zeruj") return JOB_ZERUJ;
+  return JOB_NONE;
+}
+
+// A decimal integer with an optional sign and nothing else; -1 otherwise
+// (and for values beyond 32 bits).
+int PortFromText(const AnsiString& text) {
+  int value = -1;
+  const char* b = text.data();
+  const char* e = b + text.size();
+  if (b != e && *b == '+') ++b;
+  auto [end, ec] = std::from_chars(b, e, value);
+  if (ec != std::errc() || end != e || b == e) return -1;
+  return value;
+}
+
+bool OnlyBlanks(const AnsiString& text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) > ' ') return false;
+  return true;
+}
+
+}  // namespace
+
+std::vector<TIdLineTier> TcpLineTiers() { return {{64 * 1024, 16}, {1024 * 1024, 2}}; }
+
+AnsiString JsonEscape(const AnsiString& text) {
+  static const char kHex[] = "0123456789abcdef";
+  AnsiString out;
+  out.reserve(text.size() + 8);
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '"': out += "\\\""; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (u < 0x20) {
+          out += "\\u00";
+          out += kHex[u >> 4];
+          out += kHex[u & 15];
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out;
+}
+
+TTCPFront::TTCPFront(TFrontsPolicy policy, TDDEFront& dde, std::function<void()> requestClose, TJobState& state)
+    : policy_(policy), dde_(dde), requestClose_(std::move(requestClose)), state_(state) {
+  tcp_.TerminateWaitTime = TCP_TERMINATE_WAIT_MS;
+  tcp_.MaxConnections = TCP_MAX_CONNECTIONS;
+  tcp_.LineTiers = TcpLineTiers();
+  tcp_.OnConnect = [this](TIdContext& c) { QXSerwerTCPConnect(c); };
+  tcp_.OnExecute = [this](TIdContext& c) { IdTCPServer1Execute(c); };
+}
+
+TTCPFront::~TTCPFront() { Close(); }
+
+void TTCPFront::Open(int port) {
+  tcp_.SetActive(false);
+  tcp_.Bindings.clear();
+  tcp_.DefaultPort = static_cast<std::uint16_t>(port);
+  tcp_.SetActive(true);
+  const std::vector<std::uint16_t> ports = tcp_.BoundPorts();
+  ServerLog("TCP listener on port " + std::to_string(ports.empty() ? tcp_.DefaultPort : ports[0]));
+}
+
+void TTCPFront::Close() {
+  try {
+    tcp_.SetActive(false);
+  } catch (...) {
+  }
+}
+
+bool TTCPFront::PrzydzielPortTCP() {
+  int port = -1;
+  AnsiString code;
+  std::string message;  // UTF-8
+  UnicodeString value;
+  if (TStartParam::FindSwitch("port", value) && !value.empty()) port = PortFromText(WideToAnsi(value));
+  value.clear();
+  if (TStartParam::FindSwitch("app", value) && !value.empty()) code = WideToAnsi(value);
+  const AnsiString connection = TStartParam::getDbParam();
+
+  auto open = [&](int p) {
+    Open(p);
+    if (!tcp_.Active()) return false;
+    TStartParam::portTCP = p;
+    TStartParam::NazwaPolaczenia = connection;
+    TStartParam::KodAplikacji = code;
+    if (Application) Application->SetTitle(TStartParam::addAppCodeToTitle(code));
+    return true;
+  };
+  if (port >= 0) {
+    try {
+      open(port);
+    } catch (const std::exception&) {
+      message = "Nie udało się otworzyć portu TCP! Port " + std::to_string(port) +
+                " jest zajęty.\r\nSerwer zostanie zamknięty.";
+    }
+  } else {
+    for (int p = TCP_FIRST_PROBED_PORT; p <= TCP_LAST_PROBED_PORT; ++p) {
+      try {
+        if (open(p)) break;
+      } catch (const std::exception&) {
+        message = "Nie udało się otworzyć portu TCP!\r\nSerwer zostanie zamknięty.";
+      }
+    }
+  }
+  if (tcp_.Active()) return true;
+  ServerMessageBox(Utf8ToWide(message), u"UWAGA!", MB_OK | MB_ICONERROR);
+  return false;
+}
+
+void TTCPFront::QXSerwerTCPConnect(TIdContext& context) {
+  context.Connection().IOHandler().MaxLineLength = TCP_MAX_LINE_LENGTH;
+}
+
+void TTCPFront::IdTCPServer1Execute(TIdContext& context) {
+  TIdIOHandler& io = context.Connection().IOHandler();
+  std::string raw;
+  try {
+    raw = io.ReadLn();
+  } catch (const EIdReadLnMaxLineLengthExceeded&) {
+    // The rest of the line goes, up to its line feed; the connection stays.
+    try {
+      io.DiscardLn();
+    } catch (const EIdException&) {
+    }
+    io.WriteLn(kErrTooLong);
+    return;
+  }
+  AnsiString line = Utf8ToAnsi(raw);
+  std::string().swap(raw);
+  TReply reply = HandleLine(line);
+  if (reply.text) io.WriteLn(AnsiToUtf8(*reply.text));
+  if (reply.close && requestClose_) requestClose_();
+}
+
+TTCPFront::TReply TTCPFront::HandleLine(const AnsiString& line) {
+  TReply r;
+  // One reading of the line serves both the unhandled-name check and the
+  // flattening: both read it as standard JSON.
+  TJsonDocument doc;
+  doc.SetLimits(JSONParser::MAX_DEPTH, JSONParser::MAX_VALUES);
+  doc.Parse(line);
+  if (IsPrintShaped(line)) CheckUnhandledNames(doc);
+  JSONParser request;
+  const bool parsed = request.Init(doc);
+  doc.Clear();
+  if (!parsed) {
+    if (!line.empty()) r.text = kErrNoJson;
+    return r;
+  }
+  // An info request is answered while the worker is busy.
+  if (request.getKey("info")) {
+    r.text = InfoObject();
+    return r;
+  }
+  if (request.getKey("params") && request.getKey("fields")) {
+    r.text = PrintRequest(request);
+    return r;
+  }
+  if (request.getKey("order")) {
+    const AnsiString word = request.getValue("order");
+    switch (HandOverOrder(word)) {
+      case TOrder::Busy: r.text = kErrBusy; return r;
+      case TOrder::Accepted:
+        if (OrderWaitMs) Sleep(OrderWaitMs);
+        r.text = kOK;
+        return r;
+      case TOrder::NotAJob: break;
+    }
+    if (state_.IsBusy()) {
+      r.text = kErrBusy;
+    } else if (word == "zamknij") {
+      r.text = kOK;
+      r.close = true;
+    } else if (word == "info") {
+      AnsiString app = OnlyBlanks(TStartParam::KodAplikacji) ? AnsiString("MOK") : TStartParam::KodAplikacji;
+      r.text = R"({"status":"OK","app":")" + JsonEscape(app) + R"(","baza":")" +
+               JsonEscape(TStartParam::NazwaPolaczenia) + R"("})";
+    } else {
+      r.text = kErrOrder;
+    }
+    return r;
+  }
+  r.text = state_.IsBusy() ? kErrBusy : kErrNoKind;
+  return r;
+}
+
+bool TTCPFront::QXSerwerTCPExecute(const AnsiString& word) {
+  if (HandOverOrder(word) != TOrder::Accepted) return false;
+  if (OrderWaitMs) Sleep(OrderWaitMs);
+  return true;
+}
+
+TTCPFront::TOrder TTCPFront::HandOverOrder(const AnsiString& word) {
+  const std::uint8_t code = JobOfWord(word);
+  if (code == JOB_NONE) return TOrder::NotAJob;
+  // The busy test and the hand-over are one step, so two clients never
+  // both hand over a job for the same turn.
+  auto l = state_.Lock();
+  if (state_.IsBusy() || !l.HandOver(code, true)) return TOrder::Busy;
+  return TOrder::Accepted;
+}
+
+bool TTCPFront::IsPrintShaped(const AnsiString& line) const {
+  const std::size_t from = policy_.printShapeAfterFirstChar ? 1 : 0;
+  return line.find("params", from) != AnsiString::npos && line.find("fields", from) != AnsiString::npos;
+}
+
+void TTCPFront::CheckUnhandledNames(const TJsonDocument& doc) {
+  AnsiString names;
+  if (!doc.Empty() && doc.Kind(TJsonDocument::Root()) == TJsonKind::jkObject) {
+    const std::size_t root = TJsonDocument::Root();
+    std::size_t fields = TJsonDocument::npos;
+    bool params = false;
+    for (std::size_t n = doc.FirstChild(root); n != TJsonDocument::npos; n = doc.NextSibling(n)) {
+      if (fields == TJsonDocument::npos && doc.Name(n) == "fields") fields = n;
+      if (doc.Name(n) == "params") params = true;
+    }
+    if (params && fields != TJsonDocument::npos && doc.Kind(fields) == TJsonKind::jkArray) {
+      auto l = state_.Lock();
+      for (std::size_t e = doc.FirstChild(fields); e != TJsonDocument::npos; e = doc.NextSibling(e)) {
+        if (doc.Kind(e) != TJsonKind::jkObject) break;
+        for (std::size_t m = doc.FirstChild(e); m != TJsonDocument::npos; m = doc.NextSibling(m)) {
+          AnsiString name(doc.Name(m));
+          bool handled = false;
+          AnsiString reply;
+          dde_.QXSerwerDDERequest(nullptr, handled, reply, DDE_TOPIC, name);
+          if (handled) continue;
+          if (!names.empty()) names += ';';
+          names += name;
+        }
+      }
+    }
+  }
+  state_.Set(&TJobValues::nieobslugiwaneZmienne, std::move(names));
+}
+
+AnsiString TTCPFront::InfoObject() {
+  const AnsiString version = GetVersion();
+  auto l = state_.Lock();
+  auto member = [](const char* name, const AnsiString& value) {
+    return "\"" + AnsiString(name) + "\":\"" + JsonEscape(value) + "\"";
+  };
+  return R"({"info":[{)" + member("blad", l->blad) + "," + member("ostrzezenie", l->ostrzezenie) + "," +
+         member("zajety", l->zajety) + "," + member("wersja", version) + "," + member("drukarka", l->drukarka) +
+         "," + member("etykieta", l->format) + "," + member("iloscWBuforze", std::to_string(l->labels_cnt)) + "," +
+         member("nieobslugiwaneZmienne", l->nieobslugiwaneZmienne) + "}]}";
+}
+
+AnsiString TTCPFront::PrintRequest(const JSONParser& request) {
+  try {
+    // Decoded before the lock is taken; nothing here depends on the state.
+    std::array<AnsiString, MOKVANE_COUNT> values;
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      values[i] = getText(request.getValue(MokvaneNames[i]));
+      bytes += values[i].size();
+    }
+    AnsiString notes;
+    if (policy_.notesCopy) {
+      notes = values[static_cast<std::size_t>(MokvaneIndex("notatki"))];
+      bytes += notes.size();
+    }
+    const AnsiString printer = request.getValue("drukarka");
+    const AnsiString label = request.getValue("format");
+    const std::uint16_t quantity = QuantityFromText(request.getValue("ilosc"));
+
+    // The busy test, the writes and the hand-over are one step under the
+    // lock: no other request slips in between, and a request the worker's
+    // queue has no room for is refused before it writes anything.
+    auto l = state_.Lock();
+    const std::size_t pending = state_.PendingJobs();
+    if (state_.IsBusy() || pending >= TJobState::MAX_PENDING_JOBS || (pending && bytes > TCP_LARGE_JOB_BYTES))
+      return kErrBusy;
+    l->drukarka = printer.empty() ? l->printer : printer;
+    l->format = label.empty() ? l->label : label;
+    if (l->drukarka.empty() || l->format.empty()) return kErrNoPrinter;
+    for (std::size_t i = 0; i < values.size(); ++i) l->Mokvane[i] = std::move(values[i]);
+    if (policy_.notesCopy) l->Mokvane_Notatki = std::move(notes);
+    l->ilosc = quantity;
+    l->blad.clear();
+    l->ostrzezenie.clear();
+    if (!l.HandOver(JOB_MALUJ)) return kErrStore;
+    return kOK;
+  } catch (const std::exception&) {
+    return kErrStore;
+  }
+}

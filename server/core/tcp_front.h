@@ -1,0 +1,94 @@
+#pragma once
+// The TCP request front: one JSON request per line on a connection of its
+// own thread, one reply line for every line that is not empty. A print
+// request hands over the printer, the label file, the quantity and the 339
+// label variables; an order request carries "maluj", "drukuj", "zeruj",
+// "zamknij" or "info"; an info request reads the server's status.
+//
+// What one request may cost is bounded: a line holds at most
+// TCP_MAX_LINE_LENGTH bytes, the JSON reader refuses nesting deeper than
+// JSON_MAX_DEPTH and more than JSON_MAX_VALUES values, TCP_MAX_CONNECTIONS
+// connections are served at once (further clients wait in the listen
+// backlog), lines longer than 64 KiB, and again longer than 1 MiB, are read
+// by a few connections at a time (TcpLineTiers), and a large print request
+// waits for no other job (TCP_LARGE_JOB_BYTES).
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "platform/net/tcp_server.h"
+#include "server/core/dde_front.h"
+#include "server/core/front_policy.h"
+#include "server/core/job_state.h"
+
+inline constexpr std::size_t TCP_MAX_LINE_LENGTH = 20971520;  // 20 MiB
+inline constexpr int TCP_MAX_CONNECTIONS = 1024;
+// A print request whose values together pass this size is accepted only
+// while no other job waits for the worker, so the jobs waiting hold
+// bounded memory.
+inline constexpr std::size_t TCP_LARGE_JOB_BYTES = 1024 * 1024;
+inline constexpr int TCP_TERMINATE_WAIT_MS = 500;
+// The ports "-tcp" mode tries without a "port" switch.
+inline constexpr int TCP_FIRST_PROBED_PORT = 55000;
+inline constexpr int TCP_LAST_PROBED_PORT = 55998;
+// The steps of the line memory bound: (threshold, connections at once).
+std::vector<TIdLineTier> TcpLineTiers();
+
+// A reply value written as the inside of a JSON string: backslash, quote
+// and control characters escaped; every other byte as it is.
+AnsiString JsonEscape(const AnsiString& text);
+
+class TTCPFront {
+ public:
+  // The DDE front answers the unhandled-name check's questions; requestClose
+  // carries the close of the order "zamknij" to the main thread (called on
+  // a connection's thread after the reply went out).
+  TTCPFront(TFrontsPolicy policy, TDDEFront& dde, std::function<void()> requestClose,
+            TJobState& state = JobState());
+  ~TTCPFront();
+  TTCPFront(const TTCPFront&) = delete;
+  TTCPFront& operator=(const TTCPFront&) = delete;
+
+  // Opens the listener on the port, on every local IPv4 address; raises
+  // EIdCouldNotBindSocket when it cannot.
+  void Open(int port);
+  // "-tcp" mode: the port of the "port" switch, or the first free one of
+  // 55000..55998; settles TStartParam's TCP values and the title. False,
+  // after a message box, when no port opened.
+  bool PrzydzielPortTCP();
+  void Close();
+  TIdTCPServer& QXSerwerTCP() { return tcp_; }
+
+  // The listener's events.
+  void QXSerwerTCPConnect(TIdContext& context);
+  void IdTCPServer1Execute(TIdContext& context);
+  // "maluj", "drukuj", "zeruj": hands the job over (busy text "..."), waits
+  // OrderWaitMs and answers true; false for any other word, and when the
+  // server is busy, changing nothing then.
+  bool QXSerwerTCPExecute(const AnsiString& word);
+
+  // One request line (8-bit) and what to answer: nothing for an empty line.
+  struct TReply {
+    std::optional<AnsiString> text;
+    bool close = false;  // the order "zamknij": close once the reply is out
+  };
+  TReply HandleLine(const AnsiString& line);
+
+  // The wait of an accepted order before its reply.
+  std::uint32_t OrderWaitMs = 500;
+
+ private:
+  enum class TOrder { NotAJob, Accepted, Busy };
+  TOrder HandOverOrder(const AnsiString& word);
+  bool IsPrintShaped(const AnsiString& line) const;
+  void CheckUnhandledNames(const class TJsonDocument& doc);
+  AnsiString InfoObject();
+  AnsiString PrintRequest(const class JSONParser& request);
+
+  TFrontsPolicy policy_;
+  TDDEFront& dde_;
+  std::function<void()> requestClose_;
+  TJobState& state_;
+  TIdTCPServer tcp_;
+};

@@ -1,0 +1,218 @@
+// The request fronts of the real qxs_gdi from build/bin: a socket client and
+// the DDE client component against the running program, and hostile load on
+// loopback.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <thread>
+
+#include "fronts_test_support.h"
+#include "server/core/dde_client.h"
+#include "server/core/tcp_front.h"
+#include "server_process_support.h"
+#include "server_test_support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class FrontsProcess : public ServerRegistryTest {
+ protected:
+  void SetUp() override {
+    ServerRegistryTest::SetUp();
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::filesystem::create_directories(dir_ / "dde");
+    // The DDE library takes only a folder no other user can enter.
+    std::filesystem::permissions(dir_ / "dde", std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+    setenv("QX_DDE_DIR", (dir_ / "dde").c_str(), 1);
+  }
+  std::unique_ptr<Server> Start(std::vector<std::string> args) {
+    return std::make_unique<Server>(std::filesystem::path(QX_BINARY_DIR) / "bin" / "qxs_gdi", std::move(args),
+                                    dir_ / ("log" + std::to_string(logs_++)));
+  }
+  // "-tcp" mode takes the first free port from 55000; the log names it.
+  static std::uint16_t PortOf(Server& s) {
+    if (!s.WaitFor("TCP listener on port ")) return 0;
+    std::smatch m;
+    std::string log = s.Log();
+    if (!std::regex_search(log, m, std::regex("TCP listener on port ([0-9]+)"))) return 0;
+    return static_cast<std::uint16_t>(std::stoi(m[1]));
+  }
+  // Peak resident memory of the process in KiB.
+  static long PeakKiB(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(f, line))
+      if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+  }
+  int logs_ = 0;
+};
+
+TEST_F(FrontsProcess, TcpClientAgainstTheProgram) {
+  auto s = Start({"-tcp", "-app", "KASA1", "-db=Sklep"});
+  const std::uint16_t port = PortOf(*s);
+  ASSERT_GE(port, 55000) << s->Log();
+  ASSERT_LE(port, 55998);
+  LineClient c(port);
+  ASSERT_TRUE(c.ok());
+  ASSERT_TRUE(c.Send("\n\r\n"));
+  EXPECT_TRUE(c.Silent(100));
+  EXPECT_EQ(c.Ask(R"({"order":"info"})"), R"({"status":"OK","app":"KASA1","baza":"Sklep"})");
+  EXPECT_EQ(c.Ask(R"({"order":"MALUJ"})"), R"({"status":"ERR#03"})");
+  EXPECT_EQ(c.Ask(R"({"params":{"ilosc":2},"fields":[{"nazwa":"Ser"}]})"), R"({"status":"ERR#05"})");
+  EXPECT_EQ(c.Ask(R"({"params":{"ilosc":3,"drukarka":"PDF","format":"/tmp/l.qxs"},"fields":[{"nazwa":"Ser","y":1}]})"),
+            R"({"status":"OK"})");
+  ASSERT_TRUE(s->WaitFor("3 labels waiting")) << s->Log();
+  auto info = nlohmann::json::parse(c.Ask(R"({"Info":1})"))["info"][0];
+  EXPECT_EQ(info["iloscWBuforze"], "3");
+  EXPECT_EQ(info["etykieta"], "/tmp/l.qxs");
+  EXPECT_EQ(info["nieobslugiwaneZmienne"], "y");
+  // "zamknij" answers, then the close prints the labels waiting and ends.
+  EXPECT_EQ(c.Ask(R"({"order":"zamknij"})"), R"({"status":"OK"})");
+  EXPECT_EQ(s->WaitExit(15000ms), 0) << s->Log();
+  EXPECT_NE(s->Log().find("3 labels printed"), std::string::npos) << s->Log();
+}
+
+TEST_F(FrontsProcess, DdeClientAgainstTheProgram) {
+  WriteRegistry("HKEY_LOCAL_MACHINE", SettingsKey() + "\"QXS_GDI\"=\"TRUE:FALSE\"\r\n\r\n");
+  auto s = Start({"-db="});
+  ASSERT_TRUE(s->WaitFor("DDE service QXS_GDI registered")) << s->Log();
+  TMDDEClient c(nullptr);
+  c.SetServiceName("qxs_gdi");
+  c.SetTopicName("ETYKIETY");
+  c.SetConnected(true);
+  ASSERT_TRUE(c.GetConnected());
+  EXPECT_EQ(c.Request("wersja"), "6.1");
+  const AnsiString value = A(" Żółć \\ł\\ ");
+  c.Poke(value, "nazwa");
+  EXPECT_EQ(c.Request("nazwa"), value);
+  auto code = [](auto f) {
+    try {
+      f();
+    } catch (const EMDDEError& e) {
+      return e.VexCode();
+    }
+    return AnsiString("none");
+  };
+  EXPECT_EQ(code([&] { c.Poke("x", "Nazwa"); }), "DDE/C/307/NOTPROCESSED/Nazwa");
+  EXPECT_EQ(code([&] { c.Poke("1", "zajety"); }), "DDE/C/307/NOTPROCESSED/zajety");
+  EXPECT_EQ(code([&] { c.Request("drukarka"); }), "DDE/C/305/NOTPROCESSED/drukarka");
+  EXPECT_EQ(code([&] { c.Execute("MALUJ"); }), "DDE/C/306/NOTPROCESSED/MALUJ");
+  c.Poke("70000", "ilosc");
+  EXPECT_EQ(c.Request("ilosc"), "4464");
+  c.Poke("2", "ilosc");
+  c.Poke("PDF", "drukarka");
+  c.Poke("/tmp/l.qxs", "format");
+  c.Execute("maluj");
+  auto end = std::chrono::steady_clock::now() + 5s;
+  while (c.Request("zajety") != "" && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(c.Request("ile_w_buf"), "2");
+  // "zamknij" prints the labels waiting before the server ends.
+  c.Execute("zamknij");
+  EXPECT_EQ(s->WaitExit(15000ms), 0) << s->Log();
+  EXPECT_NE(s->Log().find("2 labels printed"), std::string::npos) << s->Log();
+}
+
+// Hostile load, bounded and on loopback only: many idle connections,
+// clients that vanish mid-line, invalid UTF-8, deep nesting and a stream of
+// 20 MiB lines from several clients. An info request is answered throughout
+// and the server's memory stays bounded.
+TEST_F(FrontsProcess, HostileLoadOnLoopback) {
+  // Each connection takes a descriptor on both sides.
+  rlimit lim{};
+  getrlimit(RLIMIT_NOFILE, &lim);
+  lim.rlim_cur = std::min<rlim_t>(lim.rlim_max, 4096);
+  setrlimit(RLIMIT_NOFILE, &lim);
+  const int idle = static_cast<int>(std::min<rlim_t>(1000, (lim.rlim_cur - 200) / 2));
+
+  auto s = Start({"-tcp", "-db=obciazenie"});
+  const std::uint16_t port = PortOf(*s);
+  ASSERT_NE(port, 0) << s->Log();
+
+  std::atomic<bool> done{false};
+  std::atomic<int> infoAnswered{0}, infoFailed{0};
+  std::atomic<long> worstMs{0};
+  std::thread monitor([&] {
+    while (!done) {
+      auto t0 = std::chrono::steady_clock::now();
+      LineClient m(port);
+      std::string r = m.Ask(R"({"info":1})", 10000);
+      long ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+      if (r.rfind(R"({"info")", 0) == 0) ++infoAnswered;
+      else ++infoFailed;
+      worstMs = std::max<long>(worstMs, ms);
+      std::this_thread::sleep_for(50ms);
+    }
+  });
+
+  std::vector<std::unique_ptr<LineClient>> held;
+  for (int i = 0; i < idle; ++i) held.push_back(std::make_unique<LineClient>(port));
+  EXPECT_TRUE(std::all_of(held.begin(), held.end(), [](auto& c) { return c->ok(); }));
+
+  std::vector<std::thread> load;
+  // Clients that vanish mid-line, and invalid UTF-8.
+  load.emplace_back([&] {
+    for (int i = 0; i < 200; ++i) {
+      LineClient v(port);
+      v.Send(R"({"params":{"drukarka":"PDF","format":"/l.qxs"},"fields":[{"nazwa":")" + std::string(i * 100, 'a'));
+    }
+    LineClient bad(port);
+    for (int i = 0; i < 50; ++i)
+      EXPECT_EQ(bad.Ask("{\"info\":\"\xc3\x28\xa0\xa1\xf0\x28\x8c\xbc\"}").rfind(R"({"info")", 0), 0u);
+    EXPECT_EQ(bad.Ask("\xff\xfe\xfd"), R"({"status":"ERR#01"})");
+  });
+  // Deep nesting.
+  load.emplace_back([&] {
+    LineClient d(port);
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(d.Ask(deep), R"({"status":"ERR#01"})");
+  });
+  // 20 MiB lines from several clients: nested brackets, over-long lines and
+  // print requests with a long note.
+  const std::string bracketLine = std::string(TCP_MAX_LINE_LENGTH / 2, '[') + std::string(TCP_MAX_LINE_LENGTH / 2, ']');
+  const std::string overLine(TCP_MAX_LINE_LENGTH + 5000, '{');
+  const std::string noteLine = R"({"params":{"drukarka":"PDF","format":"/l.qxs"},"fields":[{"notatki":")" +
+                               std::string(TCP_MAX_LINE_LENGTH - 100, 'n') + R"("}]})";
+  // Kept to four lines from three clients, so that the test takes a few
+  // seconds on two cores: reading a 20 MiB value takes the JSON reader
+  // about a second.
+  for (int k = 0; k < 3; ++k)
+    load.emplace_back([&, k] {
+      LineClient b(port);
+      for (int i = 0; i < (k == 1 ? 2 : 1); ++i) {
+        const std::string& line = k == 0 ? bracketLine : k == 1 ? overLine : noteLine;
+        std::string r = b.Ask(line, 60000);
+        if (k == 0) {
+          EXPECT_EQ(r, R"({"status":"ERR#01"})");
+        } else if (k == 1) {
+          EXPECT_EQ(r, R"({"status":"ERR#06"})");
+        } else {
+          EXPECT_TRUE(r == R"({"status":"OK"})" || r == R"({"status":"ERR#00"})") << r;
+        }
+      }
+    });
+  for (auto& t : load) t.join();
+  // Every held connection is still served.
+  int answered = 0;
+  for (int i = 0; i < idle; i += std::max(1, idle / 20))
+    if (held[static_cast<std::size_t>(i)]->Ask(R"({"x":1})") == R"({"status":"ERR#02"})") ++answered;
+  EXPECT_GE(answered, 20 * 9 / 10);
+  done = true;
+  monitor.join();
+  EXPECT_GT(infoAnswered, 0);
+  EXPECT_EQ(infoFailed, 0);
+  const long peak = PeakKiB(s->Pid());
+  std::cout << "hostile load: " << idle << " idle connections, peak memory " << peak / 1024 << " MiB, slowest info "
+            << worstMs << " ms, " << infoAnswered << " info answers" << std::endl;
+  RecordProperty("peak_memory_mib", static_cast<int>(peak / 1024));
+  EXPECT_LT(peak, 1024L * 1024);  // under 1 GiB
+  EXPECT_EQ(s->WaitExit(0ms), -1) << s->Log();
+}
+
+}  // namespace
