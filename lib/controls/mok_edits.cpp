@@ -96,6 +96,18 @@ bool AeroWithBorder(const TMokAeroLook& look, TCustomEdit* e) {
   return look.draw_style == mokcdsAero && e->BorderStyle() != bsNone;
 }
 
+// Asks for the frame to be repainted along with the contents.
+void InvalidateFrame(TWinControl* c) {
+  if (c->HandleAllocated()) c->Perform(WM_NCPAINT, 0, 0);
+}
+
+// The frame colour follows focus and the enabled state.
+void FrameFollowsState(TWinControl* c, const TMokAeroLook& look, const TMessage& m) {
+  if ((m.Msg == CM_ENTER || m.Msg == CM_EXIT || m.Msg == CM_ENABLEDCHANGED) && look.draw_style == mokcdsAero &&
+      c->HandleAllocated())
+    RedrawWindow(c->Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -110,19 +122,13 @@ void TMokEdit::WidgetCreated() {
 
 void TMokEdit::Invalidate() {
   TEdit::Invalidate();
-  if (HandleAllocated()) Perform(WM_NCPAINT, 0, 0);
+  InvalidateFrame(this);
 }
 
 void TMokEdit::Dispatch(TMessage& m) {
-  if (m.Msg == WM_NCPAINT) {
-    MokWMNCPaint(m);
-    return;
-  }
+  if (m.Msg == WM_NCPAINT) return MokWMNCPaint(m);
   TEdit::Dispatch(m);
-  // The frame colour follows focus and the enabled state.
-  if ((m.Msg == CM_ENTER || m.Msg == CM_EXIT || m.Msg == CM_ENABLEDCHANGED) && look_.draw_style == mokcdsAero &&
-      HandleAllocated())
-    RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+  FrameFollowsState(this, look_, m);
 }
 
 void TMokEdit::MokWMNCPaint(TMessage& m) {
@@ -151,18 +157,13 @@ void TMokMemo::WidgetCreated() {
 
 void TMokMemo::Invalidate() {
   TMemo::Invalidate();
-  if (HandleAllocated()) Perform(WM_NCPAINT, 0, 0);
+  InvalidateFrame(this);
 }
 
 void TMokMemo::Dispatch(TMessage& m) {
-  if (m.Msg == WM_NCPAINT) {
-    MokWMNCPaint(m);
-    return;
-  }
+  if (m.Msg == WM_NCPAINT) return MokWMNCPaint(m);
   TMemo::Dispatch(m);
-  if ((m.Msg == CM_ENTER || m.Msg == CM_EXIT || m.Msg == CM_ENABLEDCHANGED) && look_.draw_style == mokcdsAero &&
-      HandleAllocated())
-    RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+  FrameFollowsState(this, look_, m);
 }
 
 void TMokMemo::MokWMNCPaint(TMessage& m) {
@@ -191,18 +192,13 @@ void TMokDateTimePicker::WidgetCreated() {
 
 void TMokDateTimePicker::Invalidate() {
   TDateTimePicker::Invalidate();
-  if (HandleAllocated()) Perform(WM_NCPAINT, 0, 0);
+  InvalidateFrame(this);
 }
 
 void TMokDateTimePicker::Dispatch(TMessage& m) {
-  if (m.Msg == WM_NCPAINT) {
-    MokWMNCPaint(m);
-    return;
-  }
+  if (m.Msg == WM_NCPAINT) return MokWMNCPaint(m);
   TDateTimePicker::Dispatch(m);
-  if ((m.Msg == CM_ENTER || m.Msg == CM_EXIT || m.Msg == CM_ENABLEDCHANGED) && look_.draw_style == mokcdsAero &&
-      HandleAllocated())
-    RedrawWindow(Handle(), nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+  FrameFollowsState(this, look_, m);
 }
 
 void TMokDateTimePicker::MokWMNCPaint(TMessage& m) {
