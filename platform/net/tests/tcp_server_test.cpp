@@ -1,11 +1,8 @@
 #include "platform/net/tcp_server.h"
 
-#include <arpa/inet.h>
+#include "platform/net/tests/line_client.h"
+
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -15,66 +12,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A plain blocking client on loopback.
-class Client {
- public:
-  explicit Client(std::uint16_t port) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-      ::close(fd_);
-      fd_ = -1;
-    }
-  }
-  ~Client() { Close(); }
-  bool ok() const { return fd_ >= 0; }
-  void Close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-  void Send(const std::string& s) {
-    std::size_t done = 0;
-    while (done < s.size()) {
-      ssize_t n = ::send(fd_, s.data() + done, s.size() - done, MSG_NOSIGNAL);
-      if (n <= 0) return;
-      done += static_cast<std::size_t>(n);
-    }
-  }
-  // One reply line with its CR LF, or "" on time-out or end of stream.
-  std::string ReadLine(int timeoutMs = 5000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-      auto p = buf_.find("\r\n");
-      if (p != std::string::npos) {
-        std::string line = buf_.substr(0, p);
-        buf_.erase(0, p + 2);
-        return line;
-      }
-      int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
-      if (left <= 0) return "";
-      pollfd pf{fd_, POLLIN, 0};
-      if (::poll(&pf, 1, left) <= 0) return "";
-      char tmp[4096];
-      ssize_t n = ::recv(fd_, tmp, sizeof tmp, 0);
-      if (n <= 0) return "";
-      buf_.append(tmp, static_cast<std::size_t>(n));
-    }
-  }
-  // True when the server closed the connection within the time.
-  bool SeesEnd(int timeoutMs = 5000) {
-    pollfd pf{fd_, POLLIN, 0};
-    if (::poll(&pf, 1, timeoutMs) <= 0) return false;
-    char tmp[256];
-    return ::recv(fd_, tmp, sizeof tmp, 0) <= 0;
-  }
-
- private:
-  int fd_ = -1;
-  std::string buf_;
-};
+using Client = LineClient;
 
 // Answers "[line]" per line; an over-long line is dropped to its line feed
 // and answered "TOO LONG".
@@ -196,7 +134,7 @@ TEST(TcpServer, ConnectionsBeyondTheLimitWaitUntilOneEnds) {
   Client third(s.port());
   ASSERT_TRUE(third.ok());  // the backlog takes it
   third.Send("c\n");
-  EXPECT_EQ(third.ReadLine(300), "");
+  EXPECT_EQ(third.ReadLine(300), "<timeout>");
   a.Close();
   EXPECT_EQ(third.ReadLine(), "[c]");
 }

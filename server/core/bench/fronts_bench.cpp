@@ -17,7 +17,7 @@
 #include "server/core/dde_front.h"
 #include "server/core/json_parser.h"
 #include "server/core/tcp_front.h"
-#include "server/core/tests/fronts_test_support.h"
+#include "platform/net/tests/line_client.h"
 
 namespace {
 

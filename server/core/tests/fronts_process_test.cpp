@@ -11,7 +11,7 @@
 #include <regex>
 #include <thread>
 
-#include "fronts_test_support.h"
+#include "platform/net/tests/line_client.h"
 #include "server/core/dde_client.h"
 #include "server/core/tcp_front.h"
 #include "server_process_support.h"

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "fronts_test_support.h"
+#include "platform/net/tests/line_client.h"
 #include "platform/gui/application.h"
 #include "platform/gui/gui_app.h"
 #include "platform/gui/test_support.h"

@@ -1,5 +1,5 @@
 #pragma once
-// A plain blocking TCP client on loopback for the request front tests.
+// A plain blocking TCP client on loopback, for tests of line servers.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -62,6 +62,13 @@ class LineClient {
   std::string Ask(const std::string& line, int timeoutMs = 5000) {
     if (!Send(line + "\n")) return "<closed>";
     return ReadLine(timeoutMs);
+  }
+  // True when the server closed the connection within the time.
+  bool SeesEnd(int timeoutMs = 5000) {
+    pollfd pf{fd_, POLLIN, 0};
+    if (::poll(&pf, 1, timeoutMs) <= 0) return false;
+    char tmp[256];
+    return ::recv(fd_, tmp, sizeof tmp, 0) <= 0;
   }
   // True when nothing arrives within the time.
   bool Silent(int ms) {
