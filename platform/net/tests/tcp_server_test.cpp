@@ -240,7 +240,7 @@ TEST(TcpServer, LongLinesWaitForASlotOfTheirStepShortOnesNever) {
   // A short line is served at once.
   shortOne.Send("abc\n");
   EXPECT_EQ(shortOne.ReadLine(2000), "3");
-  EXPECT_EQ(waiter.ReadLine(300), "");  // still waiting for the slot
+  EXPECT_EQ(waiter.ReadLine(300), "<timeout>");  // still waiting for the slot
   holder.Send("\n");
   EXPECT_EQ(holder.ReadLine(), "300000");
   // Once the holder's handler is back for its next line the slot is free.

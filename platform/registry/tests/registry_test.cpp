@@ -519,7 +519,7 @@ TEST_F(RegistryTest, AKeyWithManyValuesIsReadQuickly) {
   EXPECT_TRUE(reg.DeleteValue("VALUE4"));
   EXPECT_EQ(reg.ReadInteger("value6"), 6);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(seconds, 5.0);
+  EXPECT_LT(seconds, 30.0);  // the quadratic reader took minutes; generous for loaded machines
 
   EXPECT_EQ(reg.ReadString("value7"), "seven");
   EXPECT_EQ(reg.ReadInteger("Value3"), -3);

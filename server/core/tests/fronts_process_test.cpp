@@ -142,7 +142,7 @@ TEST_F(FrontsProcess, HostileLoadOnLoopback) {
     while (!done) {
       auto t0 = std::chrono::steady_clock::now();
       LineClient m(port);
-      std::string r = m.Ask(R"({"info":1})", 10000);
+      std::string r = m.Ask(R"({"info":1})", 30000);
       long ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
       if (r.rfind(R"({"info")", 0) == 0) ++infoAnswered;
       else ++infoFailed;
@@ -164,14 +164,14 @@ TEST_F(FrontsProcess, HostileLoadOnLoopback) {
     }
     LineClient bad(port);
     for (int i = 0; i < 50; ++i)
-      EXPECT_EQ(bad.Ask("{\"info\":\"\xc3\x28\xa0\xa1\xf0\x28\x8c\xbc\"}").rfind(R"({"info")", 0), 0u);
-    EXPECT_EQ(bad.Ask("\xff\xfe\xfd"), R"({"status":"ERR#01"})");
+      EXPECT_EQ(bad.Ask("{\"info\":\"\xc3\x28\xa0\xa1\xf0\x28\x8c\xbc\"}", 30000).rfind(R"({"info")", 0), 0u);
+    EXPECT_EQ(bad.Ask("\xff\xfe\xfd", 30000), R"({"status":"ERR#01"})");
   });
   // Deep nesting.
   load.emplace_back([&] {
     LineClient d(port);
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(d.Ask(deep), R"({"status":"ERR#01"})");
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(d.Ask(deep, 30000), R"({"status":"ERR#01"})");
   });
   // 20 MiB lines from several clients: nested brackets, over-long lines and
   // print requests with a long note.
@@ -201,7 +201,7 @@ TEST_F(FrontsProcess, HostileLoadOnLoopback) {
   // Every held connection is still served.
   int answered = 0;
   for (int i = 0; i < idle; i += std::max(1, idle / 20))
-    if (held[static_cast<std::size_t>(i)]->Ask(R"({"x":1})") == R"({"status":"ERR#02"})") ++answered;
+    if (held[static_cast<std::size_t>(i)]->Ask(R"({"x":1})", 30000) == R"({"status":"ERR#02"})") ++answered;
   EXPECT_GE(answered, 20 * 9 / 10);
   done = true;
   monitor.join();

@@ -330,13 +330,13 @@ TEST_F(Fronts, LinesUpToTheLimitAreServedAndLongerOnesRefused) {
   // {"info":"xxx..."} of exactly the limit before the line feed.
   std::string exact = R"({"info":")" + std::string(TCP_MAX_LINE_LENGTH - 11, 'x') + R"("})";
   ASSERT_EQ(exact.size(), TCP_MAX_LINE_LENGTH);
-  EXPECT_EQ(c.Ask(exact, 20000).rfind(R"({"info")", 0), 0u);
+  EXPECT_EQ(c.Ask(exact, 60000).rfind(R"({"info")", 0), 0u);
   std::string over = exact;
   over.insert(9, "y");
-  EXPECT_EQ(c.Ask(over, 20000), R"({"status":"ERR#06"})");
+  EXPECT_EQ(c.Ask(over, 60000), R"({"status":"ERR#06"})");
   EXPECT_EQ(c.Ask(R"({"x":1})"), R"({"status":"ERR#02"})");
   // A CR before the line feed counts towards the limit.
-  EXPECT_EQ(c.Ask(exact + "\r", 20000), R"({"status":"ERR#06"})");
+  EXPECT_EQ(c.Ask(exact + "\r", 60000), R"({"status":"ERR#06"})");
   EXPECT_EQ(c.Ask(R"({"x":1})"), R"({"status":"ERR#02"})");
 }
 

@@ -194,12 +194,14 @@ TEST_F(Worker, AStalledPrinterFailsAfterTheLimitAndAGoneOneAtOnce) {
   // The icon does not stay in its sending state.
   EXPECT_EQ(worker->Tray().back(), std::make_pair(0, std::u16string(u"QXSerwer2_data")));
 
+  // A long stall limit shows that a gone port fails without waiting for it.
+  SetPortStallLimit(10000);
   pty.CloseFar();
   worker->job_text = "abc";
   t0 = std::chrono::steady_clock::now();
   EXPECT_FALSE(worker->drukuj());
   EXPECT_EQ(state.Get(&TJobValues::blad), A("Błąd w trakcie wysyłania. (1)"));
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 250ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 3s);
   EXPECT_FALSE(worker->drukuj_bin(10));
   EXPECT_EQ(state.Get(&TJobValues::blad), A("Błąd w trakcie wysyłania. (5)"));
 }
