@@ -35,6 +35,11 @@ TBitmap* TMToolPanel::GetOrPrepareBackgroundBmp() {
   if (backgroundPicture_->Graphic() && !backgroundPicture_->Graphic()->Empty())
     c->StretchDraw(TRect(0, 0, w, h), backgroundPicture_->Graphic());
   if (OnDrawLogo) OnDrawLogo(this, c, TRect(0, 0, w, h));
+  // The brush remembers the colour the cache was made with (Invalidate
+  // compares it), whatever the picture or the logo left in it; otherwise a
+  // logo drawn with another brush would rebuild the cache on every repaint.
+  c->Brush()->SetColor(Color());
+  c->Brush()->SetStyle(bsSolid);
   backgroundBmp_ = std::move(bmp);
   return backgroundBmp_.get();
 }

@@ -293,6 +293,10 @@ TEST(ToolPanelLayout, ButtonAndSectionParts) {
   EXPECT_EQ(lines.Count(), 0);
   p->SetLinesOfText(1);
 
+  const int sectionText = p->SectionTextHeight();
+  p->SectionFont()->SetHeight(-30);  // a change of the font object relayouts
+  EXPECT_GT(p->SectionTextHeight(), sectionText);
+
   TRect sym;
   p->SetSectionHeight(20);
   p->GetSectionSymbolPart(sym);
@@ -401,6 +405,23 @@ TEST(ToolPanelPaint, GlowLevelsAndEdges) {
   f.panel->SetPressFlash(false);
 }
 
+TEST(ToolPanelPaint, ItemStateChangesOnlyItsOwnPixels) {
+  PaintedPanel f;
+  const Snapshot before = Grab(f.panel);
+  f.panel->SetHotBtnIdx(2);
+  ASSERT_EQ(f.panel->GetHotBtnIdx(), 2);
+  const Snapshot after = Grab(f.panel);
+  const TRect r = f.RectOf(2);
+  int changed = 0;
+  for (int y = 0; y < before.Height; ++y)
+    for (int x = 0; x < before.Width; ++x)
+      if (before.Pixel(x, y) != after.Pixel(x, y)) {
+        ++changed;
+        EXPECT_TRUE(x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom) << x << "," << y;
+      }
+  EXPECT_GT(changed, 0);
+}
+
 TEST(ToolPanelPaint, BackgroundPictureLogoAndColour) {
   PaintedPanel f;
   auto bmp = std::make_unique<TBitmap>(4, 4);
@@ -420,6 +441,11 @@ TEST(ToolPanelPaint, BackgroundPictureLogoAndColour) {
   Snapshot s = Grab(f.panel);
   EXPECT_EQ(s.Pixel(1, 1), RGB(0, 120, 0));
   EXPECT_EQ(s.Pixel(f.panel->ClientWidth() - 3, f.panel->ClientHeight() - 3), clRed);
+  EXPECT_EQ(logos, before + 1);
+  // A repaint with nothing changed reuses the cache, though the logo left
+  // another brush colour in it.
+  f.panel->Invalidate();
+  s = Grab(f.panel);
   EXPECT_EQ(logos, before + 1);
   f.panel->SetBackgroundPicture(nullptr);
   f.panel->SetColor(RGB(250, 240, 10));
@@ -506,6 +532,7 @@ TEST(ToolPanelStream, PublishedRoundTrip) {
   a.SetBgStdColor(clRed);
   a.SetBgDropTargetColor(clNone);
   a.SetEnableBtnPlacement(false);
+  a.SectionFont()->SetHeight(-21);
   TMToolPanelButton* s = a.Buttons()->Add();
   s->SetTitle("Files");
   s->SetIsSection(true);
@@ -523,6 +550,7 @@ TEST(ToolPanelStream, PublishedRoundTrip) {
     EXPECT_EQ(c.BgStdColor(), clRed);
     EXPECT_EQ(c.BgDropTargetColor(), clNone);
     EXPECT_FALSE(c.EnableBtnPlacement());
+    EXPECT_EQ(c.SectionFont()->Height(), -21);
     ASSERT_EQ(c.Buttons()->Count(), 2);
     EXPECT_TRUE(c.Buttons()->GetButtons(0)->GetIsCollapsedSection());
     EXPECT_EQ(c.Buttons()->GetButtons(0)->Name(), "Files");
