@@ -163,8 +163,12 @@ class TMToolPanel : public TMAutoScrollingControl {
   void SectionFontChange(TObject* sender);
   void SetRelayoutInt(int& field, int value);
   void SetRepaintInt(int& field, int value);
-  // Draws one item (or the ghost) on the work bitmap.
-  void PaintItem(TBitmap* work, TMToolPanelButton* item, TRect r, TColor color, bool drawSymbol);
+  enum TItemPaintPhase { ppGlow, ppDrawing, ppAll };
+  // Draws one item (or the ghost) on the work bitmap: its glow, its
+  // symbol, icon and text, or both.
+  void PaintItem(TBitmap* work, TMToolPanelButton* item, TRect r, TColor color, bool drawSymbol,
+                 TItemPaintPhase phase);
+  void Glow(TBitmap* work, const TRect& r, const TRect& symbol, const TRect& icon, const TRect& text, TColor color);
   void BlendDropTarget(TBitmap* work, TRect t);
 
   std::unique_ptr<TMToolPanelButtons> buttons_;

@@ -110,17 +110,8 @@ void TMToolPanel::SetClipRect(TCanvas* canvas, const TRect& r) {
 // ---------------------------------------------------------------------------
 // Painting.
 
-void TMToolPanel::PaintItem(TBitmap* work, TMToolPanelButton* item, TRect r, TColor color, bool drawSymbol) {
-  TCanvas* c = work->Canvas();
-  TStringList lines;
-  TVexListOfIntegers xs(16), ys(16);
-  TRect symbol, icon, text, underline;
-  TPoint pos;
-  PrepareForButtonPainting(c, symbol, icon, pos, text, &lines, &xs, &ys, underline, r, item->IsSection(),
-                           item->Title(), item->GetEnabled());
-  if (!drawSymbol) SetRectNull(symbol);
-
-  // The glow, on the rows of the 24-bit work bitmap.
+void TMToolPanel::Glow(TBitmap* work, const TRect& r, const TRect& symbol, const TRect& icon, const TRect& text,
+                       TColor color) {
   int red, green, blue;
   ComputeRGBChannels(red, green, blue, ColorToRGB(color));
   const int x0 = std::max(0, r.Left), x1 = std::min(work->Width(), r.Right);
@@ -135,6 +126,23 @@ void TMToolPanel::PaintItem(TBitmap* work, TMToolPanelButton* item, TRect r, TCo
       p[1] = static_cast<std::uint8_t>(CombineColorChannel(p[1], green, i));
       p[2] = static_cast<std::uint8_t>(CombineColorChannel(p[2], red, i));
     }
+  }
+}
+
+void TMToolPanel::PaintItem(TBitmap* work, TMToolPanelButton* item, TRect r, TColor color, bool drawSymbol,
+                            TItemPaintPhase phase) {
+  TCanvas* c = work->Canvas();
+  TStringList lines;
+  TVexListOfIntegers xs(16), ys(16);
+  TRect symbol, icon, text, underline;
+  TPoint pos;
+  PrepareForButtonPainting(c, symbol, icon, pos, text, &lines, &xs, &ys, underline, r, item->IsSection(),
+                           item->Title(), item->GetEnabled());
+  if (!drawSymbol) SetRectNull(symbol);
+
+  if (phase != ppDrawing) {
+    Glow(work, r, symbol, icon, text, color);
+    if (phase == ppGlow) return;
   }
   c->Brush()->SetColor(color);
   c->Brush()->SetStyle(bsSolid);
@@ -217,15 +225,20 @@ void TMToolPanel::Paint() {
 
   const int sel = GetSelBtn();
   const int hot = GetHotBtnIdx();
-  for (int i = 0; i < buttons_->Count(); ++i) {
-    TMToolPanelButton* item = buttons_->GetButtons(i);
-    TRect r;
-    if (!item->GetTotalRect(r)) continue;
-    TotalRect2ClientRect(r);
-    if (!Touches(r, u)) continue;
-    MoveRectByDist(r, -u.Left, -u.Top);
-    const int level = i == sel ? (pressFlash_ ? 100 : 75) : i == hot ? 25 : 0;
-    PaintItem(&work, item, r, VexShiftColor(bgStdColor_, bgSelColor_, level, 0), true);
+  // Items never overlap, so every glow (on the bitmap's rows) comes first
+  // and every canvas drawing after: the bitmap changes between its row and
+  // its canvas form twice per repaint, not twice per item.
+  for (TItemPaintPhase phase : {ppGlow, ppDrawing}) {
+    for (int i = 0; i < buttons_->Count(); ++i) {
+      TMToolPanelButton* item = buttons_->GetButtons(i);
+      TRect r;
+      if (!item->GetTotalRect(r)) continue;
+      TotalRect2ClientRect(r);
+      if (!Touches(r, u)) continue;
+      MoveRectByDist(r, -u.Left, -u.Top);
+      const int level = i == sel ? (pressFlash_ ? 100 : 75) : i == hot ? 25 : 0;
+      PaintItem(&work, item, r, VexShiftColor(bgStdColor_, bgSelColor_, level, 0), true, phase);
+    }
   }
 
   if (dragMode_) {
@@ -233,7 +246,7 @@ void TMToolPanel::Paint() {
       TRect g = ghostRect_;
       MoveRectByDist(g, -u.Left, -u.Top);
       PaintItem(&work, buttons_->GetButtons(sel), g, IsRectNull(dropRect_) ? bgNoDropColor_ : bgDropColor_,
-                false);
+                false, ppAll);
     }
     if (!IsRectNull(dropRect_) && Touches(dropRect_, u) && bgDropTargetColor_ != clNone) {
       TRect t = dropRect_;
