@@ -136,8 +136,10 @@ void TMToolPanel::PaintItem(TBitmap* work, TMToolPanelButton* item, TRect r, TCo
   TVexListOfIntegers xs(16), ys(16);
   TRect symbol, icon, text, underline;
   TPoint pos;
-  PrepareForButtonPainting(c, symbol, icon, pos, text, &lines, &xs, &ys, underline, r, item->IsSection(),
-                           item->Title(), item->GetEnabled());
+  // The glow pass measures on the window's canvas: measuring on the work
+  // bitmap would turn its rows back into a picture for every item.
+  PrepareForButtonPainting(phase == ppGlow ? Canvas() : c, symbol, icon, pos, text, &lines, &xs, &ys, underline, r,
+                           item->IsSection(), item->Title(), item->GetEnabled());
   if (!drawSymbol) SetRectNull(symbol);
 
   if (phase != ppDrawing) {
