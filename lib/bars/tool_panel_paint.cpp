@@ -220,8 +220,11 @@ void TMToolPanel::Paint() {
   const TRect u = Canvas()->ClipRect();
   if (IsRectNull(u)) return;
   TBitmap* background = GetOrPrepareBackgroundBmp();
-  TBitmap work(u.Width(), u.Height());
+  // The format first, while the bitmap is still empty: nothing to convert.
+  TBitmap work;
   work.SetPixelFormat(pf24bit);
+  work.SetWidth(u.Width());
+  work.SetHeight(u.Height());
   work.Canvas()->SetCopyMode(SRCCOPY);
   work.Canvas()->CopyRect(TRect(0, 0, u.Width(), u.Height()), background->Canvas(), u);
 
