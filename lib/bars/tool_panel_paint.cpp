@@ -1,6 +1,7 @@
 // The tool panel's background cache, glow and painting.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "lib/bars/tool_panel.h"
 #include "lib/controls/mok_painters.h"
@@ -226,7 +227,15 @@ void TMToolPanel::Paint() {
   work.SetWidth(u.Width());
   work.SetHeight(u.Height());
   work.Canvas()->SetCopyMode(SRCCOPY);
-  work.Canvas()->CopyRect(TRect(0, 0, u.Width(), u.Height()), background->Canvas(), u);
+  // Row by row: both are 24-bit, and the glow works on rows next.
+  const TRect from(std::max(0, u.Left), std::max(0, u.Top), std::min(background->Width(), u.Right),
+                   std::min(background->Height(), u.Bottom));
+  if (from.Width() == u.Width() && from.Height() == u.Height() && background->PixelFormat() == pf24bit) {
+    for (int y = 0; y < u.Height(); ++y)
+      std::memcpy(work.ScanLine(y), background->ScanLine(u.Top + y) + 3 * u.Left, 3 * static_cast<size_t>(u.Width()));
+  } else {
+    work.Canvas()->CopyRect(TRect(0, 0, u.Width(), u.Height()), background->Canvas(), u);
+  }
 
   const int sel = GetSelBtn();
   const int hot = GetHotBtnIdx();
