@@ -224,8 +224,7 @@ void TMToolPanel::Paint() {
   // The format first, while the bitmap is still empty: nothing to convert.
   TBitmap work;
   work.SetPixelFormat(pf24bit);
-  work.SetWidth(u.Width());
-  work.SetHeight(u.Height());
+  work.SetSize(u.Width(), u.Height());
   work.Canvas()->SetCopyMode(SRCCOPY);
   // Row by row: both are 24-bit, and the glow works on rows next.
   const TRect from(std::max(0, u.Left), std::max(0, u.Top), std::min(background->Width(), u.Right),
