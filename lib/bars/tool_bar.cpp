@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "lib/bars/tool_panel.h"
 #include "platform/gui/application.h"
 #include "platform/gui/gdi.h"
 
@@ -534,4 +535,7 @@ void TMToolBar::DragCancel() {
   if (OnDragCancel) OnDragCancel(this);
 }
 
-void RegisterBarsClasses() { RegisterClasses<TMToolBar, TMToolIcon, TMToolButton, TImageList>(); }
+void RegisterBarsClasses() {
+  RegisterClasses<TMToolBar, TMToolIcon, TMToolButton, TImageList>();
+  RegisterToolPanelClasses();
+}

@@ -1,0 +1,272 @@
+// The tool panel's background cache, glow and painting.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "lib/bars/tool_panel.h"
+#include "lib/controls/mok_painters.h"
+#include "lib/foundation/class_tools.h"
+#include "platform/gui/canvas.h"
+#include "platform/gui/gdi.h"
+#include "platform/rtl/conversions.h"
+#include "platform/rtl/string_list.h"
+
+namespace {
+
+bool Touches(const TRect& r, const TRect& u) {
+  return r.Right >= u.Left && u.Right >= r.Left && r.Bottom >= u.Top && u.Bottom >= r.Top;
+}
+
+}  // namespace
+
+TBitmap* TMToolPanel::GetOrPrepareBackgroundBmp() {
+  int w = 1, h = 1;
+  if (HandleAllocated() && Visible()) {
+    w = std::max(1, ClientWidth());
+    h = std::max(1, ClientHeight());
+  }
+  if (backgroundBmp_ && backgroundBmp_->Width() == w && backgroundBmp_->Height() == h) return backgroundBmp_.get();
+  backgroundBmp_.reset();
+  auto bmp = std::make_unique<TBitmap>(w, h);
+  bmp->SetPixelFormat(pf24bit);
+  TCanvas* c = bmp->Canvas();
+  c->Brush()->SetColor(Color());
+  c->Brush()->SetStyle(bsSolid);
+  c->FillRect(TRect(0, 0, w, h));
+  if (backgroundPicture_->Graphic() && !backgroundPicture_->Graphic()->Empty())
+    c->StretchDraw(TRect(0, 0, w, h), backgroundPicture_->Graphic());
+  if (OnDrawLogo) OnDrawLogo(this, c, TRect(0, 0, w, h));
+  // The brush remembers the colour the cache was made with (Invalidate
+  // compares it), whatever the picture or the logo left in it; otherwise a
+  // logo drawn with another brush would rebuild the cache on every repaint.
+  c->Brush()->SetColor(Color());
+  c->Brush()->SetStyle(bsSolid);
+  backgroundBmp_ = std::move(bmp);
+  return backgroundBmp_.get();
+}
+
+void TMToolPanel::Invalidate() {
+  // A new panel colour rebuilds the cache.
+  if (HandleAllocated() && backgroundBmp_ &&
+      ColorToRGB(backgroundBmp_->Canvas()->Brush()->Color()) != ColorToRGB(Color()))
+    DestroyBackgroundBmp();
+  TMAutoScrollingControl::Invalidate();
+}
+
+// ---------------------------------------------------------------------------
+// Glow and colour arithmetic.
+
+int TMToolPanel::DistanceToNearestPointOutsideRect(int x, int y, const TRect& r) {
+  const int d = std::min({x - r.Left + 1, r.Right - x, y - r.Top + 1, r.Bottom - y});
+  return std::max(0, d);
+}
+
+int TMToolPanel::DistanceToNearestPointInsideRect(int x, int y, const TRect& r) {
+  int dx = r.Left - x;
+  if (dx <= 0) dx = x - r.Right + 1;
+  dx = std::max(0, dx);
+  int dy = r.Top - y;
+  if (dy <= 0) dy = y - r.Bottom + 1;
+  dy = std::max(0, dy);
+  if (dx == 0) return dy;
+  if (dy == 0) return dx;
+  return static_cast<int>(std::sqrt(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy) + 0.5);
+}
+
+int TMToolPanel::ComputeBgIntensity(int x, int y, const TRect& item, const TRect& symbol, const TRect& icon,
+                                    const TRect& text) {
+  const int c = DistanceToNearestPointOutsideRect(x, y, item);
+  if (c <= 0) return 0;
+  int d = 10000;
+  if (!IsRectNull(symbol)) d = std::min(10000, DistanceToNearestPointInsideRect(x, y, symbol));
+  if (!IsRectNull(icon) && d > 0) d = std::min(d, DistanceToNearestPointInsideRect(x, y, icon));
+  if (!IsRectNull(text) && d > 0) d = std::min(d, DistanceToNearestPointInsideRect(x, y, text));
+  return d > 0 ? c * 100 / (c + d) : 100;
+}
+
+int TMToolPanel::ComputeDropTargetBgIntensity(int x, int y, const TRect& r) {
+  const int half = std::min(r.Height() / 2, r.Width() / 2);
+  if (half <= 0) return 0;
+  const int e = DistanceToNearestPointOutsideRect(x, y, r);
+  return e > 0 ? e * 50 / half : 0;
+}
+
+void TMToolPanel::ComputeRGBChannels(int& red, int& green, int& blue, TColor color) {
+  red = color & 0xFF;
+  green = (color >> 8) & 0xFF;
+  blue = (color >> 16) & 0xFF;
+}
+
+int TMToolPanel::CombineColorChannel(int oldValue, int target, int percent) {
+  const int p = std::clamp(percent, 0, 100);
+  return std::clamp((oldValue * (100 - p) + target * p) / 100, 0, 255);
+}
+
+void TMToolPanel::SetClipRect(TCanvas* canvas, const TRect& r) {
+  HRGN rgn = CreateRectRgn(r.Left, r.Top, r.Right, r.Bottom);
+  SelectClipRgn(canvas->Handle(), rgn);
+  DeleteObject(rgn);
+}
+
+// ---------------------------------------------------------------------------
+// Painting.
+
+void TMToolPanel::Glow(TBitmap* work, const TRect& r, const TRect& symbol, const TRect& icon, const TRect& text,
+                       TColor color) {
+  int red, green, blue;
+  ComputeRGBChannels(red, green, blue, ColorToRGB(color));
+  const int x0 = std::max(0, r.Left), x1 = std::min(work->Width(), r.Right);
+  const int y0 = std::max(0, r.Top), y1 = std::min(work->Height(), r.Bottom);
+  for (int y = y0; y < y1; ++y) {
+    std::uint8_t* row = work->ScanLine(y);
+    for (int x = x0; x < x1; ++x) {
+      const int i = ComputeBgIntensity(x, y, r, symbol, icon, text);
+      if (i <= 0) continue;
+      std::uint8_t* p = row + 3 * x;
+      p[0] = static_cast<std::uint8_t>(CombineColorChannel(p[0], blue, i));
+      p[1] = static_cast<std::uint8_t>(CombineColorChannel(p[1], green, i));
+      p[2] = static_cast<std::uint8_t>(CombineColorChannel(p[2], red, i));
+    }
+  }
+}
+
+void TMToolPanel::PaintItem(TBitmap* work, TMToolPanelButton* item, TRect r, TColor color, bool drawSymbol,
+                            TItemPaintPhase phase) {
+  TCanvas* c = work->Canvas();
+  TStringList lines;
+  TVexListOfIntegers xs(16), ys(16);
+  TRect symbol, icon, text, underline;
+  TPoint pos;
+  // The glow pass measures on the window's canvas: measuring on the work
+  // bitmap would turn its rows back into a picture for every item.
+  PrepareForButtonPainting(phase == ppGlow ? Canvas() : c, symbol, icon, pos, text, &lines, &xs, &ys, underline, r,
+                           item->IsSection(), item->Title(), item->GetEnabled());
+  if (!drawSymbol) SetRectNull(symbol);
+
+  if (phase != ppDrawing) {
+    Glow(work, r, symbol, icon, text, color);
+    if (phase == ppGlow) return;
+  }
+  c->Brush()->SetColor(color);
+  c->Brush()->SetStyle(bsSolid);
+
+  if (item->IsSection() && drawSymbol && !IsRectNull(symbol))
+    TMokComboBox::PaintFunctionBtn(c, symbol, item->GetIsCollapsedSection() ? fbsTreeCollapsed : fbsTreeExpanded,
+                                   clNone, clNone, clNone, c->Font()->Color(), 0, false, false, false, false);
+
+  if (!item->IsSection() && !IsRectNull(icon) && pictureList_) {
+    AnsiString name = Trim(item->PictureName());
+    if (name.empty()) name = Trim(item->Name());
+    TMNamedPicture* picture = pictureList_->FindPicture(name);
+    if (picture && picture->Picture()->Graphic() && !picture->Picture()->Graphic()->Empty()) {
+      const TRect s(std::max(0, icon.Left - pos.x), std::max(0, icon.Top - pos.y),
+                    std::min(iconWidth_, icon.Right - pos.x), std::min(iconHeight_, icon.Bottom - pos.y));
+      const TRect d(std::max(pos.x, icon.Left), std::max(pos.y, icon.Top),
+                    std::max(pos.x, icon.Left) + s.Width(), std::max(pos.y, icon.Top) + s.Height());
+      if (!IsRectNull(s) && !IsRectNull(d)) {
+        TBitmap* bmp = picture->GetBmpRes(item->GetEnabled() ? 0 : 1, color, iconWidth_, iconHeight_);
+        if (bmp) c->CopyRect(d, bmp->Canvas(), s);
+      }
+    }
+  }
+
+  if (!IsRectNull(text) && lines.Count() > 0) {
+    SetClipRect(c, text);
+    try {
+      const int n = std::min({lines.Count(), xs.GetCount(), ys.GetCount()});
+      for (int i = 0; i < n; ++i) c->TextOut(xs.GetValues(i), ys.GetValues(i), lines[i]);
+      if (!IsRectNull(underline)) {
+        const TColor oldColor = c->Brush()->Color();
+        const TBrushStyle oldStyle = c->Brush()->Style();
+        try {
+          c->Brush()->SetColor(c->Font()->Color());
+          c->Brush()->SetStyle(bsSolid);
+          c->FillRect(underline);
+        } catch (...) {
+          c->Brush()->SetColor(oldColor);
+          c->Brush()->SetStyle(oldStyle);
+          throw;
+        }
+        c->Brush()->SetColor(oldColor);
+        c->Brush()->SetStyle(oldStyle);
+      }
+    } catch (...) {
+      SelectClipRgn(c->Handle(), nullptr);
+      throw;
+    }
+    SelectClipRgn(c->Handle(), nullptr);
+  }
+}
+
+void TMToolPanel::BlendDropTarget(TBitmap* work, TRect t) {
+  int red, green, blue;
+  ComputeRGBChannels(red, green, blue, ColorToRGB(bgDropTargetColor_));
+  const int x0 = std::max(0, t.Left), x1 = std::min(work->Width(), t.Right);
+  const int y0 = std::max(0, t.Top), y1 = std::min(work->Height(), t.Bottom);
+  for (int y = y0; y < y1; ++y) {
+    std::uint8_t* row = work->ScanLine(y);
+    for (int x = x0; x < x1; ++x) {
+      const int i = ComputeDropTargetBgIntensity(x, y, t);
+      if (i <= 0) continue;
+      std::uint8_t* p = row + 3 * x;
+      p[0] = static_cast<std::uint8_t>(CombineColorChannel(p[0], blue, i));
+      p[1] = static_cast<std::uint8_t>(CombineColorChannel(p[1], green, i));
+      p[2] = static_cast<std::uint8_t>(CombineColorChannel(p[2], red, i));
+    }
+  }
+}
+
+void TMToolPanel::Paint() {
+  TMAutoScrollingControl::Paint();
+  const TRect u = Canvas()->ClipRect();
+  if (IsRectNull(u)) return;
+  TBitmap* background = GetOrPrepareBackgroundBmp();
+  // The format first, while the bitmap is still empty: nothing to convert.
+  TBitmap work;
+  work.SetPixelFormat(pf24bit);
+  work.SetSize(u.Width(), u.Height());
+  work.Canvas()->SetCopyMode(SRCCOPY);
+  // Row by row: both are 24-bit, and the glow works on rows next.
+  const TRect from(std::max(0, u.Left), std::max(0, u.Top), std::min(background->Width(), u.Right),
+                   std::min(background->Height(), u.Bottom));
+  if (from.Width() == u.Width() && from.Height() == u.Height() && background->PixelFormat() == pf24bit) {
+    for (int y = 0; y < u.Height(); ++y)
+      std::memcpy(work.ScanLine(y), background->ScanLine(u.Top + y) + 3 * u.Left, 3 * static_cast<size_t>(u.Width()));
+  } else {
+    work.Canvas()->CopyRect(TRect(0, 0, u.Width(), u.Height()), background->Canvas(), u);
+  }
+
+  const int sel = GetSelBtn();
+  const int hot = GetHotBtnIdx();
+  // Items never overlap, so every glow (on the bitmap's rows) comes first
+  // and every canvas drawing after: the bitmap changes between its row and
+  // its canvas form twice per repaint, not twice per item.
+  for (TItemPaintPhase phase : {ppGlow, ppDrawing}) {
+    for (int i = 0; i < buttons_->Count(); ++i) {
+      TMToolPanelButton* item = buttons_->GetButtons(i);
+      TRect r;
+      if (!item->GetTotalRect(r)) continue;
+      TotalRect2ClientRect(r);
+      if (!Touches(r, u)) continue;
+      MoveRectByDist(r, -u.Left, -u.Top);
+      const int level = i == sel ? (pressFlash_ ? 100 : 75) : i == hot ? 25 : 0;
+      PaintItem(&work, item, r, VexShiftColor(bgStdColor_, bgSelColor_, level, 0), true, phase);
+    }
+  }
+
+  if (dragMode_) {
+    if (sel >= 0 && !IsRectNull(ghostRect_) && Touches(ghostRect_, u)) {
+      TRect g = ghostRect_;
+      MoveRectByDist(g, -u.Left, -u.Top);
+      PaintItem(&work, buttons_->GetButtons(sel), g, IsRectNull(dropRect_) ? bgNoDropColor_ : bgDropColor_,
+                false, ppAll);
+    }
+    if (!IsRectNull(dropRect_) && Touches(dropRect_, u) && bgDropTargetColor_ != clNone) {
+      TRect t = dropRect_;
+      MoveRectByDist(t, -u.Left, -u.Top);
+      BlendDropTarget(&work, t);
+    }
+  }
+  Canvas()->SetCopyMode(SRCCOPY);
+  Canvas()->Draw(u.Left, u.Top, &work);
+}
