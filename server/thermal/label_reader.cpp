@@ -151,7 +151,7 @@ void TLabelMain::DownloadFailed(const AnsiString& why) {
 bool TLabelMain::DownloadPictures() {
   job_text = ClearPicturesCommand();
   if (!drukuj()) {
-    DownloadFailed("Nie mogę wyczyścić grafiki w drukarce");
+    DownloadFailed(Utf8ToAnsi("Nie mogę wyczyścić grafiki w drukarce"));
     return false;
   }
   for (int i = 0; i < elements_cnt; ++i) {

@@ -94,6 +94,9 @@ inline Parse Read(const std::string& s) {
       c.kind = Command::Immediate;
       c.text = s.substr(i + 1, 1);
       i += 2;
+      // A line end after it is ignored, as between any two commands.
+      if (i < s.size() && s[i] == '\r') ++i;
+      if (i < s.size() && s[i] == '\n') ++i;
       out.commands.push_back(c);
       continue;
     }
