@@ -315,3 +315,21 @@ TEST_F(JobFixture, WideBarsBeyondNineUseLetters) {
   EXPECT_EQ(PaintOne(b), "");
   EXPECT_FALSE(ctx.blad.empty());
 }
+
+TEST(ThermalElements, NarrowDotsAndLetters) {
+  // SC0..SC10, then SC11 (13 mils x 0.60) by the same rule.
+  const std::array<std::uint8_t, 12> dots{2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 6, 2};
+  EXPECT_EQ(NarrowDots(8), dots);
+  EXPECT_EQ(bez_pol(165), 'A');
+  EXPECT_EQ(bez_pol(191), 'z');
+  EXPECT_EQ(bez_pol(164), 164);
+  EXPECT_EQ(bez_pol(65), 65);
+  Mok m;
+  EXPECT_EQ(m.max_length, 10);
+  m.max_length = 80;  // more than the editor gives: 50 count
+  EXPECT_EQ(m.MeasuringString(std::string(70, 'x')).size(), 50u);
+  Barcode b;
+  EXPECT_EQ(b.ratio, 10);
+  EXPECT_EQ(b.description_39, 2);
+  EXPECT_EQ(b.module_mils, 20);
+}
