@@ -1,6 +1,7 @@
 #include "server/thermal/thermal_program.h"
 
 #include "platform/gui/application.h"
+#include "server/core/request_fronts.h"
 #include "server/core/server_program.h"
 #include "server/thermal/thermal_form.h"
 #include "server/thermal/thermal_forms.h"
@@ -29,6 +30,6 @@ int WinMain(int argc, char** argv, const TThermalProgram& program) {
     if (make) return make(form);
     return std::make_unique<thermal::TMain>(&form, *build);
   };
-  // The request fronts are the shell's.
+  shell.MakeFronts = program.MakeFronts ? program.MakeFronts : RequestFrontsFactory(TFrontsPolicy::Thermal());
   return RunPrintServer(argc, argv, shell);
 }

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include "server/core/server_seams.h"
 #include "server/thermal/print_worker.h"
 #include "server/thermal/thermal_build.h"
 
@@ -25,6 +26,9 @@ struct TThermalProgram {
   const TThermalBuild* build = &THERMAL_DPL;
   // The build's print worker; null: the frame alone (sends no job text).
   std::function<std::unique_ptr<thermal::TMain>(TQXSerwer& form)> MakeWorker;
+  // The request fronts; null: the real DDE and TCP fronts of the thermal
+  // builds.
+  TFrontsFactory MakeFronts;
   // Runs once the forms exist and the worker runs (test programs).
   std::function<void()> AfterForms;
 };

@@ -93,6 +93,10 @@ class ThermalProcess : public ThermalTest {
   void SetUp() override {
     ThermalTest::SetUp();
     std::filesystem::create_directories(dir_ / "dde");
+    // The servers run their real DDE front, which takes only a folder no
+    // other user can enter.
+    std::filesystem::permissions(dir_ / "dde", std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
     setenv("QX_DDE_DIR", (dir_ / "dde").c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
   }
