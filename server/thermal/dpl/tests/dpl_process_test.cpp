@@ -5,7 +5,7 @@
 #include <regex>
 
 #include "platform/comm/pty_pair.h"
-#include "server/core/tests/fronts_test_support.h"
+#include "platform/net/tests/line_client.h"
 #include "server/core/tests/server_process_support.h"
 #include "server/thermal/dpl/tests/dpl_reference_reader.h"
 #include "server/thermal/dpl/tests/label_support.h"
