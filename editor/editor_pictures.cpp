@@ -1,7 +1,10 @@
 #include "editor/editor_pictures.h"
 
 #include "platform/gui/bitmap.h"
+#include "platform/gui/application.h"
 #include "platform/gui/canvas.h"
+
+#include <utility>
 
 namespace {
 
@@ -108,4 +111,51 @@ std::unique_ptr<TPicture> PanelPicture(const AnsiString& name) {
   s.Line(3, 8, 13, 8, color, second ? 3 : 2);
   if (add) s.Line(8, 3, 8, 13, color, second ? 3 : 2);
   return s.Done();
+}
+
+TToolCursorPicture ToolCursorPicture(const AnsiString& name) {
+  static const char* const kNames[] = {"TEXT_CURSOR", "MOK_CURSOR", "IMAGE_CURSOR",
+                                       "SHAPE_CURSOR", "LINE_CURSOR", "BARCODE_CURSOR"};
+  int which = -1;
+  for (int i = 0; i < 6; ++i)
+    if (name == kNames[i]) which = i;
+  if (which < 0) return {};
+  // A cross-hair with its hot spot in the middle, and beside it a small
+  // sign of the tool, black on white.
+  auto bmp = std::make_unique<TBitmap>(32, 32);
+  bmp->SetMonochrome(true);
+  TCanvas* c = bmp->Canvas();
+  c->Brush()->SetStyle(bsSolid);
+  c->Brush()->SetColor(clWhite);
+  c->FillRect(Rect(0, 0, 32, 32));
+  c->Pen()->SetColor(clBlack);
+  c->MoveTo(8, 0);
+  c->LineTo(8, 17);
+  c->MoveTo(0, 8);
+  c->LineTo(17, 8);
+  c->Brush()->SetStyle(bsClear);
+  switch (which) {
+    case 0: c->MoveTo(19, 14); c->LineTo(29, 14); c->MoveTo(24, 14); c->LineTo(24, 28); break;     // T
+    case 1: c->Rectangle(17, 16, 31, 26); c->MoveTo(19, 21); c->LineTo(29, 21); break;             // field
+    case 2: c->Rectangle(17, 15, 31, 29); c->MoveTo(18, 28); c->LineTo(23, 20); c->LineTo(30, 28); break;
+    case 3: c->Rectangle(17, 16, 31, 28); break;                                                   // shape
+    case 4: c->MoveTo(17, 29); c->LineTo(30, 16); break;                                           // line
+    default: for (int x = 18; x < 31; x += 3) { c->MoveTo(x, 16); c->LineTo(x, 29); } break;       // bars
+  }
+  auto pic = std::make_unique<TPicture>();
+  pic->SetGraphic(bmp.get());
+  return {std::move(pic), 8, 8};
+}
+
+void RegisterToolCursors() {
+  const std::pair<int, const char*> table[] = {
+      {TEXT_CURSOR, "TEXT_CURSOR"},   {MOK_CURSOR, "MOK_CURSOR"},   {IMAGE_CURSO, "IMAGE_CURSOR"},
+      {SHAPE_CURSOR, "SHAPE_CURSOR"}, {LINE_CURSOR, "LINE_CURSOR"}, {BARCODE_CURSOR, "BARCODE_CURSOR"},
+      {GRAPHICS_CURSOR, "GRAPHICS_CURSOR"}};
+  for (const auto& [index, name] : table) {
+    TToolCursorPicture cursor = ToolCursorPicture(name);
+    if (!cursor.picture) continue;  // no picture: the default cursor shows
+    HCURSOR handle = CreateCursorFromGraphic(cursor.picture->Graphic(), cursor.hot_x, cursor.hot_y);
+    if (handle) Screen->SetCursors(index, handle);
+  }
 }

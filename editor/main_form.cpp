@@ -296,6 +296,7 @@ void TFrmQXEdytor::Localise() {
 
 void TFrmQXEdytor::FormCreate(TObject* sender) {
   sb_erase->SetEnabled(false);
+  RegisterToolCursors();
   modified = 0;
   save_ver = 61;
   binaria = ReadInstallFolder();
@@ -361,6 +362,7 @@ void TFrmQXEdytor::sb_newClick(TObject*) {
   current_field_id = 1;
   sb_put->SetEnabled(true);
   sb_erase->SetEnabled(false);
+  RegisterToolCursors();
   modified = 0;
 
   TLabelDocument fresh;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 
+#include "editor/editor_pictures.h"
 #include "editor/editor_program.h"
 #include "editor/main_form.h"
 #include "editor_fixture.h"
@@ -17,6 +18,7 @@
 #include "platform/gui/test_support.h"
 #include "platform/system/handles.h"
 #include "platform/system/named_mutex.h"
+#include "platform/system/process.h"
 
 using namespace qx::gui::testing;
 
@@ -331,4 +333,29 @@ TEST_F(MainForm, PictureOfTheMainWindow) {
   const AnsiString png = AnsiString(QX_BINARY_DIR) + "/editor_main_window.png";
   EXPECT_TRUE(SaveControlToPng(&f, png));
   EXPECT_TRUE(FileExists(png));
+}
+
+TEST_F(MainForm, TheProgramEndsAtOnceWhileAnotherEditorRuns) {
+  HANDLE held = CreateMutex("QXEdytor");
+  ASSERT_TRUE(held);
+  TProcessInfo info;
+  ASSERT_TRUE(StartProgram(AnsiString(QX_BINARY_DIR) + "/bin/QXEdytor", {"-lang:EN"}, &info));
+  std::uint32_t code = 99;
+  const bool ended = WaitForProgram(info, 20000, &code);
+  if (!ended) DetachProgram(info);
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(code, 0u);
+  CloseHandle(held);
+}
+
+TEST_F(MainForm, ToolCursorsAreRegisteredButTheGraphicsOne) {
+  Make();
+  for (int index : {TEXT_CURSOR, MOK_CURSOR, IMAGE_CURSO, SHAPE_CURSOR, LINE_CURSOR, BARCODE_CURSOR})
+    EXPECT_NE(Screen->Cursors(index), Screen->Cursors(0)) << index;
+  EXPECT_FALSE(ToolCursorPicture("GRAPHICS_CURSOR").picture);
+  TToolCursorPicture text = ToolCursorPicture("TEXT_CURSOR");
+  ASSERT_TRUE(text.picture);
+  EXPECT_EQ(text.picture->Graphic()->Width(), 32);
+  EXPECT_EQ(text.picture->Graphic()->Height(), 32);
+  EXPECT_TRUE(text.picture->Bitmap()->Monochrome());
 }
