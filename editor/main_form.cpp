@@ -496,6 +496,10 @@ void TFrmQXEdytor::sb_helpClick(TObject*) {
 }
 
 void TFrmQXEdytor::FormShow(TObject* sender) {
+  // Only the first showing takes the command line; a window shown again
+  // keeps the label it holds.
+  if (shown_once_) return;
+  shown_once_ = true;
   open_pending = 0;
   fileName = a_filename;
   if (Trim(fileName).empty()) {

@@ -101,6 +101,7 @@ class TFrmQXEdytor : public TForm {
   void ShowFileCaption();
   void kartkaPaint(TObject* sender);
   void Localise();
+  bool shown_once_ = false;
 };
 
 // The one main window while it exists.

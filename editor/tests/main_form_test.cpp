@@ -11,6 +11,7 @@
 #include "lib/bars/tool_bar.h"
 #include "lib/bars/tool_items.h"
 #include "lib/controls/mok_speed_button.h"
+#include "lib/lang/lg_tools.h"
 #include "platform/gui/application.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/layout_controls.h"
@@ -358,4 +359,17 @@ TEST_F(MainForm, ToolCursorsAreRegisteredButTheGraphicsOne) {
   EXPECT_EQ(text.picture->Graphic()->Width(), 32);
   EXPECT_EQ(text.picture->Graphic()->Height(), 32);
   EXPECT_TRUE(text.picture->Bitmap()->Monochrome());
+}
+
+TEST_F(MainForm, ALanguageTextRenamesACaption) {
+  TMLgTools::LgDB = new TMLgTools(nullptr);
+  // The first localised caption (index 0) and the module's new-label text.
+  TMLgTools::LgDB->SetEncodedString("QXEDYTOR_edytor2", "FormCreamok_nameAnsiStri", true, false, false, "", true,
+                                    mlgssC, true, " Nazwa towaru", true, " Article name");
+  TFrmQXEdytor& f = Make();
+  EXPECT_EQ(Caption(f.caption_boxes[0]), " Article name");
+  EXPECT_EQ(f.caption_boxes[0]->Tag(), 1);
+  EXPECT_EQ(AnsiToUtf8(Caption(f.caption_boxes[1])), " Nazwa skr. towaru");
+  form.reset();
+  TMLgTools::LgDB.Free();
 }
