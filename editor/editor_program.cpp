@@ -1,0 +1,41 @@
+#include "editor/editor_program.h"
+
+#include "editor/editor_settings.h"
+#include "editor/main_form.h"
+#include "lib/lang/lang_services.h"
+#include "lib/lang/lg_tools.h"
+#include "platform/gui/application.h"
+#include "platform/gui/gui_app.h"
+#include "platform/system/handles.h"
+#include "platform/system/last_error.h"
+#include "platform/system/named_mutex.h"
+
+int RunEditor() {
+  EnsureGuiApplication();
+  TLangServices::LangInit();
+  HANDLE exist = CreateMutex("QXEdytor");
+  if (exist && GetLastError() == ERROR_ALREADY_EXISTS) {
+    Application->MessageBox(
+        WideToAnsi(TMLgTools::GetString("QXEDYTOR_QXEDYTOR", "ApplicatMessageBWideStri", 0,
+                                        W("Program jest już uruchomiony w systemie!"))),
+        AnsiString("QXEdytor"), MB_OK | MB_ICONWARNING);
+    CloseHandle(exist);
+    TLangServices::LangFree();
+    return 0;
+  }
+  try {
+    Application->Initialize();
+    Application->SetTitle("QXEdytor3");
+    // WinHelp files cannot be shown here; the help command says so.
+    Application->SetHelpFile("QXEDYTOR3.HLP");
+    Application->CreateForm(FrmQXEdytor);
+    FrmQXEdytor->a_filename = EditorCommandLine();
+    Application->Run();
+  } catch (...) {
+    Application->HandleException(nullptr, std::current_exception());
+  }
+  delete FrmQXEdytor;
+  TLangServices::LangFree();
+  if (exist) CloseHandle(exist);
+  return 0;
+}

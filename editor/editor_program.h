@@ -1,0 +1,7 @@
+#pragma once
+// The editor program: language, single instance, the main window and its
+// message loop. main() hands over its arguments first (InitCommandLine).
+//
+// Returns the process exit code, always 0: also when another editor runs
+// (the user is told so) and when start-up fails (the error is shown).
+int RunEditor();
