@@ -293,6 +293,11 @@ TEST(FilterPanelInput, WheelScrollsThePanelUnderThePointerWhateverHasTheFocus) {
   SimulateMouseWheel(edit, {5, 5}, -120);
   ProcessMessagesUntil([&] { return in->panel->VertScrollBar()->Position() > 0; }, 2000);
   EXPECT_GT(in->panel->VertScrollBar()->Position(), 0);
+  // Leaving the panel takes the filter away; coming back brings it again.
+  in->Mouse(WM_MOUSEMOVE, {5, 300});
+  EXPECT_FALSE(in->panel->WheelFilterInstalled());
+  in->Mouse(WM_MOUSEMOVE, {6, 6});
+  EXPECT_TRUE(in->panel->WheelFilterInstalled());
   // The application's handler keeps working beside the filter, set before or after it.
   const int before = seen;
   SimulateKey('A', TShiftState(), edit);
