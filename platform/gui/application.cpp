@@ -1,6 +1,7 @@
 // The application: message loop, exceptions, hints, message boxes, posted
 // messages and work from other threads; the screen; timers.
 #include "platform/gui/application.h"
+#include "platform/gui/message_filters.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -131,7 +132,11 @@ void DeliverPostedMessages() {
     m.time = GetTickCount();
     GetCursorPos(&m.pt);
     bool handled = false;
-    if (Application && Application->OnMessage) Guarded(Application, [&] { Application->OnMessage(m, handled); });
+    if (Application)
+      Guarded(Application, [&] {
+        handled = RunApplicationMessageFilters(m);
+        if (!handled && Application->OnMessage) Application->OnMessage(m, handled);
+      });
     if (handled || !p.wnd) continue;
     TWinControl* c = ControlOfHandle(p.wnd);
     if (!c) continue;

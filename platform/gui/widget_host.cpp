@@ -31,6 +31,7 @@
 #include <unordered_map>
 
 #include "platform/gui/application.h"
+#include "platform/gui/message_filters.h"
 #include "platform/gui/control_private.h"
 #include "platform/gui/nonclient_private.h"
 #include "platform/gui/parent_window.h"
@@ -826,7 +827,7 @@ int KeysOf(TShiftState s) {
 }
 
 bool PassOnMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  if (!Application || !Application->OnMessage) return false;
+  if (!Application || (!Application->OnMessage && !AnyApplicationMessageFilter())) return false;
   TMsg m;
   m.hwnd = h;
   m.message = msg;
@@ -835,7 +836,10 @@ bool PassOnMessage(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   m.time = GetTickCount();
   m.pt = g_cursor_pos;
   bool handled = false;
-  Guarded(Application, [&] { Application->OnMessage(m, handled); });
+  Guarded(Application, [&] {
+    handled = RunApplicationMessageFilters(m);
+    if (!handled && Application->OnMessage) Application->OnMessage(m, handled);
+  });
   return handled;
 }
 
