@@ -103,7 +103,7 @@ class QxsGdi : public ServerRegistryTest {
     if (!port) return {};
     LineClient c(port);
     EXPECT_EQ(c.Ask(R"({"params":{"ilosc":1,"drukarka":"PDF","format":")" + label_.string() +
-                    R"("},"fields":[{"nazwa":"Ser"},{"kod_kresk":"5901234123457"}]})"),
+                    R"("},"fields":[{"nazwa":"Ser"},{"kod_kresk":"A5901234123457"}]})"),
               R"({"status":"OK"})");
     EXPECT_TRUE(s->WaitFor("1 labels waiting", 20000ms)) << s->Log();
     // The worker stays busy a moment after storing.
@@ -140,7 +140,7 @@ TEST_F(QxsGdi, TcpPrintRequestBecomesAPdfWithEveryElementInPlace) {
   EXPECT_EQ(g.Ink(Dots(16), Dots(22), Dots(54), Dots(24)), 0);
   // The name field at (2, 2) mm in the cell.
   EXPECT_GT(g.Ink(Dots(7), Dots(7), Dots(30), Dots(14)), 50);
-  // The barcode reads back.
+  // The barcode reads back (the value leads with its symbology letter, A: EAN-13).
   EXPECT_NE(Shell("zbarimg -q --raw '" + (dir_ / "strona.pgm").string() + "' 2>/dev/null").find("5901234123457"),
             std::string::npos);
   // The footer 3 mm under the third row (3 x 92 + 3 = 279 mm), 2 mm from the left.
