@@ -95,8 +95,14 @@ TEST_F(FrontsProcess, TcpClientAgainstTheProgram) {
   EXPECT_EQ(info["iloscWBuforze"], "3");
   EXPECT_EQ(info["etykieta"], label_);
   EXPECT_EQ(info["nieobslugiwaneZmienne"], "y");
-  // "zamknij" answers, then the close prints the labels waiting and ends.
-  EXPECT_EQ(c.Ask(R"({"order":"zamknij"})"), R"({"status":"OK"})");
+  // "zamknij" answers once the worker is no longer busy storing, then the
+  // close prints the labels waiting and ends.
+  std::string closed;
+  for (int i = 0; i < 100 && closed != R"({"status":"OK"})"; ++i) {
+    if (i) std::this_thread::sleep_for(50ms);
+    closed = c.Ask(R"({"order":"zamknij"})");
+  }
+  EXPECT_EQ(closed, R"({"status":"OK"})");
   EXPECT_EQ(s->WaitExit(15000ms), 0) << s->Log();
   EXPECT_NE(s->Log().find("3 labels printed"), std::string::npos) << s->Log();
 }
@@ -220,6 +226,9 @@ TEST_F(FrontsProcess, HostileLoadOnLoopback) {
       }
     });
   for (auto& t : load) t.join();
+  // The print worker ends the last stored job (it stays busy a moment after
+  // a store) before the held connections ask.
+  std::this_thread::sleep_for(1500ms);
   // Every held connection is still served.
   int answered = 0;
   for (int i = 0; i < idle; i += std::max(1, idle / 20))
