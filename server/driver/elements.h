@@ -236,4 +236,8 @@ class Image : public Bazowy {
 // Font weight of a weight code: 400, 700 for 1, 900 for 2.
 int WeightOf(std::uint8_t weight_code);
 
+// The picture file a picture field prints for its variable's value; empty
+// when the value names no picture.
+AnsiString FieldPicturePath(std::uint32_t field_id, const AnsiString& value);
+
 }  // namespace driver

@@ -60,10 +60,6 @@ AnsiString BreakInsideWords(HDC dc, const AnsiString& text, int width) {
 
 }  // namespace
 
-void Mok::PaintGraphics(HDC, std::uint8_t) {
-  // Picture fields draw nothing until picture drawing is in place.
-}
-
 void Mok::Paint(HDC dc, std::uint8_t pass) {
   if (pass != layer) return;
   if (field_id < 1 || field_id > MOKVANE_COUNT) return;

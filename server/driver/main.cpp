@@ -1,10 +1,20 @@
 // qxs_gdi: the print server that prints labels through the system's printer
 // drivers. Its identity comes from the name it is started under.
 #include "server/core/request_fronts.h"
+#include "server/core/server_form.h"
+#include "server/core/server_identity.h"
 #include "server/core/server_program.h"
+#include "server/driver/print_worker.h"
 
 int main(int argc, char** argv) {
   TServerProgram program;
   program.MakeFronts = RequestFrontsFactory(TFrontsPolicy::Driver());
+  program.MakeWorker = [](TQXSerwer& form) -> std::unique_ptr<TThread> {
+    driver::TTrayHost tray;
+    tray.window = form.Handle();
+    tray.icons = form.ImgIkony.get();
+    tray.service_name = SERVICE_NAME;
+    return std::make_unique<driver::TMain>(form.TrayPopup, tray);
+  };
   return RunPrintServer(argc, argv, program);
 }

@@ -6,6 +6,10 @@
 #include "lib/lang/lg_tools.h"
 #include "platform/gui/application.h"
 #include "platform/gui/bitmap.h"
+#include "platform/gui/canvas.h"
+#include "platform/system/files.h"
+#include "platform/system/handles.h"
+#include "server/core/server_identity.h"
 #include "server/core/start_param.h"
 #include "server/driver/render_units.h"
 
@@ -97,7 +101,7 @@ void TMain::Execute() {
   state_.ServeJobs([this] { return Terminated(); }, [this](const TJob& job) { RunJob(job); });
   Clear();
   RemoveTrayIcon();
-  dc = nullptr;
+  CloseDevice();
 }
 
 void TMain::RunJob(const TJob& job) {
@@ -120,9 +124,7 @@ void TMain::RunJob(const TJob& job) {
 }
 
 void TMain::Discard() {
-  for (auto& copy : buffer) copy.reset();
-  SetLabelsCnt(0);
-  SetPrintOutEnabled(false);
+  FreeSheet();
   // The next store prepares the label and the printer again.
   printer_name.clear();
   format_name.clear();
@@ -135,21 +137,58 @@ void TMain::Clear() {
 
 void TMain::store(const TJob& job) {
   SetZajety(WorkerText("TMainstorezajety", "Buforuje dane."));
-  if (job.format.empty()) {
+  format = job.format;
+  if (format.empty()) {
     SetBlad(WorkerText("TMainstoreblad", "Nieokreślony format etykiety."));
     return;
   }
+  {
+    HANDLE h = CreateFile(format, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL);
+    if (h == INVALID_HANDLE_VALUE) {
+      SetBlad(GetBladOtwarciaPliku(
+          WorkerText("TMainstoreblad_00001", "Nie mogę otworzyć pliku - weryfikacja daty formatki etykiety."), format));
+      return;
+    }
+    const bool timed = GetFileLastWriteTime(h, &file_time);
+    if (!timed)
+      SetBlad(GetBladOtwarciaPliku(WorkerText("TMainstoreblad_00002", "Nie mogę odczytać daty pliku formatki etykiety."),
+                                   format));
+    CloseHandle(h);
+    if (!timed) return;
+  }
+  if (format_name != format || format_time != file_time) format_changed = true;
   if (job.drukarka.empty()) {
     SetBlad(WorkerText("TMainstoreblad_00003", "Nie określona drukarka."));
     return;
   }
   if (printer_name != job.drukarka) printer_changed = true;
+  const AnsiString noCell =
+      WorkerText("TMainstoreblad_00004",
+                 "Rozmiar etykiety plus marginesów równy lub większy od formatu zadeklarowanej kartki.");
   if (format_changed || printer_changed) {
-    // Labels stored for the previous label or printer are printed first.
+    // Labels stored for the previous label or printer are printed first, as
+    // a document of their own.
     if (labels_cnt > 0) {
       new_doc = true;
       end_doc = true;
-      drukuj();
+      // Labels that could not be printed are not kept for another label:
+      // they would be drawn with elements they were not stored for.
+      if (!drukuj() && format_changed) FreeSheet();
+    }
+    if (format_changed) {
+      format_changed = false;
+      format_name = format;
+      format_time = file_time;
+      SetZajety(WorkerText("TMainstorezajety_00001", "Ładuję format QXS."));
+      if (!load_format()) {
+        format_name.clear();
+        return;
+      }
+      if (labels_per_sheet <= 0) {
+        SetBlad(layout_error.empty() ? noCell : layout_error);
+        return;
+      }
     }
     if (printer_changed) {
       printer_changed = false;
@@ -157,18 +196,19 @@ void TMain::store(const TJob& job) {
       new_doc = true;
     }
   }
-  const AnsiString noCell =
-      WorkerText("TMainstoreblad_00004",
-                 "Rozmiar etykiety plus marginesów równy lub większy od formatu zadeklarowanej kartki.");
   if (labels_per_sheet <= 0) {
-    SetBlad(noCell);
+    SetBlad(layout_error.empty() ? noCell : layout_error);
     return;
   }
   const int perSheet = std::min(labels_per_sheet, MAX_LABELS);
   bool sheetPrinted = false;
   for (std::uint16_t k = 0; k < job.ilosc; ++k) {
-    // A sheet that could not be printed keeps its labels: nothing more fits.
-    if (labels_cnt >= perSheet) return;
+    // A sheet that could not be printed keeps its labels; nothing more fits
+    // until it is printed.
+    if (labels_cnt >= perSheet) {
+      if (!sheetPrinted) new_doc = true;
+      return;
+    }
     std::unique_ptr<TLabelCopy> copy;
     try {
       copy = CopyLabel(job);
@@ -186,31 +226,82 @@ void TMain::store(const TJob& job) {
       drukuj();
     }
   }
+  ServerLog("print worker: " + std::to_string(labels_cnt) + " labels waiting");
 }
 
-void TMain::drukuj() {
-  if (labels_cnt == 0) return;
-  if (new_doc) {
+void TMain::FreeSheet() {
+  for (auto& copy : buffer) copy.reset();
+  SetLabelsCnt(0);
+  SetPrintOutEnabled(false);
+}
+
+bool TMain::drukuj() {
+  if (labels_cnt == 0) return true;
+  if (fixed_page) {
+    new_doc = false;
+  } else if (new_doc || !device_ || !device_->DocOpen()) {
     SetZajety(WorkerText("TMaindrukujzajety", "Inicjuję drukarkę."));
+    if (!open_port()) {
+      // The next store prepares the printer again; the labels stay.
+      printer_name.clear();
+      new_doc = true;
+      return false;
+    }
+    if (!device_->StartDoc(WorkerText("TMainopen_pordilpszDocN", "QXSerwer3 - etykiety"))) {
+      SetBlad(WorkerText("TMaindrukujblad", "Nie mogę rozpocząć dokumentu wydruku."));
+      CloseDevice();
+      printer_name.clear();
+      new_doc = true;
+      return false;
+    }
     SetZajety(WorkerText("TMaindrukujzajety_00001", "Przygotowywuję wydruk."));
     new_doc = false;
   }
-  // The sheet's labels are freed whatever becomes of the drawing.
-  struct FreeSheet {
-    TMain& w;
-    ~FreeSheet() {
-      for (auto& copy : w.buffer) copy.reset();
-      w.SetLabelsCnt(0);
-      w.SetPrintOutEnabled(false);
+  const std::uint16_t count = labels_cnt;
+  bool ok = true;
+  {
+    // The sheet's labels are freed whatever becomes of the drawing.
+    struct TFree {
+      TMain& w;
+      ~TFree() { w.FreeSheet(); }
+    } freeSheet{*this};
+    dc = fixed_page ? fixed_page : device_->StartPage();
+    if (!dc) {
+      SetBlad(WorkerText("TMaindrukujblad_00001", "Nie mogę rozpocząć strony wydruku."));
+      CloseDevice();
+      new_doc = true;
+      end_doc = false;
+      return false;
     }
-  } freeSheet{*this};
-  for (std::uint16_t i = 0; i < labels_cnt; ++i) {
-    if (!buffer[i]) continue;
-    label_values.Mokvane = buffer[i]->Mokvane;
-    label_values.Mokvane_Notatki = buffer[i]->Mokvane_Notatki;
-    maluj(i);
+    for (std::uint16_t i = 0; i < count; ++i) {
+      if (!buffer[i]) continue;
+      label_values.Mokvane = buffer[i]->Mokvane;
+      label_values.Mokvane_Notatki = buffer[i]->Mokvane_Notatki;
+      maluj(i);
+    }
+    malujInfo();
+    dc = nullptr;
+    if (fixed_page) {
+      ServerLog("print worker: " + std::to_string(count) + " labels printed");
+      return true;
+    }
+    if (!device_->EndPage()) {
+      SetBlad(WorkerText("TMaindrukujblad_00002", "Nie mogę zakończyć strony wydruku."));
+      ok = false;
+    }
   }
-  if (end_doc) end_doc = false;
+  if (end_doc) {
+    end_doc = false;
+    if (!device_->EndDoc()) {
+      SetBlad(WorkerText("TMaindrukujblad_00003", "Nie mogę zakończyć dokumentu wydruku."));
+      ok = false;
+    } else if (!device_->OutputFile().empty()) {
+      ServerLog("print worker: document written to " + device_->OutputFile());
+    }
+    device_.reset();
+  }
+  ServerLog("print worker: " + std::to_string(count) + " labels printed");
+  return ok;
 }
 
 void TMain::maluj(std::uint16_t cell) {

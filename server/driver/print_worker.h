@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "platform/gui/menus.h"
+#include "platform/print/printer.h"
 #include "platform/gui/tray.h"
 #include "platform/rtl/threads.h"
 #include "server/core/job_state.h"
@@ -56,8 +57,25 @@ class TMain : public TThread {
   // Job code 1: buffers the job's quantity of copies of the current label
   // and prints each sheet as it fills.
   void store(const TJob& job);
-  // Prints the buffered labels as one sheet.
-  void drukuj();
+  // Prints the buffered labels as one sheet; false when the sheet was not
+  // printed (the reason is in `blad`).
+  bool drukuj();
+  // Reads the label file named by `format` into the elements and lays out
+  // the sheet; false with the reason in `blad`, no element loaded.
+  bool load_format();
+  // The message and a line telling why the file call that has just failed
+  // on `path` failed.
+  static AnsiString GetBladOtwarciaPliku(const AnsiString& message, const AnsiString& path);
+  // The cells, labels per sheet and footer position from label_size, page
+  // and file_ver; layout_error tells why a layout has no cell at all.
+  void ComputeSheetLayout();
+  // Prepares the printer `printer_name` for the label's paper and sets dpm
+  // and dpi; false with the reason in `blad`.
+  bool open_port();
+  // The footer line under the sheet's labels, when the settings ask for it.
+  void malujInfo();
+  // The paper the label's page block asks for.
+  TPrinterPaper PaperOfPage() const;
   // Draws the label now in label_values into cell i of the page: every
   // element with pass 1, then every element with pass 0.
   void maluj(std::uint16_t cell);
@@ -70,7 +88,9 @@ class TMain : public TThread {
   TPopupMenu* menu;
   NOTIFYICONDATA tray_data;
   AnsiString printer_name;  // printer the print settings were prepared for
+  AnsiString format;        // label file of the job being stored
   AnsiString format_name;   // label file whose elements are loaded; empty: read again
+  AnsiString layout_error;  // why the loaded label's sheet has no cell
   std::int64_t format_time = 0;
   std::int64_t file_time = 0;
   int elements_cnt = 0;
@@ -81,6 +101,9 @@ class TMain : public TThread {
   bool end_doc = false;
   // The page being drawn; null while no print document is open.
   HDC dc = nullptr;
+  // When set, every sheet is drawn onto this page and no printer is opened
+  // (tests of the buffering that look at the page itself).
+  HDC fixed_page = nullptr;
   std::array<std::unique_ptr<TLabelCopy>, MAX_LABELS> buffer;
   struct TMmPoint {
     int x = 0;
@@ -104,6 +127,8 @@ class TMain : public TThread {
   void SetZajety(const AnsiString& text);
   // Enables or disables "Wydruk oczekujących" on the main thread.
   void SetPrintOutEnabled(bool enabled);
+  void CloseDevice();
+  void FreeSheet();
   void AddTrayIcon();
   void RemoveTrayIcon();
 
@@ -113,10 +138,13 @@ class TMain : public TThread {
   std::shared_ptr<TMenuLink> menu_link_;
   TTrayHost tray_;
   TJobState& state_;
+  std::unique_ptr<TPrintDocument> device_;
   HICON icon_ = nullptr;
 };
 
 // A text of the worker in the language of the program.
 AnsiString WorkerText(const char* textId, const char* polishUtf8);
+// True when the settings value of the server switches the footer on.
+bool FooterSwitchedOn(const AnsiString& serviceName);
 
 }  // namespace driver

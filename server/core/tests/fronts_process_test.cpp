@@ -30,7 +30,29 @@ class FrontsProcess : public ServerRegistryTest {
     // The DDE library takes only a folder no other user can enter.
     std::filesystem::permissions(dir_ / "dde", std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
     setenv("QX_DDE_DIR", (dir_ / "dde").c_str(), 1);
+    // What the program prints goes into the test's folder.
+    setenv("QX_PRINT_DIR", (dir_ / "wydruki").c_str(), 1);
+    label_ = (dir_ / "l.qxs").string();
+    WriteLineLabel(label_);
   }
+  // A 60 x 40 mm label on A4 with one line.
+  static void WriteLineLabel(const std::string& path) {
+    std::string b = "QXSerwer  ";
+    b += char(61);
+    b += std::string("\x3c\x00\x28\x00", 4);  // width 60, height 40
+    b += std::string(2, '\0');                    // grid, flags
+    b += std::string(16, '\0');                   // A4 portrait, no margins
+    b += std::string("\x60\x00", 2);              // 96 pixels per inch
+    b += std::string(56, '\0');
+    b += char(1);                                 // one element
+    b += char(4);                                 // a line
+    b += std::string("\x00\x00\x00\x00\x0a\x00\x00\x00", 8);
+    b += std::string("\x00\x01\x00", 3);          // solid, 0.1 mm, layer 0
+    b += std::string(10, '\0');                   // black, reserved
+    b += std::string("\x55\xaa", 2);
+    std::ofstream(path, std::ios::binary) << b;
+  }
+  std::string label_;
   std::unique_ptr<Server> Start(std::vector<std::string> args) {
     return std::make_unique<Server>(std::filesystem::path(QX_BINARY_DIR) / "bin" / "qxs_gdi", std::move(args),
                                     dir_ / ("log" + std::to_string(logs_++)));
@@ -66,15 +88,21 @@ TEST_F(FrontsProcess, TcpClientAgainstTheProgram) {
   EXPECT_EQ(c.Ask(R"({"order":"info"})"), R"({"status":"OK","app":"KASA1","baza":"Sklep"})");
   EXPECT_EQ(c.Ask(R"({"order":"MALUJ"})"), R"({"status":"ERR#03"})");
   EXPECT_EQ(c.Ask(R"({"params":{"ilosc":2},"fields":[{"nazwa":"Ser"}]})"), R"({"status":"ERR#05"})");
-  EXPECT_EQ(c.Ask(R"({"params":{"ilosc":3,"drukarka":"PDF","format":"/tmp/l.qxs"},"fields":[{"nazwa":"Ser","y":1}]})"),
+  EXPECT_EQ(c.Ask(R"({"params":{"ilosc":3,"drukarka":"PDF","format":")" + label_ + R"("},"fields":[{"nazwa":"Ser","y":1}]})"),
             R"({"status":"OK"})");
   ASSERT_TRUE(s->WaitFor("3 labels waiting")) << s->Log();
   auto info = nlohmann::json::parse(c.Ask(R"({"Info":1})"))["info"][0];
   EXPECT_EQ(info["iloscWBuforze"], "3");
-  EXPECT_EQ(info["etykieta"], "/tmp/l.qxs");
+  EXPECT_EQ(info["etykieta"], label_);
   EXPECT_EQ(info["nieobslugiwaneZmienne"], "y");
-  // "zamknij" answers, then the close prints the labels waiting and ends.
-  EXPECT_EQ(c.Ask(R"({"order":"zamknij"})"), R"({"status":"OK"})");
+  // "zamknij" answers once the worker is no longer busy storing, then the
+  // close prints the labels waiting and ends.
+  std::string closed;
+  for (int i = 0; i < 100 && closed != R"({"status":"OK"})"; ++i) {
+    if (i) std::this_thread::sleep_for(50ms);
+    closed = c.Ask(R"({"order":"zamknij"})");
+  }
+  EXPECT_EQ(closed, R"({"status":"OK"})");
   EXPECT_EQ(s->WaitExit(15000ms), 0) << s->Log();
   EXPECT_NE(s->Log().find("3 labels printed"), std::string::npos) << s->Log();
 }
@@ -108,7 +136,7 @@ TEST_F(FrontsProcess, DdeClientAgainstTheProgram) {
   EXPECT_EQ(c.Request("ilosc"), "4464");
   c.Poke("2", "ilosc");
   c.Poke("PDF", "drukarka");
-  c.Poke("/tmp/l.qxs", "format");
+  c.Poke(AnsiString(label_), "format");
   c.Execute("maluj");
   auto end = std::chrono::steady_clock::now() + 5s;
   while (c.Request("zajety") != "" && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(10ms);
@@ -198,6 +226,9 @@ TEST_F(FrontsProcess, HostileLoadOnLoopback) {
       }
     });
   for (auto& t : load) t.join();
+  // The print worker ends the last stored job (it stays busy a moment after
+  // a store) before the held connections ask.
+  std::this_thread::sleep_for(1500ms);
   // Every held connection is still served.
   int answered = 0;
   for (int i = 0; i < idle; i += std::max(1, idle / 20))

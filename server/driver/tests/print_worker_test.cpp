@@ -10,6 +10,7 @@
 #include "platform/rtl/exceptions.h"
 #include "server/driver/print_worker.h"
 #include "server/driver/tests/render_test_util.h"
+#include "server/driver/tests/label_files.h"
 
 namespace driver {
 namespace {
@@ -59,7 +60,10 @@ class PrintWorker : public ::testing::Test {
   void Start(int perSheet, std::unique_ptr<Bazowy> element = nullptr) {
     worker_ = std::make_unique<TMain>(&tray_.menu, TTrayHost{nullptr, nullptr, "QXS_TEST"}, state_);
     worker_->labels_per_sheet = perSheet;
-    worker_->dc = page_.dc();
+    worker_->fixed_page = page_.dc();
+    // The elements stand for the label file, which is taken as read.
+    worker_->format_name = label_.path;
+    worker_->format_time = label_.time;
     if (!element) {
       auto field = testing::Field(1, 2, 2);
       element = std::move(field);
@@ -78,7 +82,7 @@ class PrintWorker : public ::testing::Test {
   void Order(const char* name, const char* printer, std::uint16_t quantity) {
     auto l = state_.Lock();
     l->Mokvane[0] = name;
-    l->format = "/tmp/cena.qxs";
+    l->format = label_.path;
     l->drukarka = printer;
     l->ilosc = quantity;
   }
@@ -87,6 +91,7 @@ class PrintWorker : public ::testing::Test {
 
   TJobState state_;
   TTrayMenu tray_;
+  testing::TLabelOnDisk label_;
   TPage page_{600, 400};
   std::unique_ptr<TMain> worker_;
 };
@@ -191,7 +196,7 @@ TEST_F(PrintWorker, EveryLabelPrintsItsOwnNotes) {
     auto l = state_.Lock();
     l->Mokvane[23] = longNotes;
     l->Mokvane_Notatki = longNotes + "FIRST";
-    l->format = "/tmp/cena.qxs";
+    l->format = label_.path;
     l->drukarka = "PDF";
     l->ilosc = 1;
   }

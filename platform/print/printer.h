@@ -1,0 +1,73 @@
+#pragma once
+// The printers the program can print to: the CUPS printers and one built-in
+// file printer, "PDF", which writes every document to its own PDF file in
+// $QX_PRINT_DIR (default: "wydruki" in the current folder). A document is
+// written under a temporary name and given its final name, never one of an
+// existing file, when it ends; an aborted document leaves no file.
+//
+// The file printer draws at 300 dots per inch; "PDF 203" or "PDF 600x300"
+// name the file printer at another horizontal and vertical resolution.
+//
+// Pages are drawn through the platform canvas: StartPage gives a white page
+// of the printable area, one logical unit per printer dot, origin at the
+// corner of the printable area.
+#include <memory>
+#include <vector>
+
+#include "platform/gui/gdi.h"
+#include "platform/rtl/text.h"
+
+// The paper a document asks for.
+struct TPrinterPaper {
+  int width_mm = 210;   // portrait width
+  int height_mm = 297;  // portrait height
+  bool landscape = false;
+};
+
+class TPrintDocument {
+ public:
+  TPrintDocument(const TPrintDocument&) = delete;
+  TPrintDocument& operator=(const TPrintDocument&) = delete;
+  ~TPrintDocument();  // aborts a document still open
+
+  // Logical pixels per inch of the device.
+  int DpiX() const;
+  int DpiY() const;
+  // Size of the printable area in dots.
+  int PageWidth() const;
+  int PageHeight() const;
+
+  bool StartDoc(const AnsiString& title);
+  // The page's canvas, valid until EndPage; null when no document is open
+  // or the page cannot be made.
+  HDC StartPage();
+  bool EndPage();
+  // Ends the document; the file printer's file gets its final name.
+  bool EndDoc();
+  // Drops the document: nothing is printed, no file stays behind.
+  void Abort();
+  bool DocOpen() const;
+  // The file the file printer wrote with the last EndDoc; empty otherwise.
+  AnsiString OutputFile() const;
+
+  struct Impl;
+  explicit TPrintDocument(std::unique_ptr<Impl> impl);
+
+ private:
+  std::unique_ptr<Impl> d_;
+};
+
+class TPrinter {
+ public:
+  // Names of the printers: the CUPS printers, then "PDF".
+  std::vector<AnsiString> Printers() const;
+  bool Exists(const AnsiString& name) const;
+  // A device context of the printer for the paper; null when no printer has
+  // that name.
+  std::unique_ptr<TPrintDocument> Open(const AnsiString& name, const TPrinterPaper& paper) const;
+};
+
+TPrinter* Printer();
+
+// The folder the file printer writes to.
+AnsiString PrintFolder();

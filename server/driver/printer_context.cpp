@@ -1,0 +1,100 @@
+// The printer context of a print document and the footer line under the
+// labels of a sheet.
+#include "labeldoc/label_records.h"
+#include "platform/gui/canvas.h"
+#include "platform/print/printer.h"
+#include "platform/rtl/date_time.h"
+#include "platform/system/process.h"
+#include "server/core/server_identity.h"
+#include "server/core/server_settings.h"
+#include "server/core/word_list.h"
+#include "server/driver/print_worker.h"
+#include "server/driver/render_units.h"
+
+namespace driver {
+
+TPrinterPaper TMain::PaperOfPage() const {
+  const labelfile::PageLayout p = labelfile::PageLayout::FromBytes(page.data());
+  TPrinterPaper paper;
+  if (p.paper >= 7) {
+    paper.width_mm = p.user_width;
+    paper.height_mm = p.user_height;
+    // Files before version 40 carry no orientation for a custom size.
+    paper.landscape = file_ver >= 40 && p.orientation != 0;
+  } else {
+    paper.width_mm = labelfile::kPaperTable[p.paper].width_mm;
+    paper.height_mm = labelfile::kPaperTable[p.paper].height_mm;
+    paper.landscape = p.orientation != 0;
+  }
+  return paper;
+}
+
+bool TMain::open_port() {
+  SetBlad(AnsiString());
+  CloseDevice();
+  std::unique_ptr<TPrintDocument> device;
+  if (Printer()->Exists(printer_name)) device = Printer()->Open(printer_name, PaperOfPage());
+  if (!device) {
+    SetBlad(WorkerText("TMainopen_porblad", "Błąd tworzenia opisu drukarki. (1)"));
+    return false;
+  }
+  const auto x = static_cast<std::uint16_t>(device->DpiX());
+  const auto y = static_cast<std::uint16_t>(device->DpiY());
+  if (x != y) {
+    SetBlad(WorkerText("TMainopen_porblad_00006", "Drukarka ma różną rozdzielczość dla osi poziomej i pionowej"));
+    return false;
+  }
+  if (x < 150) {
+    SetBlad(WorkerText("TMainopen_porblad_00007", "Drukarka ma zbyt niską rozdzielczość. Wymagane minimum to 150 dpi"));
+    return false;
+  }
+  dpm = static_cast<float>(static_cast<double>(static_cast<float>(x)) / 25.4);
+  dpi = x;
+  device_ = std::move(device);
+  for (int i = 0; i < std::clamp(elements_cnt, 0, MAX_ELEMENTS); ++i) {
+    Bazowy* e = elements[static_cast<std::size_t>(i)].get();
+    if (e && (e->kind == 2 || e->kind == 7)) static_cast<Mok*>(e)->first_paint = 1;
+  }
+  return true;
+}
+
+void TMain::CloseDevice() {
+  // A document still open keeps the pages already drawn.
+  if (device_ && device_->DocOpen()) device_->EndDoc();
+  device_.reset();
+  dc = nullptr;
+}
+
+bool FooterSwitchedOn(const AnsiString& serviceName) {
+  // Read only: printing never writes the settings.
+  const std::optional<AnsiString> value = ReadServerSettingsValue(serviceName);
+  if (!value) return false;
+  TLJWords words;
+  words.separator = ":";
+  words = *value;
+  return words.Count() > 3 && words[3] == "TRUE";
+}
+
+void TMain::malujInfo() {
+  if (!dc || !FooterSwitchedOn(SERVICE_NAME)) return;
+  AnsiString version = "xx.xx.xx.xx";
+  TProgramVersion v;
+  if (GetProgramVersion(v))
+    version = AnsiString(std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.release) +
+                         "." + std::to_string(v.build));
+  SetViewportOrgEx(dc, 0, 0, nullptr);
+  HFONT font = CreateFontA(round_(dpi * 7 / 72.0), 0, 0, 0, 0, 0, 0, 0, DEFAULT_CHARSET, OUT_OUTLINE_PRECIS,
+                           CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, VARIABLE_PITCH, "Arial");
+  SetTextColor(dc, 0);
+  HGDIOBJ old = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  const AnsiString line = A("Wydruk z programu QXSerwer (") + SERVICE_NAME + ") wer. " + version + " z dn. " +
+                          FormatDateTime("hh:nn dd.mm.yyyy", Now());
+  SetTextAlign(dc, TA_LEFT | TA_TOP);
+  TextOutA(dc, MmToDots(footer_pos.x), MmToDots(footer_pos.y), line.c_str(), static_cast<int>(line.size()));
+  SelectObject(dc, old);
+  DeleteObject(font);
+  SetBkMode(dc, OPAQUE);
+}
+
+}  // namespace driver

@@ -1,0 +1,197 @@
+// qxs_gdi from build/bin end to end: print requests over TCP and DDE become
+// PDF files of the file printer that qpdf accepts, with the elements, the
+// barcode and the footer where they belong.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <thread>
+
+#include "server/core/dde_client.h"
+#include "server/core/tests/fronts_test_support.h"
+#include "server/core/tests/server_process_support.h"
+#include "server/core/tests/server_test_support.h"
+#include "server/driver/tests/label_files.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string Shell(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+struct TGray {
+  int w = 0, h = 0;
+  std::vector<std::uint8_t> px;
+  bool Load(const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::string magic;
+    int max;
+    f >> magic >> w >> h >> max;
+    f.get();
+    px.resize(static_cast<std::size_t>(w) * h);
+    f.read(reinterpret_cast<char*>(px.data()), static_cast<std::streamsize>(px.size()));
+    return magic == "P5" && f.good();
+  }
+  // Dark pixels in [l, r) x [t, b).
+  int Ink(int l, int t, int r, int b) const {
+    int n = 0;
+    for (int y = std::max(t, 0); y < std::min(b, h); ++y)
+      for (int x = std::max(l, 0); x < std::min(r, w); ++x) n += px[static_cast<std::size_t>(y) * w + x] < 128;
+    return n;
+  }
+};
+
+class QxsGdi : public ServerRegistryTest {
+ protected:
+  void SetUp() override {
+    ServerRegistryTest::SetUp();
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::filesystem::create_directories(dir_ / "dde");
+    std::filesystem::permissions(dir_ / "dde", std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    setenv("QX_DDE_DIR", (dir_ / "dde").c_str(), 1);
+    setenv("QX_PRINT_DIR", (dir_ / "wydruki").c_str(), 1);
+    // A4, 60 x 40 mm labels, 5 mm margins, 2 mm gaps: 18 a sheet in 6 rows.
+    driver::testing::TLabelSpec s;
+    s.page.left = s.page.top = 5;
+    s.page.gap_x = s.page.gap_y = 2;
+    s.records = {driver::testing::FieldRec(1, 2, 2, 10), driver::testing::LineRec(10, 20, 50, 20, 5),
+                 driver::testing::BarcodeRec(3, 60, 60, 15)};
+    s.height = 90;
+    s.width = 140;
+    label_ = dir_ / "cena.qxs";
+    driver::testing::WriteLabel(label_, s);
+  }
+  std::unique_ptr<Server> Start(std::vector<std::string> args) {
+    return std::make_unique<Server>(std::filesystem::path(QX_BINARY_DIR) / "bin" / "qxs_gdi", std::move(args),
+                                    dir_ / ("log" + std::to_string(logs_++)));
+  }
+  static std::uint16_t PortOf(Server& s) {
+    if (!s.WaitFor("TCP listener on port ")) return 0;
+    std::smatch m;
+    std::string log = s.Log();
+    if (!std::regex_search(log, m, std::regex("TCP listener on port ([0-9]+)"))) return 0;
+    return static_cast<std::uint16_t>(std::stoi(m[1]));
+  }
+  std::vector<std::filesystem::path> Pdfs() {
+    std::vector<std::filesystem::path> v;
+    std::error_code ec;
+    for (auto& e : std::filesystem::directory_iterator(dir_ / "wydruki", ec)) v.push_back(e.path());
+    std::sort(v.begin(), v.end());
+    return v;
+  }
+  TGray Render(const std::filesystem::path& pdf) {
+    Shell("pdftoppm -r 300 -gray -singlefile '" + pdf.string() + "' '" + (dir_ / "strona").string() + "'");
+    TGray g;
+    EXPECT_TRUE(g.Load(dir_ / "strona.pgm"));
+    return g;
+  }
+  // Prints one label over TCP and ends the server; the PDF it wrote.
+  std::filesystem::path PrintOverTcp(const char* settings) {
+    WriteRegistry("HKEY_LOCAL_MACHINE", SettingsKey() + "\"QXS_GDI\"=\"" + settings + "\"\r\n\r\n");
+    auto s = Start({"-tcp"});
+    const std::uint16_t port = PortOf(*s);
+    EXPECT_NE(port, 0) << s->Log();
+    if (!port) return {};
+    LineClient c(port);
+    EXPECT_EQ(c.Ask(R"({"params":{"ilosc":1,"drukarka":"PDF","format":")" + label_.string() +
+                    R"("},"fields":[{"nazwa":"Ser"},{"kod_kresk":"A5901234123457"}]})"),
+              R"({"status":"OK"})");
+    EXPECT_TRUE(s->WaitFor("1 labels waiting", 20000ms)) << s->Log();
+    // The worker stays busy a moment after storing.
+    std::string answer;
+    for (int i = 0; i < 100 && answer != R"({"status":"OK"})"; ++i) {
+      if (i) std::this_thread::sleep_for(50ms);
+      answer = c.Ask(R"({"order":"drukuj"})");
+    }
+    EXPECT_EQ(answer, R"({"status":"OK"})");
+    EXPECT_TRUE(s->WaitFor("document written to", 20000ms)) << s->Log();
+    EXPECT_EQ(c.Ask(R"({"order":"zamknij"})"), R"({"status":"OK"})");
+    EXPECT_EQ(s->WaitExit(20000ms), 0) << s->Log();
+    auto pdfs = Pdfs();
+    EXPECT_EQ(pdfs.size(), 1u);
+    return pdfs.empty() ? std::filesystem::path() : pdfs.back();
+  }
+  std::filesystem::path label_;
+  int logs_ = 0;
+};
+
+constexpr float kDpm = 300 / 25.4f;
+int Dots(float mm) { return static_cast<int>(mm * kDpm + 0.5f); }
+
+TEST_F(QxsGdi, TcpPrintRequestBecomesAPdfWithEveryElementInPlace) {
+  auto pdf = PrintOverTcp("TRUE:TRUE:9999:TRUE");
+  ASSERT_FALSE(pdf.empty());
+  EXPECT_NE(Shell("qpdf --check '" + pdf.string() + "' 2>&1").find("No syntax or stream encoding errors"),
+            std::string::npos);
+  TGray g = Render(pdf);
+  EXPECT_EQ(g.w, Dots(210));
+  EXPECT_NEAR(g.h, Dots(297), 1);
+  // The line: cell 0 at (5, 5) mm, from 10 to 50 mm at 20 mm.
+  EXPECT_GT(g.Ink(Dots(16), Dots(24.5f), Dots(54), Dots(25.5f)), Dots(38) * 3);
+  EXPECT_EQ(g.Ink(Dots(16), Dots(22), Dots(54), Dots(24)), 0);
+  // The name field at (2, 2) mm in the cell.
+  EXPECT_GT(g.Ink(Dots(7), Dots(7), Dots(30), Dots(14)), 50);
+  // The barcode reads back (the value leads with its symbology letter, A: EAN-13).
+  EXPECT_NE(Shell("zbarimg -q --raw '" + (dir_ / "strona.pgm").string() + "' 2>/dev/null").find("5901234123457"),
+            std::string::npos);
+  // The footer 3 mm under the third row (3 x 92 + 3 = 279 mm), 2 mm from the left.
+  EXPECT_GT(g.Ink(Dots(2), Dots(279), Dots(60), Dots(282)), 100);
+  EXPECT_EQ(g.Ink(Dots(2), Dots(276), Dots(60), Dots(279)), 0);
+}
+
+TEST_F(QxsGdi, NoFooterUnlessTheSettingsSayTRUE) {
+  auto pdf = PrintOverTcp("TRUE:TRUE:9999:true");
+  ASSERT_FALSE(pdf.empty());
+  TGray g = Render(pdf);
+  EXPECT_EQ(g.Ink(Dots(2), Dots(279), Dots(60), Dots(282)), 0);
+  EXPECT_GT(g.Ink(Dots(16), Dots(24.5f), Dots(54), Dots(25.5f)), 0);
+}
+
+TEST_F(QxsGdi, DdePokesAndDrukujPrint) {
+  WriteRegistry("HKEY_LOCAL_MACHINE", SettingsKey() + "\"QXS_GDI\"=\"TRUE:FALSE\"\r\n\r\n");
+  auto s = Start({"-db="});
+  ASSERT_TRUE(s->WaitFor("DDE service QXS_GDI registered")) << s->Log();
+  TMDDEClient c(nullptr);
+  c.SetServiceName("qxs_gdi");
+  c.SetTopicName("ETYKIETY");
+  c.SetConnected(true);
+  ASSERT_TRUE(c.GetConnected());
+  c.Poke("Ser", "nazwa");
+  c.Poke("2", "ilosc");
+  c.Poke("PDF", "drukarka");
+  c.Poke(AnsiString(label_.string()), "format");
+  c.Execute("maluj");
+  ASSERT_TRUE(s->WaitFor("2 labels waiting", 20000ms)) << s->Log();
+  // The worker stays busy a moment after storing.
+  for (int i = 0;; ++i) {
+    try {
+      c.Execute("drukuj");
+      break;
+    } catch (const EMDDEError&) {
+      ASSERT_LT(i, 100);
+      std::this_thread::sleep_for(50ms);
+    }
+  }
+  ASSERT_TRUE(s->WaitFor("document written to", 20000ms)) << s->Log();
+  EXPECT_EQ(c.Request("blad"), "");
+  c.Execute("zamknij");
+  EXPECT_EQ(s->WaitExit(20000ms), 0) << s->Log();
+  auto pdfs = Pdfs();
+  ASSERT_EQ(pdfs.size(), 1u);
+  TGray g = Render(pdfs[0]);
+  // The first two cells (rows at 5 and 97 mm) carry the line, the third not.
+  EXPECT_GT(g.Ink(Dots(16), Dots(24.5f), Dots(54), Dots(25.5f)), 0);
+  EXPECT_GT(g.Ink(Dots(16), Dots(116.5f), Dots(54), Dots(117.5f)), 0);
+  EXPECT_EQ(g.Ink(Dots(16), Dots(208.5f), Dots(54), Dots(209.5f)), 0);
+}
+
+}  // namespace

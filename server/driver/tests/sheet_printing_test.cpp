@@ -1,0 +1,391 @@
+// The driver build's road to paper: the label reader, the sheet layout, the
+// printer context and its refusals, and whole documents on the file printer
+// checked with qpdf and pdftoppm.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/gui/gui_app.h"
+#include "platform/gui/test_support.h"
+#include "platform/print/printer.h"
+#include "server/driver/print_worker.h"
+#include "server/driver/render_units.h"
+#include "server/driver/tests/label_files.h"
+
+namespace driver {
+namespace {
+
+using testing::TLabelSpec;
+using testing::TRecord;
+
+std::string Shell(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+TRecord TextRec(int x, int y, std::uint8_t mode, const char* text) {
+  labelfile::TextRecord r;
+  r.x1 = static_cast<std::int16_t>(x);
+  r.y1 = static_cast<std::int16_t>(y);
+  r.style = static_cast<std::uint8_t>(mode << 2);
+  r.height_lo = 10;
+  std::snprintf(r.font.data(), r.font.size(), "Arial");
+  std::snprintf(r.text.data(), r.text.size(), "%s", text);
+  return {1, [r](std::FILE* f) { return r.Write(f); }};
+}
+
+class Sheets : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureGuiApplication();
+    dir_ = testing::UniqueTempDir("qx-sheets");
+    setenv("QX_PRINT_DIR", (dir_ / "wydruki").c_str(), 1);
+    worker_ = std::make_unique<TMain>(nullptr, TTrayHost{}, state_);
+  }
+  void TearDown() override {
+    if (worker_ && worker_->Started()) {
+      worker_->Terminate();
+      worker_->WaitFor();
+    }
+    worker_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  AnsiString Label(const TLabelSpec& spec, int count = -1, const char* name = "etykieta.qxs") {
+    auto path = dir_ / name;
+    testing::WriteLabel(path, spec, count);
+    return path.string();
+  }
+  bool Load(const AnsiString& path) {
+    worker_->format = path;
+    return worker_->load_format();
+  }
+  AnsiString Blad() { return state_.Get(&TJobValues::blad); }
+  std::vector<std::filesystem::path> Pdfs() {
+    std::vector<std::filesystem::path> v;
+    std::error_code ec;
+    for (auto& e : std::filesystem::directory_iterator(dir_ / "wydruki", ec)) v.push_back(e.path());
+    std::sort(v.begin(), v.end());
+    return v;
+  }
+  void RunJob(std::uint8_t code) {
+    if (!worker_->Started()) worker_->Start();
+    ASSERT_TRUE(state_.HandOver(code, true));
+    ASSERT_TRUE(qx::gui::testing::ProcessMessagesUntil(
+        [&] { return state_.PendingJobs() == 0 && !state_.IsBusy(); }, 20000));
+  }
+  void Order(const AnsiString& label, const char* printer, std::uint16_t quantity, const char* value = "Ser") {
+    auto l = state_.Lock();
+    l->Mokvane[0] = value;
+    l->format = label;
+    l->drukarka = printer;
+    l->ilosc = quantity;
+  }
+
+  std::filesystem::path dir_;
+  TJobState state_;
+  std::unique_ptr<TMain> worker_;
+};
+
+TEST_F(Sheets, ReaderErrors) {
+  TLabelSpec good;
+  good.records = {testing::FieldRec(1, 2, 2, 10), testing::LineRec(0, 0, 10, 0, 3)};
+  const AnsiString kRead = A("Nie mogę poprawnie odczytać pliku.");
+  const AnsiString kDamaged = A("Plik jest uszkodzony.");
+  struct Case {
+    const char* what;
+    std::function<AnsiString()> make;
+    AnsiString blad;
+  };
+  std::vector<Case> cases = {
+      {"good", [&] { return Label(good); }, ""},
+      {"magic 3", [&] { auto s = good; s.magic = "QXSerwer3 "; return Label(s); }, ""},
+      {"version 61", [&] { auto s = good; s.version = 61; return Label(s); }, ""},
+      {"version 62", [&] { auto s = good; s.version = 62; return Label(s); },
+       A("Plik QXS wygenerowany przez nowszą wersję QXEdytora lub QXEdytora2")},
+      {"bad magic", [&] { auto s = good; s.magic = "QXSerwer4 "; return Label(s); },
+       A("To nie jest plik z opisem etykiety.")},
+      {"empty file", [&] { std::ofstream(dir_ / "pusty.qxs"); return AnsiString((dir_ / "pusty.qxs").string()); }, kRead},
+      {"count 0", [&] { TLabelSpec s; return Label(s); }, kRead},
+      {"count 101", [&] { return Label(good, 101); }, kDamaged},
+      {"kind 0", [&] { auto s = good; s.records[1].kind = 0; return Label(s); }, kDamaged},
+      {"kind 8", [&] { auto s = good; s.records[1].kind = 8; return Label(s); }, kDamaged},
+      {"field id 340", [&] { auto s = good; s.records[0] = testing::FieldRec(340, 1, 1, 8); return Label(s); }, kDamaged},
+      {"field id 0", [&] { auto s = good; s.records[0] = testing::FieldRec(0, 1, 1, 8); return Label(s); }, kDamaged},
+      {"barcode size 12", [&] { auto s = good; s.records[1] = testing::BarcodeRec(3, 1, 1, 10, 12); return Label(s); }, kDamaged},
+      {"trailer swapped", [&] { auto s = good; s.trailer = 0x55AA; return Label(s); }, kDamaged},
+      {"short record", [&] {
+         const AnsiString path = Label(good, -1, "krotki.qxs");
+         std::filesystem::resize_file(path, std::filesystem::file_size(path) - 10);
+         return path;
+       }, kRead},
+      {"missing", [&] { return AnsiString((dir_ / "brak.qxs").string()); },
+       A("Nie mogę otworzyć pliku. Błąd odczytu formatu etykiety.")},
+      {"folder", [&] { std::filesystem::create_directory(dir_ / "katalog.qxs"); return AnsiString((dir_ / "katalog.qxs").string()); },
+       A("Nie mogę otworzyć pliku. Błąd odczytu formatu etykiety.")},
+      {"other extension", [&] { return Label(good, -1, "etykieta.txt"); },
+       A("Nie mogę otworzyć pliku. Błąd odczytu formatu etykiety.")},
+  };
+  for (const auto& c : cases) {
+    state_.Set(&TJobValues::blad, AnsiString("stary"));
+    worker_->format_name = "x";
+    const bool ok = Load(c.make());
+    EXPECT_EQ(ok, c.blad.empty()) << c.what;
+    EXPECT_EQ(Blad(), c.blad) << c.what;
+    if (ok) {
+      EXPECT_EQ(worker_->elements_cnt, 2) << c.what;
+    } else {
+      EXPECT_EQ(worker_->elements_cnt, 0) << c.what;
+      for (auto& e : worker_->elements) EXPECT_EQ(e, nullptr) << c.what;
+    }
+  }
+}
+
+TEST_F(Sheets, OldFilesKeepTheirBackgroundAsAWritingMode) {
+  TLabelSpec s;
+  s.version = 29;
+  s.records = {TextRec(1, 1, 2, "a"), TextRec(1, 5, 0, "b")};
+  ASSERT_TRUE(Load(Label(s))) << Blad();
+  auto* t = static_cast<Text*>(worker_->elements[0].get());
+  EXPECT_EQ(t->opaque, 1);
+  EXPECT_EQ(t->foreColor, (TRgb{255, 255, 255}));
+  auto* u = static_cast<Text*>(worker_->elements[1].get());
+  EXPECT_EQ(u->backColor, (TRgb{255, 255, 255}));
+}
+
+TEST_F(Sheets, GetBladOtwarciaPlikuNamesTheReason) {
+  struct Case {
+    std::uint32_t code;
+    const char* line;
+  } cases[] = {
+      {2, "\nNie znaleziono pliku: /a/b.qxs"},
+      {3, "\nBłędna ścieżka do pliku: /a/b.qxs"},
+      {5, "\nBrak dostępu/uprawnienia do pliku: /a/b.qxs"},
+      {32, "\nPlik: \"/a/b.qxs\" jest otwarty przez inny proces bez współdzielenia"},
+      {267, "\nŚcieżka jest katalogiem, nie plikiem!"},
+      {1450, "\nKod błędu: 1450"},
+  };
+  for (const auto& c : cases) {
+    SetLastError(c.code);
+    EXPECT_EQ(TMain::GetBladOtwarciaPliku("M", "/a/b.qxs"), "M" + A(c.line)) << c.code;
+  }
+}
+
+TEST_F(Sheets, LayoutTable) {
+  struct Case {
+    int w, h, paper, orientation, version, cw, ch;
+    int columns, rows;
+  } cases[] = {
+      {60, 40, 0, 0, 61, 0, 0, 3, 6},     // A4 portrait
+      {60, 40, 0, 1, 61, 0, 0, 4, 4},     // A4 landscape
+      {250, 40, 0, 0, 61, 0, 0, 0, 6},    // wider than the paper
+      {60, 40, 7, 1, 61, 100, 200, 3, 2}, // custom, turned: 200 x 100
+      {60, 40, 7, 1, 39, 100, 200, 1, 4}, // custom before version 40: not turned
+  };
+  for (const auto& c : cases) {
+    labelfile::PageLayout p;
+    p.paper = static_cast<std::uint8_t>(c.paper);
+    p.orientation = static_cast<std::uint8_t>(c.orientation);
+    p.user_width = static_cast<std::uint16_t>(c.cw);
+    p.user_height = static_cast<std::uint16_t>(c.ch);
+    p.left = p.top = 5;
+    p.gap_x = p.gap_y = 2;
+    worker_->page = p.ToBytes();
+    worker_->label_size = {c.w, c.h};
+    file_ver = static_cast<std::uint8_t>(c.version);
+    worker_->ComputeSheetLayout();
+    EXPECT_EQ(worker_->labels_per_sheet, c.columns * c.rows) << c.w << " " << c.paper << " " << c.orientation;
+    if (c.columns * c.rows > 0) {
+      EXPECT_EQ(worker_->cells[0].x, 5);
+      EXPECT_EQ(worker_->cells[0].y, 5);
+      EXPECT_EQ(worker_->footer_pos.y, c.rows * (c.h + 2) + 3);
+    }
+  }
+  // The portrait A4 case in detail.
+  labelfile::PageLayout p;
+  p.left = p.top = 5;
+  p.gap_x = p.gap_y = 2;
+  worker_->page = p.ToBytes();
+  worker_->label_size = {60, 40};
+  worker_->ComputeSheetLayout();
+  EXPECT_EQ(worker_->cells[1].x, 67);
+  EXPECT_EQ(worker_->cells[3].y, 47);
+  EXPECT_EQ(worker_->footer_pos.x, 2);
+  EXPECT_EQ(worker_->footer_pos.y, 255);
+  // A step of 0 and unknown paper or orientation are refused, not divided.
+  worker_->label_size = {0, 40};
+  p.gap_x = 0;
+  worker_->page = p.ToBytes();
+  worker_->ComputeSheetLayout();
+  EXPECT_EQ(worker_->labels_per_sheet, 0);
+  EXPECT_FALSE(worker_->layout_error.empty());
+  worker_->label_size = {60, 40};
+  p.orientation = 2;
+  worker_->page = p.ToBytes();
+  worker_->ComputeSheetLayout();
+  EXPECT_EQ(worker_->labels_per_sheet, 0);
+  EXPECT_FALSE(worker_->layout_error.empty());
+}
+
+TEST_F(Sheets, PrinterContextRefusals) {
+  struct Case {
+    const char* printer;
+    const char* blad;
+    int dpi;
+  } cases[] = {
+      {"PDF 600x300", "Drukarka ma różną rozdzielczość dla osi poziomej i pionowej", 0},
+      {"PDF 120", "Drukarka ma zbyt niską rozdzielczość. Wymagane minimum to 150 dpi", 0},
+      {"Nie ma takiej drukarki", "Błąd tworzenia opisu drukarki. (1)", 0},
+      {"", "Błąd tworzenia opisu drukarki. (1)", 0},
+      {"PDF 150", "", 150},
+      {"PDF 200", "", 200},
+      {"PDF", "", 300},
+  };
+  for (const auto& c : cases) {
+    worker_->printer_name = c.printer;
+    EXPECT_EQ(worker_->open_port(), c.dpi != 0) << c.printer;
+    EXPECT_EQ(Blad(), A(c.blad)) << c.printer;
+    if (c.dpi) {
+      EXPECT_EQ(dpi, c.dpi);
+      EXPECT_FLOAT_EQ(dpm, static_cast<float>(c.dpi / 25.4));
+    }
+  }
+}
+
+// A4 portrait, labels 60 x 40 mm with 2 mm gaps and 5 mm margins: 18 a sheet.
+TLabelSpec A4Sheet() {
+  TLabelSpec s;
+  s.page.left = s.page.top = 5;
+  s.page.gap_x = s.page.gap_y = 2;
+  s.records = {testing::FieldRec(1, 2, 2, 10), testing::LineRec(10, 20, 50, 20, 5)};
+  return s;
+}
+
+int Pages(const std::filesystem::path& pdf) {
+  return std::atoi(Shell("qpdf --show-npages '" + pdf.string() + "' 2>/dev/null").c_str());
+}
+
+TEST_F(Sheets, QuantityAcrossSheetsMakesOneDocument) {
+  const AnsiString label = Label(A4Sheet());
+  Order(label, "PDF", 40);
+  RunJob(JOB_MALUJ);
+  EXPECT_EQ(Blad(), "");
+  EXPECT_EQ(state_.Get(&TJobValues::labels_cnt), 4);
+  auto pdfs = Pdfs();
+  ASSERT_EQ(pdfs.size(), 1u);
+  EXPECT_EQ(Pages(pdfs[0]), 2);
+  // 14 more fill the sheet with the 4 waiting: a document of its own.
+  Order(label, "PDF", 18);
+  RunJob(JOB_MALUJ);
+  EXPECT_EQ(state_.Get(&TJobValues::labels_cnt), 4);
+  pdfs = Pdfs();
+  ASSERT_EQ(pdfs.size(), 2u);
+  // Code 2 prints the rest; a changed label prints the waiting ones first.
+  Order(label, "PDF", 3);
+  RunJob(JOB_MALUJ);
+  EXPECT_EQ(state_.Get(&TJobValues::labels_cnt), 7);
+  TLabelSpec other = A4Sheet();
+  other.width = 100;
+  Order(Label(other, -1, "inna.qxs"), "PDF", 1);
+  RunJob(JOB_MALUJ);
+  EXPECT_EQ(Pdfs().size(), 3u);
+  EXPECT_EQ(state_.Get(&TJobValues::labels_cnt), 1);
+  RunJob(JOB_DRUKUJ);
+  EXPECT_EQ(state_.Get(&TJobValues::labels_cnt), 0);
+  pdfs = Pdfs();
+  ASSERT_EQ(pdfs.size(), 4u);
+  for (const auto& pdf : pdfs) {
+    EXPECT_EQ(pdf.extension(), ".pdf");
+    EXPECT_NE(Shell("qpdf --check '" + pdf.string() + "' 2>&1").find("No syntax or stream encoding errors"),
+              std::string::npos)
+        << pdf;
+  }
+}
+
+TEST_F(Sheets, RefusalsOfTheStore) {
+  TLabelSpec wide = A4Sheet();
+  wide.width = 250;
+  const AnsiString label = Label(wide);
+  Order(label, "PDF", 1);
+  RunJob(JOB_MALUJ);
+  EXPECT_EQ(Blad(), A("Rozmiar etykiety plus marginesów równy lub większy od formatu zadeklarowanej kartki."));
+  EXPECT_EQ(state_.Get(&TJobValues::labels_cnt), 0);
+  Order(Label(A4Sheet(), -1, "dobra.qxs"), "", 1);
+  RunJob(JOB_MALUJ);
+  EXPECT_EQ(Blad(), A("Nie określona drukarka."));
+  EXPECT_EQ(state_.Get(&TJobValues::labels_cnt), 0);
+  Order(AnsiString((dir_ / "brak.qxs").string()), "PDF", 1);
+  RunJob(JOB_MALUJ);
+  EXPECT_EQ(Blad(), A("Nie mogę otworzyć pliku - weryfikacja daty formatki etykiety.\nNie znaleziono pliku: ") +
+                        AnsiString((dir_ / "brak.qxs").string()));
+  // A printer that cannot be prepared keeps the full sheet and takes no more.
+  TLabelSpec one = A4Sheet();
+  one.page.paper = 7;
+  one.page.user_width = 70;
+  one.page.user_height = 50;
+  Order(Label(one, -1, "jedna.qxs"), "Nie ma takiej drukarki", 3);
+  RunJob(JOB_MALUJ);
+  EXPECT_EQ(Blad(), A("Błąd tworzenia opisu drukarki. (1)"));
+  EXPECT_EQ(state_.Get(&TJobValues::labels_cnt), 1);
+  EXPECT_TRUE(Pdfs().empty());
+}
+
+// Reads a PGM written by pdftoppm -gray.
+struct TGray {
+  int w = 0, h = 0;
+  std::vector<std::uint8_t> px;
+  bool Load(const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::string magic;
+    int max;
+    f >> magic >> w >> h >> max;
+    f.get();
+    px.resize(static_cast<std::size_t>(w) * h);
+    f.read(reinterpret_cast<char*>(px.data()), static_cast<std::streamsize>(px.size()));
+    return magic == "P5" && f.good();
+  }
+  bool Dark(int x, int y) const { return px[static_cast<std::size_t>(y) * w + x] < 128; }
+};
+
+TEST_F(Sheets, ElementsStandWhereTheArithmeticPutsThem) {
+  for (int res : {300, 203}) {
+    SCOPED_TRACE(res);
+    std::filesystem::remove_all(dir_ / "wydruki");
+    const std::string printer = res == 300 ? "PDF" : "PDF " + std::to_string(res);
+    TLabelSpec s = A4Sheet();
+    Order(Label(s), printer.c_str(), 2);
+    RunJob(JOB_MALUJ);
+    RunJob(JOB_DRUKUJ);
+    auto pdfs = Pdfs();
+    ASSERT_EQ(pdfs.size(), 1u) << Blad();
+    Shell("pdftoppm -r " + std::to_string(res) + " -gray -singlefile '" + pdfs[0].string() + "' '" +
+        (dir_ / "strona").string() + "'");
+    TGray g;
+    ASSERT_TRUE(g.Load(dir_ / "strona.pgm"));
+    const float m = static_cast<float>(res / 25.4);
+    EXPECT_EQ(g.w, static_cast<int>(210 * m + 0.5f));
+    // The line of label 1 (cell at 67, 5 mm) from 10 to 50 mm at 20 mm, 0.5 mm thick.
+    const int y = round_(m * 25.0f);
+    const int x0 = round_(m * 77.0f), x1 = round_(m * 117.0f);
+    EXPECT_TRUE(g.Dark(x0 + 3, y + 1));
+    EXPECT_TRUE(g.Dark(x1 - 3, y + 1));
+    EXPECT_FALSE(g.Dark(x0 - 4, y + 1));
+    EXPECT_FALSE(g.Dark(x1 + 4, y + 1));
+    EXPECT_FALSE(g.Dark(x0 + 3, y - 4));
+    // The third cell stays empty.
+    EXPECT_FALSE(g.Dark(round_(m * 139.0f), y + 1));
+    std::filesystem::remove(dir_ / "strona.pgm");
+  }
+}
+
+}  // namespace
+}  // namespace driver
