@@ -206,16 +206,6 @@ int TMDataSet::DoGetCount() const { return values_->GetCount(); }
 
 void TMDataSet::DoInsert() { currentPosition_ = values_->InsertRecord(GetCurrPos() < 0 ? 0 : GetCurrPos()); }
 
-void TMDataSet::InsertRecord() {
-  CheckActive();
-  CheckCanModify();
-  const int p = GetCurrPos() < 0 ? 0 : GetCurrPos();
-  DoInsert();
-  ReapplyPosition();
-  MoveBookmarks(p, true);
-  NotifyInterfaces(mdiaRecordAppended, 0);
-}
-
 void TMDataSet::DoAppend() { currentPosition_ = values_->AppendRecord(); }
 
 void TMDataSet::DoDelete() {

@@ -95,9 +95,6 @@ class TMDataSet : public TMCustomDataSet {
   // nil on a closed set (nothing changes); else the handle used before.
   void* UseExternalIndex(void* handle) override;
 
-  // Inserts an empty record before the current one and makes it current.
-  void InsertRecord();
-
  protected:
   int DoGetCount() const override;
   void DoInsert() override;

@@ -232,3 +232,25 @@ TEST_F(Records, CopyingValuesByNameAndByIndex) {
   ds.CopyFieldValuesByName(&other);
   EXPECT_TRUE(ds.FieldByName("t")->GetIsNull());
 }
+
+TEST(RecordsInsert, TheInsertHookPutsAnEmptyRecordBeforeTheCurrentOne) {
+  struct Inserting : TMDataSet {
+    Inserting() : TMDataSet(nullptr) {}
+    void InsertHere() {
+      DoInsert();
+      ReapplyPosition();
+    }
+  } ds;
+  MakeKeyed(ds);
+  ds.Open();
+  ds.InsertHere();  // into an empty set
+  EXPECT_EQ(ds.GetCount(), 1);
+  EXPECT_EQ(ds.GetPosition(), 0);
+  ds.FieldByName("k")->SetAsInteger(1);
+  Fill(ds, {2});
+  ds.SetPosition(1);
+  ds.InsertHere();
+  EXPECT_EQ(ds.GetPosition(), 1);
+  EXPECT_TRUE(ds.FieldByName("k")->GetIsNull());
+  EXPECT_EQ(Keys(ds), (std::vector<int>{1, 0, 2}));
+}
