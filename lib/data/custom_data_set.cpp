@@ -187,7 +187,12 @@ void TMCustomDataSet::Clear() {
   if (GetIsEmpty()) return;
   BeginUpdate();
   try {
-    while (GetPosition() >= 0) DeleteCurrent();
+    while (GetPosition() >= 0) {
+      const int before = GetCount();
+      DeleteCurrent();
+      // A descendant that cannot delete would keep the loop going forever.
+      if (GetCountKnown() && GetCount() >= before) break;
+    }
   } catch (...) {
     ReapplyPosition();
     EndUpdate();

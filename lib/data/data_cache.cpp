@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <exception>
 
 #include "lib/data/fields.h"
 #include "lib/foundation/dt_tools.h"
@@ -18,7 +19,13 @@ constexpr int kPtr = static_cast<int>(sizeof(void*));
 
 TMDataCache::TMDataCache() = default;
 
-TMDataCache::~TMDataCache() { FreeFields(); }
+TMDataCache::~TMDataCache() {
+  try {
+    FreeFields();
+  } catch (...) {
+    // FreeFields has released everything before reporting a failure.
+  }
+}
 
 void TMDataCache::AllocFields(TMFields* fields) {
   const int n = fields ? fields->Count() : 0;
@@ -42,7 +49,16 @@ void TMDataCache::AllocFields(TMFields* fields) {
 
 void TMDataCache::FreeFields() {
   ExternalBlock = nullptr;
-  if (records_) records_->Clear();
+  // Every block is freed even when OnDeleteUserData raises; the first
+  // failure is reported once the storage is gone.
+  std::exception_ptr failure;
+  while (records_ && !records_->GetIsEmpty()) {
+    try {
+      records_->Clear();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
   records_.reset();
   swapBuffer_.clear();
   fieldTypes_.clear();
@@ -50,6 +66,7 @@ void TMDataCache::FreeFields() {
   fieldCount_ = 0;
   stateOffset_ = userDataOffset_ = newValuesOffset_ = oldValuesOffset_ = importedOffset_ = 0;
   blockSize_ = 0;
+  if (failure) std::rethrow_exception(failure);
 }
 
 TMFieldType TMDataCache::GetFieldType(int slot) const {

@@ -1,5 +1,7 @@
 #include "lib/data/data_set.h"
 
+#include <exception>
+
 #include "lib/data/fields.h"
 #include "lib/foundation/vex_deque.h"
 
@@ -35,7 +37,14 @@ TMFieldValueList::TMFieldValueList(TMDataSet* dataSet)
 
 TMFieldValueList::~TMFieldValueList() {
   external_ = nullptr;
-  records_->Clear();
+  // A failing OnDeleteData must not end the program here; the deque stays
+  // whole after each deletion, so the rest is freed on the next round.
+  while (!records_->GetIsEmpty()) {
+    try {
+      records_->Clear();
+    } catch (...) {
+    }
+  }
 }
 
 void TMFieldValueList::FDequeDeleteData(TVexDeque*, void* data) {
@@ -232,18 +241,21 @@ void TMDataSet::DoActivate() {
 }
 
 void TMDataSet::DoDeactivate() {
-  try {
-    values_->Clear();
-  } catch (...) {
-    values_->Clear();
-    fieldCount_ = 0;
-    currentPosition_ = -1;
-    fieldTypes_.clear();
-    throw;
+  // Every record is freed even when OnDeleteData raises; the first failure
+  // is reported once all are gone.
+  std::exception_ptr failure;
+  while (!values_->GetIsEmpty()) {
+    try {
+      values_->Clear();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
   }
+  values_->SetExternalRecord(nullptr);
   fieldCount_ = 0;
   currentPosition_ = -1;
   fieldTypes_.clear();
+  if (failure) std::rethrow_exception(failure);
 }
 
 void TMDataSet::DoSetPosition(int position) {
@@ -275,7 +287,7 @@ void TMDataSet::SetCurrentFieldNull(int ds, int) {
 // A slot is written only with its own type: a box of another kind would
 // be freed wrongly later.
 void TMDataSet::SetCurrentStringFieldValue(int ds, int, const AnsiString& v) {
-  if (Valid(ds) && FieldTypeOpen(ds) != mftInteger && FieldTypeOpen(ds) <= mftString)
+  if (Valid(ds) && FieldTypeOpen(ds) == mftString)
     values_->SetStringValue(GetCurrPos(), ds, v);
 }
 void TMDataSet::SetCurrentIntegerFieldValue(int ds, int, int v) {

@@ -8,6 +8,7 @@
 #include "lib/data/data_cache.h"
 #include "lib/data/data_set.h"
 #include "lib/data/fields.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/format_settings.h"
 
 namespace {
@@ -185,4 +186,21 @@ TEST_F(Cache, RecordsPositionsAndUserData) {
   cache.FreeFields();
   cache.Clear();  // no storage: nothing
   EXPECT_EQ(cache.GetCount(), 0);
+}
+
+TEST_F(Cache, ARaisingUserDataHookStillFreesEveryBlock) {
+  int a = 0, b = 0;
+  cache.SetData(&a);
+  cache.Append(0);
+  cache.SetData(&b);
+  cache.SetStringValueRaw(0, false, "kept until freed");
+  int calls = 0;
+  cache.OnDeleteUserData = [&](TMDataCache*, void*) {
+    ++calls;
+    throw Exception("cannot free");
+  };
+  EXPECT_THROW(cache.FreeFields(), Exception);
+  EXPECT_EQ(calls, 2);
+  EXPECT_TRUE(cache.GetIsEmpty());
+  EXPECT_EQ(cache.BlockSize(), 0);
 }

@@ -80,6 +80,7 @@ TEST(DataSetNotices, AttachingMovingAndForeignNotices) {
   EXPECT_TRUE(r.Log.empty());
   b.BeginUpdate();
   EXPECT_EQ(r.Log, (Log{"begin"}));
+  r.Link.OnNotify.Code = record;  // `seen` goes before the link does
 }
 
 TEST(DataSetNotices, DestroyingTheSetDetachesFirstSoClosingReachesNoOne) {

@@ -254,3 +254,28 @@ TEST(RecordsInsert, TheInsertHookPutsAnEmptyRecordBeforeTheCurrentOne) {
   EXPECT_TRUE(ds.FieldByName("k")->GetIsNull());
   EXPECT_EQ(Keys(ds), (std::vector<int>{1, 0, 2}));
 }
+
+TEST_F(Records, ARaisingOnDeleteDataStillFreesEveryRecordOnClose) {
+  int a = 0, b = 0;
+  Fill(ds, {1, 2, 3});
+  ds.SetPosition(0);
+  ds.SetData(&a);
+  ds.SetPosition(2);
+  ds.SetData(&b);
+  int calls = 0;
+  ds.OnDeleteData.Code = [&](TMCustomDataSet*, void*) {
+    ++calls;
+    throw Exception("cannot free");
+  };
+  EXPECT_THROW(ds.Close(), Exception);
+  EXPECT_FALSE(ds.Active());
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(ds.Values()->GetCount(), 0);
+  ds.Open();
+  EXPECT_EQ(ds.GetCount(), 0);
+  Fill(ds, {4});
+  ds.SetData(&a);
+  ds.OnDeleteData.Code = [](TMCustomDataSet*, void*) { throw Exception("cannot free"); };
+  // Destroying an open set whose handler raises ends neither the program
+  // nor leaks (the sanitizer run checks the latter).
+}
