@@ -1,18 +1,28 @@
 #include "lib/data/custom_data_set.h"
 
+#include <algorithm>
+
+#include "lib/data/data_interface.h"
 #include "lib/data/fields.h"
 #include "lib/errors/data_errors.h"
+#include "lib/foundation/vex_integers.h"
 
 namespace {
 
 [[noreturn]] void RaiseData(std::int32_t code) { EMException::Raise<EMDataError>(code, AnsiString()); }
+[[noreturn]] void RaiseData346(const AnsiString& className) { EMException::Raise<EMDataError>(346, className); }
 
 }  // namespace
 
 TMCustomDataSet::TMCustomDataSet(TComponent* owner)
-    : TComponent(owner), fields_(std::make_unique<TMFields>(this)) {}
+    : TComponent(owner),
+      fields_(std::make_unique<TMFields>(this)),
+      bookmarks_(std::make_unique<TVexSetOfIntegers>(100)),
+      scrollStack_(std::make_unique<TVexListOfIntegers>(100)) {}
 
 TMCustomDataSet::~TMCustomDataSet() {
+  DetachInterfaces();
+  bookmarks_->Clear();
   if (active_) {
     active_ = false;
     eof_ = true;
@@ -48,10 +58,11 @@ void TMCustomDataSet::SetActive(bool value) {
       throw;
     }
     active_ = true;
-    ReapplyPosition();
+    First();
     NotifyInterfaces(mdiaOpened, 0);
     return;
   }
+  bookmarks_->Clear();
   active_ = false;
   position_ = -1;
   try {
@@ -96,7 +107,391 @@ void TMCustomDataSet::ReapplyPosition() {
   eof_ = position_ < 0;
 }
 
-void TMCustomDataSet::NotifyInterfaces(TMDataInterfaceAction, int) {}
+void TMCustomDataSet::SetPosition(int position) {
+  if (!active_ || GetIsEmpty() || position == GetPosition()) return;
+  const int old = GetPosition();
+  try {
+    DoSetPosition(position);
+  } catch (...) {
+    ReapplyPosition();
+    if (GetPosition() != old) NotifyInterfaces(mdiaPositionChanged, 0);
+    throw;
+  }
+  ReapplyPosition();
+  if (GetPosition() != old) NotifyInterfaces(mdiaPositionChanged, 0);
+}
+
+void TMCustomDataSet::First() {
+  if (!active_) return;
+  SetPosition(0);
+  eof_ = GetPosition() != 0;
+}
+
+void TMCustomDataSet::Next() {
+  if (!active_ || eof_) return;
+  const int p = GetPosition() + 1;
+  SetPosition(p);
+  if (GetPosition() != p) eof_ = true;
+}
+
+void TMCustomDataSet::BeginScrollUpdate() {
+  scrollStack_->Add(GetPosition());
+  NotifyInterfaces(mdiaScrollUpdate, 0);
+}
+
+void TMCustomDataSet::EndScrollUpdate() {
+  int target = GetPosition();
+  const int depth = scrollStack_->GetCount();
+  if (depth > 0) {
+    target = scrollStack_->GetValues(depth - 1);
+    scrollStack_->Delete(depth - 1);
+  }
+  try {
+    if (target != GetPosition()) SetPosition(target);
+  } catch (...) {
+    NotifyInterfaces(mdiaScrollUpdate, 0);
+    throw;
+  }
+  NotifyInterfaces(mdiaScrollUpdate, 0);
+}
+
+int TMCustomDataSet::GetScrollUpdateCount() const { return scrollStack_->GetCount(); }
+
+void TMCustomDataSet::Append() {
+  CheckActive();
+  CheckCanModify();
+  DoAppend();
+  ReapplyPosition();
+  NotifyInterfaces(mdiaRecordAppended, 0);
+}
+
+void TMCustomDataSet::DeleteCurrent() {
+  const int p = GetPosition();
+  SetBookmark(false);
+  DoDelete();
+  ReapplyPosition();
+  MoveBookmarks(p, false);
+  NotifyInterfaces(mdiaRecordDeleted, 0);
+}
+
+void TMCustomDataSet::Delete() {
+  CheckActive();
+  CheckNotReadOnly();
+  CheckNotEmpty();
+  DeleteCurrent();
+}
+
+void TMCustomDataSet::Clear() {
+  CheckActive();
+  CheckNotReadOnly();
+  if (GetIsEmpty()) return;
+  BeginUpdate();
+  try {
+    while (GetPosition() >= 0) {
+      const int before = GetCount();
+      DeleteCurrent();
+      // A descendant that cannot delete would keep the loop going forever.
+      if (GetCountKnown() && GetCount() >= before) break;
+    }
+  } catch (...) {
+    ReapplyPosition();
+    EndUpdate();
+    throw;
+  }
+  eof_ = true;
+  EndUpdate();
+}
+
+void TMCustomDataSet::Exchange(int target) {
+  CheckActive();
+  CheckNotReadOnly();
+  CheckNotEmpty();
+  const int p = GetPosition();
+  if (target < 0) target = 0;
+  if (GetCountKnown() && target > GetCount() - 1) target = GetCount() - 1;
+  if (target == p) return;
+  BeginUpdate();
+  try {
+    const bool m1 = GetBookmark();
+    SetPosition(target);
+    const int q = GetPosition();
+    const bool m2 = GetBookmark();
+    if (q != p) {
+      DoExchange(p);
+      SetPosition(p);
+      SetBookmark(m2);
+      SetPosition(q);
+      SetBookmark(m1);
+    }
+  } catch (...) {
+    ReapplyPosition();
+    EndUpdate();
+    throw;
+  }
+  ReapplyPosition();
+  EndUpdate();
+}
+
+bool TMCustomDataSet::GetBookmark() const {
+  if (!active_ || GetIsEmpty()) return false;
+  return bookmarks_->Contains(GetPosition());
+}
+
+void TMCustomDataSet::SetBookmark(bool on) {
+  CheckActive();
+  CheckNotEmpty();
+  if (on == GetBookmark()) return;
+  const int p = GetPosition();
+  if (on)
+    bookmarks_->Add(p);
+  else
+    bookmarks_->Remove(p);
+  NotifyInterfaces(mdiaBookmarkChanged, p);
+}
+
+void TMCustomDataSet::MoveBookmarks(int position, bool inserted) {
+  // Collected first: the set reorders itself while marks move.
+  std::vector<int> marks;
+  for (int i = 0; i < bookmarks_->GetCount(); ++i) marks.push_back(bookmarks_->GetValues(i));
+  if (!inserted) {
+    for (int m : marks) {
+      if (m <= position) continue;
+      bookmarks_->Remove(m);
+      bookmarks_->Add(m - 1);
+    }
+  } else {
+    for (auto it = marks.rbegin(); it != marks.rend(); ++it) {
+      if (*it < position) continue;
+      bookmarks_->Remove(*it);
+      bookmarks_->Add(*it + 1);
+    }
+  }
+}
+
+void TMCustomDataSet::QuickSort() {
+  CheckActive();
+  CheckNotReadOnly();
+  if (GetIsEmpty()) return;
+  if (!OnCacheCurrentValue || !OnCompareCurrentValue) RaiseData(347);
+  BeginUpdate();
+  try {
+    bookmarks_->Clear();
+    DoSortRange(0, GetCount() - 1);
+    SetPosition(0);
+  } catch (...) {
+    ReapplyPosition();
+    EndUpdate();
+    throw;
+  }
+  ReapplyPosition();
+  EndUpdate();
+}
+
+void TMCustomDataSet::SortPartition(int low, int high, int& i, int& j) {
+  i = low;
+  j = high;
+  int pivot = low + (high - low) / 2;
+  do {
+    DoSortCacheValue(pivot);
+    while (i != pivot && DoSortCompareValues(i) > 0) ++i;
+    while (j != pivot && DoSortCompareValues(j) < 0) --j;
+    if (i <= j) {
+      if (pivot == i)
+        pivot = j;
+      else if (pivot == j)
+        pivot = i;
+      if (i != j) DoSortExchange(i, j);
+      ++i;
+      --j;
+    }
+  } while (i <= j);
+}
+
+void TMCustomDataSet::DoSortRange(int low, int high) {
+  // Recursing only into the smaller part keeps the depth logarithmic on
+  // sorted, reversed or equal keys; the partition steps are unchanged.
+  const int top = high;
+  for (;;) {
+    int i = 0;
+    int j = 0;
+    SortPartition(low, high, i, j);
+    const bool left = low < j;
+    const bool right = i < high;
+    if (left && right) {
+      if (j - low < high - i) {
+        DoSortRange(low, j);
+        low = i;
+      } else {
+        DoSortRange(i, high);
+        high = j;
+      }
+    } else if (left) {
+      high = j;
+    } else if (right) {
+      low = i;
+    } else {
+      break;
+    }
+  }
+  if (OnProgress) {
+    const int count = GetCount();
+    if (count > 0) OnProgress(this, static_cast<int>(static_cast<std::int64_t>(top) * 100 / count));
+  }
+}
+
+void TMCustomDataSet::DoSortCacheValue(int position) {
+  SetPosition(position);
+  OnCacheCurrentValue(this);
+}
+
+int TMCustomDataSet::DoSortCompareValues(int position) {
+  SetPosition(position);
+  TMDSCompareResult result = mcmpCacheEqualsCurrent;
+  OnCompareCurrentValue(this, result);
+  if (result == mcmpCacheGreater) return 1;
+  if (result == mcmpCurrentGreater) return -1;
+  return 0;
+}
+
+void TMCustomDataSet::DoSortExchange(int a, int b) {
+  const int count = GetCount();
+  if (a < 0 || b < 0 || a >= count || b >= count || a == b) return;
+  SetPosition(a);
+  try {
+    DoExchange(b);
+  } catch (...) {
+    ReapplyPosition();
+    throw;
+  }
+  ReapplyPosition();
+}
+
+int TMCustomDataSet::QuickFind() {
+  CheckActive();
+  if (GetIsEmpty()) return -1;
+  if (!OnCompareCurrentValue) RaiseData(348);
+  BeginScrollUpdate();
+  const int n = GetCount();
+  int step = n / 2;
+  int pos = n / 2;
+  int previous = -1;
+  int result = 0;
+  try {
+    for (;;) {
+      const int c = DoSortCompareValues(pos);
+      if (c > 0) {
+        step = std::max(step / 2, 1);
+        if (pos + step == previous) {
+          result = -1;
+          break;
+        }
+        previous = pos;
+        pos += step;
+        if (pos > n - 1) {
+          pos = n - 1;
+          result = -1;
+          break;
+        }
+      } else if (c < 0) {
+        step = std::max(step / 2, 1);
+        if (pos - step == previous) {
+          result = 1;
+          break;
+        }
+        previous = pos;
+        pos -= step;
+        if (pos < 0) {
+          pos = 0;
+          result = 1;
+          break;
+        }
+      } else {
+        result = 0;
+        break;
+      }
+    }
+  } catch (...) {
+    EndScrollUpdate();
+    throw;
+  }
+  EndScrollUpdate();
+  SetPosition(pos);
+  return result;
+}
+
+namespace {
+
+void CopyValue(TMField* from, TMField* to) {
+  if (from->GetIsNull()) {
+    to->SetNull();
+    return;
+  }
+  switch (from->DataType()) {
+    case mftInteger:
+      to->SetAsInteger(from->GetAsInteger());
+      break;
+    case mftFloat:
+      to->SetAsFloat(from->GetAsFloat());
+      break;
+    case mftExtended:
+      to->SetAsExtended(from->GetAsExtended());
+      break;
+    case mftDateTime:
+      to->SetAsDateTime(from->GetAsDateTime());
+      break;
+    default:
+      to->SetAsString(from->GetAsString());
+      break;
+  }
+}
+
+}  // namespace
+
+void TMCustomDataSet::CopyFieldValuesByName(TMCustomDataSet* source) {
+  for (int i = 0; i < source->GetFieldCount(); ++i) {
+    TMField* from = source->Fields()->GetFields(i);
+    if (TMField* to = FindField(from->FieldName())) CopyValue(from, to);
+  }
+}
+
+void TMCustomDataSet::CopyFieldValuesByIndex(TMCustomDataSet* source) {
+  const int n = std::min(source->GetFieldCount(), GetFieldCount());
+  for (int i = 0; i < n; ++i) CopyValue(source->Fields()->GetFields(i), Fields()->GetFields(i));
+}
+
+void TMCustomDataSet::NotifyInterfaces(TMDataInterfaceAction action, int parameter) {
+  // A copy: a receiver may detach itself or others while being told.
+  const std::vector<TMDataInterface*> list = interfaces_;
+  for (TMDataInterface* i : list) {
+    if (std::find(interfaces_.begin(), interfaces_.end(), i) == interfaces_.end()) continue;
+    i->NotifyOwner(this, action, parameter);
+  }
+}
+
+void TMCustomDataSet::DetachInterfaces() {
+  while (!interfaces_.empty()) {
+    TMDataInterface* first = interfaces_.front();
+    try {
+      first->SetDataSet(nullptr);
+    } catch (...) {
+      // A raising receiver still leaves: no interface may keep a data set
+      // that is going away.
+    }
+    // A receiver that failed to leave is dropped so the loop ends.
+    if (!interfaces_.empty() && interfaces_.front() == first) {
+      interfaces_.erase(interfaces_.begin());
+      first->dataSet_ = nullptr;
+    }
+  }
+}
+
+void TMCustomDataSet::SetData(void*) { RaiseData346(WideToAnsi(ClassName())); }
+
+void TMCustomDataSet::BeforeDestroy() {
+  DetachInterfaces();
+  bookmarks_->Clear();
+  Close();
+}
 
 void TMCustomDataSet::SetCurrentFieldNull(int, int) {}
 void TMCustomDataSet::SetCurrentStringFieldValue(int, int, const AnsiString&) {}

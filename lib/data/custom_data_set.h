@@ -7,17 +7,23 @@
 // index while the set is open) and its bound result column (dbIndex); a
 // descendant uses whichever addresses its storage.
 //
-// What is built here: the hook table, the state checks, opening and closing
-// with the field collection's bookkeeping, and the field lookups. Record
-// walking, marks, interfaces and sorting come with the data sets.
+// Besides the storage hooks the base keeps what every record set shares:
+// the position and end flag, a mark per record, the nested scroll updates,
+// the controls attached through TMDataInterface and the notices sent to
+// them, and the generic record operations (append, delete, clear,
+// exchange, sort and binary search through two user events).
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "lib/data/data_types.h"
 #include "platform/classes/component.h"
 
 class TMField;
 class TMFields;
+class TMDataInterface;
+class TVexSetOfIntegers;
+class TVexListOfIntegers;
 
 // What a data set tells the controls attached to it.
 enum TMDataInterfaceAction : std::int32_t {
@@ -34,6 +40,19 @@ enum TMDataInterfaceAction : std::int32_t {
   mdiaPositionChanged = 10,
   mdiaScrollUpdate = 11,
 };
+
+// The result of comparing the remembered key with the current record's.
+enum TMDSCompareResult : std::int32_t {
+  mcmpCacheGreater = 0,
+  mcmpCacheEqualsCurrent = 1,
+  mcmpCurrentGreater = 2,
+};
+
+class TMCustomDataSet;
+using TMDataSetDeleteDataEvent = TClosure<TMCustomDataSet*, void*>;
+using TMDataSetCacheCurrentValueEvent = TClosure<TMCustomDataSet*>;
+using TMDataSetCompareCurrentValueEvent = TClosure<TMCustomDataSet*, TMDSCompareResult&>;
+using TMDataSetProgressEvent = TClosure<TMCustomDataSet*, int>;
 
 class TMCustomDataSet : public TComponent {
   QX_PERSISTENT(TMCustomDataSet, TComponent)
@@ -81,9 +100,69 @@ class TMCustomDataSet : public TComponent {
   // -1 when not active or empty, else the position last applied.
   int GetPosition() const;
   void ReapplyPosition();
+  // Moves to a record; the descendant decides where a request outside the
+  // records ends. Sends mdiaPositionChanged when the position changed.
+  void SetPosition(int position);
+  void First();
+  // Past the last record the position stays and Eof is set.
+  void Next();
 
-  // Tells the attached controls about a change.
+  // --- scroll updates: a control visits other records and comes back
+  void BeginScrollUpdate();
+  void EndScrollUpdate();
+  int GetScrollUpdateCount() const;
+
+  // --- batches (only the notices; no counter is kept)
+  void BeginUpdate() { NotifyInterfaces(mdiaBeginUpdate, 0); }
+  void EndUpdate() { NotifyInterfaces(mdiaEndUpdate, 0); }
+
+  // --- records
+  void Append();
+  void Delete();
+  void Clear();
+  // The current record moves to target (clamped); the marks travel with
+  // their records.
+  void Exchange(int target);
+
+  // --- marks
+  bool GetBookmark() const;
+  void SetBookmark(bool on);
+  // A record at position was deleted (inserted false) or inserted.
+  void MoveBookmarks(int position, bool inserted);
+  // The marked positions; the data grid keeps its selection in them.
+  TVexSetOfIntegers* Bookmarks() const { return bookmarks_.get(); }
+
+  // --- sorting and searching through OnCacheCurrentValue and
+  // OnCompareCurrentValue
+  void QuickSort();
+  // 0 found (current), -1 the key is greater than the record it ends on, 1
+  // it is smaller; -1 without moving on an empty set.
+  int QuickFind();
+
+  // --- copying the current values of another data set
+  void CopyFieldValuesByName(TMCustomDataSet* source);
+  void CopyFieldValuesByIndex(TMCustomDataSet* source);
+
+  // --- attached controls
+  // Calls NotifyOwner of every attached interface, in attachment order.
   virtual void NotifyInterfaces(TMDataInterfaceAction action, int parameter);
+  // Every interface leaves (each receives mdiaDetached).
+  void DetachInterfaces();
+  int InterfaceCount() const { return static_cast<int>(interfaces_.size()); }
+
+  // --- private data of the current record
+  virtual void* GetData() const { return nullptr; }
+  // DT 346 with the class name: the base stores no private data.
+  virtual void SetData(void* data);
+  // An opaque handle of the current record and its use in place of the
+  // position; nil where the data set has none.
+  virtual void* GetExternalIndexData() const { return nullptr; }
+  virtual void* UseExternalIndex(void* /*handle*/) { return nullptr; }
+
+  TMDataSetDeleteDataEvent OnDeleteData;
+  TMDataSetCacheCurrentValueEvent OnCacheCurrentValue;
+  TMDataSetCompareCurrentValueEvent OnCompareCurrentValue;
+  TMDataSetProgressEvent OnProgress;
 
   // --- value hooks (the field's side of the storage)
   // The type the data set keeps the field's values in: the bound column's
@@ -112,15 +191,38 @@ class TMCustomDataSet : public TComponent {
 
  protected:
   virtual int DoGetCount() const = 0;
+  virtual void DoInsert() {}
+  virtual void DoAppend() {}
+  virtual void DoDelete() {}
+  // The current record and the record at other change places.
+  virtual void DoExchange(int /*other*/) {}
   virtual void DoActivate() = 0;
   virtual void DoDeactivate() = 0;
+  virtual void DoSetPosition(int /*position*/) {}
   // The current record's index, -1 for none.
   virtual int GetRealPosition() const = 0;
 
+  // The steps of QuickSort and QuickFind.
+  void DoSortRange(int low, int high);
+  void DoSortCacheValue(int position);
+  int DoSortCompareValues(int position);
+  void DoSortExchange(int a, int b);
+
+  // A descendant's destructor runs this while its storage exists: every
+  // interface leaves, the marks go and the set closes.
+  void BeforeDestroy();
+
  private:
+  friend class TMDataInterface;
+  void DeleteCurrent();
+  void SortPartition(int low, int high, int& i, int& j);
+
   bool readOnly_ = false;
   bool eof_ = true;
   bool active_ = false;
   std::unique_ptr<TMFields> fields_;
+  std::vector<TMDataInterface*> interfaces_;
+  std::unique_ptr<TVexSetOfIntegers> bookmarks_;
   int position_ = -1;
+  std::unique_ptr<TVexListOfIntegers> scrollStack_;
 };

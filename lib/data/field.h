@@ -120,7 +120,24 @@ class TMField : public TMCustomNamedItem {
 
   void Assign(TPersistent* source) override;
 
-  // --- events (applied with the grids' editing support)
+  // --- editing support: what the controls show, put into an editor and
+  // take back; each event, when assigned, replaces or refines the default.
+  AnsiString GetEditText();
+  AnsiString GetDisplayText();
+  void SetEditText(const AnsiString& text);
+  void SetFromDropList(const AnsiString& text, int index);
+  void SetFromDateTimeEditor(TDateTime date);
+  void RetrieveEditStyle(TMEditStyle& style, bool& allowEdit);
+  // Replaces the list's items with DropList's; rows := DropDownRows.
+  void GetDropList(TStrings* list, int& rows);
+  void PrepareCalendar(TMCalendarData& data);
+  void GetBoldDays(int year, int month, TVexSetOfIntegers* days);
+  // The check styles store 1 or 0 first; then OnBtnClick.
+  void RiseBtnClickEvent(bool value);
+  // Unchecked (never an error) when the value cannot be read.
+  void GetCheckState(bool& checked, bool& changeable);
+
+  // --- events
   TMFieldGetTextEvent OnGetText;
   TMFieldSetTextEvent OnSetText;
   TMFieldNotifyEvent OnPrepareDropList;

@@ -1,0 +1,326 @@
+#include "lib/data/data_set.h"
+
+#include <exception>
+
+#include "lib/data/fields.h"
+#include "lib/foundation/vex_deque.h"
+
+namespace {
+
+constexpr int kChunkSize = 200;
+
+void FreeBox(void* box, TMFieldType type) {
+  if (!box) return;
+  switch (type) {
+    case mftInteger:
+      delete static_cast<int*>(box);
+      break;
+    case mftFloat:
+    case mftExtended:
+    case mftDateTime:
+      delete static_cast<double*>(box);
+      break;
+    default:
+      delete static_cast<AnsiString*>(box);
+      break;
+  }
+}
+
+}  // namespace
+
+// --- TMFieldValueList
+
+TMFieldValueList::TMFieldValueList(TMDataSet* dataSet)
+    : dataSet_(dataSet), records_(std::make_unique<TVexDeque>(kChunkSize)) {
+  records_->OnDeleteData = [this](TVexDeque* sender, void* data) { FDequeDeleteData(sender, data); };
+}
+
+TMFieldValueList::~TMFieldValueList() {
+  external_ = nullptr;
+  // A failing OnDeleteData must not end the program here; the deque stays
+  // whole after each deletion, so the rest is freed on the next round.
+  while (!records_->GetIsEmpty()) {
+    try {
+      records_->Clear();
+    } catch (...) {
+    }
+  }
+}
+
+void TMFieldValueList::FDequeDeleteData(TVexDeque*, void* data) {
+  void** record = static_cast<void**>(data);
+  if (!record) return;
+  if (record == external_) external_ = nullptr;
+  const int n = dataSet_->fieldCount_;
+  for (int i = 0; i < n; ++i) {
+    void* box = record[i];
+    record[i] = nullptr;
+    FreeBox(box, dataSet_->fieldTypes_[static_cast<std::size_t>(i)]);
+  }
+  void* priv = record[n];
+  record[n] = nullptr;
+  try {
+    if (priv && dataSet_->OnDeleteData) dataSet_->OnDeleteData(dataSet_, priv);
+  } catch (...) {
+    delete[] record;
+    throw;
+  }
+  delete[] record;
+}
+
+void** TMFieldValueList::NewRecord() const {
+  return new void*[static_cast<std::size_t>(dataSet_->fieldCount_) + 1]();
+}
+
+bool TMFieldValueList::GetIsEmpty() const { return records_->GetIsEmpty(); }
+
+int TMFieldValueList::GetCount() const { return records_->Count; }
+
+void** TMFieldValueList::GetValuesRaw(int pos) const {
+  if (external_) return static_cast<void**>(external_);
+  return ExtractDataForExternalIndex(pos);
+}
+
+void** TMFieldValueList::ExtractDataForExternalIndex(int pos) const {
+  if (pos < 0 || pos >= records_->Count) return nullptr;
+  records_->SetCurrentPosition(pos);
+  return static_cast<void**>(records_->GetCurrentData());
+}
+
+int TMFieldValueList::InsertRecord(int pos) {
+  void** record = NewRecord();
+  if (records_->GetIsEmpty()) {
+    records_->DoInsertAfterCurrent(record);
+  } else {
+    records_->SetCurrentPosition(pos < 0 ? 0 : pos);
+    records_->DoInsertBeforeCurrent(record);
+  }
+  return records_->GetCurrentPosition();
+}
+
+int TMFieldValueList::AppendRecord() {
+  void** record = NewRecord();
+  if (!records_->GetIsEmpty()) records_->SetCurrentPosition(records_->Count - 1);
+  records_->DoInsertAfterCurrent(record);
+  return records_->GetCurrentPosition();
+}
+
+void TMFieldValueList::DeleteRecord(int pos) {
+  if (pos < 0 || pos >= records_->Count) return;
+  records_->SetCurrentPosition(pos);
+  records_->DoDeleteCurrent();
+}
+
+void TMFieldValueList::Clear() {
+  external_ = nullptr;
+  records_->Clear();
+}
+
+void TMFieldValueList::Exchange(int a, int b) {
+  if (a < 0 || b < 0 || a >= records_->Count || b >= records_->Count || a == b) return;
+  records_->SetCurrentPosition(a);
+  records_->Exchange(b);
+}
+
+template <class T>
+T* TMFieldValueList::Box(int pos, int i) {
+  void** record = GetValuesRaw(pos);
+  if (!record) return nullptr;
+  if (!record[i]) record[i] = new T();
+  return static_cast<T*>(record[i]);
+}
+
+template <class T>
+T TMFieldValueList::Read(int pos, int i) const {
+  void** record = GetValuesRaw(pos);
+  if (!record || !record[i]) return T();
+  return *static_cast<T*>(record[i]);
+}
+
+bool TMFieldValueList::IsValueNull(int pos, int i) const {
+  void** record = GetValuesRaw(pos);
+  return !record || !record[i];
+}
+
+void TMFieldValueList::SetValueNull(int pos, int i, TMFieldType type) {
+  void** record = GetValuesRaw(pos);
+  if (!record) return;
+  void* box = record[i];
+  record[i] = nullptr;
+  FreeBox(box, type);
+}
+
+AnsiString TMFieldValueList::GetStringValue(int pos, int i) const { return Read<AnsiString>(pos, i); }
+void TMFieldValueList::SetStringValue(int pos, int i, const AnsiString& value) {
+  if (AnsiString* b = Box<AnsiString>(pos, i)) *b = value;
+}
+int TMFieldValueList::GetIntegerValue(int pos, int i) const { return Read<int>(pos, i); }
+void TMFieldValueList::SetIntegerValue(int pos, int i, int value) {
+  if (int* b = Box<int>(pos, i)) *b = value;
+}
+double TMFieldValueList::GetFloatValue(int pos, int i) const { return Read<double>(pos, i); }
+void TMFieldValueList::SetFloatValue(int pos, int i, double value) {
+  if (double* b = Box<double>(pos, i)) *b = value;
+}
+mextended TMFieldValueList::GetExtendedValue(int pos, int i) const { return Read<double>(pos, i); }
+void TMFieldValueList::SetExtendedValue(int pos, int i, mextended value) {
+  if (double* b = Box<double>(pos, i)) *b = value;
+}
+TDateTime TMFieldValueList::GetDateTimeValue(int pos, int i) const { return Read<double>(pos, i); }
+void TMFieldValueList::SetDateTimeValue(int pos, int i, TDateTime value) {
+  if (double* b = Box<double>(pos, i)) *b = static_cast<double>(value);
+}
+
+void* TMFieldValueList::GetData(int pos) const {
+  void** record = GetValuesRaw(pos);
+  return record ? record[dataSet_->fieldCount_] : nullptr;
+}
+
+void TMFieldValueList::SetData(int pos, void* data) {
+  if (void** record = GetValuesRaw(pos)) record[dataSet_->fieldCount_] = data;
+}
+
+// --- TMDataSet
+
+TMDataSet::TMDataSet(TComponent* owner) : TMCustomDataSet(owner), values_(std::make_unique<TMFieldValueList>(this)) {}
+
+TMDataSet::~TMDataSet() {
+  try {
+    BeforeDestroy();
+  } catch (...) {
+    // Destruction goes on; the records are freed below.
+  }
+  values_.reset();
+}
+
+void TMDataSet::Published(TPublisher<TMDataSet>& p) {
+  p.Boolean("ReadOnly", &TMDataSet::GetReadOnly, &TMDataSet::SetReadOnly).Default(0);
+  p.Event("OnDeleteData", static_cast<TMDataSetDeleteDataEvent TMDataSet::*>(&TMDataSet::OnDeleteData));
+  p.Event("OnCacheCurrentValue",
+          static_cast<TMDataSetCacheCurrentValueEvent TMDataSet::*>(&TMDataSet::OnCacheCurrentValue));
+  p.Event("OnCompareCurrentValue",
+          static_cast<TMDataSetCompareCurrentValueEvent TMDataSet::*>(&TMDataSet::OnCompareCurrentValue));
+  p.Event("OnProgress", static_cast<TMDataSetProgressEvent TMDataSet::*>(&TMDataSet::OnProgress));
+}
+
+int TMDataSet::GetCurrPos() const {
+  const int count = values_->GetCount();
+  if (count < 1) return -1;
+  if (currentPosition_ < 0) return 0;
+  if (currentPosition_ >= count) return count - 1;
+  return currentPosition_;
+}
+
+int TMDataSet::DoGetCount() const { return values_->GetCount(); }
+
+void TMDataSet::DoInsert() { currentPosition_ = values_->InsertRecord(GetCurrPos() < 0 ? 0 : GetCurrPos()); }
+
+void TMDataSet::DoAppend() { currentPosition_ = values_->AppendRecord(); }
+
+void TMDataSet::DoDelete() {
+  values_->DeleteRecord(GetCurrPos());
+  currentPosition_ = GetCurrPos();
+}
+
+void TMDataSet::DoExchange(int other) {
+  const int p = GetCurrPos();
+  const int count = values_->GetCount();
+  if (p < 0) return;
+  if (other < 0) other = 0;
+  if (other >= count) other = count - 1;
+  if (other != p) values_->Exchange(p, other);
+  currentPosition_ = GetCurrPos();
+}
+
+void TMDataSet::DoActivate() {
+  const int n = GetFieldCount();
+  fieldTypes_.clear();
+  for (int i = 0; i < n; ++i) fieldTypes_.push_back(Fields()->GetFields(i)->DataType());
+  fieldCount_ = n;
+  currentPosition_ = -1;
+}
+
+void TMDataSet::DoDeactivate() {
+  // Every record is freed even when OnDeleteData raises; the first failure
+  // is reported once all are gone.
+  std::exception_ptr failure;
+  while (!values_->GetIsEmpty()) {
+    try {
+      values_->Clear();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  values_->SetExternalRecord(nullptr);
+  fieldCount_ = 0;
+  currentPosition_ = -1;
+  fieldTypes_.clear();
+  if (failure) std::rethrow_exception(failure);
+}
+
+void TMDataSet::DoSetPosition(int position) {
+  currentPosition_ = position;
+  currentPosition_ = GetCurrPos();
+}
+
+bool TMDataSet::IsCurrentFieldNull(int ds, int) const { return !Valid(ds) || values_->IsValueNull(GetCurrPos(), ds); }
+
+AnsiString TMDataSet::GetCurrentStringFieldValue(int ds, int) const {
+  return Valid(ds) ? values_->GetStringValue(GetCurrPos(), ds) : AnsiString();
+}
+int TMDataSet::GetCurrentIntegerFieldValue(int ds, int) const {
+  return Valid(ds) ? values_->GetIntegerValue(GetCurrPos(), ds) : 0;
+}
+double TMDataSet::GetCurrentFloatFieldValue(int ds, int) const {
+  return Valid(ds) ? values_->GetFloatValue(GetCurrPos(), ds) : 0.0;
+}
+mextended TMDataSet::GetCurrentExtendedFieldValue(int ds, int) const {
+  return Valid(ds) ? values_->GetExtendedValue(GetCurrPos(), ds) : 0.0;
+}
+TDateTime TMDataSet::GetCurrentDateTimeFieldValue(int ds, int) const {
+  return Valid(ds) ? values_->GetDateTimeValue(GetCurrPos(), ds) : TDateTime(0.0);
+}
+
+void TMDataSet::SetCurrentFieldNull(int ds, int) {
+  if (Valid(ds)) values_->SetValueNull(GetCurrPos(), ds, fieldTypes_[static_cast<std::size_t>(ds)]);
+}
+// A slot is written only with its own type: a box of another kind would
+// be freed wrongly later.
+void TMDataSet::SetCurrentStringFieldValue(int ds, int, const AnsiString& v) {
+  if (Valid(ds) && FieldTypeOpen(ds) == mftString)
+    values_->SetStringValue(GetCurrPos(), ds, v);
+}
+void TMDataSet::SetCurrentIntegerFieldValue(int ds, int, int v) {
+  if (Valid(ds) && FieldTypeOpen(ds) == mftInteger) values_->SetIntegerValue(GetCurrPos(), ds, v);
+}
+void TMDataSet::SetCurrentFloatFieldValue(int ds, int, double v) {
+  if (Valid(ds) && FieldTypeOpen(ds) >= mftFloat) values_->SetFloatValue(GetCurrPos(), ds, v);
+}
+void TMDataSet::SetCurrentExtendedFieldValue(int ds, int, mextended v) {
+  if (Valid(ds) && FieldTypeOpen(ds) >= mftFloat) values_->SetExtendedValue(GetCurrPos(), ds, v);
+}
+void TMDataSet::SetCurrentDateTimeFieldValue(int ds, int, TDateTime v) {
+  if (Valid(ds) && FieldTypeOpen(ds) >= mftFloat) values_->SetDateTimeValue(GetCurrPos(), ds, v);
+}
+
+void* TMDataSet::GetData() const {
+  if (!Active() || GetIsEmpty()) return nullptr;
+  return values_->GetData(GetCurrPos());
+}
+
+void TMDataSet::SetData(void* data) {
+  if (!Active() || GetIsEmpty()) return;
+  values_->SetData(GetCurrPos(), data);
+}
+
+void* TMDataSet::GetExternalIndexData() const {
+  if (!Active() || GetCurrPos() < 0) return nullptr;
+  return values_->ExtractDataForExternalIndex(GetCurrPos());
+}
+
+void* TMDataSet::UseExternalIndex(void* handle) {
+  if (!Active()) return nullptr;
+  void* old = values_->ExternalRecord();
+  values_->SetExternalRecord(handle);
+  return old;
+}

@@ -1,0 +1,117 @@
+#pragma once
+// TMDataSet: the data set that keeps its records in memory. Each record is
+// an array of field count + 1 pointers: a box per value slot (nil is null)
+// and, last, the user's private data pointer. The records live in a chunked
+// deque of 200 records, so growth never copies the record list, and exist
+// only while the data set is open.
+#include <memory>
+#include <vector>
+
+#include "lib/data/custom_data_set.h"
+
+class TVexDeque;
+class TMDataSet;
+
+class TMFieldValueList : public TObject {
+  QX_CLASS(TMFieldValueList, TObject)
+ public:
+  explicit TMFieldValueList(TMDataSet* dataSet);
+  ~TMFieldValueList() override;
+  TMFieldValueList(const TMFieldValueList&) = delete;
+  TMFieldValueList& operator=(const TMFieldValueList&) = delete;
+
+  bool GetIsEmpty() const;
+  int GetCount() const;
+  // The record array at pos, or the external record while one is set.
+  void** GetValuesRaw(int pos) const;
+  // The record array at pos, whatever the external record.
+  void** ExtractDataForExternalIndex(int pos) const;
+  int InsertRecord(int pos);
+  int AppendRecord();
+  void DeleteRecord(int pos);
+  void Clear();
+  void Exchange(int a, int b);
+
+  bool IsValueNull(int pos, int i) const;
+  void SetValueNull(int pos, int i, TMFieldType type);
+  AnsiString GetStringValue(int pos, int i) const;
+  void SetStringValue(int pos, int i, const AnsiString& value);
+  int GetIntegerValue(int pos, int i) const;
+  void SetIntegerValue(int pos, int i, int value);
+  double GetFloatValue(int pos, int i) const;
+  void SetFloatValue(int pos, int i, double value);
+  mextended GetExtendedValue(int pos, int i) const;
+  void SetExtendedValue(int pos, int i, mextended value);
+  TDateTime GetDateTimeValue(int pos, int i) const;
+  void SetDateTimeValue(int pos, int i, TDateTime value);
+  void* GetData(int pos) const;
+  void SetData(int pos, void* data);
+
+  void* ExternalRecord() const { return external_; }
+  void SetExternalRecord(void* record) { external_ = record; }
+
+ private:
+  void FDequeDeleteData(TVexDeque* sender, void* data);
+  void** NewRecord() const;
+  template <class T>
+  T* Box(int pos, int i);
+  template <class T>
+  T Read(int pos, int i) const;
+
+  TMDataSet* dataSet_;
+  std::unique_ptr<TVexDeque> records_;
+  void* external_ = nullptr;
+};
+
+class TMDataSet : public TMCustomDataSet {
+  QX_PERSISTENT(TMDataSet, TMCustomDataSet)
+ public:
+  explicit TMDataSet(TComponent* owner);
+  ~TMDataSet() override;
+  static void Published(TPublisher<TMDataSet>& p);
+
+  // -1 without records; the requested position clamped to the records.
+  int GetCurrPos() const;
+  int FieldCountOpen() const { return fieldCount_; }
+  TMFieldType FieldTypeOpen(int slot) const { return fieldTypes_[static_cast<std::size_t>(slot)]; }
+  TMFieldValueList* Values() const { return values_.get(); }
+
+  bool IsCurrentFieldNull(int dsIndex, int dbIndex) const override;
+  AnsiString GetCurrentStringFieldValue(int dsIndex, int dbIndex) const override;
+  int GetCurrentIntegerFieldValue(int dsIndex, int dbIndex) const override;
+  double GetCurrentFloatFieldValue(int dsIndex, int dbIndex) const override;
+  mextended GetCurrentExtendedFieldValue(int dsIndex, int dbIndex) const override;
+  TDateTime GetCurrentDateTimeFieldValue(int dsIndex, int dbIndex) const override;
+  void SetCurrentFieldNull(int dsIndex, int dbIndex) override;
+  void SetCurrentStringFieldValue(int dsIndex, int dbIndex, const AnsiString& value) override;
+  void SetCurrentIntegerFieldValue(int dsIndex, int dbIndex, int value) override;
+  void SetCurrentFloatFieldValue(int dsIndex, int dbIndex, double value) override;
+  void SetCurrentExtendedFieldValue(int dsIndex, int dbIndex, mextended value) override;
+  void SetCurrentDateTimeFieldValue(int dsIndex, int dbIndex, TDateTime value) override;
+
+  void* GetData() const override;
+  void SetData(void* data) override;
+  void* GetExternalIndexData() const override;
+  // nil on a closed set (nothing changes); else the handle used before.
+  void* UseExternalIndex(void* handle) override;
+
+ protected:
+  int DoGetCount() const override;
+  void DoInsert() override;
+  void DoAppend() override;
+  void DoDelete() override;
+  void DoExchange(int other) override;
+  void DoActivate() override;
+  void DoDeactivate() override;
+  void DoSetPosition(int position) override;
+  int GetRealPosition() const override { return GetCurrPos(); }
+
+ private:
+  friend class TMFieldValueList;
+  bool Valid(int slot) const { return slot >= 0 && slot < fieldCount_ && GetCurrPos() >= 0; }
+
+  int currentPosition_ = -1;
+  int fieldCount_ = 0;
+  std::vector<TMFieldType> fieldTypes_;
+  std::unique_ptr<TMFieldValueList> values_;
+};

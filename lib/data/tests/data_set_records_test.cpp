@@ -1,0 +1,281 @@
+// Walking, positioning, deleting, exchanging and marking records of the
+// in-memory data set, and its private data and external record.
+#include <gtest/gtest.h>
+
+#include "lib/data/tests/data_test_support.h"
+#include "lib/data/tests/memory_data_set_support.h"
+
+namespace {
+
+class Records : public ::testing::Test {
+ protected:
+  void SetUp() override { MakeKeyed(ds); }
+  TMDataSet ds{nullptr};
+};
+
+std::vector<int> Marks(TMDataSet& ds) {
+  std::vector<int> m;
+  for (int i = 0; i < ds.Bookmarks()->GetCount(); ++i) m.push_back(ds.Bookmarks()->GetValues(i));
+  return m;
+}
+
+}  // namespace
+
+TEST_F(Records, WalkingAndPositioning) {
+  ds.Open();
+  ds.First();  // empty
+  EXPECT_EQ(ds.GetPosition(), -1);
+  EXPECT_TRUE(ds.Eof());
+  Fill(ds, {0, 1, 2, 3, 4});
+  EXPECT_EQ(ds.GetPosition(), 4);  // the appended record is current
+
+  ds.Next();  // past the last
+  EXPECT_EQ(ds.GetPosition(), 4);
+  EXPECT_TRUE(ds.Eof());
+  ds.Next();
+  EXPECT_EQ(ds.GetPosition(), 4);
+  EXPECT_EQ(Keys(ds), (std::vector<int>{0, 1, 2, 3, 4}));
+
+  ds.SetPosition(100);
+  EXPECT_EQ(ds.GetPosition(), 4);
+  EXPECT_EQ(ds.FieldByName("k")->GetAsInteger(), 4);
+  ds.SetPosition(-5);
+  EXPECT_EQ(ds.GetPosition(), 0);
+  EXPECT_EQ(ds.FieldByName("k")->GetAsInteger(), 0);
+}
+
+TEST_F(Records, DeletingTheLastAndTheOnlyRecord) {
+  Fill(ds, {0, 1, 2});
+  ds.SetPosition(2);
+  ds.Delete();
+  EXPECT_EQ(ds.GetPosition(), 1);
+  EXPECT_EQ(ds.FieldByName("k")->GetAsInteger(), 1);
+  ds.SetPosition(0);
+  ds.Delete();  // the following record becomes current
+  EXPECT_EQ(ds.FieldByName("k")->GetAsInteger(), 1);
+  ds.Delete();
+  EXPECT_EQ(ds.GetPosition(), -1);
+  EXPECT_TRUE(ds.Eof());
+  EXPECT_EQ(CatchData([&] { ds.Delete(); }).Code, 343);
+}
+
+TEST_F(Records, MarksFollowDeletionsAndExchanges) {
+  Fill(ds, {0, 1, 2, 3, 4});
+  for (int p : {1, 2, 4}) {
+    ds.SetPosition(p);
+    ds.SetBookmark(true);
+  }
+  ds.SetPosition(2);
+  ds.Delete();
+  EXPECT_EQ(Marks(ds), (std::vector<int>{1, 3}));
+  EXPECT_EQ(Keys(ds), (std::vector<int>{0, 1, 3, 4}));
+
+  // records 0 1 3 4, marks on 1 and 3 (keys 1 and 4)
+  ds.SetPosition(1);
+  NoticeRecorder r(&ds);
+  ds.Exchange(100);  // beyond the end: with the last record
+  EXPECT_EQ(r.Log.front(), "begin");
+  EXPECT_EQ(r.Log.back(), "end");
+  EXPECT_EQ(ds.GetPosition(), 3);
+  EXPECT_EQ(ds.FieldByName("k")->GetAsInteger(), 1);
+  EXPECT_EQ(Keys(ds), (std::vector<int>{0, 4, 3, 1}));
+  EXPECT_EQ(Marks(ds), (std::vector<int>{1, 3}));  // keys 4 and 1 kept theirs
+
+  ds.SetPosition(0);
+  ds.Exchange(1);
+  EXPECT_EQ(Keys(ds), (std::vector<int>{4, 0, 3, 1}));
+  EXPECT_EQ(Marks(ds), (std::vector<int>{0, 3}));
+
+  ds.SetPosition(2);
+  r.Log.clear();
+  ds.Exchange(2);  // onto itself
+  EXPECT_TRUE(r.Log.empty());
+  EXPECT_EQ(ds.GetPosition(), 2);
+
+  ds.Close();
+  EXPECT_TRUE(ds.Bookmarks()->GetIsEmpty());
+  EXPECT_FALSE(ds.GetBookmark());
+}
+
+TEST_F(Records, StateChecks) {
+  EXPECT_EQ(CatchData([&] { ds.Append(); }).Code, 341);
+  EXPECT_EQ(CatchData([&] { ds.Exchange(0); }).Code, 341);
+  EXPECT_EQ(CatchData([&] { ds.QuickFind(); }).Code, 341);
+  ds.Open();
+  EXPECT_EQ(CatchData([&] { ds.SetBookmark(true); }).Code, 343);
+  EXPECT_EQ(CatchData([&] { ds.Exchange(0); }).Code, 343);
+  ds.SetReadOnly(true);
+  EXPECT_EQ(CatchData([&] { ds.Append(); }).Code, 344);
+  EXPECT_EQ(CatchData([&] { ds.Clear(); }).Code, 344);
+  EXPECT_EQ(ds.GetCount(), 0);
+}
+
+TEST_F(Records, PrivateDataIsOfferedOncePerRecordOnClose) {
+  std::vector<void*> freed;
+  ds.OnDeleteData.Code = [&](TMCustomDataSet* sender, void* p) {
+    EXPECT_EQ(sender, &ds);
+    freed.push_back(p);
+  };
+  int a = 0, b = 0;
+  ds.SetData(&a);  // closed: ignored
+  EXPECT_EQ(ds.GetData(), nullptr);
+  Fill(ds, {0, 1, 2});
+  ds.SetPosition(0);
+  ds.SetData(&a);
+  ds.SetPosition(2);
+  ds.SetData(&b);
+  EXPECT_EQ(ds.GetData(), &b);
+  ds.Close();
+  EXPECT_EQ(freed, (std::vector<void*>{&b, &a}));
+  ds.Open();
+  EXPECT_EQ(ds.GetCount(), 0);
+  ds.Close();
+  EXPECT_EQ(freed.size(), 2u);
+
+  freed.clear();
+  Fill(ds, {7});
+  ds.SetData(&a);
+  ds.Delete();
+  EXPECT_EQ(freed, (std::vector<void*>{&a}));
+}
+
+TEST_F(Records, TheBaseStoresNoPrivateData) {
+  struct Bare : TMCustomDataSet {
+    Bare() : TMCustomDataSet(nullptr) {}
+    bool IsCurrentFieldNull(int, int) const override { return true; }
+    AnsiString GetCurrentStringFieldValue(int, int) const override { return {}; }
+    int GetCurrentIntegerFieldValue(int, int) const override { return 0; }
+    double GetCurrentFloatFieldValue(int, int) const override { return 0; }
+    mextended GetCurrentExtendedFieldValue(int, int) const override { return 0; }
+    TDateTime GetCurrentDateTimeFieldValue(int, int) const override { return 0.0; }
+    int DoGetCount() const override { return 0; }
+    void DoActivate() override {}
+    void DoDeactivate() override {}
+    int GetRealPosition() const override { return -1; }
+  } bare;
+  const RaisedData r = CatchData([&] { bare.SetData(nullptr); });
+  EXPECT_EQ(r.Code, 346);
+  EXPECT_EQ(r.Param, AnsiString(WideToAnsi(bare.ClassName())));
+  EXPECT_EQ(bare.GetData(), nullptr);
+}
+
+TEST_F(Records, NewRecordsReadNullAndSetNullFreesTheBox) {
+  TMField* d = ds.Fields()->Add();
+  d->SetName("d");
+  d->SetType(mftDateTime);
+  TMField* f = ds.Fields()->Add();
+  f->SetName("f");
+  f->SetType(mftFloat);
+  Fill(ds, {1});
+  ds.Append();
+  for (int i = 0; i < ds.GetFieldCount(); ++i) EXPECT_TRUE(ds.Fields()->GetFields(i)->GetIsNull()) << i;
+  EXPECT_EQ(static_cast<double>(d->GetAsDateTime()), 25569.0);
+  ds.FieldByName("t")->SetAsString("abc");
+  f->SetAsFloat(2.5);
+  EXPECT_EQ(ds.FieldByName("t")->GetAsString(), "abc");
+  ds.FieldByName("t")->SetNull();
+  f->SetNull();
+  EXPECT_TRUE(ds.FieldByName("t")->GetIsNull());
+  EXPECT_EQ(ds.FieldByName("t")->GetAsString(), "");
+  EXPECT_EQ(f->GetAsFloat(), 0.0);
+}
+
+TEST_F(Records, AnExternalRecordTakesOverReadsAndWritesUntilItGoes) {
+  Fill(ds, {10, 20, 30});
+  EXPECT_EQ(ds.UseExternalIndex(nullptr), nullptr);
+  ds.SetPosition(0);
+  void* first = ds.GetExternalIndexData();
+  ASSERT_NE(first, nullptr);
+  ds.SetPosition(2);
+  EXPECT_EQ(ds.UseExternalIndex(first), nullptr);
+  EXPECT_EQ(ds.FieldByName("k")->GetAsInteger(), 10);
+  ds.FieldByName("k")->SetAsInteger(11);
+  EXPECT_EQ(ds.UseExternalIndex(nullptr), first);
+  EXPECT_EQ(ds.FieldByName("k")->GetAsInteger(), 30);
+  ds.SetPosition(0);
+  EXPECT_EQ(ds.FieldByName("k")->GetAsInteger(), 11);
+
+  // Deleting the external record drops it: no access reaches freed memory.
+  ds.UseExternalIndex(first);
+  ds.Delete();
+  EXPECT_EQ(ds.UseExternalIndex(nullptr), nullptr);
+  EXPECT_EQ(ds.FieldByName("k")->GetAsInteger(), 20);
+
+  ds.UseExternalIndex(ds.GetExternalIndexData());
+  ds.Close();
+  EXPECT_EQ(ds.UseExternalIndex(nullptr), nullptr);  // closed: nothing changes
+  ds.Open();
+  EXPECT_EQ(ds.UseExternalIndex(nullptr), nullptr);
+}
+
+TEST_F(Records, CopyingValuesByNameAndByIndex) {
+  TMDataSet other(nullptr);
+  TMField* t = other.Fields()->Add();
+  t->SetName("t");
+  t->SetType(mftString);
+  TMField* x = other.Fields()->Add();
+  x->SetName("x");
+  x->SetType(mftInteger);
+  other.Open();
+  other.Append();
+  t->SetAsString("hello");
+  x->SetAsInteger(5);
+  Fill(ds, {1});
+  ds.CopyFieldValuesByName(&other);
+  EXPECT_EQ(ds.FieldByName("t")->GetAsString(), "hello");
+  EXPECT_EQ(ds.FieldByName("k")->GetAsInteger(), 1);
+  t->SetAsString("42");
+  ds.CopyFieldValuesByIndex(&other);  // t -> k, x -> t
+  EXPECT_EQ(ds.FieldByName("k")->GetAsInteger(), 42);
+  EXPECT_EQ(ds.FieldByName("t")->GetAsString(), "5");
+  t->SetNull();
+  ds.CopyFieldValuesByName(&other);
+  EXPECT_TRUE(ds.FieldByName("t")->GetIsNull());
+}
+
+TEST(RecordsInsert, TheInsertHookPutsAnEmptyRecordBeforeTheCurrentOne) {
+  struct Inserting : TMDataSet {
+    Inserting() : TMDataSet(nullptr) {}
+    void InsertHere() {
+      DoInsert();
+      ReapplyPosition();
+    }
+  } ds;
+  MakeKeyed(ds);
+  ds.Open();
+  ds.InsertHere();  // into an empty set
+  EXPECT_EQ(ds.GetCount(), 1);
+  EXPECT_EQ(ds.GetPosition(), 0);
+  ds.FieldByName("k")->SetAsInteger(1);
+  Fill(ds, {2});
+  ds.SetPosition(1);
+  ds.InsertHere();
+  EXPECT_EQ(ds.GetPosition(), 1);
+  EXPECT_TRUE(ds.FieldByName("k")->GetIsNull());
+  EXPECT_EQ(Keys(ds), (std::vector<int>{1, 0, 2}));
+}
+
+TEST_F(Records, ARaisingOnDeleteDataStillFreesEveryRecordOnClose) {
+  int a = 0, b = 0;
+  Fill(ds, {1, 2, 3});
+  ds.SetPosition(0);
+  ds.SetData(&a);
+  ds.SetPosition(2);
+  ds.SetData(&b);
+  int calls = 0;
+  ds.OnDeleteData.Code = [&](TMCustomDataSet*, void*) {
+    ++calls;
+    throw Exception("cannot free");
+  };
+  EXPECT_THROW(ds.Close(), Exception);
+  EXPECT_FALSE(ds.Active());
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(ds.Values()->GetCount(), 0);
+  ds.Open();
+  EXPECT_EQ(ds.GetCount(), 0);
+  Fill(ds, {4});
+  ds.SetData(&a);
+  ds.OnDeleteData.Code = [](TMCustomDataSet*, void*) { throw Exception("cannot free"); };
+  // Destroying an open set whose handler raises ends neither the program
+  // nor leaks (the sanitizer run checks the latter).
+}
