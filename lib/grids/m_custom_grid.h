@@ -268,6 +268,9 @@ class TMCustomGrid : public TCustomGrid {
   void TopLeftChanged() override;
   void SizeChanged(int old_col_count, int old_row_count) override;
   bool CanEditShow() override;
+  // The selection looks different with and without the focus.
+  void DoEnter() override;
+  void DoExit() override;
   AnsiString GetEditText(int col, int row) override;
   AnsiString GetEditMask(int col, int row) override;
   int GetEditLimit() override;

@@ -2,6 +2,7 @@
 // border, lines, text lines, check box and focus frame, the background
 // beyond the cells, row heights and the repaint requests.
 #include <algorithm>
+#include <cstdio>
 
 #include "lib/controls/wallpaper.h"
 #include "lib/grids/m_custom_grid.h"

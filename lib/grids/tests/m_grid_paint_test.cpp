@@ -128,11 +128,12 @@ TEST_F(GridPaint, GridLinesAtTheRightAndBottomOfEachCell) {
     auto s = Shot();
     int x = 0;
     for (int w : {40, 55, 31}) {
-      // Inside the cell: background; its last `size` columns: the line.
-      EXPECT_EQ(s.Pixel(x + w - size - 1, 2), kBack) << size;
-      for (int k = 1; k <= size; ++k) EXPECT_EQ(s.Pixel(x + w - k, 2), kLine) << size << " " << x;
-      EXPECT_EQ(s.Pixel(x + 2, h - size - 1), kBack) << size;
-      for (int k = 1; k <= size; ++k) EXPECT_EQ(s.Pixel(x + 2, h - k), kLine) << size;
+      // Inside the cell: background; its last `size` columns: the line
+      // (row 1, away from the current cell's focus frame).
+      EXPECT_EQ(s.Pixel(x + w - size - 1, h + 2), kBack) << size;
+      for (int k = 1; k <= size; ++k) EXPECT_EQ(s.Pixel(x + w - k, h + 2), kLine) << size << " " << x;
+      EXPECT_EQ(s.Pixel(x + 2, 2 * h - size - 1), kBack) << size;
+      for (int k = 1; k <= size; ++k) EXPECT_EQ(s.Pixel(x + 2, 2 * h - k), kLine) << size;
       x += w;
     }
     // Both kinds shown: nothing but background beyond the cells.
@@ -194,12 +195,11 @@ TEST_F(GridPaint, CellStatusTable) {
       {mgsMultiRowSelect, true, mgmStatic, true, "HFW HFW H--"},
       {mgsMultiRowSelect, true, mgmNormal, false, "H-- HF- H--"},
   };
-  bool focused = false;
-  for (const Case& c : cases) {
-    if (c.active && !focused) {
-      Focus();
-      focused = true;
-    }
+  // The inactive cases first: the grid keeps the focus once given.
+  std::vector<Case> ordered(std::begin(cases), std::end(cases));
+  std::stable_sort(ordered.begin(), ordered.end(), [](const Case& a, const Case& b) { return a.active < b.active; });
+  for (const Case& c : ordered) {
+    if (c.active && !grid->MIsActiveControl()) Focus();
     ASSERT_EQ(grid->MIsActiveControl(), c.active);
     // Style changes clear the multi-row selection; put it back.
     grid->SetStyle(c.style);
@@ -292,7 +292,7 @@ TEST_F(GridPaint, SubclassBordersInBothLooks) {
   auto s = qx::gui::testing::Grab(g);
   // A sunken edge: shadow at the top left, highlight at the bottom right.
   EXPECT_EQ(s.Pixel(70, 0), ColorToRGB(clBtnShadow));
-  EXPECT_EQ(s.Pixel(60 + 100 - 1, g->RowHeight() - 1), ColorToRGB(clBtnHighlight));
+  EXPECT_EQ(s.Pixel(60 + g->ColWidths(1) - 1, g->RowHeight() - 1), ColorToRGB(clBtnHighlight));
   EXPECT_EQ(s.Pixel(75, 6), kBack);
   g->SetControlDrawStyle(mokcdsAero);
   s = qx::gui::testing::Grab(g);
