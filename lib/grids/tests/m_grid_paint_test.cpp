@@ -358,6 +358,18 @@ TEST_F(GridPaint, CheckBoxOnTheEditedLineOnly) {
   EXPECT_EQ(painted_lines, std::vector<int>{1});
   grid->OnPaintCheckbox.Clear();
   grid->OnGetCheckState.Code = [](TObject*, int, int, bool& c, bool&) { c = true; };
+  grid->Invalidate();
+  auto s = Shot();
+  // A checked box in the classic look: a frame and a tick at the right of
+  // the second line, nothing at the right of the first.
+  const int l0 = grid->TextLineHeight(0);
+  int ink1 = 0, ink0 = 0;
+  for (int x = 150 - grid->CheckWidth(); x < 148; ++x) {
+    for (int y = l0 + 1; y < grid->RowHeight() - 2; ++y) ink1 += s.Pixel(x, y) != kBack;
+    for (int y = 2; y < l0 - 1; ++y) ink0 += s.Pixel(x, y) != kBack;
+  }
+  EXPECT_GT(ink1, 30);
+  EXPECT_EQ(ink0, 0);
   SavePng("check_box_right.png");
 }
 
