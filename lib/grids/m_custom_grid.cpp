@@ -643,27 +643,24 @@ void TMCustomGrid::DoPaintCheckbox(TCanvas* canvas, const TRect& rect, int col, 
     DefaultPaintCheckbox(canvas, rect, checked, grayed, dimmed, pressed);
 }
 
-// A 13-pixel box centred in rect.
 void TMCustomGrid::DefaultPaintCheckbox(TCanvas* canvas, const TRect& rect, bool checked, bool grayed, bool dimmed,
                                         bool pressed) {
-  const int size = 13;
-  const int x = rect.Left + (rect.Width() - size) / 2, y = rect.Top + (rect.Height() - size) / 2;
-  TRect box(x, y, x + size, y + size);
   if (draw_style_ == mokcdsClassic) {
+    // The frame control centres its box; grayed and pressed are not shown.
+    TRect box = rect;
     UINT state = DFCS_BUTTONCHECK;
-    if (checked || grayed) state |= DFCS_CHECKED;
-    if (dimmed || grayed) state |= DFCS_INACTIVE;
-    if (pressed) state |= DFCS_PUSHED;
+    if (checked) state |= DFCS_CHECKED;
+    if (dimmed) state |= DFCS_INACTIVE;
     DrawFrameControl(canvas->Handle(), &box, DFC_BUTTON, state);
     return;
   }
   const TMokFunctionBtnSymbol sym =
       grayed ? fbsCheckboxTriState : (checked ? fbsCheckboxChecked : fbsCheckboxUnchecked);
-  const TColor frame = dimmed ? aero_disabled_frame_ : aero_focus_frame_;
-  const TColor face = dimmed ? aero_disabled_bk_ : clWindow;
-  const TColor symbol = dimmed ? aero_disabled_text_ : clWindowText;
-  TMokComboBox::PaintFunctionBtn(canvas, box, sym, canvas->Brush()->Color(), frame, face, symbol, 0, true, true,
-                                 true, true);
+  const TColor frame = dimmed ? aero_disabled_frame_ : (pressed ? aero_focus_frame_ : clBlack);
+  const TColor fill = dimmed ? aero_disabled_bk_ : clWhite;
+  const TColor mark = dimmed ? aero_disabled_text_ : RGB(0, 0, 255);
+  TMokComboBox::PaintFunctionBtn(canvas, TRect(rect.Left + 1, rect.Top + 1, rect.Right - 1, rect.Bottom - 1), sym,
+                                 clNone, frame, fill, mark, 1, true, true, true, true);
 }
 
 void TMCustomGrid::DoPaintBackground(TCanvas* canvas, const TRect& rect, TPoint origin, TColor color) {

@@ -62,7 +62,7 @@ using TMGridChangeFontEvent = TClosure<TObject*, int, int, TFont*>;
 using TMGridGetTreeNodeStateEvent = TClosure<TObject*, int, int&, bool&, bool&>;
 using TMGridExpandOrCollapseTreeBranchEvent = TClosure<TObject*, int, int&, bool>;
 using TMGridPaintTreeStructureEvent =
-    TClosure<TObject*, TCanvas*, const TRect&, int, bool, bool, int, bool, bool, bool, bool>;
+    TClosure<TObject*, TCanvas*, const TRect&, int, bool, bool, bool, bool, bool, bool, bool>;
 using TMGridPaintCheckboxEvent = TClosure<TObject*, TCanvas*, const TRect&, int, int, bool, bool, bool, bool>;
 using TMGridOwnerDrawImagesSpaceEvent = TClosure<TObject*, int&, int, int>;
 using TMGridOwnerDrawImagesPaintEvent = TClosure<TObject*, TCanvas*, const TRect&, int, int, bool>;
@@ -221,6 +221,25 @@ class TMCustomGrid : public TCustomGrid {
   virtual void DefaultPaintCheckbox(TCanvas* canvas, const TRect& rect, bool checked, bool grayed, bool dimmed,
                                     bool pressed);
   virtual void DoPaintBackground(TCanvas* canvas, const TRect& rect, TPoint origin, TColor color);
+  virtual void DoPaintFirstColTab(TCanvas* canvas, const TRect& rect, int row, bool row_look, bool focus_frame,
+                                  bool wide_frame);
+  virtual int GetTreeButtonSize();
+  virtual void DoPaintTreeStructure(TCanvas* canvas, const TRect& rect, int row, bool line_up, bool line_down,
+                                    bool node_level, bool has_children, bool expanded, bool row_look,
+                                    bool focus_frame, bool wide_frame);
+  bool DoOwnerDrawImagesGetSpace(int& width, int col, int row);
+  bool DoOwnerDrawImagesPaint(TCanvas* canvas, const TRect& rect, int col, int row, bool highlighted);
+  // The branch flags hold at least count entries afterwards.
+  void GrantTreeBranches(int count);
+  int TreeBranchCapacity() const { return branch_capacity_; }
+  bool TreeBranchFlag(int level) const { return level >= 0 && level < branch_capacity_ && branches_[level]; }
+  // Fills the branch flags of a tree row of that level (from the handler,
+  // or from the rows below).
+  void ComputeTreeBranches(int row, int level);
+  // Paints the tab and the tree structure of a cell of column 0 at the left
+  // of r and moves r's left edge past them.
+  void PaintFirstColumnDecorations(TCanvas* canvas, TRect& r, int row, bool row_look, bool focus_frame,
+                                   bool wide_frame);
 
   // --- events
   TMGridNavigationEvent OnNavigation;
@@ -330,4 +349,6 @@ class TMCustomGrid : public TCustomGrid {
   bool graphic_vertical_layout_ = false;
   bool uniform_image_background_ = false;
   TMPicList* picture_list_ = nullptr;
+  std::unique_ptr<bool[]> branches_;
+  int branch_capacity_ = 0;
 };

@@ -151,21 +151,13 @@ void TMCustomGrid::DrawCell(int col, int row, const TRect& R, TGridDrawState) {
   const TRect V(r.Right, before.Top, before.Right, before.Bottom);
   const TRect H(before.Left, r.Bottom, before.Right, before.Bottom);
 
-  // The first column's tab keeps its width free at the left.
-  if (col == 0) {
-    const int tab = std::max(0, GetFirstColTab(row));
-    if (tab > 0) {
-      DoPaintBackground(cv, TRect(r.Left, r.Top, std::min(r.Right, r.Left + tab), r.Bottom), TPoint(r.Left, r.Top),
-                        BackgroundColor(false));
-      r.Left = std::min(r.Right, r.Left + tab);
-    }
-  }
+  if (col == 0) PaintFirstColumnDecorations(cv, r, row, highlighted && style_ != mgsCellSelect, focus_frame, wide_frame);
 
   TColor last_bg = BackgroundColor(false);
   if (!r.IsEmpty()) {
     const int e = GetEditedLine(col, row);
     int s = 0;
-    if (OnOwnerDrawImagesGetSpace) OnOwnerDrawImagesGetSpace(this, s, col, row);
+    DoOwnerDrawImagesGetSpace(s, col, row);
     TMEditStyle es = mesStatic;
     bool allow = false;
     DoGetEditStyle(col, row, es, allow);
@@ -231,9 +223,9 @@ void TMCustomGrid::DrawCell(int col, int row, const TRect& R, TGridDrawState) {
         cv->Brush()->SetStyle(bsSolid);
       }
     }
-    if (s > 0 && OnOwnerDrawImagesPaint) {
+    if (s > 0) {
       const int lc = es == mesLeftCheck ? check_width_ : 0;
-      OnOwnerDrawImagesPaint(this, cv, TRect(r.Left + 1 + lc, r.Top, r.Left + 1 + lc + s, r.Bottom), col, row,
+      DoOwnerDrawImagesPaint(cv, TRect(r.Left + 1 + lc, r.Top, r.Left + 1 + lc + s, r.Bottom), col, row,
                              highlighted);
     }
   }

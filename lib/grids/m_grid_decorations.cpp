@@ -1,0 +1,128 @@
+// Decorations of grid cells: the first column's tab, the tree structure
+// (branch lines and expand buttons) and the owner-drawn image space.
+#include <algorithm>
+
+#include "lib/foundation/class_tools.h"
+#include "lib/grids/m_custom_grid.h"
+
+int TMCustomGrid::GetTreeButtonSize() { return std::max(16, line_heights_[0] * 3 / 4); }
+
+void TMCustomGrid::GrantTreeBranches(int count) {
+  count = std::max(count, 0);
+  if (branch_capacity_ >= count) return;
+  branches_ = std::make_unique<bool[]>(static_cast<size_t>(count) + 20);
+  branch_capacity_ = count + 20;
+}
+
+void TMCustomGrid::ComputeTreeBranches(int row, int level) {
+  GrantTreeBranches(level + 1);
+  std::fill(branches_.get(), branches_.get() + level + 1, false);
+  // The handler sees exactly the array it may fill, never beyond it.
+  if (OnTreeBranches &&
+      OnTreeBranches(row, std::span<bool>(branches_.get(), static_cast<size_t>(branch_capacity_)), level))
+    return;
+  std::fill(branches_.get(), branches_.get() + level + 1, false);
+  int m = level;
+  for (int r = row + 1; r < rows_; ++r) {
+    bool hc = false, ex = false;
+    const int l = GetTreeNodeLevelAndState(r, hc, ex);
+    if (l < 0) break;
+    if (l <= m) {
+      branches_[static_cast<size_t>(l)] = true;
+      m = l - 1;
+      if (m < 0) break;
+    }
+  }
+}
+
+void TMCustomGrid::PaintFirstColumnDecorations(TCanvas* canvas, TRect& r, int row, bool row_look, bool focus_frame,
+                                               bool wide_frame) {
+  const int tab = GetFirstColTab(row);
+  if (tab > 0) {
+    const TRect t(r.Left, r.Top, std::min(r.Right, r.Left + tab), r.Bottom);
+    if (!t.IsEmpty()) {
+      DoPaintFirstColTab(canvas, t, row, row_look, focus_frame, wide_frame);
+      r.Left = t.Right;
+    }
+  }
+  bool has_children = false, expanded = false;
+  const int level = GetTreeNodeLevelAndState(row, has_children, expanded);
+  if (level < 0) return;
+  ComputeTreeBranches(row, level);
+  const int b = GetTreeButtonSize();
+  int x = r.Left;
+  for (int k = 0; k <= level; ++k) {
+    const TRect sq(x, r.Top, std::min(x + b, r.Right), r.Bottom);
+    if (sq.IsEmpty()) continue;
+    const bool flag = branches_[static_cast<size_t>(k)];
+    if (k < level)
+      DoPaintTreeStructure(canvas, sq, row, flag && row > 0, flag, false, false, false, row_look, focus_frame,
+                           wide_frame);
+    else
+      DoPaintTreeStructure(canvas, sq, row, row > 0, flag, true, has_children, expanded, row_look, focus_frame,
+                           wide_frame);
+    x = sq.Right;
+  }
+  r.Left = std::max(r.Left, x);
+}
+
+void TMCustomGrid::DoPaintFirstColTab(TCanvas* canvas, const TRect& rect, int row, bool row_look, bool, bool) {
+  TColor bg = BackgroundColor(row_look), fg = ForegroundColor(row_look);
+  current_text_line_ = 0;
+  DoGetColors(0, row, bg, fg, row_look);
+  DoPaintBackground(canvas, rect, TPoint(rect.Left, rect.Top), bg);
+}
+
+void TMCustomGrid::DoPaintTreeStructure(TCanvas* canvas, const TRect& rect, int row, bool line_up, bool line_down,
+                                        bool node_level, bool has_children, bool expanded, bool row_look,
+                                        bool focus_frame, bool wide_frame) {
+  if (OnPaintTreeStructure) {
+    OnPaintTreeStructure(this, canvas, rect, row, line_up, line_down, node_level, has_children, expanded, row_look,
+                         wide_frame);
+    return;
+  }
+  (void)focus_frame;
+  const TColor bg = BackgroundColor(false), fg = ForegroundColor(false);
+  current_text_line_ = 0;
+  canvas->Font()->Assign(Font());
+  DoPaintBackground(canvas, rect, TPoint(rect.Left, rect.Top), bg);
+  if (draw_style_ == mokcdsAero) {
+    const TColor line = VexShiftColor(fg, bg, 80, 0);
+    const TMokFunctionBtnSymbol sym =
+        !has_children ? fbsTreeBranch : (expanded ? fbsTreeExpanded : fbsTreeCollapsed);
+    TMokComboBox::PaintFunctionBtn(canvas, rect, sym, clNone, line, clNone, fg, 0, false, line_up, node_level,
+                                   line_down);
+    return;
+  }
+  if (!has_children) return;
+  const int cx = rect.Left + GetTreeButtonSize() / 2, cy = rect.Top + rect.Height() / 2;
+  const TColor old_pen = canvas->Pen()->Color();
+  canvas->Pen()->SetColor(fg);
+  if (!expanded) {
+    canvas->MoveTo(cx - 3, cy + 6);
+    canvas->LineTo(cx + 3, cy);
+    canvas->LineTo(cx - 3, cy - 6);
+    canvas->LineTo(cx - 3, cy + 6);
+  } else {
+    canvas->MoveTo(cx - 5, cy + 5);
+    canvas->LineTo(cx + 5, cy + 5);
+    canvas->LineTo(cx + 5, cy - 5);
+    canvas->LineTo(cx - 5, cy + 5);
+  }
+  canvas->Pen()->SetColor(old_pen);
+}
+
+bool TMCustomGrid::DoOwnerDrawImagesGetSpace(int& width, int col, int row) {
+  width = 0;
+  if (OnOwnerDrawImagesGetSpace && OnOwnerDrawImagesPaint) {
+    OnOwnerDrawImagesGetSpace(this, width, col, row);
+    width = std::max(width, 0);
+  }
+  return width > 0;
+}
+
+bool TMCustomGrid::DoOwnerDrawImagesPaint(TCanvas* canvas, const TRect& rect, int col, int row, bool highlighted) {
+  if (!(OnOwnerDrawImagesGetSpace && OnOwnerDrawImagesPaint)) return false;
+  OnOwnerDrawImagesPaint(this, canvas, rect, col, row, highlighted);
+  return true;
+}
