@@ -1,0 +1,183 @@
+// Decorations of the first column: the tab, tree branch flags, button
+// sizes, the classic triangles and Aero symbols, and owner-drawn images.
+#include <gtest/gtest.h>
+
+#include <span>
+#include <vector>
+
+#include "grid_fixture.h"
+
+namespace {
+
+constexpr TColor kBack = RGB(255, 255, 240);
+
+// One tree call as painted.
+struct Square {
+  int row;
+  TRect rect;
+  bool up, down, node, children, expanded;
+};
+
+}  // namespace
+
+class GridTree : public GridTest {
+ protected:
+  GridTree() {
+    grid->SetBounds(0, 0, 300, 300);
+    grid->SetColor(kBack);
+    grid->SetCols(1);
+    grid->SetColWidths(0, 200);
+    grid->OnGetTreeNodeState.Code = [this](TObject*, int row, int& level, bool& hc, bool& ex) {
+      level = levels[static_cast<size_t>(row)];
+      hc = row + 1 < static_cast<int>(levels.size()) && levels[static_cast<size_t>(row) + 1] > level;
+      ex = hc;
+    };
+    grid->OnExpandOrCollapseTreeBranch.Code = [](TObject*, int, int&, bool) {};
+    grid->OnPaintTreeStructure.Code = [this](TObject*, TCanvas*, const TRect& r, int row, bool up, bool down,
+                                             bool node, bool hc, bool ex, bool, bool) {
+      squares.push_back({row, r, up, down, node, hc, ex});
+    };
+  }
+  void SetLevels(std::vector<int> l) {
+    levels = std::move(l);
+    grid->SetRows(static_cast<int>(levels.size()));
+  }
+  std::vector<Square> Row(int row) {
+    std::vector<Square> out;
+    for (const Square& s : squares)
+      if (s.row == row) out.push_back(s);
+    return out;
+  }
+  std::vector<int> levels;
+  std::vector<Square> squares;
+};
+
+TEST_F(GridTree, ButtonSizeFollowsTheFirstLine) {
+  grid->OnChangeFont.Code = [](TObject*, int, int, TFont* f) { f->SetHeight(-40); };
+  grid->ComputeTextLineHeights();
+  const int h = grid->TextLineHeight(0);
+  EXPECT_EQ(grid->GetTreeButtonSize(), std::max(16, h * 3 / 4));
+  grid->OnChangeFont.Clear();
+  grid->ComputeTextLineHeights();
+  if (grid->TextLineHeight(0) <= 22) {
+    EXPECT_EQ(grid->GetTreeButtonSize(), 16);
+  }
+}
+
+TEST_F(GridTree, BranchFlagsFromTheRowsBelow) {
+  // 0: a        (level 0)
+  // 1:   b      (1)  has a later sibling e
+  // 2:     c    (2)  parent b is not the last child
+  // 3:     d    (2)  last child of b
+  // 4:   e      (1)  last child of a
+  // 5:     f    (2)
+  SetLevels({0, 1, 2, 2, 1, 2});
+  grid->Invalidate();
+  Shot();
+  const int b = grid->GetTreeButtonSize();
+  auto r2 = Row(2);
+  ASSERT_EQ(r2.size(), 3u);
+  EXPECT_TRUE(r2[0].down == false);  // level 0: no later root
+  EXPECT_TRUE(r2[1].down);           // b continues to e
+  EXPECT_TRUE(r2[1].up);
+  EXPECT_TRUE(r2[2].node);
+  EXPECT_TRUE(r2[2].down);  // d follows c
+  EXPECT_EQ(r2[2].rect.Left, 2 * b);
+  EXPECT_EQ(r2[2].rect.Width(), b);
+  auto r5 = Row(5);
+  ASSERT_EQ(r5.size(), 3u);
+  EXPECT_FALSE(r5[1].down);  // e was the last child
+  EXPECT_FALSE(r5[1].up);    // nothing continues through square 1
+  EXPECT_FALSE(r5[2].down);
+  // Row 0 never draws upward.
+  auto r0 = Row(0);
+  ASSERT_EQ(r0.size(), 1u);
+  EXPECT_FALSE(r0[0].up);
+  EXPECT_TRUE(r0[0].children);
+  // A handler that answers false leaves the computed flags.
+  int asked = 0;
+  size_t span_size = 0;
+  grid->OnTreeBranches = [&](int, std::span<bool> flags, int level) {
+    ++asked;
+    span_size = flags.size();
+    for (int i = 0; i <= level; ++i) flags[static_cast<size_t>(i)] = true;
+    return false;
+  };
+  squares.clear();
+  grid->Invalidate();
+  Shot();
+  EXPECT_GT(asked, 0);
+  EXPECT_EQ(span_size, static_cast<size_t>(grid->TreeBranchCapacity()));
+  EXPECT_FALSE(Row(5)[1].down);
+  // Answering true: its flags are used.
+  grid->OnTreeBranches = [](int, std::span<bool> flags, int level) {
+    for (int i = 0; i <= level; ++i) flags[static_cast<size_t>(i)] = true;
+    return true;
+  };
+  squares.clear();
+  grid->Invalidate();
+  Shot();
+  EXPECT_TRUE(Row(5)[1].down);
+  EXPECT_GE(grid->TreeBranchCapacity(), 3);
+}
+
+TEST_F(GridTree, TabShiftsTheTreeAndBranchArrayGrows) {
+  SetLevels({0, 1});
+  grid->OnGetFirstColTab.Code = [](TObject*, int, int& w) { w = 10; };
+  grid->Invalidate();
+  Shot();
+  auto r1 = Row(1);
+  ASSERT_EQ(r1.size(), 2u);
+  EXPECT_EQ(r1[0].rect.Left, 10);
+  grid->GrantTreeBranches(-3);
+  const int cap = grid->TreeBranchCapacity();
+  grid->GrantTreeBranches(cap + 1);
+  EXPECT_EQ(grid->TreeBranchCapacity(), cap + 1 + 20);
+}
+
+TEST_F(GridTree, ClassicTrianglesAndAeroSymbols) {
+  grid->OnPaintTreeStructure.Clear();
+  SetLevels({0, 1, 1, 0, 1});
+  grid->SetGridLineSize(0);
+  grid->SetHideSelection(true);
+  grid->SetSelRow(2);
+  const int b = grid->GetTreeButtonSize();
+  const int h = grid->RowHeight();
+  auto s = Shot();
+  // Row 0 (expanded): the triangle's horizontal edge at cy + 5.
+  const int cx = b / 2, cy = h / 2;
+  EXPECT_NE(s.Pixel(cx, cy + 5), kBack);
+  EXPECT_EQ(s.Pixel(cx, cy - 4), kBack);
+  // Row 1 (no children): nothing in the classic look.
+  for (int x = 0; x < 2 * b; ++x) EXPECT_EQ(s.Pixel(x, h + cy), kBack) << x;
+  SavePng("tree_classic.png");
+  grid->SetControlDrawStyle(mokcdsAero);
+  s = Shot();
+  // Branch lines in the Aero look: the child row shows ink in its square.
+  int ink = 0;
+  for (int x = b; x < 2 * b; ++x)
+    for (int y = h; y < 2 * h; ++y) ink += s.Pixel(x, y) != kBack;
+  EXPECT_GT(ink, 0);
+  SavePng("tree_aero.png");
+}
+
+TEST_F(GridTest, OwnerDrawnImagesTakeSpaceOnlyWithBothEvents) {
+  grid->SetCols(2);
+  grid->SetRows(2);
+  int w = -1;
+  grid->OnOwnerDrawImagesGetSpace.Code = [](TObject*, int& width, int, int) { width = 20; };
+  EXPECT_FALSE(grid->DoOwnerDrawImagesGetSpace(w, 0, 0));
+  EXPECT_EQ(w, 0);
+  std::vector<TRect> painted;
+  grid->OnOwnerDrawImagesPaint.Code = [&](TObject*, TCanvas*, const TRect& r, int, int, bool) {
+    painted.push_back(r);
+  };
+  EXPECT_TRUE(grid->DoOwnerDrawImagesGetSpace(w, 0, 0));
+  EXPECT_EQ(w, 20);
+  grid->SetColWidths(0, 80);
+  grid->Invalidate();
+  Shot();
+  ASSERT_FALSE(painted.empty());
+  EXPECT_EQ(painted[0].Left, 1);
+  EXPECT_EQ(painted[0].Width(), 20);
+}
