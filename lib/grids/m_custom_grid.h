@@ -229,6 +229,16 @@ class TMCustomGrid : public TCustomGrid {
                                     bool focus_frame, bool wide_frame);
   bool DoOwnerDrawImagesGetSpace(int& width, int col, int row);
   bool DoOwnerDrawImagesPaint(TCanvas* canvas, const TRect& rect, int col, int row, bool highlighted);
+  // The image space of a cell: owner-drawn images first, else the two image
+  // lists (with the flags and indexes DoGetImages answered).
+  struct TImageChoice {
+    bool show_state = false, show_image = false;
+    int state_index = -1, state_overlay = -1, image_index = -1, image_overlay = -1;
+  };
+  int FindImageSpace(int col, int row, bool highlighted, TImageChoice& choice);
+  // Draws the list images of a cell into rect over the lines' backgrounds.
+  void PaintListImages(TCanvas* canvas, const TRect& content, int left_check, const TImageChoice& choice,
+                       const std::array<TColor, 10>& line_backgrounds);
   // The branch flags hold at least count entries afterwards.
   void GrantTreeBranches(int count);
   int TreeBranchCapacity() const { return branch_capacity_; }
@@ -350,5 +360,6 @@ class TMCustomGrid : public TCustomGrid {
   bool uniform_image_background_ = false;
   TMPicList* picture_list_ = nullptr;
   std::unique_ptr<bool[]> branches_;
+  std::unique_ptr<TBitmap> image_bmp_, state_image_bmp_;
   int branch_capacity_ = 0;
 };

@@ -126,3 +126,56 @@ bool TMCustomGrid::DoOwnerDrawImagesPaint(TCanvas* canvas, const TRect& rect, in
   OnOwnerDrawImagesPaint(this, canvas, rect, col, row, highlighted);
   return true;
 }
+
+int TMCustomGrid::FindImageSpace(int col, int row, bool highlighted, TImageChoice& c) {
+  c = TImageChoice();
+  int width = 0;
+  if (DoOwnerDrawImagesGetSpace(width, col, row)) return width;
+  if (!state_images_ && !images_) return 0;
+  c.show_state = col == 0 && state_images_;
+  c.show_image = col == 0 && images_;
+  DoGetImages(col, row, c.show_state, c.show_image, c.state_index, c.state_overlay, c.image_index, c.image_overlay,
+              highlighted);
+  if (!state_images_) c.show_state = false;
+  if (!images_) c.show_image = false;
+  return (c.show_state ? state_images_->Width() : 0) + (c.show_image ? images_->Width() : 0);
+}
+
+void TMCustomGrid::PaintListImages(TCanvas* canvas, const TRect& content, int left_check, const TImageChoice& c,
+                                   const std::array<TColor, 10>& line_bg) {
+  int x = 1 + left_check;
+  const int saved_line = current_text_line_;
+  auto one = [&](TCustomImageList* list, std::unique_ptr<TBitmap>& bmp, int index, int overlay) {
+    if (!bmp) bmp = std::make_unique<TBitmap>();
+    if (bmp->Width() != list->Width() || bmp->Height() != list->Height()) {
+      bmp->SetWidth(list->Width());
+      bmp->SetHeight(list->Height());
+    }
+    const int bh = bmp->Height();
+    const int dy = (GetRowHeight() - bh) / 2;
+    int top = -dy;
+    for (int i = 0; i < lines_per_row_; ++i) {
+      current_text_line_ = i;
+      int a = 0, b = bh;
+      if (lines_per_row_ >= 2) {
+        a = top;
+        b = top + line_heights_[static_cast<size_t>(i)];
+        top = b;
+        a = std::clamp(a, 0, bh);
+        b = std::clamp(b, 0, bh);
+      }
+      if (b > a)
+        DoPaintBackground(bmp->Canvas(), TRect(0, a, bmp->Width(), b),
+                          TPoint(content.Left + x, content.Top + dy + a), line_bg[static_cast<size_t>(i)]);
+    }
+    if (index >= 0 && index < list->Count()) {
+      list->Draw(bmp->Canvas(), 0, 0, index);
+      if (overlay >= 0 && overlay < list->Count()) list->Draw(bmp->Canvas(), 0, 0, overlay);
+      canvas->Draw(content.Left + x, content.Top + dy, bmp.get());
+    }
+    x += bmp->Width();
+  };
+  if (c.show_state) one(state_images_, state_image_bmp_, c.state_index, c.state_overlay);
+  if (c.show_image) one(images_, image_bmp_, c.image_index, c.image_overlay);
+  current_text_line_ = saved_line;
+}

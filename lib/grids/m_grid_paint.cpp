@@ -156,14 +156,16 @@ void TMCustomGrid::DrawCell(int col, int row, const TRect& R, TGridDrawState) {
   TColor last_bg = BackgroundColor(false);
   if (!r.IsEmpty()) {
     const int e = GetEditedLine(col, row);
-    int s = 0;
-    DoOwnerDrawImagesGetSpace(s, col, row);
+    TImageChoice images;
+    const int s = FindImageSpace(col, row, highlighted, images);
     TMEditStyle es = mesStatic;
     bool allow = false;
     DoGetEditStyle(col, row, es, allow);
     editor_painting_ = false;
     const int saved_line = current_text_line_;
     Restore line_back{[&] { current_text_line_ = saved_line; }};
+    std::array<TColor, 10> line_bg;
+    line_bg.fill(BackgroundColor(false));
     int top = r.Top;
     for (int i = 0; i < lines_per_row_; ++i) {
       current_text_line_ = i;
@@ -176,6 +178,7 @@ void TMCustomGrid::DrawCell(int col, int row, const TRect& R, TGridDrawState) {
       cv->Brush()->SetColor(bg);
       cv->Font()->SetColor(fg);
       last_bg = bg;
+      line_bg[static_cast<size_t>(i)] = bg;
       TRect L = r;
       if (lines_per_row_ > 1) {
         L.Top = top;
@@ -225,8 +228,10 @@ void TMCustomGrid::DrawCell(int col, int row, const TRect& R, TGridDrawState) {
     }
     if (s > 0) {
       const int lc = es == mesLeftCheck ? check_width_ : 0;
-      DoOwnerDrawImagesPaint(cv, TRect(r.Left + 1 + lc, r.Top, r.Left + 1 + lc + s, r.Bottom), col, row,
-                             highlighted);
+      if (!DoOwnerDrawImagesPaint(cv, TRect(r.Left + 1 + lc, r.Top, r.Left + 1 + lc + s, r.Bottom), col, row,
+                                  highlighted) &&
+          (images.show_state || images.show_image))
+        PaintListImages(cv, r, lc, images, line_bg);
     }
   }
 

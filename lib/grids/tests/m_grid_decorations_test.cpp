@@ -181,3 +181,94 @@ TEST_F(GridTest, OwnerDrawnImagesTakeSpaceOnlyWithBothEvents) {
   EXPECT_EQ(painted[0].Left, 1);
   EXPECT_EQ(painted[0].Width(), 20);
 }
+
+namespace {
+
+// A solid 16 x 16 picture; with `half` only its left half, the rest in the
+// mask colour (transparent).
+void AddSolid(TImageList& list, TColor color, bool half) {
+  TBitmap b(16, 16);
+  b.SetPixelFormat(pf24bit);
+  b.Canvas()->Brush()->SetColor(clFuchsia);
+  b.Canvas()->FillRect(TRect(0, 0, 16, 16));
+  b.Canvas()->Brush()->SetColor(color);
+  b.Canvas()->FillRect(TRect(0, 0, half ? 8 : 16, 16));
+  list.AddMasked(&b, clFuchsia);
+}
+
+}  // namespace
+
+TEST_F(GridTest, ListImagesWithOverlaysAndBadIndexes) {
+  constexpr TColor back = RGB(250, 250, 250);
+  grid->SetBounds(0, 0, 200, 100);
+  grid->SetColor(back);
+  grid->SetCols(2);
+  grid->SetRows(3);
+  grid->SetColWidths(0, 80);
+  grid->SetLinesPerRow(2);
+  TImageList* list = new TImageList(form.get());
+  list->SetSize(16, 16);
+  AddSolid(*list, RGB(255, 0, 0), false);
+  AddSolid(*list, RGB(0, 0, 255), true);
+  grid->SetImages(list);
+  grid->SetSelRow(2);
+  grid->SetHideSelection(true);
+  // Row 0: image 0 with overlay 1; row 1: an index beyond the list.
+  grid->OnGetImages.Code = [](TObject*, int row, int&, int&, int& i, int& o, bool) {
+    i = row == 0 ? 0 : 7;
+    o = row == 0 ? 1 : 9;
+  };
+  TMCustomGrid::TImageChoice c;
+  EXPECT_EQ(grid->FindImageSpace(0, 0, false, c), 16);
+  EXPECT_EQ(grid->FindImageSpace(1, 0, false, c), 0);  // other columns: no space
+  auto s = Shot();
+  const int h = grid->RowHeight();
+  const int dy = (h - 16) / 2;
+  EXPECT_EQ(s.Pixel(1 + 3, dy + 8), RGB(0, 0, 255));   // the overlay's half
+  EXPECT_EQ(s.Pixel(1 + 12, dy + 8), RGB(255, 0, 0));  // the image shows through
+  for (int x = 1; x < 17; ++x) EXPECT_EQ(s.Pixel(x, h + dy + 8), back) << x;  // only background
+  SavePng("list_images.png");
+}
+
+TEST_F(GridTest, LeftCheckBoxWithAndWithoutImages) {
+  grid->SetBounds(0, 0, 300, 100);
+  grid->SetCols(1);
+  grid->SetRows(1);
+  grid->SetColWidths(0, 200);
+  grid->SetLinesPerRow(2);
+  grid->OnGetEditStyle.Code = [](TObject*, int, int, TMEditStyle& st, bool& a) {
+    st = mesLeftCheck;
+    a = true;
+  };
+  grid->SetHideSelection(false);  // highlighted, no focus frame; colours below
+  grid->OnGetText.Code = [](TObject*, int, int, AnsiString& t) { t = "I"; };
+  grid->OnGetColors.Code = [](TObject*, int, int, TColor& bg, TColor& fg, bool) {
+    bg = clWhite;
+    fg = clBlack;
+  };
+  auto first_ink = [&](int from, int y0, int y1) {
+    auto s = Shot();
+    for (int x = from; x < 200; ++x)
+      for (int y = y0; y < y1; ++y)
+        if (s.Pixel(x, y) != clWhite) return x;
+    return -1;
+  };
+  const int l0 = grid->TextLineHeight(0);
+  const int h = grid->RowHeight();
+  // Without images only the edited line (0) moves right.
+  const int cw = grid->CheckWidth();
+  int x0 = first_ink(cw, 1, l0 - 1), x1 = first_ink(0, l0 + 1, h - 2);
+  EXPECT_EQ(x0 - x1, cw);
+  EXPECT_GE(x1, 3);
+  // With images every line's text moves by the check width and the image.
+  TImageList* list = new TImageList(form.get());
+  list->SetSize(16, 16);
+  AddSolid(*list, RGB(255, 0, 0), false);
+  grid->SetImages(list);
+  grid->OnGetImages.Code = [](TObject*, int, int&, int&, int& i, int&, bool) { i = 0; };
+  x0 = first_ink(cw + 17, 1, l0 - 1);
+  const int x1i = first_ink(cw + 17, l0 + 1, h - 2);
+  EXPECT_EQ(x0, x1 + cw + 16);
+  EXPECT_EQ(x1i, x1 + cw + 16);
+  SavePng("left_check_images.png");
+}
