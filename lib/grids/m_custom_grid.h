@@ -70,7 +70,7 @@ using TMGridOwnerDrawImagesPaintEvent = TClosure<TObject*, TCanvas*, const TRect
 // bounded span; the handler answers whether it filled them.
 using TMGridTreeBranches = std::function<bool(int row, std::span<bool> flags, int level)>;
 using TMGridGetGraphicNamesEvent =
-    TClosure<TObject*, int&, int&, AnsiString&, AnsiString&, int&, int&, int&, AnsiString&, AnsiString&, int&,
+    TClosure<TObject*, int&, int&, AnsiString&, AnsiString&, bool&, int&, int&, AnsiString&, AnsiString&, bool&,
              int, int>;
 
 class TMCustomGrid : public TCustomGrid {
@@ -239,6 +239,13 @@ class TMCustomGrid : public TCustomGrid {
   // Draws the list images of a cell into rect over the lines' backgrounds.
   void PaintListImages(TCanvas* canvas, const TRect& content, int left_check, const TImageChoice& choice,
                        const std::array<TColor, 10>& line_backgrounds);
+  // The two named pictures of a cell as OnGetGraphicNames gives them.
+  struct TGraphicNames {
+    int width[2], height[2];
+    AnsiString name[2], second[2];
+    bool effect[2] = {false, false};
+  };
+  bool GetGraphicNames(int col, int row, TGraphicNames& g);
   // The branch flags hold at least count entries afterwards.
   void GrantTreeBranches(int count);
   int TreeBranchCapacity() const { return branch_capacity_; }

@@ -2,7 +2,9 @@
 // (branch lines and expand buttons) and the owner-drawn image space.
 #include <algorithm>
 
+#include "lib/controls/named_pictures.h"
 #include "lib/foundation/class_tools.h"
+#include "platform/rtl/conversions.h"
 #include "lib/grids/m_custom_grid.h"
 
 int TMCustomGrid::GetTreeButtonSize() { return std::max(16, line_heights_[0] * 3 / 4); }
@@ -112,18 +114,76 @@ void TMCustomGrid::DoPaintTreeStructure(TCanvas* canvas, const TRect& rect, int 
   canvas->Pen()->SetColor(old_pen);
 }
 
+bool TMCustomGrid::GetGraphicNames(int col, int row, TGraphicNames& g) {
+  if (!picture_list_ || !OnGetGraphicNames) return false;
+  g = TGraphicNames();
+  for (int i = 0; i < 2; ++i) g.width[i] = g.height[i] = graphic_height_reserve_;
+  OnGetGraphicNames(this, g.width[0], g.height[0], g.name[0], g.second[0], g.effect[0], g.width[1], g.height[1],
+                    g.name[1], g.second[1], g.effect[1], col, row);
+  for (int i = 0; i < 2; ++i) {
+    g.width[i] = std::max(g.width[i], 0);
+    g.height[i] = std::max(g.height[i], 0);
+  }
+  return true;
+}
+
 bool TMCustomGrid::DoOwnerDrawImagesGetSpace(int& width, int col, int row) {
   width = 0;
+  TGraphicNames g;
   if (OnOwnerDrawImagesGetSpace && OnOwnerDrawImagesPaint) {
     OnOwnerDrawImagesGetSpace(this, width, col, row);
     width = std::max(width, 0);
+  } else if (GetGraphicNames(col, row, g)) {
+    for (int i = 0; i < 2; ++i) {
+      if (g.width[i] <= 0 || g.height[i] <= 0) continue;
+      width = graphic_vertical_layout_ ? std::max(width, g.width[i]) : width + g.width[i];
+    }
   }
   return width > 0;
 }
 
 bool TMCustomGrid::DoOwnerDrawImagesPaint(TCanvas* canvas, const TRect& rect, int col, int row, bool highlighted) {
-  if (!(OnOwnerDrawImagesGetSpace && OnOwnerDrawImagesPaint)) return false;
-  OnOwnerDrawImagesPaint(this, canvas, rect, col, row, highlighted);
+  if (OnOwnerDrawImagesGetSpace && OnOwnerDrawImagesPaint) {
+    OnOwnerDrawImagesPaint(this, canvas, rect, col, row, highlighted);
+    return true;
+  }
+  TGraphicNames g;
+  if (!GetGraphicNames(col, row, g)) return false;
+  auto valid = [&](int i) { return g.width[i] > 0 && g.height[i] > 0; };
+  if (!valid(0) && !valid(1)) return false;
+  TColor t;
+  if (!uniform_image_background_) {
+    TColor bg = BackgroundColor(highlighted), fg = ForegroundColor(highlighted);
+    current_text_line_ = 0;
+    DoGetColors(col, row, bg, fg, highlighted);
+    t = ColorToRGB(bg);
+  } else {
+    t = ColorToRGB(BackgroundColor(false));
+  }
+  TPoint at[2];
+  if (!graphic_vertical_layout_) {
+    at[0] = TPoint(rect.Left, (rect.Top + rect.Bottom - g.height[0]) / 2);
+    at[1] = TPoint(rect.Left + g.width[0], (rect.Top + rect.Bottom - g.height[1]) / 2);
+  } else {
+    const int mid = (rect.Top + rect.Bottom) / 2;
+    at[0] = TPoint((rect.Left + rect.Right - g.width[0]) / 2, mid - g.height[0]);
+    at[1] = TPoint((rect.Left + rect.Right - g.width[1]) / 2, mid);
+  }
+  for (int i = 0; i < 2; ++i) {
+    if (!valid(i)) continue;
+    auto find = [&](const AnsiString& n) -> TMNamedPicture* {
+      return Trim(std::string_view(n.data(), n.size())).empty() ? nullptr : picture_list_->FindPicture(n);
+    };
+    TMNamedPicture* p = find(g.name[i]);
+    TMNamedPicture* q = find(g.second[i]);
+    if (!p) {
+      p = q;
+      q = nullptr;
+    }
+    if (!p) continue;
+    if (TBitmap* bmp = p->GetBmpRes(g.effect[i] ? 1 : 0, t, g.width[i], g.height[i], q))
+      canvas->Draw(at[i].x, at[i].y, bmp);
+  }
   return true;
 }
 

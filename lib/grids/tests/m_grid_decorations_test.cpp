@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "grid_fixture.h"
+#include "lib/controls/named_pictures.h"
 
 namespace {
 
@@ -271,4 +272,83 @@ TEST_F(GridTest, LeftCheckBoxWithAndWithoutImages) {
   EXPECT_EQ(x0, x1 + cw + 16);
   EXPECT_EQ(x1i, x1 + cw + 16);
   SavePng("left_check_images.png");
+}
+
+namespace {
+
+void AddPicture(TMPicList& list, const char* name, TColor color) {
+  TMNamedPicture* p = list.Pictures()->Add();
+  p->SetName(name);
+  TBitmap b(16, 16);
+  b.SetPixelFormat(pf24bit);
+  b.Canvas()->Brush()->SetColor(color);
+  b.Canvas()->FillRect(TRect(0, 0, 16, 16));
+  // The bottom-left pixel is the transparent colour of a bitmap picture.
+  b.Canvas()->Brush()->SetColor(RGB(0, 255, 0));
+  b.Canvas()->FillRect(TRect(0, 15, 1, 16));
+  p->Picture()->SetGraphic(&b);
+}
+
+// The bounding box of the pixels of one colour.
+TRect Where(TBitmap& b, TColor c) {
+  TRect r(1000, 1000, -1, -1);
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x) {
+      const std::uint8_t* px = b.ScanLine(y) + 3 * x;
+      if (RGB(px[2], px[1], px[0]) != c) continue;
+      r.Left = std::min(r.Left, x);
+      r.Top = std::min(r.Top, y);
+      r.Right = std::max(r.Right, x + 1);
+      r.Bottom = std::max(r.Bottom, y + 1);
+    }
+  return r;
+}
+
+}  // namespace
+
+TEST_F(GridTest, NamedPicturesPlacesAndFallbacks) {
+  TMPicList* pics = new TMPicList(form.get());
+  AddPicture(*pics, "red", RGB(255, 0, 0));
+  AddPicture(*pics, "blue", RGB(0, 0, 255));
+  grid->SetCols(1);
+  grid->SetRows(1);
+  grid->SetPictureList(pics);
+  AnsiString n1 = "red", s1 = "", n2 = "blue", s2 = "";
+  grid->OnGetGraphicNames.Code = [&](TObject*, int& w1, int& h1, AnsiString& a1, AnsiString& b1, bool&, int& w2,
+                                     int& h2, AnsiString& a2, AnsiString& b2, bool&, int, int) {
+    EXPECT_EQ(w1, 16);  // preset to the reserve
+    EXPECT_EQ(h2, 16);
+    (void)h1;
+    (void)w2;
+    a1 = n1;
+    b1 = s1;
+    a2 = n2;
+    b2 = s2;
+  };
+  // Pictures enter the automatic row height: two stacked in the vertical
+  // layout.
+  grid->SetGraphicVerticalLayout(true);
+  EXPECT_GE(grid->RowHeight(), 32);
+  int w = 0;
+  EXPECT_TRUE(grid->DoOwnerDrawImagesGetSpace(w, 0, 0));
+  EXPECT_EQ(w, 16);
+  TBitmap b(40, 40);
+  b.SetPixelFormat(pf24bit);
+  b.Canvas()->Brush()->SetColor(clWhite);
+  b.Canvas()->FillRect(TRect(0, 0, 40, 40));
+  EXPECT_TRUE(grid->DoOwnerDrawImagesPaint(b.Canvas(), TRect(0, 0, 40, 40), 0, 0, false));
+  EXPECT_EQ(Where(b, RGB(255, 0, 0)), TRect(12, 4, 28, 20));
+  EXPECT_EQ(Where(b, RGB(0, 0, 255)), TRect(12, 20, 28, 36));
+  // Side by side: twice the width; a first name not found falls back to
+  // the second name, drawn alone.
+  grid->SetGraphicVerticalLayout(false);
+  EXPECT_TRUE(grid->DoOwnerDrawImagesGetSpace(w, 0, 0));
+  EXPECT_EQ(w, 32);
+  n1 = "missing";
+  s1 = "blue";
+  n2 = "  ";
+  b.Canvas()->FillRect(TRect(0, 0, 40, 40));
+  EXPECT_TRUE(grid->DoOwnerDrawImagesPaint(b.Canvas(), TRect(0, 0, 40, 40), 0, 0, false));
+  EXPECT_EQ(Where(b, RGB(0, 0, 255)), TRect(0, 12, 16, 28));
+  EXPECT_EQ(Where(b, RGB(255, 0, 0)).Right, -1);
 }
