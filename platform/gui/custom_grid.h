@@ -1,0 +1,172 @@
+#pragma once
+// A grid of cells drawn by its owner: it keeps the counts, the current and
+// the top-left cell, column widths and one default row height, and calls
+// DrawCell for each visible cell while painting. It keeps no cell data and
+// draws no lines of its own when the line width is 0. Descendants add the
+// content, the keys and the mouse.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/gui/controls.h"
+#include "platform/gui/std_controls.h"
+
+enum TGridOption : std::uint8_t {
+  goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect, goDrawFocusSelected,
+  goRowSizing, goColSizing, goRowMoving, goColMoving, goEditing, goTabs, goRowSelect,
+  goAlwaysShowEditor, goThumbTracking
+};
+using TGridOptions = TSmallSet<TGridOption>;
+
+enum TGridDrawStateItem : std::uint8_t { gdSelected, gdFocused, gdFixed };
+using TGridDrawState = TSmallSet<TGridDrawStateItem>;
+
+// One axis of the painting geometry: where the last visible cell ends
+// (GridBoundary), the client size along the axis (GridExtent), the last
+// cell wholly inside the client area and the first scrolling cell.
+struct TGridAxisDrawInfo {
+  int EffectiveLineWidth = 0;
+  int FixedBoundary = 0;
+  int GridBoundary = 0;
+  int GridExtent = 0;
+  int LastFullVisibleCell = 0;
+  int FullVisBoundary = 0;
+  int FixedCellCount = 0;
+  int FirstGridCell = 0;
+  int GridCellCount = 0;
+};
+struct TGridDrawInfo {
+  TGridAxisDrawInfo Horz;
+  TGridAxisDrawInfo Vert;
+};
+
+struct TGridCoord {
+  int X = 0;
+  int Y = 0;
+};
+
+class TCustomGrid;
+
+// The cell editor: an edit control placed over the current cell.
+class TInplaceEdit : public TEdit {
+  QX_PERSISTENT(TInplaceEdit, TEdit)
+ public:
+  explicit TInplaceEdit(TComponent* owner);
+  TCustomGrid* Grid() const { return grid_; }
+  void SetGrid(TCustomGrid* g) { grid_ = g; }
+  AnsiString EditMask() const { return edit_mask_; }
+  void SetEditMask(const AnsiString& m) { edit_mask_ = m; }
+
+ private:
+  TCustomGrid* grid_ = nullptr;
+  AnsiString edit_mask_;
+};
+
+class TCustomGrid : public TCustomControl {
+  QX_PERSISTENT(TCustomGrid, TCustomControl)
+ public:
+  explicit TCustomGrid(TComponent* owner);
+  ~TCustomGrid() override;
+
+  // --- counts (never below 1) and fixed cells (none here)
+  int ColCount() const { return col_count_; }
+  int RowCount() const { return row_count_; }
+  void SetColCount(int v);
+  void SetRowCount(int v);
+  int FixedCols() const { return fixed_cols_; }
+  int FixedRows() const { return fixed_rows_; }
+  void SetFixedCols(int v);
+  void SetFixedRows(int v);
+
+  // --- current and top-left cell
+  int Col() const { return col_; }
+  int Row() const { return row_; }
+  void SetCol(int v) { FocusCell(v, row_); }
+  void SetRow(int v) { FocusCell(col_, v); }
+  int LeftCol() const { return left_col_; }
+  int TopRow() const { return top_row_; }
+  void SetLeftCol(int v) { MoveTopLeft(v, top_row_); }
+  void SetTopRow(int v) { MoveTopLeft(left_col_, v); }
+
+  // --- sizes
+  int DefaultColWidth() const { return default_col_width_; }
+  void SetDefaultColWidth(int v);
+  int DefaultRowHeight() const { return default_row_height_; }
+  void SetDefaultRowHeight(int v);
+  int ColWidths(int col) const;
+  void SetColWidths(int col, int width);
+  int GridLineWidth() const { return grid_line_width_; }
+  void SetGridLineWidth(int v);
+  TGridOptions Options() const { return options_; }
+  void SetOptions(const TGridOptions& v);
+  bool DefaultDrawing() const { return default_drawing_; }
+  void SetDefaultDrawing(bool v) { default_drawing_ = v; }
+
+  // --- geometry
+  void CalcDrawInfo(TGridDrawInfo& info);
+  TRect CellRect(int col, int row);
+  int VisibleColCount();
+  int VisibleRowCount();
+  TGridCoord MouseCoord(int x, int y);
+  void MouseToCell(int x, int y, int& col, int& row);
+  void InvalidateCell(int col, int row);
+  // The scroll bars' positions, ranges and thumb tracking, as a user
+  // drags the thumb (position 0 .. range).
+  int HorzScrollRange();
+  int VertScrollRange();
+  void ScrollTo(int col_pos, int row_pos, bool thumb_tracking_drag);
+
+  // --- editor host
+  bool EditorMode() const { return editor_mode_; }
+  void SetEditorMode(bool v);
+  TInplaceEdit* InplaceEditor() const { return editor_; }
+  void ShowEditor();
+  void HideEditor();
+  void InvalidateEditor();
+
+  // The client area the painting loop keeps to; descendants may answer a
+  // smaller one while painting.
+  virtual TRect GetClientRect() { return ClientRect(); }
+
+ protected:
+  void Paint() override;
+  virtual void DrawCell(int col, int row, const TRect& rect, TGridDrawState state);
+  virtual bool SelectCell(int col, int row);
+  virtual void TopLeftChanged();
+  virtual void SizeChanged(int old_col_count, int old_row_count);
+  virtual TInplaceEdit* CreateEditor();
+  virtual bool CanEditShow();
+  virtual AnsiString GetEditText(int col, int row);
+  virtual void SetEditText(int col, int row, const AnsiString& value);
+  virtual AnsiString GetEditMask(int col, int row);
+  virtual int GetEditLimit();
+  void Resize() override;
+
+  // Makes (col, row) the current cell when SelectCell allows it and
+  // scrolls it into view.
+  void FocusCell(int col, int row);
+  void MoveTopLeft(int left, int top);
+  void ClampInView();
+  void UpdateEdit();
+
+ private:
+  void CalcAxis(TGridAxisDrawInfo& a, int extent, int first, int count, bool horz);
+  int AxisSize(int index, bool horz) const { return horz ? ColWidths(index) : default_row_height_; }
+
+  int col_count_ = 5;
+  int row_count_ = 5;
+  int fixed_cols_ = 0;
+  int fixed_rows_ = 0;
+  int col_ = 0;
+  int row_ = 0;
+  int left_col_ = 0;
+  int top_row_ = 0;
+  int default_col_width_ = 64;
+  int default_row_height_ = 24;
+  int grid_line_width_ = 1;
+  std::vector<int> col_widths_;
+  TGridOptions options_;
+  bool default_drawing_ = true;
+  bool editor_mode_ = false;
+  TInplaceEdit* editor_ = nullptr;
+};
