@@ -22,6 +22,16 @@ AnsiString Trimmed(const AnsiString& s) {
 
 AnsiString CaptionOf(const TMenuItem* item) { return WideToAnsi(item->Caption()); }
 
+// The Alt short cuts of a bar. The form owns the list, so that the form's
+// short-cut handling finds it, but the list belongs to the bar: it says it
+// has a parent so that the form does not write it into its form file (where
+// it would come back as a second, stray list).
+class TMokMenuAccelList : public TActionList {
+ public:
+  explicit TMokMenuAccelList(TComponent* owner) : TActionList(owner) {}
+  bool HasParent() const override { return true; }
+};
+
 }  // namespace
 
 TMokMenu::TMokMenu(TComponent* owner) : TAutoSizeControl(owner) {
@@ -464,7 +474,7 @@ void TMokMenu::ComputeItemWidthsAndHeights(bool forceRepaint) {
   TCustomForm* form = GetParentForm(this);
   if (!form || Designing() || !Alive() || form->ComponentState().Contains(csDestroying)) return;
   if (!actions_) {
-    actions_ = new TActionList(form);
+    actions_ = new TMokMenuAccelList(form);
     actions_->FreeNotification(this);
     actions_->OnExecute = Bind(this, &TMokMenu::ActionExecute);
   }
@@ -908,3 +918,5 @@ void TMokMenu::KeyPress(char& key) {
     DoSelectItem(0, first, true);
   }
 }
+
+void RegisterMenuBarClasses() { RegisterClasses<TMokMenu, TMainMenu, TMPicList>(); }

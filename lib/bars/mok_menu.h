@@ -183,3 +183,6 @@ class TMokMenu : public TAutoSizeControl {
   // Set by the destructor, so that code after an OnClick knows the bar is gone.
   std::shared_ptr<bool> gone_ = std::make_shared<bool>(false);
 };
+
+// Registers the bar and the classes its forms refer to for form streaming.
+void RegisterMenuBarClasses();

@@ -393,3 +393,57 @@ TEST(MokMenuStream, PublishedPropertiesRoundTripAndBlackSurvives) {
 }
 
 }  // namespace
+
+namespace {
+
+class TMenuForm : public TForm {
+  QX_PERSISTENT(TMenuForm, TForm)
+ public:
+  explicit TMenuForm(TComponent* owner) : TForm(owner) {}
+};
+
+TEST(MokMenuStream, TemplateAndPictureListByNameAndForgottenWhenFreed) {
+  RegisterMenuBarClasses();
+  RegisterClasses<TMenuForm>();
+  TMenuForm src(nullptr);
+  src.SetName("FormMain");
+  auto* menu = new TMainMenu(&src);
+  menu->SetName("MainMenu1");
+  auto* pics = new TMPicList(&src);
+  pics->SetName("Pics");
+  auto* bar = new TMokMenu(&src);
+  bar->SetName("MokMenu1");
+  bar->SetParent(&src);
+  bar->SetMenuTemplate(menu);
+  bar->SetPictureList(pics);
+
+  auto check = [](TMenuForm& copy) {
+    auto* readBar = dynamic_cast<TMokMenu*>(copy.FindComponent("MokMenu1"));
+    ASSERT_NE(readBar, nullptr);
+    EXPECT_EQ(readBar->MenuTemplate(), copy.FindComponent("MainMenu1"));
+    EXPECT_EQ(readBar->PictureList(), copy.FindComponent("Pics"));
+    ASSERT_NE(readBar->MenuTemplate(), nullptr);
+    delete readBar->PictureList();
+    delete readBar->MenuTemplate();
+    EXPECT_EQ(readBar->MenuTemplate(), nullptr);
+    EXPECT_EQ(readBar->PictureList(), nullptr);
+  };
+  const AnsiString text = ComponentToText(&src);
+  EXPECT_NE(text.find("MenuTemplate = MainMenu1"), AnsiString::npos) << text;
+  EXPECT_NE(text.find("PictureList = Pics"), AnsiString::npos) << text;
+  // The bar's own Alt short-cut list is not part of the form file.
+  EXPECT_EQ(text.find("TActionList"), AnsiString::npos) << text;
+  {
+    TMenuForm copy(nullptr);
+    ReadComponentFromText(text, &copy);
+    check(copy);
+  }
+  TMemoryStream stream;
+  stream.WriteComponent(&src);
+  stream.SetPosition(0);
+  TMenuForm copy(nullptr);
+  stream.ReadComponent(&copy);
+  check(copy);
+}
+
+}  // namespace
