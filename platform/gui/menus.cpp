@@ -221,7 +221,11 @@ void TMenuItem::Notification(TComponent* c, TOperation op) {
   if (op == TOperation::opRemove && c == action_) action_ = nullptr;
 }
 
-void TMenuItem::Changed() {}
+void TMenuItem::Changed(bool rebuild) {
+  TMenu* menu = GetParentMenu();
+  if (menu && menu->OnChange && !menu->ComponentState().Contains(csDestroying))
+    menu->OnChange(menu, rebuild ? nullptr : this, rebuild);
+}
 
 void TMenuItem::Add(TMenuItem* item) { Insert(Count(), item); }
 
@@ -231,6 +235,7 @@ void TMenuItem::Insert(int index, TMenuItem* item) {
   index = std::clamp(index, 0, Count());
   items_.insert(items_.begin() + index, item);
   item->parent_ = this;
+  Changed(true);
 }
 
 void TMenuItem::Remove(TMenuItem* item) {
@@ -238,6 +243,7 @@ void TMenuItem::Remove(TMenuItem* item) {
   if (it == items_.end()) return;
   items_.erase(it);
   item->parent_ = nullptr;
+  Changed(true);
 }
 
 void TMenuItem::Delete(int index) {

@@ -39,6 +39,10 @@ class TBasicAction;
 
 using TMenuMeasureItemEvent = TClosure<TObject*, TCanvas*, int&, int&>;
 using TMenuDrawItemEvent = TClosure<TObject*, TCanvas*, TRect, bool>;
+// A menu's items changed: the sender is the menu, the item the one that
+// changed (null when the tree was rebuilt), rebuild true when items were
+// added, removed or freed.
+using TMenuChangeEvent = TClosure<TObject*, TMenuItem*, bool>;
 
 class TMenuItem : public TComponent {
   QX_PERSISTENT(TMenuItem, TComponent)
@@ -110,7 +114,8 @@ class TMenuItem : public TComponent {
 
  private:
   friend class TMenu;
-  void Changed();
+  // Tells the menu (its OnChange) that this item or its sub-items changed.
+  void Changed(bool rebuild = false);
   UnicodeString caption_;
   TShortCut short_cut_ = 0;
   bool checked_ = false;
@@ -148,6 +153,8 @@ class TMenu : public TComponent {
   TMenuItem* FindItemByShortCut(TShortCut sc) const;
   // Runs the item of a key message's short cut; true when one ran.
   virtual bool IsShortCut(TMessage& key_message);
+  // Fired when an item of the tree changes or items come and go.
+  TMenuChangeEvent OnChange;
 
  private:
   std::unique_ptr<TMenuItem> items_;

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "server/core/dde_client.h"
-#include "server/core/tests/fronts_test_support.h"
+#include "platform/net/tests/line_client.h"
 #include "server/core/tests/server_process_support.h"
 #include "server/core/tests/server_test_support.h"
 #include "server/driver/tests/label_files.h"
