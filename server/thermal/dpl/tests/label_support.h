@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -159,6 +160,11 @@ class TempDir : public ::testing::Test {
     dir_ = std::filesystem::temp_directory_path() /
            ("qxs-dpl-" + std::to_string(getpid()) + "-" + std::to_string(n++));
     std::filesystem::create_directories(dir_);
+    // Each test maps its ports and writes its job copy in folders of its
+    // own, so tests running side by side never share a registry file.
+    for (const char* d : {"reg", "state"}) std::filesystem::create_directories(dir_ / d);
+    setenv("QX_REGISTRY_DIR", (dir_ / "reg").c_str(), 1);
+    setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
   }
   void TearDown() override {
     std::error_code ec;
