@@ -75,20 +75,20 @@ struct TLabelSpec {
 
 // Writes the label file; the header's count is the number of records
 // unless `count` is given.
-inline void WriteLabel(const std::filesystem::path& path, const TLabelSpec& spec, int count = -1) {
+inline void WriteLabel(const std::filesystem::path& path, const TLabelSpec& layout, int count = -1) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   labelfile::Header h;
-  std::copy_n(spec.magic, 10, h.magic.begin());
-  h.version = spec.version;
-  h.label_width = static_cast<std::uint16_t>(spec.width);
-  h.label_height = static_cast<std::uint16_t>(spec.height);
-  h.page = spec.page;
+  std::copy_n(layout.magic, 10, h.magic.begin());
+  h.version = layout.version;
+  h.label_width = static_cast<std::uint16_t>(layout.width);
+  h.label_height = static_cast<std::uint16_t>(layout.height);
+  h.page = layout.page;
   h.pixels_per_inch = 96;
-  h.count = static_cast<std::uint8_t>(count >= 0 ? count : static_cast<int>(spec.records.size()));
+  h.count = static_cast<std::uint8_t>(count >= 0 ? count : static_cast<int>(layout.records.size()));
   h.Write(f);
-  for (const auto& r : spec.records) std::fputc(r.kind, f);
-  for (const auto& r : spec.records) r.write(f);
-  labelfile::WriteU16(f, spec.trailer);
+  for (const auto& r : layout.records) std::fputc(r.kind, f);
+  for (const auto& r : layout.records) r.write(f);
+  labelfile::WriteU16(f, layout.trailer);
   std::fclose(f);
 }
 

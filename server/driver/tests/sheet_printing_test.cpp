@@ -60,9 +60,9 @@ class Sheets : public ::testing::Test {
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }
-  AnsiString Label(const TLabelSpec& spec, int count = -1, const char* name = "etykieta.qxs") {
+  AnsiString Label(const TLabelSpec& layout, int count = -1, const char* name = "etykieta.qxs") {
     auto path = dir_ / name;
-    testing::WriteLabel(path, spec, count);
+    testing::WriteLabel(path, layout, count);
     return path.string();
   }
   bool Load(const AnsiString& path) {
