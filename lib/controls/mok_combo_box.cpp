@@ -237,11 +237,13 @@ void TMokComboBox::MokAdjustDropDown() {
     const int space = std::max(mon->Width() - w, 0);
     if (d > space) left = saved_left_ - (d - space);
   }
-  // The window keeps its field height: the list below it takes the rest of
-  // the dropped height.
-  dropped_bounds_ = Bounds(left, Top(), w, h);
+  // An opening combo box takes this height as field plus list: the widening
+  // sizes the list, the field keeps its height.
   widened_ = true;
-  if (HandleAllocated()) SetWindowPos(Handle(), HWND_TOP, left, Top(), w, Height(), SWP_NOACTIVATE | SWP_NOZORDER);
+  const bool open = ListOpenOrOpening();
+  if (HandleAllocated())
+    SetWindowPos(Handle(), HWND_TOP, left, Top(), w, open ? h : Height(), SWP_NOACTIVATE | SWP_NOZORDER);
+  dropped_bounds_ = open ? DroppedControlRect() : Bounds(left, Top(), w, h);
 }
 
 void TMokComboBox::MokAdjustCloseUp() {

@@ -71,12 +71,15 @@ class ComboWidget : public QComboBox {
   ComboWidget(TCustomComboBox* owner, QWidget* parent) : QComboBox(parent), owner_(owner) {}
   void Detach() { owner_ = nullptr; }
   bool dropped = false;
+  bool opening = false;  // CBN_DROPDOWN is being handled
   std::function<void(QPainter*, QRect)> paint_field;
 
   void showPopup() override {
     if (owner_) {
       TCustomComboBox* o = owner_;
+      opening = true;
       Guarded(o, [&] { NotifyCommand(o, CBN_DROPDOWN); });
+      opening = false;
     }
     if (!owner_) return;
     QComboBox::showPopup();
@@ -221,6 +224,30 @@ void TCustomComboBox::SetSorted(bool v) {
 void TCustomComboBox::SetMaxLength(int v) {
   max_length_ = std::max(0, v);
   if (d_->combo && d_->combo->lineEdit()) d_->combo->lineEdit()->setMaxLength(max_length_ > 0 ? max_length_ : 32767);
+}
+
+bool TCustomComboBox::ListOpenOrOpening() const {
+  return d_ && d_->combo && (d_->combo->dropped || d_->combo->opening);
+}
+
+TRect TCustomComboBox::DroppedControlRect() {
+  if (!ListOpenOrOpening()) list_height_ = 0;
+  const int w = std::max(Width(), dropped_width_);
+  if (list_height_ > 0) return Bounds(Left(), Top(), w, Height() + list_height_);
+  const int shown = std::max(1, std::min(items_->Count(), drop_down_count_));
+  return Bounds(Left(), Top(), w, Height() + shown * GetItemHt() + 2);
+}
+
+void TCustomComboBox::SetBounds(int left, int top, int width, int height) {
+  // While a drop-down combo box opens or is open, Windows takes the height
+  // it is given as the field and the list together: the field keeps its
+  // own height and the list gets the rest.
+  if (!ListOpenOrOpening()) list_height_ = 0;
+  else if (style_ != csSimple && height != Height()) {
+    list_height_ = std::max(0, height - Height());
+    height = Height();
+  }
+  TWinControl::SetBounds(left, top, width, height);
 }
 
 bool TCustomComboBox::DroppedDown() const { return d_->combo && d_->combo->dropped; }
@@ -398,6 +425,10 @@ void TCustomComboBox::Dispatch(TMessage& m) {
       return;
     case CB_SHOWDROPDOWN: SetDroppedDown(m.WParam != 0); m.Result = 1; return;
     case CB_GETDROPPEDSTATE: m.Result = DroppedDown() ? 1 : 0; return;
+    case CB_GETDROPPEDCONTROLRECT:
+      if (m.LParam) *reinterpret_cast<TRect*>(m.LParam) = DroppedControlRect();
+      m.Result = m.LParam ? 1 : 0;
+      return;
     case CB_SETITEMHEIGHT: {
       int h = static_cast<int>(m.LParam);
       if (static_cast<std::intptr_t>(m.WParam) == -1) {

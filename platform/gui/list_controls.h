@@ -23,6 +23,7 @@ constexpr UINT CB_GETCOUNT = 0x0146;
 constexpr UINT CB_GETCURSEL = 0x0147;
 constexpr UINT CB_SETCURSEL = 0x014E;
 constexpr UINT CB_SHOWDROPDOWN = 0x014F;
+constexpr UINT CB_GETDROPPEDCONTROLRECT = 0x0152;
 constexpr UINT CB_SETITEMHEIGHT = 0x0153;
 constexpr UINT CB_GETITEMHEIGHT = 0x0154;
 constexpr UINT CB_GETDROPPEDSTATE = 0x0157;
@@ -66,6 +67,12 @@ class TCustomComboBox : public TWinControl {
   // Width of the open list (0: the control's width).
   int DroppedWidth() const { return dropped_width_; }
   void SetDroppedWidth(int v);
+  // An open combo box is one window on Windows: the field with its list
+  // below. This is that rectangle in the parent's coordinates, as wide as
+  // the list and as high as the field plus the items it shows (at most
+  // DropDownCount, at least one) and the list's frame.
+  TRect DroppedControlRect();
+  void SetBounds(int left, int top, int width, int height) override;
   void Clear();
   // The canvas of owner drawing; valid inside DrawItem / OnDrawItem.
   TCanvas* Canvas();
@@ -97,6 +104,9 @@ class TCustomComboBox : public TWinControl {
   struct Impl;
   std::unique_ptr<Impl> d_;
   friend struct Impl;
+  // True from the moment the list starts to open (CBN_DROPDOWN) until it
+  // closes.
+  bool ListOpenOrOpening() const;
 
  private:
   std::unique_ptr<TStringList> items_;
@@ -107,6 +117,7 @@ class TCustomComboBox : public TWinControl {
   bool sorted_ = false;
   int max_length_ = 0;
   int dropped_width_ = 0;
+  int list_height_ = 0;  // set while open by a height of field plus list
   int item_index_ = -1;
   bool syncing_ = false;
 };

@@ -69,6 +69,32 @@ TEST_F(ListControlsTest, DropDownListFollowsKeysAndNotifies) {
   EXPECT_EQ(combo->ItemIndex(), -1);
 }
 
+TEST_F(ListControlsTest, OpenComboTakesItsHeightAsFieldPlusList) {
+  auto* combo = Make<TComboBox>(form, 10, 10, 150, 21);
+  for (const char* s : {"a", "b", "c"}) combo->Items()->Add(s);
+  form->Show();
+  const int field = combo->Height();
+  // Closed: a height is the field's, and the open rectangle is computed.
+  EXPECT_EQ(combo->DroppedControlRect().Height(), field + 3 * combo->GetItemHt() + 2);
+  // Sized while opening (as handlers of the drop-down do) and while open.
+  combo->OnDropDown.Code = [&](TObject*) { combo->SetBounds(10, 10, 200, field + 120); };
+  combo->SetDroppedDown(true);
+  EXPECT_EQ(combo->Height(), field);
+  EXPECT_EQ(combo->Width(), 200);
+  EXPECT_EQ(combo->DroppedControlRect(), Bounds(10, 10, 200, field + 120));
+  TRect viaMessage;
+  combo->Perform(CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&viaMessage));
+  EXPECT_EQ(viaMessage, Bounds(10, 10, 200, field + 120));
+  combo->SetBounds(10, 10, 200, field + 60);
+  EXPECT_EQ(combo->Height(), field);
+  EXPECT_EQ(combo->DroppedControlRect().Height(), field + 60);
+  combo->SetDroppedDown(false);
+  // Closed again: heights are the field's once more.
+  EXPECT_EQ(combo->DroppedControlRect().Height(), field + 3 * combo->GetItemHt() + 2);
+  combo->SetBounds(10, 10, 200, 30);
+  EXPECT_EQ(combo->Height(), 30);
+}
+
 TEST_F(ListControlsTest, OwnerDrawnComboDrawsTheFieldAndItsItems) {
   auto* combo = Make<TComboBox>(form, 10, 10, 150, 22);
   combo->SetStyle(csOwnerDrawFixed);
