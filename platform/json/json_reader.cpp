@@ -165,6 +165,8 @@ bool TJsonDocument::ParseInternal(std::string_view utf8, bool fromAnsi) {
     errorLine_ = 1;
     return false;
   }
+  // Names and texts together are never much longer than the input.
+  pool_.reserve(utf8.size());
   TJsonTreeBuilder builder(*this);
   bool ok = false;
   try {

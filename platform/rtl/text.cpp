@@ -80,32 +80,38 @@ AnsiString WideToAnsi(std::u16string_view wide) {
   return out;
 }
 
+namespace {
+
+// Reads the UTF-8 sequence at s[i]: its code point and length. A sequence
+// that is cut short, badly formed, overlong, a surrogate or past U+10FFFF
+// gives U+FFFD and a length of one, so reading goes on at the next byte.
+char32_t DecodeUtf8(std::string_view s, std::size_t i, int& len) {
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  char32_t cp;
+  if (c < 0x80) { len = 1; return c; }
+  if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; len = 2; }
+  else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; len = 3; }
+  else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; len = 4; }
+  else { len = 1; return 0xFFFD; }
+  if (i + len > s.size()) { len = 1; return 0xFFFD; }
+  for (int k = 1; k < len; ++k) {
+    unsigned char cc = static_cast<unsigned char>(s[i + k]);
+    if ((cc & 0xC0) != 0x80) { len = 1; return 0xFFFD; }
+    cp = (cp << 6) | (cc & 0x3F);
+  }
+  static const char32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) { len = 1; return 0xFFFD; }
+  return cp;
+}
+
+}  // namespace
+
 UnicodeString Utf8ToWide(std::string_view s) {
   UnicodeString out;
   out.reserve(s.size());
-  std::size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    char32_t cp;
+  for (std::size_t i = 0; i < s.size();) {
     int len;
-    if (c < 0x80) { cp = c; len = 1; }
-    else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; len = 2; }
-    else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; len = 3; }
-    else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; len = 4; }
-    else { out += u'\uFFFD'; ++i; continue; }
-    if (i + len > s.size()) { out += u'\uFFFD'; ++i; continue; }
-    bool ok = true;
-    for (int k = 1; k < len; ++k) {
-      unsigned char cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) { ok = false; break; }
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    static const char32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (!ok || cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      out += u'\uFFFD';
-      ++i;
-      continue;
-    }
+    char32_t cp = DecodeUtf8(s, i, len);
     if (cp >= 0x10000) {
       cp -= 0x10000;
       out += static_cast<char16_t>(0xD800 + (cp >> 10));
@@ -113,7 +119,7 @@ UnicodeString Utf8ToWide(std::string_view s) {
     } else {
       out += static_cast<char16_t>(cp);
     }
-    i += len;
+    i += static_cast<std::size_t>(len);
   }
   return out;
 }
@@ -158,7 +164,7 @@ std::string ConvertAroundAscii(std::string_view in, Convert convert) {
     if (j == in.size()) break;
     std::size_t k = j;
     while (k < in.size() && !ascii(in[k])) ++k;
-    out += convert(in.substr(j, k - j));
+    convert(in.substr(j, k - j), out);
     i = k;
   }
   return out;
@@ -166,11 +172,24 @@ std::string ConvertAroundAscii(std::string_view in, Convert convert) {
 
 }  // namespace
 
+// The runs are converted character by character straight into the result:
+// the same characters as the way through UTF-16, without its strings.
 Utf8String AnsiToUtf8(std::string_view ansi) {
-  return ConvertAroundAscii(ansi, [](std::string_view run) { return WideToUtf8(AnsiToWide(run)); });
+  return ConvertAroundAscii(ansi, [](std::string_view run, std::string& out) {
+    for (char c : run) AppendUtf8(out, AnsiCharToWide(c));
+  });
 }
 AnsiString Utf8ToAnsi(std::string_view utf8) {
-  return ConvertAroundAscii(utf8, [](std::string_view run) { return WideToAnsi(Utf8ToWide(run)); });
+  return ConvertAroundAscii(utf8, [](std::string_view run, std::string& out) {
+    for (std::size_t i = 0; i < run.size();) {
+      int len;
+      const char32_t cp = DecodeUtf8(run, i, len);
+      char c;
+      // Nothing beyond the 16-bit plane is in an 8-bit code page.
+      out += cp < 0x10000 && WideCharToAnsi(static_cast<char16_t>(cp), c) ? c : '?';
+      i += static_cast<std::size_t>(len);
+    }
+  });
 }
 
 AnsiString CharToOem(std::string_view ansi) {

@@ -45,6 +45,19 @@ TEST(Text, UnmappableAndMalformedInput) {
   EXPECT_EQ(WideToUtf8(Utf8ToWide("\xF0\x9F\x98\x80")), "\xF0\x9F\x98\x80");
 }
 
+TEST(Text, DirectConversionsAgreeWithTheWayThroughUtf16) {
+  // The 8-bit and UTF-8 conversions skip UTF-16; every kind of sequence,
+  // well or badly formed, must still come out as it would through it.
+  const std::string cases[] = {
+      "Wartość 1 zł", "\xC3", "a\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xF0\x9F\x98\x80x",
+      "\xE2\x82", "\xE2\x82\xAC\xE2", "\x80\x80", "\xFF\xFEź", "ąę\xC5", "日本ł", std::string("a\0ł", 4),
+  };
+  for (const std::string& c : cases) EXPECT_EQ(Utf8ToAnsi(c), WideToAnsi(Utf8ToWide(c))) << c;
+  std::string all;
+  for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+  EXPECT_EQ(AnsiToUtf8(all), WideToUtf8(AnsiToWide(all)));
+}
+
 TEST(Text, OemCodePage852) {
   // ą is 0xA5 in code page 852, Ł 0x9D, ó 0xA2.
   EXPECT_EQ(CharToOem(A("ąŁó")), "\xA5\x9D\xA2");
