@@ -1,5 +1,8 @@
 #include "lib/bars/mok_menu.h"
 
+#include "lib/bars/mok_menu_text.h"
+#include "lib/bars/mok_sub_menu.h"
+
 #include <algorithm>
 
 #include "lib/errors/em_exception.h"
@@ -10,17 +13,9 @@
 
 namespace {
 
+using namespace mok_menu_text;
+
 constexpr int kGrowth = 100;
-
-char LowerAccel(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-AnsiString Trimmed(const AnsiString& s) {
-  const auto b = s.find_first_not_of(' ');
-  if (b == AnsiString::npos) return AnsiString();
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
-AnsiString CaptionOf(const TMenuItem* item) { return WideToAnsi(item->Caption()); }
 
 // The Alt short cuts of a bar. The form owns the list, so that the form's
 // short-cut handling finds it, but the list belongs to the bar: it says it
@@ -53,6 +48,7 @@ TMokMenu::~TMokMenu() {
   Destroying();
   executing_ = 0;
   CloseUp(0);
+  StopMenuTimer();
   if (template_) {
     template_->RemoveFreeNotification(this);
     if (template_->OnChange.Data == this) template_->OnChange.Clear();
@@ -277,10 +273,13 @@ void TMokMenu::Notification(TComponent* component, TOperation operation) {
   TAutoSizeControl::Notification(component, operation);
   if (operation != TOperation::opRemove) return;
   if (component == template_) {
-    // The template goes: no drop-down may keep showing its items.
+    // The template goes, its items may be gone already: the drop-downs
+    // close without reading them, and no path is kept to reopen.
     ResetItemClick();
-    CloseUp(0);
     template_ = nullptr;
+    FreeSubMenusDownTo(0);
+    reopenPath_->Clear();
+    StopMenuTimer();
     hotIndex_ = -1;
     if (Alive()) {
       ComputeItemWidthsAndHeights(true);
@@ -379,8 +378,15 @@ void TMokMenu::FontChanged() {
   Invalidate();
 }
 
-void TMokMenu::MenuTemplateChange(TObject* /*sender*/, TMenuItem* /*item*/, bool /*rebuild*/) {
+void TMokMenu::MenuTemplateChange(TObject* /*sender*/, TMenuItem* /*item*/, bool rebuild) {
   if (!Alive()) return;
+  // A sub-menu must never show the children of an item that left the tree.
+  if (rebuild)
+    for (int k = 0; k < GetSubMenuCount(); ++k)
+      if (!ItemAlive(GetSubMenu(k)->TemplateItem())) {
+        FreeSubMenusDownTo(k);
+        break;
+      }
   AdjustSize();
   Invalidate();
 }
@@ -718,205 +724,16 @@ void TMokMenu::Dispatch(TMessage& message) {
     MokMenuGetDlgCode(message);
     return;
   }
+  if (message.Msg == WM_TIMER) {
+    WMMenuTimer(message);
+    return;
+  }
   TAutoSizeControl::Dispatch(message);
 }
 
 void TMokMenu::MokMenuGetDlgCode(TMessage& message) {
   TAutoSizeControl::Dispatch(message);
   message.Result |= DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_WANTCHARS;
-}
-
-// ---------------------------------------------------------------------------
-// The engine.
-
-TMenuItem* TMokMenu::GetSelectedMenuItem(int level) {
-  if (level != 0 || !template_ || RootCount() == 0) return nullptr;
-  return template_->Items()->Items(RootTag());
-}
-
-void TMokMenu::CloseUp(int /*from*/) {
-  // No drop-down level is open at present; the reopen path stays.
-}
-
-void TMokMenu::DropDown() {}
-
-void TMokMenu::DoSelectItem(int level, int index, bool open) {
-  if (level != 0 || !template_ || RootCount() == 0) return;
-  index = std::clamp(index, 0, RootCount() - 1);
-  const int old = RootTag();
-  template_->Items()->SetTag(index);
-  InvalidateRoot(old);
-  InvalidateRoot(index);
-  if (!open) return;
-  TMenuItem* item = template_->Items()->Items(index);
-  if (!item->Enabled() || !item->Visible()) return;
-  bool hasChild = false;
-  for (int i = 0; i < item->Count(); ++i) hasChild = hasChild || item->Items(i)->Visible();
-  if (hasChild)
-    DropDown();
-  else
-    ExecuteItem(item);
-}
-
-void TMokMenu::ExecuteItem(TMenuItem* item) {
-  const std::shared_ptr<bool> gone = gone_;
-  ++executing_;
-  Invalidate();
-  if (OnBeforeExecute) OnBeforeExecute(this, item);
-  if (*gone) return;
-  try {
-    // A copy: the handler may free the item and with it its own closure.
-    const TNotifyEvent click = item->OnClick;
-    if (click) click(item);
-  } catch (Exception& e) {
-    // The menu goes on after a failing command; the user sees why it failed.
-    EMException::ShowExceptionNow(&e);
-  }
-  // The handler may have freed the bar, its form or the item.
-  if (*gone) return;
-  TMenuItem* still = nullptr;
-  if (template_)
-    for (int i = 0; i < RootCount(); ++i)
-      if (template_->Items()->Items(i) == item) still = item;
-  if (OnAfterExecute) OnAfterExecute(this, still);
-  if (*gone) return;
-  --executing_;
-  if (executing_ < 0) executing_ = 0;
-  Invalidate();
-}
-
-void TMokMenu::ResetItemClick() {
-  clickLevel_ = clickIndex_ = clickX_ = clickY_ = -1;
-  clickTime_ = 0;
-}
-
-void TMokMenu::BeginItemClick(int level, int index, int x, int y) {
-  clickLevel_ = level;
-  clickIndex_ = index;
-  clickX_ = x;
-  clickY_ = y;
-  clickTime_ = GetTickCount64();
-}
-
-bool TMokMenu::EndItemClick(int level, int index, int x, int y) {
-  const bool same = clickLevel_ >= 0 && level == clickLevel_ && index == clickIndex_;
-  const int dx = x - clickX_, dy = y - clickY_;
-  const bool close = dx * dx + dy * dy <= kClickDistance2;
-  const bool quick = GetTickCount64() - clickTime_ <= kClickMs;
-  ResetItemClick();
-  if (!same || !close || !quick) return false;
-  DoSelectItem(level, index, true);
-  return true;
-}
-
-void TMokMenu::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
-  TAutoSizeControl::MouseDown(button, shift, x, y);
-  if (button != mbLeft) return;
-  TMenuItem* item = TestMouseHit(x, y);
-  if (!item || !item->Enabled() || !item->Visible()) return;
-  const int index = template_->Items()->IndexOf(item);
-  if (!Focused() && CanFocus()) SetFocus();
-  bool hasChild = false;
-  for (int i = 0; i < item->Count(); ++i) hasChild = hasChild || item->Items(i)->Visible();
-  if (hasChild) {
-    DoSelectItem(0, index, true);
-  } else {
-    DoSelectItem(0, index, false);
-    BeginItemClick(0, index, x, y);
-  }
-}
-
-void TMokMenu::MouseMove(TShiftState shift, int x, int y) {
-  TAutoSizeControl::MouseMove(shift, x, y);
-  TMenuItem* item = TestMouseHit(x, y);
-  const int hot = item ? template_->Items()->IndexOf(item) : -1;
-  if (hot != hotIndex_) {
-    InvalidateRoot(hotIndex_);
-    hotIndex_ = hot;
-    InvalidateRoot(hotIndex_);
-  }
-}
-
-void TMokMenu::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
-  TAutoSizeControl::MouseUp(button, shift, x, y);
-  if (button != mbLeft || clickLevel_ < 0) return;
-  TMenuItem* item = TestMouseHit(x, y);
-  const int index = item ? template_->Items()->IndexOf(item) : -2;
-  EndItemClick(0, index, x, y);
-}
-
-void TMokMenu::KeyDown(WORD& key, TShiftState shift) {
-  if (GetExecuting() || !template_ || RootCount() == 0) {
-    TAutoSizeControl::KeyDown(key, shift);
-    return;
-  }
-  const int n = RootCount();
-  const int cur = RootTag();
-  auto step = [&](int dir) {
-    for (int k = 1; k <= n; ++k) {
-      const int i = ((cur + dir * k) % n + n) % n;
-      if (Selectable(i)) {
-        DoSelectItem(0, i, false);
-        return;
-      }
-    }
-  };
-  switch (key) {
-    case VK_LEFT:
-      step(-1);
-      key = 0;
-      break;
-    case VK_RIGHT:
-      step(1);
-      key = 0;
-      break;
-    case VK_RETURN:
-    case VK_SPACE:
-    case VK_DOWN:
-      key = 0;
-      DoSelectItem(0, cur, true);
-      break;
-    case VK_ESCAPE:
-    case VK_BACK:
-      key = 0;
-      RefocusPrevControl();
-      break;
-    default:
-      TAutoSizeControl::KeyDown(key, shift);
-  }
-}
-
-void TMokMenu::KeyPress(char16_t& key) {
-  TAutoSizeControl::KeyPress(key);
-  if (key == 0) return;
-  const AnsiString s = WideToAnsi(UnicodeString(1, key));
-  char c = s.size() == 1 ? s[0] : 0;
-  if (c) KeyPress(c);
-  if (c == 0) key = 0;
-}
-
-void TMokMenu::KeyPress(char& key) {
-  if (GetExecuting() || !template_ || key == 0) return;
-  // Accelerators are stored lower-cased: an upper-case letter does not match.
-  const int n = std::min(RootCount(), accels_->GetCount());
-  const int cur = RootTag();
-  int first = -1;
-  for (int step = 1; step <= n; ++step) {
-    const int i = (cur + step) % n;
-    TMenuItem* item = template_->Items()->Items(i);
-    if (accels_->GetValues(i) != static_cast<unsigned char>(key) || !item->Enabled() || !item->Visible()) continue;
-    if (first < 0) {
-      first = i;
-    } else {
-      key = 0;
-      DoSelectItem(0, first, false);
-      return;
-    }
-  }
-  if (first >= 0) {
-    key = 0;
-    DoSelectItem(0, first, true);
-  }
 }
 
 void RegisterMenuBarClasses() { RegisterClasses<TMokMenu, TMainMenu, TMPicList>(); }

@@ -11,6 +11,7 @@
 // ComputeFontSizes (text height and the rows of a font's underline).
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "lib/controls/named_pictures.h"
 #include "lib/foundation/vex_integers.h"
@@ -21,6 +22,7 @@
 enum TMokMenuDrawStyle : std::int32_t { mendsClassic = 0, mendsAero = 1 };
 
 class TMokMenu;
+class TMokSubMenu;
 using TMokMenuDefocusEvent = TClosure<TMokMenu*, TWinControl*>;
 using TMokMenuExecutionEvent = TClosure<TMokMenu*, TMenuItem*>;
 
@@ -105,24 +107,46 @@ class TMokMenu : public TAutoSizeControl {
   TWinControl* PrevControl() const { return prevControl_; }
 
   // --- the engine
-  // The item selected at a level (0 = the bar), or null.
+  // Level 0 is the bar; the sub-menu at position L of the open list shows
+  // the children of GetSelectedMenuItem(L), level L + 1. The selection of a
+  // level is the Tag of the item whose children form it.
+  // The item selected at a level (clamping and writing back every Tag on
+  // the way), or null.
   TMenuItem* GetSelectedMenuItem(int level);
-  // Selects index at a level (clamped into range, separators and hidden
-  // items skipped); open runs a leaf or opens an item with sub-items.
+  // Selects index at a level, closing what no longer belongs to the path;
+  // open opens the item's sub-menu or runs a leaf. An index outside the
+  // level keeps its selection and opens nothing.
   void DoSelectItem(int level, int index, bool open);
-  // Closes every open drop-down from position `from` on.
+  // Closes the sub-menus from position `from` on (0: all, and the menu
+  // timer stops), recording the open path first.
   void CloseUp(int from);
-  // Reopens the last open path.
+  // Reopens the path recorded by the last CloseUp.
   void DropDown();
   bool GetExecuting() const { return executing_ > 0; }
+  int GetSubMenuCount() const { return static_cast<int>(subMenus_.size()); }
+  TMokSubMenu* GetSubMenu(int position) const;
+  // The topmost open sub-menu holding a point of the parent's client area.
+  TMokSubMenu* FindMouseHitSubMenu(int x, int y);
+  // The indexes recorded by the last CloseUp.
+  int ReopenPathCount() const { return reopenPath_->GetCount(); }
+  int ReopenPath(int i) const { return reopenPath_->GetValues(i); }
   // Click tracking: a release within kClickMs and a squared distance of
   // kClickDistance2 of the press executes the pressed leaf.
   static constexpr std::uint64_t kClickMs = 1000;
   static constexpr int kClickDistance2 = 5;
   void BeginItemClick(int level, int index, int x, int y);
+  bool ContinueItemClick(int level, int index, int x, int y);
   bool EndItemClick(int level, int index, int x, int y);
   void ResetItemClick();
-  int GetSubMenuCount() const { return 0; }
+  void BeginExecuting(TMenuItem* item);
+  void EndExecuting(TMenuItem* item);
+  // The 100 ms timer that keeps the sub-menus placed and scrolls by time.
+  static constexpr unsigned kMenuTimerMs = 100;
+  void StartMenuTimer();
+  void StopMenuTimer();
+  bool MenuTimerRunning() const { return timerRunning_; }
+  // Re-measures and raises every open sub-menu.
+  void BringSubMenusToTop(bool doIt);
 
   void Dispatch(TMessage& message) override;
   void WndProc(TMessage& message) override;
@@ -132,7 +156,10 @@ class TMokMenu : public TAutoSizeControl {
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TShiftState shift, int x, int y) override;
   void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  bool DoMouseWheelDown(TShiftState shift, TPoint mousePos) override;
+  bool DoMouseWheelUp(TShiftState shift, TPoint mousePos) override;
   void KeyDown(WORD& key, TShiftState shift) override;
+  void KeyUp(WORD& key, TShiftState shift) override;
   void KeyPress(char16_t& key) override;
   // The 8-bit key press the wide one is turned into.
   virtual void KeyPress(char& key);
@@ -142,7 +169,18 @@ class TMokMenu : public TAutoSizeControl {
  private:
   void MenuTemplateChange(TObject* sender, TMenuItem* item, bool rebuild);
   void MokMenuGetDlgCode(TMessage& message);
-  void ExecuteItem(TMenuItem* item);
+  friend class TMokSubMenu;
+  void ExecuteItem(TMenuItem* item, int level, int index);
+  // How many open sub-menus still show the selected path up to a level.
+  int CountStayingSubMenus(int level, bool resetTimedScroll);
+  void FreeSubMenusDownTo(int count);
+  void CloseDeepest();
+  void WheelScroll(bool down);
+  void WMMenuTimer(TMessage& message);
+  // The box of a level's item in that level's container, if it is open.
+  void InvalidateLevelItem(int level, int index, bool update);
+  void UpdateLevel(int level);
+  bool ItemAlive(const TMenuItem* item) const;
   void InvalidateRoot(int index);
   bool Alive() const { return !ComponentState().Contains(csDestroying); }
   bool Designing() const { return ComponentState().Contains(csDesigning); }
@@ -164,6 +202,11 @@ class TMokMenu : public TAutoSizeControl {
   int underlineBottom_ = -1;
   TActionList* actions_ = nullptr;
   int executing_ = 0;
+  std::vector<TMokSubMenu*> subMenus_;
+  bool timerRunning_ = false;
+  int hoverX_ = -1;
+  int hoverY_ = -1;
+  WORD lastKeyDown_ = 0;
   bool roundedEdges_ = false;
   TMokMenuDrawStyle drawStyle_ = mendsClassic;
   int moreHeight_ = 2;

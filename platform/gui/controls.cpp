@@ -1186,6 +1186,7 @@ TRect TWinControl::NonClientInsets() {
   if (p.Style & WS_BORDER) b += 1;
   // A sizing frame: its width, of which a border is part.
   if (p.Style & WS_THICKFRAME) b += GetSystemMetrics(SM_CXFRAME) - ((p.Style & WS_BORDER) ? 1 : 0);
+  else if (p.Style & WS_DLGFRAME && !(p.Style & WS_BORDER)) b += GetSystemMetrics(SM_CXDLGFRAME);
   b += border_width_;
   TRect r(b, b, b, b);
   bool hbar = wnd_ && wnd_->widget ? wnd_->bars[SB_HORZ].visible : (p.Style & WS_HSCROLL) != 0;

@@ -440,6 +440,7 @@ class TControl : public TComponent {
 // Window creation parameters a class may adjust before its window is made.
 constexpr DWORD WS_BORDER = 0x00800000;
 constexpr DWORD WS_THICKFRAME = 0x00040000;
+constexpr DWORD WS_DLGFRAME = 0x00400000;  // a raised 3-pixel frame
 constexpr DWORD WS_VSCROLL = 0x00200000;
 constexpr DWORD WS_HSCROLL = 0x00100000;
 constexpr DWORD WS_TABSTOP = 0x00010000;
@@ -455,6 +456,8 @@ constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
 constexpr UINT CS_VREDRAW = 0x0001;
 constexpr UINT CS_HREDRAW = 0x0002;
 constexpr UINT CS_DBLCLKS = 0x0008;
+// Saving the bits under a window is left to repainting what it uncovers.
+constexpr UINT CS_SAVEBITS = 0x0800;
 
 struct TCreateParams {
   UnicodeString Caption;

@@ -179,6 +179,7 @@ TMenuItem::~TMenuItem() {
   }
   if (parent_) parent_->Remove(this);
   if (action_) action_->RemoveFreeNotification(this);
+  if (sub_menu_images_) sub_menu_images_->RemoveFreeNotification(this);
 }
 
 void TMenuItem::Published(TPublisher<TMenuItem>& p) {
@@ -192,6 +193,7 @@ void TMenuItem::Published(TPublisher<TMenuItem>& p) {
   p.Integer("ImageIndex", &TMenuItem::ImageIndex, &TMenuItem::SetImageIndex).Default(-1);
   p.Boolean("RadioItem", &TMenuItem::RadioItem, &TMenuItem::SetRadioItem).Default(false);
   p.Integer("ShortCut", &TMenuItem::ShortCut, &TMenuItem::SetShortCut).Default(0);
+  p.Component<TCustomImageList>("SubMenuImages", &TMenuItem::SubMenuImages, &TMenuItem::SetSubMenuImages);
   p.Boolean("Visible", &TMenuItem::Visible, &TMenuItem::SetVisible).Default(true);
   p.Event("OnClick", &TMenuItem::OnClick);
 }
@@ -219,6 +221,18 @@ void TMenuItem::SetAction(TBasicAction* a) {
 void TMenuItem::Notification(TComponent* c, TOperation op) {
   TComponent::Notification(c, op);
   if (op == TOperation::opRemove && c == action_) action_ = nullptr;
+  if (op == TOperation::opRemove && c == sub_menu_images_) {
+    sub_menu_images_ = nullptr;
+    Changed();
+  }
+}
+
+void TMenuItem::SetSubMenuImages(TCustomImageList* images) {
+  if (images == sub_menu_images_) return;
+  if (sub_menu_images_) sub_menu_images_->RemoveFreeNotification(this);
+  sub_menu_images_ = images;
+  if (images) images->FreeNotification(this);
+  Changed();
 }
 
 void TMenuItem::Changed(bool rebuild) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/gui/bitmap.h"
 #include "platform/gui/controls.h"
 
 // Short cuts: a virtual key in the low byte with the modifier bits.
@@ -77,6 +78,9 @@ class TMenuItem : public TComponent {
   void SetHint(const UnicodeString& s) { hint_ = s; }
   int ImageIndex() const { return image_index_; }
   void SetImageIndex(int v) { image_index_ = v; }
+  // The images of this item's sub-items (else those of an item above it).
+  TCustomImageList* SubMenuImages() const { return sub_menu_images_; }
+  void SetSubMenuImages(TCustomImageList* images);
   // The action whose caption, enabled state, check and short cut the item
   // shows and whose Execute a click runs.
   TBasicAction* Action() const { return action_; }
@@ -127,6 +131,7 @@ class TMenuItem : public TComponent {
   bool auto_check_ = false;
   UnicodeString hint_;
   int image_index_ = -1;
+  TCustomImageList* sub_menu_images_ = nullptr;
   TBasicAction* action_ = nullptr;
   std::vector<TMenuItem*> items_;
   TMenuItem* parent_ = nullptr;

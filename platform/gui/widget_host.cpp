@@ -473,9 +473,11 @@ void Window::PaintNonClientDefault() {
     return QColor(GetRValue(v), GetGValue(v), GetBValue(v));
   };
   p.fillRect(0, 0, sz.cx, sz.cy, qc(control->Color()));
-  if (params.Style & WS_THICKFRAME) {
-    // A sizing frame: raised, face coloured, inside it what follows.
-    int f = GetSystemMetrics(SM_CXFRAME) - ((params.Style & WS_BORDER) ? 1 : 0);
+  const bool dlgFrame = !(params.Style & WS_THICKFRAME) && (params.Style & WS_DLGFRAME) && !(params.Style & WS_BORDER);
+  if (params.Style & WS_THICKFRAME || dlgFrame) {
+    // A sizing or dialog frame: raised, face coloured, inside it what follows.
+    int f = dlgFrame ? GetSystemMetrics(SM_CXDLGFRAME)
+                     : GetSystemMetrics(SM_CXFRAME) - ((params.Style & WS_BORDER) ? 1 : 0);
     p.fillRect(0, 0, sz.cx, sz.cy, qc(clBtnFace));
     p.setPen(qc(cl3DLight));
     p.drawLine(0, 0, sz.cx - 2, 0);

@@ -342,10 +342,12 @@ TEST(MokMenuEngine, AClickThatRemovesItemsOrFreesTheForm) {
 
 TEST(MokMenuEngine, DoSelectItemClampsAndTheTemplateIsForgotten) {
   MenuOnForm m;
+  // An index outside the level keeps its selection.
+  m.bar->DoSelectItem(0, 2, false);
   m.bar->DoSelectItem(0, -1, false);
-  EXPECT_EQ(m.Sel(), 0);
+  EXPECT_EQ(m.Sel(), 2);
   m.bar->DoSelectItem(0, 99, false);
-  EXPECT_EQ(m.Sel(), 3);
+  EXPECT_EQ(m.Sel(), 2);
   m.menu->Items()->SetTag(-7);
   EXPECT_EQ(m.bar->GetSelectedMenuItem(0), m.Root(0));
   // Hidden selection moves to the next visible item on measuring.
