@@ -25,12 +25,13 @@ TMokSubMenu::TMokSubMenu(TComponent* owner, TMokMenu* menu, int position, TMenuI
     : TCustomControl(owner), menu_(menu), position_(position), item_(item) {
   accels_ = std::make_unique<TVexListOfIntegers>(kGrowth);
   widths_ = std::make_unique<TVexListOfIntegers>(kGrowth);
-  SetParent(menu->Parent());
-  SetColor(menu->Color());
-  Font()->Assign(menu->Font());
+  // The look is read once, before the window (and its frame) is made.
   aero_ = menu->MenuDrawStyle() == mendsAero;
   innerBorder_ = aero_ ? 1 : 0;
   frame_ = aero_ ? 0 : 3;
+  SetParent(menu->Parent());
+  SetColor(menu->Color());
+  Font()->Assign(menu->Font());
   menu->subMenus_.push_back(this);
   SetSubmenuPosAndSize(true, true);
   SetVisible(true);
