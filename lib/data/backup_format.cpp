@@ -1,0 +1,469 @@
+// The bytes of a backup file: header lines and checksum, block header
+// lines, data type names, stuffing, and the text of field definitions and
+// record values.
+#include <algorithm>
+#include <cstring>
+
+#include "lib/data/backup.h"
+#include "lib/data/custom_data_set.h"
+#include "lib/data/field.h"
+#include "lib/data/fields.h"
+#include "lib/errors/data_errors.h"
+#include "lib/foundation/dt_tools.h"
+#include "lib/foundation/f_tools.h"
+#include "lib/foundation/tx_tools.h"
+#include "platform/rtl/conversions.h"
+
+namespace {
+
+constexpr char kSignature[] = "VX5DATA_BACKUP_FILE";
+constexpr char kUnfinished[] = "<UNFINISHED FILE>";
+
+bool IsEnd(std::uint8_t c) { return c == 0x04 || c == '\r' || c == '\n'; }
+
+// Removes every CR, LF and zero byte, trimmed before and after.
+AnsiString OneLine(const AnsiString& s) {
+  AnsiString t = Trim(s);
+  t.erase(std::remove_if(t.begin(), t.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; }), t.end());
+  return Trim(t);
+}
+
+std::uint8_t XorOf(std::string_view s) {
+  std::uint8_t x = 0;
+  for (char c : s) x ^= static_cast<std::uint8_t>(c);
+  return x;
+}
+
+AnsiString Hex(unsigned long long v, int digits) { return IntToHex(v, digits); }
+
+bool ParseHex(std::string_view s, std::uint32_t& value) {
+  if (s.empty()) return false;
+  std::uint32_t v = 0;
+  for (char c : s) {
+    int d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else return false;
+    v = v * 16 + static_cast<std::uint32_t>(d);
+  }
+  value = v;
+  return true;
+}
+
+AnsiString DateText(TDateTime d) { return TdtTools(d).ToString(fmtDateTimeCompressed); }
+TDateTime DateFrom(const AnsiString& s) { return TdtTools().FromString(s, fmtDateTimeCompressed).Value(); }
+
+char TypeLetter(TMFieldType t) {
+  switch (t) {
+    case mftInteger: return 'I';
+    case mftFloat: return 'F';
+    case mftExtended: return 'X';
+    case mftDateTime: return 'D';
+    default: return 'S';
+  }
+}
+
+bool TypeOfLetter(std::uint8_t c, TMFieldType& t) {
+  switch (c) {
+    case 'S': case 's': t = mftString; return true;
+    case 'I': case 'i': t = mftInteger; return true;
+    case 'F': case 'f': t = mftFloat; return true;
+    case 'X': case 'x': t = mftExtended; return true;
+    case 'D': case 'd': t = mftDateTime; return true;
+    default: return false;
+  }
+}
+
+// The label of a header line, matched without regard to case; the value is
+// the rest of the trimmed line, trimmed.
+bool Label(const AnsiString& line, const char* label, AnsiString& value) {
+  const std::size_t n = std::strlen(label);
+  if (line.size() < n || !AnsiSameText(std::string_view(line).substr(0, n), label)) return false;
+  value = Trim(std::string_view(line).substr(n));
+  return true;
+}
+
+int IntOr(const AnsiString& s, int fallback) {
+  int v;
+  return TryStrToInt(s, v) ? v : fallback;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The header record.
+
+void TMBackupHeader::Reset() {
+  FileIndex = 0;
+  BlockSize = 16384;
+  CurrentBackup = Now();
+  Incremental = false;
+  PreviousBackup = 0;
+  for (AnsiString* s : {&EncryptionMethod, &ProgramName, &ProgramVersion, &DatabaseID, &BackupType, &User,
+                        &Station, &Comment, &Param1, &Param2, &Param3, &Param4, &Param5, &Param6, &Param7, &Param8})
+    s->clear();
+}
+
+void TMBackupHeader::Validate() {
+  if (FileIndex < 0) FileIndex = 0;
+  BlockSize = std::clamp(BlockSize, 1024, 1048576);
+  if (Incremental) {
+    if (PreviousBackup > CurrentBackup) PreviousBackup = CurrentBackup;
+  } else {
+    PreviousBackup = 0;
+  }
+  // A zero byte would end the header line where it stands when read back.
+  for (AnsiString* s : {&EncryptionMethod, &ProgramName, &ProgramVersion, &DatabaseID, &BackupType, &User,
+                        &Station, &Comment, &Param1, &Param2, &Param3, &Param4, &Param5, &Param6, &Param7, &Param8})
+    *s = OneLine(*s);
+}
+
+// ---------------------------------------------------------------------------
+// Names, header and block header lines.
+
+AnsiString TMBackup::ValidateDataType(const AnsiString& name) {
+  const AnsiString plain = TxTools(std::string_view(Trim(name))).NoPl();
+  AnsiString out;
+  for (char c : plain)
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_') out += c;
+  if (!out.empty() && out[0] >= '0' && out[0] <= '9') out.insert(out.begin(), '_');
+  return out;
+}
+
+AnsiString TMBackup::FormatHeader(const TMBackupHeader& h, int blocks, bool lastFile, TDateTime start,
+                                  TDateTime finish) {
+  AnsiString out;
+  std::uint8_t sum = 0;
+  auto line = [&](const AnsiString& text) {
+    sum ^= XorOf(Trim(text));
+    out += text;
+    out += "\r\n";
+  };
+  line(kSignature);
+  if (blocks < 0) {
+    line(kUnfinished);
+  } else {
+    AnsiString digits = IntToStr(blocks);
+    digits = digits.size() < 9 ? AnsiString(9 - digits.size(), '0') + digits : digits.substr(digits.size() - 9);
+    line("Blocks: " + digits);
+  }
+  line("File index: " + IntToStr(h.FileIndex));
+  line(AnsiString("Last file: ") + (lastFile ? "Y" : "N"));
+  line("Block size: " + IntToStr(h.BlockSize));
+  line("Start: " + DateText(start));
+  line("Finish: " + DateText(finish));
+  line("Current backup: " + DateText(h.CurrentBackup));
+  line(AnsiString("Incremental: ") + (h.Incremental ? "Y" : "N"));
+  line("Previous backup: " + DateText(h.PreviousBackup));
+  line("Encryption method: " + h.EncryptionMethod);
+  line("Program name: " + h.ProgramName);
+  line("Program version: " + h.ProgramVersion);
+  line("Database ID: " + h.DatabaseID);
+  line("Backup type: " + h.BackupType);
+  line("User: " + h.User);
+  line("Station: " + h.Station);
+  line("Comment: " + h.Comment);
+  const AnsiString* params[] = {&h.Param1, &h.Param2, &h.Param3, &h.Param4,
+                                &h.Param5, &h.Param6, &h.Param7, &h.Param8};
+  for (int i = 0; i < 8; ++i)
+    if (!params[i]->empty()) line("Param" + IntToStr(i + 1) + ": " + *params[i]);
+  out += "Checksum: " + Hex(sum, 2) + "\r\n";
+  return out;
+}
+
+AnsiString TMBackup::FormatBlockHeader(std::int32_t number, const AnsiString& dataTypeName, std::int32_t length,
+                                       std::uint8_t checksum) {
+  AnsiString line("\x01");
+  line += Hex(static_cast<std::uint32_t>(number), 8);
+  line += Hex(static_cast<std::uint32_t>(length), 8);
+  line += Hex(checksum, 2);
+  line += dataTypeName;
+  line += Hex(XorOf(line), 2);
+  return line;
+}
+
+bool TMBackup::ParseBlockHeader(const AnsiString& raw, std::int32_t& number, AnsiString& dataTypeName,
+                                std::int32_t& length, std::uint8_t& checksum) {
+  AnsiString line = TrimRight(raw);
+  if (line.empty()) return false;
+  const std::uint8_t sum = XorOf(std::string_view(line).substr(0, line.size() >= 2 ? line.size() - 2 : 0));
+  std::string_view rest = std::string_view(line).substr(1);
+  std::uint32_t v = 0;
+  auto field = [&](int digits) {
+    if (rest.size() < static_cast<std::size_t>(digits) || !ParseHex(rest.substr(0, digits), v)) return false;
+    rest.remove_prefix(digits);
+    return true;
+  };
+  if (!field(8)) return false;
+  number = static_cast<std::int32_t>(v);
+  if (!field(8)) return false;
+  length = static_cast<std::int32_t>(v);
+  if (!field(2)) return false;
+  checksum = static_cast<std::uint8_t>(v);
+  if (rest.size() < 2) return false;
+  dataTypeName = AnsiString(rest.substr(0, rest.size() - 2));
+  return ParseHex(rest.substr(rest.size() - 2), v) && v == sum;
+}
+
+void TMBackup::WriteHeader(const TMBackupHeader& header, int blocks, bool lastFile, TDateTime start,
+                           TDateTime finish) {
+  const AnsiString text = FormatHeader(header, blocks, lastFile, start, finish);
+  SetPointer(0);
+  DoWrite(text.data(), static_cast<std::int32_t>(text.size()));
+}
+
+bool TMBackup::ReadHeader(TMBackupHeader& h, int& blocks, bool& lastFile, TDateTime& start, TDateTime& finish) {
+  h.Reset();
+  blocks = -1;
+  lastFile = true;
+  start = finish = 0;
+  char sig[sizeof(kSignature) + 1] = {};
+  const int want = static_cast<int>(sizeof(kSignature) - 1 + 2);
+  if (DoRead(sig, want) != want || std::memcmp(sig, kSignature, sizeof(kSignature) - 1) != 0 ||
+      sig[want - 2] != '\r' || sig[want - 1] != '\n')
+    EMException::Raise<EMDataError>(1302, AnsiString());
+  std::uint8_t sum = XorOf(kSignature);
+  AnsiString raw;
+  AnsiString* texts[] = {&h.EncryptionMethod, &h.ProgramName, &h.ProgramVersion, &h.DatabaseID, &h.BackupType,
+                         &h.User, &h.Station, &h.Comment, &h.Param1, &h.Param2, &h.Param3, &h.Param4,
+                         &h.Param5, &h.Param6, &h.Param7, &h.Param8};
+  const char* textLabels[] = {"Encryption method:", "Program name:", "Program version:", "Database ID:",
+                              "Backup type:", "User:", "Station:", "Comment:", "Param1:", "Param2:",
+                              "Param3:", "Param4:", "Param5:", "Param6:", "Param7:", "Param8:"};
+  while (DoReadLine(raw, "\r\n")) {
+    const AnsiString line = Trim(raw);
+    AnsiString v;
+    if (Label(line, "Checksum:", v)) return AnsiSameText(v, Hex(sum, 2));
+    sum ^= XorOf(line);
+    if (Label(line, "Blocks:", v)) blocks = IntOr(v, -1);
+    else if (Label(line, "File index:", v)) h.FileIndex = IntOr(v, -1);
+    else if (Label(line, "Last file:", v)) lastFile = !(!v.empty() && (v[0] == 'N' || v[0] == 'n'));
+    else if (Label(line, "Block size:", v)) h.BlockSize = IntOr(v, -1);
+    else if (Label(line, "Start:", v)) start = DateFrom(v);
+    else if (Label(line, "Finish:", v)) finish = DateFrom(v);
+    else if (Label(line, "Current backup:", v)) h.CurrentBackup = DateFrom(v);
+    else if (Label(line, "Incremental:", v)) h.Incremental = !(!v.empty() && (v[0] == 'N' || v[0] == 'n'));
+    else if (Label(line, "Previous backup:", v)) h.PreviousBackup = DateFrom(v);
+    else
+      for (int i = 0; i < 16; ++i)
+        if (Label(line, textLabels[i], v)) {
+          *texts[i] = v;
+          break;
+        }
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Stuffing and escapes.
+
+void TMBackup::Stuff(const std::uint8_t* coded, int length, std::string& out) {
+  out.clear();
+  out.reserve(static_cast<std::size_t>(length) * 2);
+  for (int i = 0; i < length; ++i) {
+    const std::uint8_t c = coded[i];
+    if (c <= 0x02) {
+      out += '\x02';
+      out += static_cast<char>('0' + c);
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+}
+
+int TMBackup::Unstuff(const std::uint8_t* stored, int length, std::uint8_t* out, int room, std::uint8_t& checksum) {
+  checksum = 0;
+  int n = 0;
+  for (int i = 0; i < length; ++i) {
+    std::uint8_t c = stored[i];
+    if (c == 0x02) {
+      if (i + 1 >= length || stored[i + 1] < '0' || stored[i + 1] > '2') return -1;
+      c = static_cast<std::uint8_t>(stored[++i] - '0');
+    }
+    if (n >= room) return -1;
+    out[n++] = c;
+    checksum ^= c;
+  }
+  return n;
+}
+
+void TMBackup::AppendEscaped(std::string& out, std::string_view text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  for (char ch : text) {
+    const auto c = static_cast<std::uint8_t>(ch);
+    if (c < 0x10) {
+      out += '\x03';
+      out += kHex[c];
+    } else {
+      out += ch;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Field definitions and record lines.
+
+int TMBackup::StoreFieldDefinitions(const AnsiString& dataTypeName, TMCustomDataSet* ds, std::string& line) {
+  line.clear();
+  int n = 0;
+  for (int index = 0;; ++index) {
+    TMFieldType type = mftString;
+    AnsiString name;
+    if (index < ds->GetFieldCount()) {
+      TMField* f = ds->Fields()->GetFields(index);
+      type = f->DataType();
+      name = f->FieldName();
+    }
+    if (OnStoreFieldDefinition) OnStoreFieldDefinition(this, dataTypeName, ds, index, type, name);
+    if (Trim(name).empty()) break;
+    // A name the reader would refuse (or one holding a separator) would
+    // spoil the block: it fails here with the field naming error.
+    TMField::ValidateName(name);
+    if (n > 0) line += '\x04';
+    line += TypeLetter(type);
+    line += name;
+    ++n;
+  }
+  line += "\r\n";
+  return n;
+}
+
+bool TMBackup::StoreValues(const AnsiString& dataTypeName, TMCustomDataSet* ds, int definitions,
+                           std::string& line) {
+  line.clear();
+  AnsiString asString;
+  int asInteger = 0;
+  double asFloat = 0;
+  mextended asExtended = 0;
+  TDateTime asDateTime = 0;
+  for (int index = 0; index < definitions; ++index) {
+    TMFieldType type = mftString;
+    bool isNull = true;
+    if (index < ds->GetFieldCount()) {
+      TMField* f = ds->Fields()->GetFields(index);
+      type = f->DataType();
+      isNull = f->GetIsNull();
+      if (!isNull) switch (type) {
+          case mftInteger: asInteger = f->GetAsInteger(); break;
+          case mftFloat: asFloat = f->GetAsFloat(); break;
+          case mftExtended: asExtended = f->GetAsExtended(); break;
+          case mftDateTime: asDateTime = f->GetAsDateTime(); break;
+          default: asString = f->GetAsString(); break;
+        }
+    }
+    if (OnStoreFieldValue)
+      OnStoreFieldValue(this, dataTypeName, ds, index, type, isNull, asString, asInteger, asFloat, asExtended,
+                        asDateTime);
+    if (index > 0) line += '\x04';
+    if (isNull) {
+      line += '\x05';
+      continue;
+    }
+    switch (type) {
+      case mftInteger: AppendEscaped(line, IntToStr(asInteger)); break;
+      case mftFloat: AppendEscaped(line, TfTools(asFloat).ToDBField(0, 12)); break;
+      case mftExtended: AppendEscaped(line, TxfTools(asExtended).ToDBField(0, 12)); break;
+      case mftDateTime: AppendEscaped(line, DateText(asDateTime)); break;
+      default: AppendEscaped(line, asString); break;
+    }
+  }
+  line += "\r\n";
+  return true;
+}
+
+bool TMBackup::RestoreFieldDefinitions(const std::uint8_t* data, int length, int& pos, TMFields* fields) {
+  bool pending = false;
+  TMFieldType type = mftString;
+  AnsiString name;
+  auto add = [&] {
+    if (!pending) return;
+    TMField* f = fields->Add();
+    try {
+      f->SetName(Trim(name));
+    } catch (...) {
+      delete f;
+      throw;
+    }
+    f->SetType(type);
+    pending = false;
+  };
+  bool atStart = true;
+  for (;;) {
+    const std::uint8_t c = pos < length ? data[pos] : '\n';
+    if (IsEnd(c)) {
+      add();
+      if (c == 0x04) {
+        atStart = true;
+        ++pos;
+        continue;
+      }
+      while (pos < length && (data[pos] == '\r' || data[pos] == '\n')) ++pos;
+      return true;
+    }
+    if (atStart) {
+      if (!TypeOfLetter(c, type)) return false;
+      name.clear();
+      pending = true;
+      atStart = false;
+    } else {
+      name += static_cast<char>(c);
+    }
+    ++pos;
+  }
+}
+
+bool TMBackup::RestoreValues(const std::uint8_t* data, int length, int& pos, TMFields* defs, TMCustomDataSet* ds) {
+  const int count = defs->Count();
+  if (pos >= length || count == 0) return false;
+  ds->Append();
+  int k = 0;
+  std::string value;
+  for (;;) {
+    value.clear();
+    bool isNull = false;
+    while (pos < length && !IsEnd(data[pos])) {
+      const std::uint8_t c = data[pos++];
+      if (isNull) continue;
+      if (c == 0x05) {
+        isNull = true;
+      } else if (c == 0x03 && pos < length) {
+        std::uint32_t v;
+        if (ParseHex(std::string_view(reinterpret_cast<const char*>(data + pos), 1), v)) {
+          value += static_cast<char>(v);
+          ++pos;
+        } else {
+          value += '\x03';
+        }
+      } else {
+        value += static_cast<char>(c);
+      }
+    }
+    if (k >= count) EMException::Raise<EMDataError>(336, IntToStr(k));
+    TMField* def = defs->GetFields(k);
+    const int mapped = def->Param();
+    if (mapped >= 0 && mapped < ds->GetFieldCount()) {
+      TMField* f = ds->Fields()->GetFields(mapped);
+      if (isNull) {
+        f->SetNull();
+      } else {
+        switch (def->DataType()) {
+          case mftInteger: f->SetAsInteger(IntOr(value, 0)); break;
+          case mftFloat: f->SetAsFloat(TfTools().FromDBField(value).Value()); break;
+          case mftExtended: f->SetAsExtended(static_cast<mextended>(TxfTools().FromDBField(value).Value())); break;
+          case mftDateTime: f->SetAsDateTime(DateFrom(value)); break;
+          default: f->SetAsString(value); break;
+        }
+      }
+    }
+    ++k;
+    const std::uint8_t end = pos < length ? data[pos] : '\n';
+    if (pos < length) ++pos;
+    if (end == 0x04) continue;
+    if (pos < length && ((end == '\r' && data[pos] == '\n') || (end == '\n' && data[pos] == '\r'))) ++pos;
+    break;
+  }
+  if (k == count) return true;
+  ds->Delete();
+  return false;
+}
