@@ -95,7 +95,7 @@ bool TMpclMain::load_format() {
   // Unchanged since it was read: its format is in the printer.
   if (!name.empty() && name == format_name && time == format_time) return true;
   BuildFormat(mpcl_pauses.formatAtLoad);
-  if (!drukuj()) {
+  if (!SendPacket()) {
     SetBlad(thermal::WorkerText("TMainload_forblad_00009", "Nie mogę załadować grafiki/formatu do drukarki (2)"));
     format_name.clear();
     Clear();
@@ -122,7 +122,7 @@ void TMpclMain::maluj() {
     job_text.clear();
     if (FormatOutdated()) {
       BuildFormat(mpcl_pauses.formatAgain);
-      if (drukuj()) {
+      if (SendPacket()) {
         Sleep(mpcl_pauses.afterFormatAgain);
       } else {
         SetBlad(Utf8ToAnsi("Nie mogę załadować formatu do drukarki (1)"));
@@ -139,7 +139,7 @@ void TMpclMain::maluj() {
     job_text = BatchPacket(Job().ilosc, list.data(), states.data(), elements_cnt, mpcl);
     if (!mpcl.blad.empty()) SetBlad(mpcl.blad);
     SetZajety(thermal::WorkerText("TMainmalujzajety", "Drukuję."));
-    drukuj();
+    SendPacket();
   }
   port_name.clear();
   ClosePort();

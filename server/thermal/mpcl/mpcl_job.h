@@ -53,6 +53,10 @@ class TMpclMain : public thermal::TLabelMain {
   // Whether a barcode's value no longer fits the format in the printer.
   bool FormatOutdated() const;
 
+ protected:
+  // Sends job_text, a whole packet in one write.
+  virtual bool SendPacket() { return drukuj(); }
+
  private:
   std::array<thermal::Bazowy*, MAX_ELEMENTS> List() const;
   void BuildFormat(std::uint32_t wait);
