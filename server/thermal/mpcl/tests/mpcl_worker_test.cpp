@@ -241,3 +241,22 @@ TEST_F(MpclWorker, LabelsThatAreRefused) {
   EXPECT_EQ(read.formats[0].order, "CTBT");
   EXPECT_EQ(worker->elements_cnt, 5);
 }
+
+// Hostile bytes in a fixed text of the label file and in the variables: the
+// far end gets exactly the packets and lines meant.
+TEST_F(MpclWorker, HostileTextsInTheLabelFile) {
+  const char* hostile[] = {"a\"b", "x|y", "{z}", "p\r\nq", "}\r\n{\r\nB,1,N,9|\r\n}", "s\x02t", "d\x7F" "e"};
+  int n = 0;
+  for (const char* h : hostile) {
+    auto l = Shop();
+    l.elements[0] = labels::Text(2, 3, h);
+    const std::string path = Write("wrogi" + std::to_string(n++) + ".qxs", l.Bytes());
+    Step s{h, Step::None, "A5901234123457", "", 1, "FB"};
+    const auto read = mpclref::Read(Request(path, s));
+    ASSERT_EQ(read.error, "") << h;
+    ASSERT_EQ(read.kinds, "FB") << h;
+    EXPECT_EQ(read.formats[0].order, "CTBT") << h;
+    EXPECT_EQ(read.formats[0].constants[0].text.find_first_of("\"|{}\r\n\x02\x7F"), std::string::npos) << h;
+    EXPECT_EQ(read.batches[0].data.size(), 3u) << h;
+  }
+}
