@@ -2,6 +2,7 @@
 // a series brings to the far end, read back with the reference reader.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -64,9 +65,20 @@ class MpclWorker : public TempDir {
     job.Mokvane[2] = s.var3;
     job.Mokvane[19] = s.var20;
     worker->SetJobForTest(job);
+    // Everything the request wrote is at the far end once maluj returns:
+    // the reader stops at the first quiet read after that.
     std::string sent;
-    std::thread reader([&] { sent = pty.ReadUntilQuiet(150, 20000); });
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+      while (true) {
+        const bool finished = done.load();
+        const std::string part = pty.ReadUntilQuiet(100, 20000);
+        sent += part;
+        if (finished && part.empty()) break;
+      }
+    });
     worker->maluj();
+    done = true;
     reader.join();
     return sent;
   }
