@@ -117,6 +117,26 @@ TEST_F(Packets, EmptyLabelHeaders) {
   EXPECT_EQ(Batch(65535), "{\r\nB,1,N,65535|\r\n}\r\n");
 }
 
+// The lower layer (1) comes first in both packets, each layer in element
+// order.
+TEST_F(Packets, LayerOrder) {
+  vars[0] = "v1";
+  vars[1] = "v2";
+  Add(MakeText(10, 20, "U"))->layer = 0;
+  Add(MakeField(1))->layer = 0;
+  Add(MakeText(10, 20, "L"));
+  Add(MakeField(2));
+  const std::string f = Format();
+  EXPECT_EQ(f,
+            "{\r\nF,1,A,T,G,400,400,\"NORVEL\"|\r\n"
+            "C,215,80,0,2,1,3,B,L,0,0,\"L\"|\r\n"
+            "T,1,30,V,215,80,0,2,1,3,B,L,0,0|\r\n"
+            "C,215,80,0,2,1,3,B,L,0,0,\"U\"|\r\n"
+            "T,2,30,V,215,80,0,2,1,3,B,L,0,0|\r\n"
+            "}\r\n");
+  EXPECT_EQ(Batch(4), "{\r\nB,1,N,4|\r\n1,\"v2\"|\r\n2,\"v1\"|\r\n}\r\n");
+}
+
 TEST_F(Packets, ElementLinesByteExact) {
   struct Case {
     std::unique_ptr<Bazowy> e;
