@@ -114,3 +114,17 @@ TEST_F(ZplProcess, ATcpRequestPrintsTheLabelWithItsPicture) {
   EXPECT_EQ(second, CopyOfJob());
   EXPECT_TRUE(first.size() > second.size() && first.compare(first.size() - second.size(), second.size(), second) == 0);
 }
+
+TEST_F(ZplProcess, StartsUnderTheZebraBuildValuesOnce) {
+  Server first(std::filesystem::path(QX_BINARY_DIR) / "bin" / "qxs_zpl", {"-db=x"}, dir_ / "1.log");
+  ASSERT_TRUE(first.WaitFor("running")) << first.Log();
+  const std::string log = first.Log();
+  EXPECT_NE(log.find("QXS_ZPL: starting as QXSerwer2_zebr"), std::string::npos) << log;
+  EXPECT_NE(log.find("DDE service QXS_ZPL registered"), std::string::npos) << log;
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "mutex" / "QXSerwer2_zebr.lock"));
+  // A second one finds the first and leaves silently.
+  Server second(std::filesystem::path(QX_BINARY_DIR) / "bin" / "qxs_zpl", {"-db=y"}, dir_ / "2.log");
+  EXPECT_EQ(second.WaitExit(15000ms), 0);
+  EXPECT_EQ(second.Log().find("running"), std::string::npos) << second.Log();
+  EXPECT_EQ(first.WaitExit(0ms), -1);
+}
