@@ -24,14 +24,16 @@ class Download : public TempDir {
     worker = std::make_unique<zpl::TZplMain>(nullptr, THERMAL_ZPL, state);
     worker->pauses = {0, 0, 0};
   }
-  bool Load(const std::string& path, std::string& sent) {
+  // The far end stops listening after `quietMs` without a byte: longer than
+  // any conversion between two texts takes, even on a busy machine.
+  bool Load(const std::string& path, std::string& sent, std::uint32_t quietMs = 1000) {
     TJob job;
     job.code = JOB_MALUJ;
     job.format = path;
     job.drukarka = "COM7 baud=115200 parity=N data=8 stop=1";
     worker->SetJobForTest(job);
     if (!worker->open_port()) return false;
-    std::thread reader([&] { sent = pty.ReadUntilQuiet(300, 20000); });
+    std::thread reader([&] { sent = pty.ReadUntilQuiet(quietMs, 60000); });
     const bool ok = worker->load_format();
     worker->ClosePort();
     reader.join();
@@ -104,4 +106,24 @@ TEST_F(Download, FailuresLeaveNoElementsAndReadAgain) {
   EXPECT_EQ(sent, "^EG\r\n~DGR:PICT0.GRF,");
   EXPECT_EQ(worker->elements_cnt, 0);
   EXPECT_EQ(worker->format_name, "");
+}
+
+// 80,000 bytes of graphic, 161,600 bytes of rows: past every 16-bit count.
+TEST_F(Download, AHundredMillimetreSquarePictureGoesOutWhole) {
+  Label l;
+  l.elements = {labels::Picture(0, 0, 100, 100, labels::Bmp(400, 400, 1))};
+  std::string sent;
+  ASSERT_TRUE(Load(Write("big.qxs", l.Bytes()), sent, 5000)) << Blad();
+  const std::string head = "^EG\r\n~DGR:PICT0.GRF,80000,100,\r\n";
+  ASSERT_EQ(sent.substr(0, head.size()), head);
+  EXPECT_EQ(sent.size(), head.size() + 800 * 202u);
+  const auto parsed = zplref::Read(sent);
+  ASSERT_EQ(parsed.error, "");
+  ASSERT_EQ(parsed.commands.size(), 2u);
+  const auto& g = parsed.commands[1].graphic;
+  ASSERT_EQ(g.size(), 80000u);
+  // Stretched twice over: each picture pixel is a square of four dots.
+  for (int y = 0; y < 800; y += 7)
+    for (int x = 0; x < 800; x += 3)
+      ASSERT_EQ((g[y * 100 + x / 8] >> (7 - x % 8)) & 1, labels::BmpBlack(x / 2, y / 2, 400) ? 1 : 0) << x << "," << y;
 }

@@ -78,7 +78,7 @@ TEST_F(ZplProcess, ATcpRequestPrintsTheLabelWithItsPicture) {
                               path.string() +
                               R"("},"fields":[{"nazwa":"Ser \u017c\u00f3\u0142ty"},{"nazwa_skr":"\r\n^XA~JR\u0002_"},{"kod_kresk":"A5901234123457"}]})";
   std::string first;
-  std::thread reader([&] { first = pty.ReadUntilQuiet(1500, 30000); });
+  std::thread reader([&] { first = pty.ReadUntilQuiet(3000, 60000); });
   EXPECT_EQ(c.Ask(request), R"({"status":"OK"})");
   reader.join();
   const auto parsed = zplref::Read(first);
@@ -106,7 +106,7 @@ TEST_F(ZplProcess, ATcpRequestPrintsTheLabelWithItsPicture) {
 
   // The same label again: the format alone, as the server's copy holds it.
   std::string second;
-  std::thread reader2([&] { second = pty.ReadUntilQuiet(1500, 30000); });
+  std::thread reader2([&] { second = pty.ReadUntilQuiet(3000, 60000); });
   EXPECT_EQ(c.Ask(request), R"({"status":"OK"})");
   reader2.join();
   ASSERT_FALSE(second.empty());
