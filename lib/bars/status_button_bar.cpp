@@ -416,7 +416,8 @@ int TMStatusButtonBar::SizeOrPaintButton(TMStatusButton* button, TCanvas* canvas
         const int px = rect.Left + margin_lr_ + d;
         const int py = rect.Top + (rect.Height() - picture_height_) / 2 + d;
         if (TBitmap* bmp = pic->GetBmpRes(enabled ? 0 : 1, back, picture_width_, picture_height_))
-          canvas->Draw(px, py, bmp);
+          canvas->CopyRect(TRect(px, py, px + picture_width_, py + picture_height_), bmp->Canvas(),
+                           TRect(0, 0, picture_width_, picture_height_));
       }
     }
   }
