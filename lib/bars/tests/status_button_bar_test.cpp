@@ -116,7 +116,10 @@ TEST(StatusBarLayout, GripOnASizeableFormAndTheHeights) {
     bar->SetMarginTB(c.marginTB);
     const int h = bar->TextHeight();
     EXPECT_EQ(bar->Height(), std::max(19, h + 5 + 2 * c.marginTB)) << c.fontHeight << " " << c.marginTB;
-    if (h <= 14 && c.marginTB == 10) EXPECT_EQ(bar->Height(), h + 25);
+    if (c.fontHeight == -11) {
+      EXPECT_LE(h, 14);
+      EXPECT_EQ(bar->Height(), c.marginTB == 10 ? h + 25 : 19);
+    }
   }
   // The grip stays with the window made anew.
   EXPECT_TRUE(bar->HasSizeGrip());

@@ -372,8 +372,20 @@ TEST(StatusButtonHelp, MenuListsVisibleButtonsInTwoColumns) {
     f.bar->HelpMenuMeasureItem(first, c, w, h);
     EXPECT_EQ(w, f.bar->WidestHelpCaption() + f.bar->WidestHelpShortCut() + 4);
     EXPECT_EQ(h, GetSystemMetrics(SM_CYMENU) - 1);
+    // The Aero look measures with the menu font.
+    f.bar->SetControlDrawStyle(mokcdsAero);
+    f.bar->MenuFont()->SetHeight(-20);
+    f.bar->HelpMenuMeasureItem(first, c, w, h);
+    TBitmap probe(1, 1);
+    probe.Canvas()->SetFont(f.bar->MenuFont());
+    EXPECT_EQ(h, probe.Canvas()->TextHeight("Wg") + 5);
+    EXPECT_EQ(c->Font()->Height(), -20);
     DeleteDC(dc);
   }
+  ChooseNextPopupItem([](TPopupMenu*) { return nullptr; });
+  f.bar->DoShowHelp(30, 5);  // measured afresh with the Aero font
+  SavePopupMenuToPng(f.bar->HelpMenu(), AnsiToWide(AnsiString((dir / "status_help_menu_aero.png").string())));
+  f.bar->SetControlDrawStyle(mokcdsClassic);
   f.Btn(1)->SetVisible(true);
   f.Btn(2)->SetDescription("  ");
   captions.clear();
