@@ -404,6 +404,32 @@ TEST(StatusBarPaint, PicturesByButtonNameGreyWhenDisabledAndDroppedWithTheList) 
   Grab(f.bar);
 }
 
+TEST(StatusBarLayout, PropertyClamps) {
+  TMStatusButtonBar b(nullptr);
+  struct Case {
+    const char* what;
+    void (TMStatusButtonBar::*set)(int);
+    int (TMStatusButtonBar::*get)() const;
+    int value, expected;
+  };
+  const Case cases[] = {
+      {"MarginPic low", &TMStatusButtonBar::SetMarginPic, &TMStatusButtonBar::MarginPic, 0, 1},
+      {"MarginPic high", &TMStatusButtonBar::SetMarginPic, &TMStatusButtonBar::MarginPic, 101, 100},
+      {"MarginLR low", &TMStatusButtonBar::SetMarginLR, &TMStatusButtonBar::MarginLR, -4, 1},
+      {"MarginLR high", &TMStatusButtonBar::SetMarginLR, &TMStatusButtonBar::MarginLR, 500, 100},
+      {"MarginTB low", &TMStatusButtonBar::SetMarginTB, &TMStatusButtonBar::MarginTB, -1, 0},
+      {"MarginTB high", &TMStatusButtonBar::SetMarginTB, &TMStatusButtonBar::MarginTB, 101, 100},
+      {"SeparatorWidth low", &TMStatusButtonBar::SetSeparatorWidth, &TMStatusButtonBar::SeparatorWidth, -1, 0},
+      {"SeparatorWidth high", &TMStatusButtonBar::SetSeparatorWidth, &TMStatusButtonBar::SeparatorWidth, 11, 10},
+      {"PictureWidth", &TMStatusButtonBar::SetPictureWidth, &TMStatusButtonBar::PictureWidth, -3, 0},
+      {"PictureHeight", &TMStatusButtonBar::SetPictureHeight, &TMStatusButtonBar::PictureHeight, -3, 0},
+  };
+  for (const Case& c : cases) {
+    (b.*c.set)(c.value);
+    EXPECT_EQ((b.*c.get)(), c.expected) << c.what;
+  }
+}
+
 TEST(StatusBarStream, PublishedPropertiesRoundTrip) {
   RegisterStatusBarClasses();
   TMStatusButtonBar b(nullptr);
