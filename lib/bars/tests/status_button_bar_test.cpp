@@ -71,6 +71,10 @@ TEST(StatusBarLayout, PreviewButtonsInPixels) {
     x = r + 1;
   }
   EXPECT_EQ(bar->TotalWidth(), x - 2);
+  // The strip's own background (above the buttons, and after them) is the
+  // bar's colour, also once the colour changes.
+  EXPECT_EQ(s.Pixel(10, 0), kBarFace);
+  EXPECT_EQ(s.Pixel(cw - 1, mid), kBarFace);
   // The short cut is drawn bold before the caption, inside the button.
   const TRect ink = InkBox(s, f.ItemRect(0), kBarFace);
   EXPECT_GE(ink.Left, 3);
@@ -86,6 +90,11 @@ TEST(StatusBarLayout, PreviewButtonsInPixels) {
   EXPECT_EQ(bar->ButtonHit(cw - 1, mid, enabled), -1);
   EXPECT_EQ(bar->ButtonHit(5, -1, enabled), -1);
 
+  bar->SetColor(RGB(230, 240, 250));
+  EXPECT_EQ(bar->BackgroundColor(), static_cast<COLORREF>(RGB(230, 240, 250)));
+  EXPECT_EQ(Grab(bar).Pixel(10, 0), RGB(230, 240, 250));
+  EXPECT_EQ(Grab(bar).Pixel(2, mid), RGB(230, 240, 250));
+  bar->SetColor(kBarFace);
   // Without separators the buttons abut and no shadow column is drawn.
   bar->SetSeparatorWidth(0);
   const Snapshot t = Grab(bar);

@@ -418,6 +418,10 @@ TEST(StatusButtons, AssignCopiesAndLeavesTakenNamesOut) {
   there->Assign(f.Btn(3));
   EXPECT_EQ(there->Name(), "Wyjscie");
   EXPECT_EQ(there->Text(), kWyjscie);
+  // Anything else is refused by the platform's assignment, and nothing changes.
+  TFont font;
+  EXPECT_ANY_THROW(there->Assign(&font));
+  EXPECT_EQ(there->Name(), "Wyjscie");
 }
 
 }  // namespace
