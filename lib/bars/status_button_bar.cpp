@@ -83,6 +83,7 @@ void TMStatusButtonBar::SetMenuFont(TFont* value) {
 }
 
 void TMStatusButtonBar::RecreateIfWindow() {
+  if (!Alive()) return;
   if (HandleAllocated())
     RecreateWnd();
   else
