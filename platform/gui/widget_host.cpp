@@ -52,6 +52,8 @@ HWND g_capture = nullptr;
 HWND g_focus = nullptr;
 bool g_setting_focus = false;
 bool g_forwarding = false;
+// The Qt control whose event bridge is translating an event now.
+QObject* g_bridge_receiver = nullptr;
 TPoint g_cursor_pos;
 bool g_key_down[256] = {};
 
@@ -139,9 +141,13 @@ class Bridge : public QObject {
   void Detach() { win_ = nullptr; }
 
  protected:
-  bool eventFilter(QObject*, QEvent* e) override {
+  bool eventFilter(QObject* watched, QEvent* e) override {
     if (!win_) return false;
-    return TranslateEvent(win_, e);
+    QObject* saved = g_bridge_receiver;
+    g_bridge_receiver = watched;
+    const bool eaten = TranslateEvent(win_, e);
+    g_bridge_receiver = saved;
+    return eaten;
   }
 
  private:
@@ -1008,6 +1014,19 @@ UnicodeString KeyText(QKeyEvent* ke) {
   return out;
 }
 
+// A key that went through the messages goes on to the Qt control of its
+// window. Delivered here, so that a key the control ignores does not travel
+// on to the parent windows and come through the messages a second time.
+bool PassKeyToNativeControl(QKeyEvent* ke) {
+  QObject* receiver = g_bridge_receiver;
+  if (!receiver) return false;
+  g_forwarding = true;
+  QCoreApplication::sendEvent(receiver, ke);
+  g_forwarding = false;
+  ke->accept();
+  return true;
+}
+
 bool TranslateKey(Window* w, QKeyEvent* ke) {
   if (g_forwarding) return false;
   TWinControl* source = w->control;
@@ -1100,7 +1119,7 @@ bool TranslateKey(Window* w, QKeyEvent* ke) {
       passed.push_back(static_cast<char16_t>(m.WParam));
     }
     if (!tw->native) return true;
-    if (down_ok && chars_ok && !text_replaced && target == source) return false;
+    if (down_ok && chars_ok && !text_replaced && target == source) return PassKeyToNativeControl(ke);
     if (!down_ok && passed.empty()) return true;
     // The Qt control sees the key only when WM_KEYDOWN reached it, and the
     // characters that WM_CHAR let through.
@@ -1113,7 +1132,7 @@ bool TranslateKey(Window* w, QKeyEvent* ke) {
     return true;
   }
   if (!pass_native) return true;
-  if (target == source) return false;
+  if (target == source) return PassKeyToNativeControl(ke);
   // The key went to the window with the focus: its Qt control gets it.
   QKeyEvent clone(ke->type(), ke->key(), ke->modifiers(), ke->text(), ke->isAutoRepeat(),
                   static_cast<ushort>(ke->count()));

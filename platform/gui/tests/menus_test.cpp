@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <vector>
 
 #include "platform/gui/application.h"
 #include "platform/gui/menus.h"
@@ -95,6 +96,32 @@ TEST_F(MenusTest, ActionShortCutsWorkWhereverTheFocusIs) {
   SimulateKey('S', TShiftState() << ssCtrl);
   EXPECT_EQ(by_list, 1);
   EXPECT_EQ(saved, 1);
+}
+
+TEST_F(MenusTest, AShortCutLeftUnhandledReachesTheEditOnce) {
+  auto* list = new TActionList(form);
+  auto* find = new TCustomAction(nullptr);
+  find->SetActionList(list);
+  find->SetShortCut(VK_F3);
+  find->SetDisableIfNoHandler(false);
+  int asked = 0;
+  list->OnExecute.Code = [&](TBasicAction*, bool& handled) {
+    ++asked;
+    handled = false;
+  };
+  std::vector<WORD> downs, ups;
+  edit->OnKeyDown.Code = [&](TObject*, WORD& key, TShiftState) { downs.push_back(key); };
+  edit->OnKeyUp.Code = [&](TObject*, WORD& key, TShiftState) { ups.push_back(key); };
+  form->Show();
+  edit->SetFocus();
+  // A key the Qt edit ignores must not come round again through the form.
+  SimulateKey(VK_F3);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(downs, std::vector<WORD>{VK_F3});
+  EXPECT_EQ(ups, std::vector<WORD>{VK_F3});
+  SimulateText(u"ab");
+  EXPECT_EQ(edit->Text(), u"ab");
+  EXPECT_EQ(asked, 1);
 }
 
 TEST_F(MenusTest, MainMenuShortCutsAndItemTree) {
