@@ -96,7 +96,9 @@ TEST_F(Canvas, PaperAndSurroundAtEveryZoomAndResolution) {
       } else {
         EXPECT_EQ(s.Pixel(0, s.Height - 1), clWhite);
       }
-      if (edge < s.Width && edge < s.Height) EXPECT_EQ(s.Pixel(edge, edge), kSilver);
+      if (edge < s.Width && edge < s.Height) {
+        EXPECT_EQ(s.Pixel(edge, edge), kSilver);
+      }
       for (int other = 0; other < 4; ++other) EXPECT_EQ(f.IconMarked(kZooms[other].icon), other == z);
     }
   }
@@ -247,8 +249,12 @@ TEST_F(Canvas, RulerTicksAndFiguresPerZoom) {
       EXPECT_EQ(Dark(h.Pixel(at, 18)), major || minor) << mm;
       EXPECT_EQ(Dark(v.Pixel(18, at)), major || minor) << mm;
       const int after_figure = at - (mm / c.major_mm) * c.major_mm * c.dpm;
-      if (major || after_figure > 30) EXPECT_EQ(Dark(h.Pixel(at, 10)), major) << mm;
-      if (major || c.major_mm * c.dpm - after_figure > 30) EXPECT_EQ(Dark(v.Pixel(10, at)), major) << mm;
+      if (major || after_figure > 30) {
+        EXPECT_EQ(Dark(h.Pixel(at, 10)), major) << mm;
+      }
+      if (major || c.major_mm * c.dpm - after_figure > 30) {
+        EXPECT_EQ(Dark(v.Pixel(10, at)), major) << mm;
+      }
     }
     // The figure beside the second long tick: right of it on the
     // horizontal ruler, above it and reading upwards on the vertical one.
