@@ -89,7 +89,8 @@ void TFrmQXEdytor::pola_mokClick(TObject* sender) {
 void TFrmQXEdytor::pola_mokDblClick(TObject* sender) {
   current_field_id = static_cast<int>(static_cast<TComponent*>(sender)->Tag());
   for (_mok_info& entry : view.mok_info) entry.chosen = entry.field_id == current_field_id ? 1 : 0;
-  // The Add command runs whether or not its button is enabled.
+  // The Add command (the button's OnClick, set by the element commands)
+  // runs whether or not its button is enabled.
   sb_put->Click();
 }
 

@@ -47,6 +47,8 @@ void TFrmQXEdytor::BuildCanvas() {
   linika_pionowa->SetBounds(342, 89, 20, 745);
   linika_pionowa->OnPaint = Bind(this, &TFrmQXEdytor::linika_pionowaPaint);
 
+  // The canvas's mouse handlers and its OnDragOver / OnDragDrop, which
+  // take a field caption dropped on it, belong to the element editing.
   kartka = new TPaintBox(this);
   kartka->SetParent(this);
   kartka->SetBounds(368, 89, 615, 745);

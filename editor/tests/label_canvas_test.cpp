@@ -438,6 +438,7 @@ TEST_F(Canvas, PicturesOfTheMainWindowAtEveryZoom) {
     EXPECT_EQ(f.sel_frame.Left, 55 * f.view.dpm);
     EXPECT_EQ(f.sel_anchor, TPoint(55 * f.view.dpm, 8 * f.view.dpm));
   }
+  f.pola_mokClick(f.caption_boxes[2]);  // the chosen field shows inverted
   for (int p = 0; p < f.bl_fields->PageCount(); ++p) {
     f.bl_fields->ChangeActivePage(f.bl_fields->Pages(p));
     const AnsiString png = AnsiString(QX_BINARY_DIR) + "/editor_panel_tab_" + std::to_string(p) + ".png";

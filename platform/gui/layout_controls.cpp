@@ -348,13 +348,17 @@ void TPageControl::Dispatch(TMessage& m) {
     case WM_GETDLGCODE:
       m.Result = DLGC_WANTARROWS;
       return;
-    case WM_KEYDOWN:
-      if (m.WParam == VK_LEFT || m.WParam == VK_RIGHT) {
+    case WM_KEYDOWN: {
+      // The arrows along the tabs: left and right, or up and down for
+      // tabs down the side.
+      const WPARAM back = Vertical() ? VK_UP : VK_LEFT, next = Vertical() ? VK_DOWN : VK_RIGHT;
+      if (m.WParam == back || m.WParam == next) {
         TCustomControl::Dispatch(m);
-        if (m.WParam) SelectNextPage(m.WParam == VK_RIGHT);
+        if (m.WParam) SelectNextPage(m.WParam == next);
         return;
       }
       break;
+    }
     case WM_SETFOCUS: case WM_KILLFOCUS: case CM_FONTCHANGED:
       TCustomControl::Dispatch(m);
       Invalidate();

@@ -130,6 +130,15 @@ TEST(PageControlTabs, LeftTabsWrapIntoRowsWithTheActiveRowNextToThePages) {
       EXPECT_EQ(pc->IndexOfTabAt((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2), i);
     }
   }
+  // Up and down go along tabs down the side.
+  form.Show();
+  pc->SetFocus();
+  pc->SetActivePageIndex(2);
+  SimulateKey(VK_DOWN, TShiftState(), pc);
+  EXPECT_EQ(pc->ActivePageIndex(), 3);
+  SimulateKey(VK_UP, TShiftState(), pc);
+  SimulateKey(VK_UP, TShiftState(), pc);
+  EXPECT_EQ(pc->ActivePageIndex(), 1);
   // A highlighted tab is painted differently.
   const Snapshot plain = Grab(pc);
   pc->Pages(0)->SetHighlighted(true);
