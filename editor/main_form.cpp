@@ -15,6 +15,7 @@
 #include "platform/gui/canvas.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/layout_controls.h"
+#include "platform/gui/menus.h"
 #include "platform/gui/std_controls.h"
 #include "platform/rtl/command_line.h"
 #include "platform/rtl/conversions.h"
@@ -157,28 +158,26 @@ TFrmQXEdytor::TFrmQXEdytor(TComponent* owner, int screen_ppi)
 
   bl_fields = new TPageControl(this);
   bl_fields->SetParent(this);
-  bl_fields->SetBounds(0, 60, 318, 750);
+  bl_fields->SetBounds(8, 63, 328, 745);
   BuildFieldPanel();
 
   sb_put = new TMokSpeedButton(this);
   sb_put->SetParent(this);
-  sb_put->SetBounds(4, 814, 150, 30);
+  sb_put->SetBounds(8, 815, 160, 31);
   sb_put->SetCaption(A("Dodaj"));
   sb_put->SetControlDrawStyle(mokcdsAero);
   sb_put->SetPictureList(mpiclist);
   sb_put->SetPictureName("add2");
   sb_erase = new TMokSpeedButton(this);
   sb_erase->SetParent(this);
-  sb_erase->SetBounds(162, 814, 150, 30);
+  sb_erase->SetBounds(176, 815, 160, 31);
   sb_erase->SetCaption(A("Usuń"));
   sb_erase->SetControlDrawStyle(mokcdsAero);
   sb_erase->SetPictureList(mpiclist);
   sb_erase->SetPictureName("remove2");
 
-  kartka = new TPaintBox(this);
-  kartka->SetParent(this);
-  kartka->SetBounds(344, 86, 650, 740);
-  kartka->OnPaint = Bind(this, &TFrmQXEdytor::kartkaPaint);
+  BuildCanvas();
+  WireFieldPanel();
 
   OpenFile = new TOpenDialog(this);
   OpenFile->SetDefaultExt("qxs");
@@ -220,7 +219,12 @@ void TFrmQXEdytor::BuildToolbar() {
       Bind(this, &TFrmQXEdytor::sb_saveClick),      Bind(this, &TFrmQXEdytor::sb_saveasClick),
       {}, {}, {}, {}, {}, {},
       Bind(this, &TFrmQXEdytor::sb_grid_showClick), Bind(this, &TFrmQXEdytor::sb_grid_snapClick),
-      {}, {}, {}, {}, {}, {}, {}, {}, {},
+      {},
+      Bind(this, &TFrmQXEdytor::sb_mag_2_1Click),   Bind(this, &TFrmQXEdytor::sb_mag_1_1Click),
+      Bind(this, &TFrmQXEdytor::sb_mag_1_2Click),   Bind(this, &TFrmQXEdytor::sb_mag_1_4Click),
+      {},
+      Bind(this, &TFrmQXEdytor::sb_refreshClick),
+      {}, {},
       Bind(this, &TFrmQXEdytor::sb_printClick),     {}};
   for (int n = 0; n < kToolIconCount; ++n) {
     TMToolIcon* icon = toolbar_menu->Icons()->Add();
@@ -286,6 +290,8 @@ void TFrmQXEdytor::Localise() {
   SetCaption(Loc("Caption", AnsiToUtf8(WideToAnsi(Caption())).c_str()));
   sb_erase->SetCaption(Loc("sb_eraseCaption", "Usuń"));
   sb_put->SetCaption(Loc("sb_putCaption", "Dodaj"));
+  pm_usun->SetCaption(Loc("pm_usunCaption", "Usuń"));
+  pm_opcje->SetCaption(Loc("pm_opcjeCaption", "Opcje"));
   OpenFile->SetDefaultExt(Loc("OpenFileDefaultE", "qxs"));
   OpenFile->SetFilter(Loc("OpenFileFilter", "etykiety|*.qxs|wszystkie pliki|*.*"));
   OpenFile->SetTitle(Loc("OpenFileTitle", "Otwórz etykietę"));
@@ -309,6 +315,7 @@ void TFrmQXEdytor::FormCreate(TObject* sender) {
     caption->SetTag(entry.field_id);
   }
   LoadSampleValues(view, moks_bc_type);
+  CreateCanvasObjects();
   sb_newClick(sender);
 }
 
@@ -383,9 +390,13 @@ void TFrmQXEdytor::sb_newClick(TObject*) {
   MarkIcon("i_1_2", false);
   MarkIcon("i_1_4", false);
   view.SetMag(1);
+  RefreshGeometry();
 
   has_file = 0;
   ShowFileCaption();
+  kartka->SetCursor(crDefault);
+  linika_pozioma->Invalidate();
+  linika_pionowa->Invalidate();
   kartka->Invalidate();
   file_ver = 61;
   label.file_ver = 61;
@@ -431,6 +442,7 @@ void TFrmQXEdytor::sb_openClick(TObject*) {
   SaveFile->SetFileName(path);
   has_file = 1;
   selected_index = 255;
+  RefreshGeometry();
   ShowFileCaption();
   kartka->Invalidate();
 }
@@ -535,27 +547,13 @@ void TFrmQXEdytor::FormClose(TObject*, TCloseAction&) {
   // The elements go with the label; nothing uses them afterwards.
 }
 
-void TFrmQXEdytor::FormDestroy(TObject*) { label.elements.clear(); }
-
-void TFrmQXEdytor::FormKeyDown(TObject*, WORD& key, TShiftState) {
-  // Delete removes the selected element; the element commands that do it
-  // come with the canvas editing.
-  (void)key;
+void TFrmQXEdytor::FormDestroy(TObject*) {
+  label.elements.clear();
+  DeleteCanvasObjects();
 }
 
-void TFrmQXEdytor::kartkaPaint(TObject*) {
-  TCanvas* c = kartka->Canvas();
-  c->Brush()->SetStyle(bsSolid);
-  c->Brush()->SetColor(clGray);
-  c->FillRect(Rect(0, 0, kartka->Width(), kartka->Height()));
-  c->Brush()->SetColor(clWhite);
-  c->FillRect(Rect(0, 0, label.label_width * view.dpm, label.label_height * view.dpm));
-  if (label.grid_visible) {
-    c->Pen()->SetColor(clSilver);
-    for (int x = label.grid_x; x < label.label_width; x += label.grid_x)
-      for (int y = label.grid_y; y < label.label_height; y += label.grid_y)
-        c->SetPixel(x * view.dpm, y * view.dpm, clGray);
-  }
-  for (int pass = 1; pass >= 0; --pass)
-    for (auto& element : label.elements) element->Paint(c, 0, 0, 3, static_cast<unsigned char>(pass));
+void TFrmQXEdytor::FormKeyDown(TObject*, WORD& key, TShiftState) {
+  // Delete removes the selected element, whichever control has the focus,
+  // through the element menu's remove command.
+  if (key == VK_DELETE && selected_index != 255 && pm_usun->OnClick) pm_usun->OnClick(nullptr);
 }

@@ -11,6 +11,7 @@
 #include "labeldoc/editor_view.h"
 #include "labeldoc/label_file.h"
 #include "platform/gui/forms.h"
+#include "platform/gui/gdi.h"
 #include "platform/rtl/text.h"
 
 class TMToolBar;
@@ -20,6 +21,10 @@ class TMPicList;
 class TPageControl;
 class TPaintBox;
 class TStaticText;
+class TScrollBar;
+class TBevel;
+class TPopupMenu;
+class TMenuItem;
 class TOpenDialog;
 class TSaveDialog;
 class TPicture;
@@ -50,6 +55,40 @@ class TFrmQXEdytor : public TForm {
   void sb_printClick(TObject* sender);
   void sb_helpClick(TObject* sender);
 
+  // --- the label canvas (label_canvas.cpp)
+  void kartkaPaint(TObject* sender);
+  void paint_grid();
+  void restore_grid();
+  void select(const TRect& frame);
+  void cross(const TPoint& p);
+  int ToGridx(int x);
+  int ToGridy(int y);
+  void linika_poziomaPaint(TObject* sender);
+  void linika_pionowaPaint(TObject* sender);
+  void sb_poziomChange(TObject* sender);
+  void sb_pionChange(TObject* sender);
+  void set_mag();
+  void sb_mag_2_1Click(TObject* sender);
+  void sb_mag_1_1Click(TObject* sender);
+  void sb_mag_1_2Click(TObject* sender);
+  void sb_mag_1_4Click(TObject* sender);
+  void sb_refreshClick(TObject* sender);
+  void FormResize(TObject* sender);
+  // The scroll ranges follow the label size, the zoom and the canvas size;
+  // the clip regions follow the ranges. Both together refresh the label
+  // geometry after the label, its size or the zoom changed.
+  void UpdateScrollRanges();
+  void UpdateClipRegions();
+  void RefreshGeometry();
+
+  // --- the field panel (field_panel.cpp)
+  void pola_mokClick(TObject* sender);
+  void pola_mokDblClick(TObject* sender);
+  void pola_mokMouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+  void mok_scrollMouseWheel(TObject* sender, TShiftState shift, int wheel_delta, TPoint mouse_pos, bool& handled);
+  void bl_fieldsChange(TObject* sender);
+  void mok_synchro();
+
   // Writes the label to `path`; true when it was written. A failure is
   // reported in a box and leaves `modified` as it was.
   bool save(const AnsiString& path);
@@ -67,6 +106,15 @@ class TFrmQXEdytor : public TForm {
   AnsiString fileName;
   int current_field_id = 1;
   int selected_index = 255;
+  int tool_kind = 0;
+  TRect sel_frame{0, 0, 0, 0};
+  TPoint sel_anchor{0, 0};
+  TPoint dialog_pos{0, 0};
+  HFONT hruler_font = nullptr;
+  HFONT vruler_font = nullptr;
+  HRGN label_rgn = nullptr;
+  HRGN canvas_rgn = nullptr;
+  HRGN outside_rgn = nullptr;
   unsigned char modified = 0;
   unsigned char has_file = 0;
   unsigned char open_pending = 0;
@@ -80,6 +128,17 @@ class TFrmQXEdytor : public TForm {
   TMokSpeedButton* sb_put = nullptr;
   TMokSpeedButton* sb_erase = nullptr;
   TPaintBox* kartka = nullptr;
+  TBevel* tlo_poziom = nullptr;
+  TBevel* tlo_pion = nullptr;
+  TPaintBox* linika_pozioma = nullptr;
+  TPaintBox* linika_pionowa = nullptr;
+  TScrollBar* sb_poziom = nullptr;
+  TScrollBar* sb_pion = nullptr;
+  TStaticText* pos_text = nullptr;
+  // The element menu; its commands come with the element editing.
+  TPopupMenu* pm_object = nullptr;
+  TMenuItem* pm_usun = nullptr;
+  TMenuItem* pm_opcje = nullptr;
   TOpenDialog* OpenFile = nullptr;
   TSaveDialog* SaveFile = nullptr;
   TMPicList* mpiclist = nullptr;
@@ -99,8 +158,18 @@ class TFrmQXEdytor : public TForm {
   bool AskToSaveChanges(const char* text_id, const char* caption_id);
   void ShowCounts();
   void ShowFileCaption();
-  void kartkaPaint(TObject* sender);
   void Localise();
+  // The canvas, its rulers, scroll bars and the element menu; their fonts
+  // and regions (label_canvas.cpp).
+  void BuildCanvas();
+  void CreateCanvasObjects();
+  void DeleteCanvasObjects();
+  // A zoom step; refused when it would leave less than one pixel per mm.
+  void Zoom(float m, const char* icon);
+  // Wires the field panel's boxes to their handlers (field_panel.cpp).
+  void WireFieldPanel();
+  // Gives both boxes of catalogue index i the chosen or the normal look.
+  void ShowChosen(int i, bool on);
   bool shown_once_ = false;
 };
 

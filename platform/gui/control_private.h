@@ -194,6 +194,12 @@ bool TakePendingChar(HWND wnd, UINT min, UINT max, bool remove, TMsg* out);
 // cursor there).
 QWidget* CursorWidget();
 
+// Drag and drop: the messages of a drag under way (the source's mouse
+// messages, Esc, the loss of the capture) go here first; true when the
+// drag took the message. A destroyed control leaves the drag.
+bool DragMessage(TControl* c, TMessage& m);
+void DragControlDestroyed(TControl* c);
+
 // Runs fn, sending exceptions to Application->HandleException.
 void Guarded(TObject* sender, const std::function<void()>& fn);
 

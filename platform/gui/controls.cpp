@@ -487,6 +487,7 @@ LRESULT TControl::Perform(UINT msg, WPARAM wparam, LPARAM lparam) {
 }
 
 void TControl::WndProc(TMessage& m) {
+  if (qx::gui::DragMessage(this, m)) return;
   if (m.Msg >= WM_MOUSEFIRST && m.Msg <= WM_MOUSELAST && m.Msg != WM_MOUSEWHEEL && m.Msg != WM_MOUSEHWHEEL) {
     if (!control_style_.Contains(csDoubleClicks)) {
       switch (m.Msg) {

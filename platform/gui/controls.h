@@ -136,6 +136,12 @@ using TKeyPressEvent = TClosure<TObject*, char16_t&>;
 using TMouseWheelEvent = TClosure<TObject*, TShiftState, int, TPoint, bool&>;
 using TMouseWheelUpDownEvent = TClosure<TObject*, TShiftState, TPoint, bool&>;
 using TContextPopupEvent = TClosure<TObject*, TPoint, bool&>;
+// Drag and drop inside the application: the source is the control that
+// began the drag; points are in the client coordinates of the sender.
+enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+using TDragOverEvent = TClosure<TObject*, TObject*, int, int, TDragState, bool&>;
+using TDragDropEvent = TClosure<TObject*, TObject*, int, int>;
+using TEndDragEvent = TClosure<TObject*, TObject*, int, int>;
 using TWndMethod = std::function<void(TMessage&)>;
 
 // Minimum and maximum sizes (0 = no limit).
@@ -357,6 +363,23 @@ class TControl : public TComponent {
   TNotifyEvent OnResize;
   TContextPopupEvent OnContextPopup;
 
+  // --- drag and drop
+  // Starts dragging this control: at once, or (immediate false) once the
+  // pointer has moved by `threshold` pixels (-1: the platform's threshold)
+  // with the button still down; released before that it stays a click.
+  // A control under the pointer takes part when it has OnDragOver; the drop
+  // goes to its OnDragDrop when it accepted. Esc or a lost capture cancel.
+  void BeginDrag(bool immediate, int threshold = -1);
+  // Ends this control's drag: dropped where the pointer is, or cancelled.
+  void EndDrag(bool drop);
+  // A drag of this control is pending or under way.
+  bool Dragging() const;
+  TCursor DragCursor() const { return drag_cursor_; }
+  void SetDragCursor(TCursor c) { drag_cursor_ = c; }
+  TDragOverEvent OnDragOver;
+  TDragDropEvent OnDragDrop;
+  TEndDragEvent OnEndDrag;
+
   // Scales bounds and font by m/d.
   virtual void ScaleBy(int m, int d);
   virtual void Click();
@@ -434,6 +457,7 @@ class TControl : public TComponent {
   TPopupMenu* popup_menu_ = nullptr;
   bool mouse_in_client_ = false;
   int wheel_accumulator_ = 0;
+  TCursor drag_cursor_ = crDrag;
 };
 
 // ---------------------------------------------------------------------------

@@ -72,6 +72,12 @@ void TTabSheet::SetTabVisible(bool v) {
   }
 }
 
+void TTabSheet::SetHighlighted(bool v) {
+  if (v == highlighted_) return;
+  highlighted_ = v;
+  if (page_control_) page_control_->Invalidate();
+}
+
 int TTabSheet::TabIndex() const {
   if (!page_control_ || !tab_visible_) return -1;
   auto tabs = page_control_->VisibleTabs();
@@ -219,28 +225,78 @@ int TPageControl::ActualTabHeight() {
   return Extent(MeasureCanvas(Font()), u"Wg").cy + 6;
 }
 
-TRect TPageControl::TabRect(int index) {
+void TPageControl::SetTabPosition(TTabPosition v) {
+  if (v == tab_position_) return;
+  tab_position_ = v;
+  Realign();
+  Invalidate();
+}
+
+void TPageControl::SetMultiLine(bool v) {
+  if (v == multi_line_) return;
+  multi_line_ = v;
+  Realign();
+  Invalidate();
+}
+
+std::vector<TRect> TPageControl::TabRects() {
   auto tabs = VisibleTabs();
-  if (index < 0 || index >= static_cast<int>(tabs.size())) return TRect();
+  std::vector<TRect> rects;
+  if (tabs.empty()) return rects;
   TCanvas* c = MeasureCanvas(Font());
-  int th = ActualTabHeight();
-  int x = 2;
-  for (int i = 0; i < index; ++i) x += Extent(c, StripAccel(tabs[static_cast<size_t>(i)]->Caption())).cx + 12;
-  int w = Extent(c, StripAccel(tabs[static_cast<size_t>(index)]->Caption())).cx + 12;
-  return TRect(x, 2, x + w, 2 + th);
+  const int th = ActualTabHeight();
+  TRect cr = ClientRect();
+  const int room = (Vertical() ? cr.Height() : cr.Width()) - 4;
+  // Along the edge first: each tab's start and end, and its row.
+  std::vector<int> from(tabs.size()), to(tabs.size()), row(tabs.size());
+  int along = 2, rows = 1, active_row = 0;
+  for (size_t i = 0; i < tabs.size(); ++i) {
+    const int len = Extent(c, StripAccel(tabs[i]->Caption())).cx + 12;
+    if (multi_line_ && along > 2 && along + len > room) {
+      along = 2;
+      ++rows;
+    }
+    from[i] = along;
+    to[i] = along + len;
+    row[i] = rows - 1;
+    if (tabs[i] == active_) active_row = rows - 1;
+    along += len;
+  }
+  // The row of the active tab lies next to the pages; the others keep
+  // their order around it, as the system's tab control turns them.
+  for (size_t i = 0; i < tabs.size(); ++i) {
+    const int band = (row[i] - active_row + rows - 1 + rows) % rows;
+    const int a = 2 + band * th, b = a + th;
+    rects.push_back(Vertical() ? TRect(a, from[i], b, to[i]) : TRect(from[i], a, to[i], b));
+  }
+  return rects;
+}
+
+int TPageControl::RowCount() {
+  int rows = 1;
+  const int th = std::max(1, ActualTabHeight());
+  for (const TRect& r : TabRects()) rows = std::max(rows, ((Vertical() ? r.Left : r.Top) - 2) / th + 1);
+  return rows;
+}
+
+TRect TPageControl::TabRect(int index) {
+  auto rects = TabRects();
+  if (index < 0 || index >= static_cast<int>(rects.size())) return TRect();
+  return rects[static_cast<size_t>(index)];
 }
 
 int TPageControl::IndexOfTabAt(int x, int y) {
-  int n = static_cast<int>(VisibleTabs().size());
-  for (int i = 0; i < n; ++i)
-    if (TabRect(i).Contains({x, y})) return i;
+  auto rects = TabRects();
+  for (size_t i = 0; i < rects.size(); ++i)
+    if (rects[i].Contains({x, y})) return static_cast<int>(i);
   return -1;
 }
 
 TRect TPageControl::DisplayRect() {
   TRect r = ClientRect();
-  int th = ActualTabHeight();
-  return TRect(4, th + 6, std::max(4, r.Right - 4), std::max(th + 6, r.Bottom - 4));
+  int band = ActualTabHeight() * RowCount();
+  if (Vertical()) return TRect(band + 6, 4, std::max(band + 6, r.Right - 4), std::max(4, r.Bottom - 4));
+  return TRect(4, band + 6, std::max(4, r.Right - 4), std::max(band + 6, r.Bottom - 4));
 }
 
 void TPageControl::AdjustClientRect(TRect& rect) { rect = DisplayRect(); }
@@ -292,13 +348,17 @@ void TPageControl::Dispatch(TMessage& m) {
     case WM_GETDLGCODE:
       m.Result = DLGC_WANTARROWS;
       return;
-    case WM_KEYDOWN:
-      if (m.WParam == VK_LEFT || m.WParam == VK_RIGHT) {
+    case WM_KEYDOWN: {
+      // The arrows along the tabs: left and right, or up and down for
+      // tabs down the side.
+      const WPARAM back = Vertical() ? VK_UP : VK_LEFT, next = Vertical() ? VK_DOWN : VK_RIGHT;
+      if (m.WParam == back || m.WParam == next) {
         TCustomControl::Dispatch(m);
-        if (m.WParam) SelectNextPage(m.WParam == VK_RIGHT);
+        if (m.WParam) SelectNextPage(m.WParam == next);
         return;
       }
       break;
+    }
     case WM_SETFOCUS: case WM_KILLFOCUS: case CM_FONTCHANGED:
       TCustomControl::Dispatch(m);
       Invalidate();
@@ -314,41 +374,69 @@ void TPageControl::Paint() {
   c->Brush()->SetColor(Color());
   c->Brush()->SetStyle(bsSolid);
   c->FillRect(cr);
-  int th = ActualTabHeight();
-  TRect body(0, th + 2, cr.Right, cr.Bottom);
+  const int band = ActualTabHeight() * RowCount();
+  const bool vertical = Vertical();
+  TRect body = vertical ? TRect(band + 2, 0, cr.Right, cr.Bottom) : TRect(0, band + 2, cr.Right, cr.Bottom);
   DrawEdge(c, &body, EDGE_RAISED, BF_RECT);
   c->Font()->Assign(*Font());
-  SelectObject(c, Font()->Handle());
+  // Captions of tabs down the left edge read upwards.
+  HFONT turned = nullptr;
+  if (vertical) {
+    LOGFONTW lf;
+    GetFontRecord(Font()->Handle(), &lf);
+    lf.lfEscapement = lf.lfOrientation = 900;
+    turned = CreateFontIndirectW(&lf);
+  }
+  SelectObject(c, vertical ? turned : Font()->Handle());
   SetBkMode(c, TRANSPARENT);
   auto tabs = VisibleTabs();
+  auto rects = TabRects();
   for (int i = 0; i < static_cast<int>(tabs.size()); ++i) {
     TTabSheet* p = tabs[static_cast<size_t>(i)];
-    TRect r = TabRect(i);
+    TRect r = rects[static_cast<size_t>(i)];
     bool active = p == active_;
-    if (active) r = TRect(r.Left - 2, 0, r.Right + 2, th + 3);
-    c->Brush()->SetColor(Color());
+    if (active) r = vertical ? TRect(r.Left - 2, r.Top - 2, r.Right + 3, r.Bottom + 2)
+                             : TRect(r.Left - 2, r.Top - 2, r.Right + 2, r.Bottom + 3);
+    c->Brush()->SetColor(p->Highlighted() ? clWindow : Color());
     c->FillRect(TRect(r.Left, r.Top, r.Right, r.Bottom));
-    Line(c, clBtnHighlight, r.Left, r.Bottom - 1, r.Left, r.Top + 2);
-    Line(c, clBtnHighlight, r.Left, r.Top + 2, r.Left + 2, r.Top);
-    Line(c, clBtnHighlight, r.Left + 2, r.Top, r.Right - 2, r.Top);
-    Line(c, cl3DDkShadow, r.Right - 2, r.Top + 1, r.Right - 1, r.Top + 2);
-    Line(c, cl3DDkShadow, r.Right - 1, r.Top + 2, r.Right - 1, r.Bottom);
-    Line(c, clBtnShadow, r.Right - 2, r.Top + 2, r.Right - 2, r.Bottom);
-    if (active) {
-      // The active tab opens into the page.
-      c->Brush()->SetColor(Color());
-      c->FillRect(TRect(r.Left + 1, r.Bottom - 2, r.Right - 2, r.Bottom + 1));
+    if (vertical) {
+      Line(c, clBtnHighlight, r.Right - 1, r.Top, r.Left + 2, r.Top);
+      Line(c, clBtnHighlight, r.Left + 2, r.Top, r.Left, r.Top + 2);
+      Line(c, clBtnHighlight, r.Left, r.Top + 2, r.Left, r.Bottom - 2);
+      Line(c, cl3DDkShadow, r.Left + 1, r.Bottom - 2, r.Left + 2, r.Bottom - 1);
+      Line(c, cl3DDkShadow, r.Left + 2, r.Bottom - 1, r.Right, r.Bottom - 1);
+      Line(c, clBtnShadow, r.Left + 2, r.Bottom - 2, r.Right, r.Bottom - 2);
+    } else {
+      Line(c, clBtnHighlight, r.Left, r.Bottom - 1, r.Left, r.Top + 2);
+      Line(c, clBtnHighlight, r.Left, r.Top + 2, r.Left + 2, r.Top);
+      Line(c, clBtnHighlight, r.Left + 2, r.Top, r.Right - 2, r.Top);
+      Line(c, cl3DDkShadow, r.Right - 2, r.Top + 1, r.Right - 1, r.Top + 2);
+      Line(c, cl3DDkShadow, r.Right - 1, r.Top + 2, r.Right - 1, r.Bottom);
+      Line(c, clBtnShadow, r.Right - 2, r.Top + 2, r.Right - 2, r.Bottom);
     }
     UnicodeString text = p->Caption();
-    TRect t = r;
-    if (!active) OffsetRect(&t, 0, 1);
     SetTextColor(c, static_cast<COLORREF>(ColorToRGB(p->Enabled() && Enabled() ? Font()->Color() : clGrayText)));
-    DrawTextW(c, text.c_str(), static_cast<int>(text.size()), &t, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+    TRect t = r;
+    if (vertical) {
+      const TSize size = Extent(c, StripAccel(text));
+      // Turned a quarter to the left, the text runs up from its reference
+      // point and its cell lies to the right of it.
+      const UnicodeString shown = StripAccel(text);
+      ::TextOutW(c, r.Left + (r.Width() - size.cy) / 2 + (active ? 0 : 1), r.Bottom - (r.Height() - size.cx) / 2,
+                 shown.c_str(), static_cast<int>(shown.size()));
+    } else {
+      if (!active) OffsetRect(&t, 0, 1);
+      DrawTextW(c, text.c_str(), static_cast<int>(text.size()), &t, DT_SINGLELINE | DT_CENTER | DT_VCENTER);
+    }
     if (active && Focused()) {
       TRect f = t;
       InflateRect(&f, -3, -3);
       DrawFocusRect(c, &f);
     }
+  }
+  if (turned) {
+    SelectObject(c, Font()->Handle());
+    DeleteObject(turned);
   }
 }
 

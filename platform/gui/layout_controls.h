@@ -23,6 +23,9 @@ class TTabSheet : public TCustomControl {
   void SetTabVisible(bool v);
   int ImageIndex() const { return image_index_; }
   void SetImageIndex(int v) { image_index_ = v; }
+  // A highlighted tab is drawn in the highlight colours.
+  bool Highlighted() const { return highlighted_; }
+  void SetHighlighted(bool v);
   // Index among the visible tabs (-1 when its tab is hidden).
   int TabIndex() const;
   TNotifyEvent OnShow;
@@ -37,7 +40,10 @@ class TTabSheet : public TCustomControl {
   TPageControl* page_control_ = nullptr;
   bool tab_visible_ = true;
   int image_index_ = -1;
+  bool highlighted_ = false;
 };
+
+enum TTabPosition { tpTop, tpBottom, tpLeft, tpRight };
 
 using TTabChangingEvent = TClosure<TObject*, bool&>;
 
@@ -60,6 +66,15 @@ class TPageControl : public TCustomControl {
   bool ChangeActivePage(TTabSheet* page);
   int TabHeight() const { return tab_height_; }
   void SetTabHeight(int v);
+  // Tabs along the top (the default) or down the left edge, where their
+  // captions read upwards. Bottom and right are drawn as top and left.
+  TTabPosition TabPosition() const { return tab_position_; }
+  void SetTabPosition(TTabPosition v);
+  // Tabs that do not fit in one row wrap into further rows.
+  bool MultiLine() const { return multi_line_; }
+  void SetMultiLine(bool v);
+  // Rows of tabs as laid out now (1 without MultiLine).
+  int RowCount();
   // The tab under a client point (index among visible tabs), -1 when none.
   int IndexOfTabAt(int x, int y);
   // A visible tab's rectangle (index among visible tabs).
@@ -84,9 +99,14 @@ class TPageControl : public TCustomControl {
   void RemovePage(TTabSheet* p);
   std::vector<TTabSheet*> VisibleTabs() const;
   int ActualTabHeight();
+  bool Vertical() const { return tab_position_ == tpLeft || tab_position_ == tpRight; }
+  // The tabs' rectangles, laid out in rows.
+  std::vector<TRect> TabRects();
   std::vector<TTabSheet*> pages_;
   TTabSheet* active_ = nullptr;
   int tab_height_ = 0;
+  TTabPosition tab_position_ = tpTop;
+  bool multi_line_ = false;
 };
 
 // ---------------------------------------------------------------------------

@@ -742,8 +742,27 @@ void TStaticText::AdjustBounds() {
   SetBounds(Left(), Top(), s.cx + in.Left + in.Right, s.cy + in.Top + in.Bottom);
 }
 
+void TStaticText::SetTransparent(bool v) {
+  if (v == transparent_) return;
+  transparent_ = v;
+  Invalidate();
+}
+
 void TStaticText::Dispatch(TMessage& m) {
   switch (m.Msg) {
+    case WM_ERASEBKGND:
+      if (transparent_ && Parent()) {
+        // What lies behind shows through: the parent's own colour.
+        if (HDC dc = reinterpret_cast<HDC>(m.WParam)) {
+          TRect r = ClientRect();
+          TBrush behind;
+          behind.SetColor(Parent()->Color());
+          ::FillRect(dc, &r, behind.Handle());
+        }
+        m.Result = 1;
+        return;
+      }
+      break;
     case CM_TEXTCHANGED: case CM_FONTCHANGED:
       Invalidate();
       AdjustBounds();

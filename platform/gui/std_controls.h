@@ -12,6 +12,7 @@
 #include "platform/gui/bitmap.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/forms.h"
+#include "platform/gui/style_elements.h"
 #include "platform/rtl/string_list.h"
 
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
@@ -207,6 +208,12 @@ class TStaticText : public TWinControl {
   void SetAutoSize(bool v);
   bool ShowAccelChar() const { return show_accel_; }
   void SetShowAccelChar(bool v) { show_accel_ = v; Invalidate(); }
+  // Transparent: the parent's colour shows behind the text instead of Color.
+  bool Transparent() const { return transparent_; }
+  void SetTransparent(bool v);
+  // Which parts a visual style would paint (there are none here: kept only).
+  TStyleElements StyleElements() const { return style_elements_; }
+  void SetStyleElements(TStyleElements v) { style_elements_ = v; }
   TWinControl* FocusControl() const { return focus_control_; }
   void SetFocusControl(TWinControl* c) {
     focus_control_ = c;
@@ -225,6 +232,8 @@ class TStaticText : public TWinControl {
   TStaticBorderStyle border_style_ = sbsNone;
   bool auto_size_ = true;
   bool show_accel_ = true;
+  bool transparent_ = false;
+  TStyleElements style_elements_ = StyleElementsDefault;
   TWinControl* focus_control_ = nullptr;
 };
 

@@ -239,6 +239,7 @@ void ControlDestroyed(TControl* c) {
     if (w->control_ == c) w->control_ = nullptr;
   if (g_capture_control == c) g_capture_control = nullptr;
   if (g_mouse_control == c) g_mouse_control = nullptr;
+  DragControlDestroyed(c);
   if (Application) Application->ControlDestroyed(c);
 }
 
