@@ -660,6 +660,16 @@ TEST_F(ElementDialogs, WidthStyleRule) {
     d.ud->Step(btPrev);
     EXPECT_TRUE(d.group->Enabled());
     EXPECT_EQ(d.group->ItemIndex(), 0);
+    // A disabled group takes no choice from the mouse.
+    *d.width = 3;
+    d.d->Show();
+    ProcessMessagesFor(20);
+    TRadioButton* dotted = d.group->Buttons(2);
+    EXPECT_FALSE(dotted->Enabled());
+    SimulateClick(dotted, TPoint(8, dotted->Height() / 2));
+    ProcessMessagesFor(20);
+    EXPECT_EQ(d.group->ItemIndex(), 0);
+    d.d->Hide();
   }
 }
 
