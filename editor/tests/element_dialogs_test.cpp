@@ -481,6 +481,15 @@ TEST_F(ElementDialogs, FontChoiceOnOpening) {
     t.b_ok->Click();
     EXPECT_EQ(text_exchange.Font(), c.shown) << c.stored;
   }
+  // Fields from a file without their closing zero are read to their ends.
+  text_exchange.font.fill('F');
+  text_exchange.text.fill('t');
+  t.FormShow(nullptr);
+  EXPECT_EQ(Text(t.cb_fonty), "Arial");
+  EXPECT_EQ(Text(t.e_text), std::string(50, 't'));
+  t.b_ok->Click();
+  EXPECT_EQ(text_exchange.Text(), std::string(50, 't'));
+  EXPECT_EQ(text_exchange.text[50], 0);
 }
 
 TEST_F(ElementDialogs, WritingModeShowsThePaperRow) {
@@ -633,7 +642,9 @@ TEST_F(ElementDialogs, WidthStyleRule) {
     const char* shown;
     int stored;
   } cases[] = {{3, 2, false, "Ciągła ", 0}, {1, 2, true, "Kropkowa", 2}, {1, 1, true, "Kreskowa", 1},
-               {20, 0, false, "Ciągła ", 0}, {0, 1, true, "Kreskowa", 1} /* width 0 from a file shows as 1 */};
+               {20, 0, false, "Ciągła ", 0},
+               // from a file: width 0 shows as 1, style 7 as the last style
+               {0, 1, true, "Kreskowa", 1}, {1, 7, true, "Kropkowa", 2}};
   for (const Dialog& d : dialogs) {
     for (const Case& c : cases) {
       const std::string where = d.d->Name() + " " + std::to_string(c.width) + "/" + std::to_string(c.style);
@@ -646,6 +657,7 @@ TEST_F(ElementDialogs, WidthStyleRule) {
                 }),
                 mrCancel);
       EXPECT_EQ(*d.style, c.style) << where;
+      if (c.style > 2) *d.style = 2;
       EXPECT_EQ(Run(*d.d, [&](TElementDialog& x) { x.sb_okClick(&x); }), mrOk);
       EXPECT_EQ(*d.style, c.stored) << where;
       EXPECT_EQ(*d.width, std::max(c.width, 1)) << where;
