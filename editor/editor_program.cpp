@@ -1,8 +1,10 @@
 #include "editor/editor_program.h"
 
 #include "editor/editor_settings.h"
+#include "editor/graphic_dialog.h"
 #include "editor/line_dialog.h"
 #include "editor/main_form.h"
+#include "editor/mok_dialog.h"
 #include "editor/shape_dialog.h"
 #include "editor/text_dialog.h"
 #include "lib/lang/lang_services.h"
@@ -36,6 +38,8 @@ int RunEditor() {
     Application->CreateForm(d_text);
     Application->CreateForm(d_shape);
     Application->CreateForm(d_line);
+    Application->CreateForm(d_mok);
+    Application->CreateForm(d_graphic);
     FrmQXEdytor->a_filename = EditorCommandLine();
     Application->Run();
   } catch (...) {

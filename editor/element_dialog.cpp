@@ -234,12 +234,12 @@ TComboBox* TElementDialog::AddDropDownList(const char* name, int left, int top, 
 TElementDialog::ColorRow TElementDialog::AddColorRow(const char* swatch_name, TPoint swatch_at,
                                                      const char* button_name, TPoint button_at,
                                                      const char* dialog_name, TColor initial,
-                                                     TNotifyEvent on_click) {
+                                                     TNotifyEvent on_click, int swatch_width) {
   ColorRow row;
   row.swatch = new TShape(this);
   row.swatch->SetName(swatch_name);
   Style(row.swatch, false);
-  row.swatch->SetBounds(swatch_at.x, swatch_at.y, 65, 21);
+  row.swatch->SetBounds(swatch_at.x, swatch_at.y, swatch_width, 21);
   row.swatch->Pen()->SetStyle(psClear);
   row.swatch->Brush()->SetColor(initial);
   row.button = new TButton(this);

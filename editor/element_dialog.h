@@ -121,7 +121,7 @@ class TElementDialog : public TForm {
     TColorDialog* dialog = nullptr;
   };
   ColorRow AddColorRow(const char* swatch_name, TPoint swatch_at, const char* button_name, TPoint button_at,
-                       const char* dialog_name, TColor initial, TNotifyEvent on_click);
+                       const char* dialog_name, TColor initial, TNotifyEvent on_click, int swatch_width = 65);
   // The colour dialog opens on its colour; a confirmed colour fills the
   // swatch (true), a cancelled one changes nothing (false).
   static bool PickColor(const ColorRow& row);
