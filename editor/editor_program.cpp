@@ -1,7 +1,12 @@
 #include "editor/editor_program.h"
 
 #include "editor/editor_settings.h"
+#include "editor/graphic_dialog.h"
+#include "editor/line_dialog.h"
 #include "editor/main_form.h"
+#include "editor/mok_dialog.h"
+#include "editor/shape_dialog.h"
+#include "editor/text_dialog.h"
 #include "lib/lang/lang_services.h"
 #include "lib/lang/lg_tools.h"
 #include "platform/gui/application.h"
@@ -29,6 +34,12 @@ int RunEditor() {
     // WinHelp files cannot be shown here; the help command says so.
     Application->SetHelpFile("QXEDYTOR3.HLP");
     Application->CreateForm(FrmQXEdytor);
+    // The element dialogs live for the whole run, one instance each.
+    Application->CreateForm(d_text);
+    Application->CreateForm(d_shape);
+    Application->CreateForm(d_line);
+    Application->CreateForm(d_mok);
+    Application->CreateForm(d_graphic);
     FrmQXEdytor->a_filename = EditorCommandLine();
     Application->Run();
   } catch (...) {

@@ -12,6 +12,7 @@
 #include "labeldoc/editor_view.h"
 #include "labeldoc/element_paint.h"
 #include "labeldoc/elements.h"
+#include "labeldoc/text_geometry.h"
 
 using namespace labeldraw;
 
@@ -492,4 +493,18 @@ unsigned char Mok::IsClicked(int x, int y, unsigned char l) {
   if (f.Right - 4 <= x && x <= f.Right + 4 && f.Bottom - 4 <= y && y <= f.Bottom + 4) return 6;
   if (f.Right - 4 <= x && x <= f.Right + 4 && f.Top - 4 <= y && y <= f.Top + 4) return 6;
   return InFrame(f, x, y);
+}
+
+// ---- shared with the element dialogs ------------------------------------
+
+std::int16_t TextPixelSize(std::int32_t points, int ppi) { return PixelSize(points, ppi); }
+
+TextTurn TurnTextGeometry(unsigned rotation, int extent_cx, int extent_cy, int height_px) {
+  const TurnedText t = TurnText(rotation % 360u, extent_cx, extent_cy, height_px);
+  TextTurn out;
+  out.turned_extent = t.turned_extent;
+  out.slope = t.slope;
+  out.cross_slope = t.cross_slope;
+  out.line_offset = t.line_offset;
+  return out;
 }

@@ -790,8 +790,17 @@ TStringList* TScreen::Fonts() {
   if (!fonts_) {
     fonts_ = std::make_unique<TStringList>();
     EnsureGuiApplication();
-    for (const QString& f : QFontDatabase::families())
+    const QStringList families = QFontDatabase::families();
+    for (const QString& f : families)
       if (!f.startsWith('@')) fonts_->Add(f.toStdU16String());
+    // The faces the programs name are drawn by their installed metric
+    // twins, so they are listed as installed too.
+    static const char* const kServed[][2] = {{"Arial", "Liberation Sans"},
+                                             {"Times New Roman", "Liberation Serif"},
+                                             {"Courier New", "Liberation Mono"}};
+    for (const auto& served : kServed)
+      if (families.contains(QString::fromLatin1(served[1])) && !families.contains(QString::fromLatin1(served[0])))
+        fonts_->Add(QString::fromLatin1(served[0]).toStdU16String());
     fonts_->SetSorted(true);
   }
   return fonts_.get();

@@ -1848,9 +1848,18 @@ void TRadioGroup::UpdateButtons() {
     buttons_[i]->SetCaption(items_->Strings(static_cast<int>(i)));
     buttons_[i]->SetChecked(static_cast<int>(i) == item_index_);
     buttons_[i]->SetTabStop(static_cast<int>(i) == item_index_ || (item_index_ < 0 && i == 0));
+    buttons_[i]->SetEnabled(Enabled());
   }
   updating_ = false;
   ArrangeButtons();
+}
+
+void TRadioGroup::Dispatch(TMessage& m) {
+  TCustomGroupBox::Dispatch(m);
+  // As the system's radio group: its buttons follow it, so a disabled
+  // group takes no choice and shows its items greyed.
+  if (m.Msg == CM_ENABLEDCHANGED)
+    for (TRadioButton* b : buttons_) b->SetEnabled(Enabled());
 }
 
 void TRadioGroup::ArrangeButtons() {

@@ -555,6 +555,7 @@ class TRadioGroup : public TCustomGroupBox {
   // The radio button of an item (for tests and fine tuning).
   TRadioButton* Buttons(int index) const;
   int ButtonCount() const { return static_cast<int>(buttons_.size()); }
+  void Dispatch(TMessage& m) override;
 
  protected:
   void BoundsChanged(bool moved, bool resized) override;

@@ -728,6 +728,9 @@ TEST_F(ControlsTest, ScreenFacts) {
   TStringList* fonts = Screen->Fonts();
   int i = 0;
   EXPECT_TRUE(fonts->Find(UnicodeString(u"Liberation Sans"), i));
+  // Faces served by their metric twins are listed as the programs name them.
+  EXPECT_TRUE(fonts->Find(UnicodeString(u"Arial"), i));
+  EXPECT_TRUE(fonts->Find(UnicodeString(u"Courier New"), i));
   form->SetPosition(poScreenCenter);
   form->Show();
   EXPECT_EQ(form->Left(), (Screen->Width() - form->Width()) / 2);

@@ -292,6 +292,16 @@ TEST_F(StdControlsTest, CheckBoxRadioButtonsAndRadioGroupFollowClicksAndKeys) {
   EXPECT_EQ(group_clicks, 2);
   d.rgroup->SetItemIndex(1);
   EXPECT_EQ(group_clicks, 2);
+  // A disabled group takes no choice; its buttons follow it, new ones too.
+  d.rgroup->SetEnabled(false);
+  EXPECT_FALSE(d.rgroup->Buttons(0)->Enabled());
+  SimulateClick(d.rgroup->Buttons(0), {5, 8});
+  EXPECT_EQ(d.rgroup->ItemIndex(), 1);
+  d.rgroup->Items()->Add(u"four");
+  EXPECT_FALSE(d.rgroup->Buttons(3)->Enabled());
+  d.rgroup->SetEnabled(true);
+  EXPECT_TRUE(d.rgroup->Buttons(3)->Enabled());
+  d.rgroup->Items()->Delete(3);
   d.rgroup->Items()->Delete(2);
   EXPECT_EQ(d.rgroup->ButtonCount(), 2);
   // Two columns: the second item sits beside the first.
