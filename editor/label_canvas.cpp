@@ -10,7 +10,7 @@
 #include "lib/bars/tool_bar.h"
 #include "lib/bars/tool_items.h"
 #include "lib/controls/mok_speed_button.h"
-#include "platform/gui/bevel.h"
+#include "platform/gui/shape_controls.h"
 #include "platform/gui/canvas.h"
 #include "platform/gui/layout_controls.h"
 #include "platform/gui/menus.h"
