@@ -3,6 +3,7 @@
 // which netpbm's pcxtoppm reads back to the label's pixels.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
@@ -33,9 +34,19 @@ class Download : public TempDir {
     job.drukarka = "COM7 baud=115200 parity=N data=8 stop=1";
     worker->SetJobForTest(job);
     if (withPort && !worker->open_port()) return false;
-    std::thread reader([&] { sent = pty.ReadUntilQuiet(300, 30000); });
+    // The far end reads until the reader is done and the line went quiet,
+    // however long the reader takes before its first byte.
+    std::atomic<bool> done{false};
+    sent.clear();
+    std::thread reader([&] {
+      for (bool last = false; !last;) {
+        last = done.load();
+        sent += pty.ReadUntilQuiet(200, 30000);
+      }
+    });
     const bool ok = worker->load_format();
     worker->ClosePort();
+    done = true;
     reader.join();
     return ok;
   }
