@@ -91,21 +91,61 @@ class TMToolPanel : public TMAutoScrollingControl {
   TMToolPanelButton* FindButton(const AnsiString& name) const { return buttons_->Find(name); }
   TMToolPanelButton* ButtonByName(const AnsiString& name) const { return buttons_->ByName(name); }
 
-  // --- selection, hot item, press flash and drag state the painting reads
-  // -1 without items, else the stored index clamped to the items.
+  // --- selection and hot item
+  // -1 without items, else the stored index clamped to the items: with
+  // items there is always a selected item.
   int GetSelBtn() const;
+  // The item under the mouse, -1 for none (always -1 while dragging).
   int GetHotBtnIdx();
+  // The panel's hint follows the hot item.
   void SetHotBtnIdx(int index);
-  void EndSelBtnClicked() { pressed_ = false; }
+
+  // --- the pressed selected item and the mouse capture
+  bool BeginSelBtnClicked();
+  void EndSelBtnClicked();
+  bool IsSelBtnClicked();
+  // Holds the capture while a drag, a press, a hot item or a click that may
+  // become a double click needs the mouse's moves outside the panel.
+  void AdjustMouseCapture();
+  // Expands the section of a hidden button and scrolls the item into view.
+  void ScrollButtonInView(int index);
+  // Shows the selected button pressed for a moment (the thread waits).
+  bool EmulateSelBtnClick();
+  // A section toggles; an enabled button fires OnButtonAction.
+  bool DoClickSelBtn(TShiftState shift, bool emulate);
   bool PressFlash() const { return pressFlash_; }
   void SetPressFlash(bool value);
-  bool InDragMode() const { return dragMode_; }
+
+  // --- press bookkeeping (clicks and double clicks)
+  void NotifyMouseWasMoved(int x, int y, bool& inside);
+  void NotifyMouseButtonIsDown(int x, int y, bool isLeft, bool& inside, bool& isDouble);
+  void NotifyMouseLButtonDoubleClickWasHandled();
+  void NotifyMouseButtonIsUp(int x, int y, bool isLeft, bool& inside, bool& clicked, bool& movedOut);
+  // The item under a client point (not covered by a child), or none.
+  TMToolPanelButton* TestButtonHit(int x, int y, bool& inSymbol);
+
+  // --- reordering and dragging
+  // how: 0 one place back, 1 one place on, 2 one row up, 3 one row down,
+  // 4 to the client point (x, y).
+  enum { hmBack = 0, hmOn = 1, hmRowUp = 2, hmRowDown = 3, hmToPoint = 4 };
+  // Ends a drag whose capture was lost.
+  bool InDragMode();
+  // Where the selected item (a button, or a section with its buttons)
+  // would go: the block s..last moves by distance; the drop indicator is in
+  // client coordinates.
+  bool CanMoveSelBtn(int& last, int& distance, int how, int x, int y, TRect* indicator);
+  bool CommitMoveSelBtn(int last, int distance);
+  bool BeginOrContinueDragMode(int x, int y);
+  // Drops the dragged item at (x, y); (-1, -1) cancels the drag.
+  bool EndDragMode(int x, int y);
   // Enters the drag look with a ghost and a drop indicator rectangle in
-  // client coordinates (an empty indicator: no place to drop).
+  // client coordinates (an empty indicator: no place to drop); for tests
+  // of the painting.
   void SetDragState(const TRect& ghost, const TRect& dropIndicator);
-  void EndDragMode(int x, int y);
   const TRect& GhostRect() const { return ghostRect_; }
   const TRect& DropIndicatorRect() const { return dropRect_; }
+  const TPoint& DragStart() const { return dragStart_; }
+  int AutoScrollCounter() const { return autoScrollCounter_; }
 
   // --- layout
   int LayoutWidth() const { return layoutWidth_; }
@@ -157,8 +197,22 @@ class TMToolPanel : public TMAutoScrollingControl {
   // A new window lays the items out with its own size and fonts.
   void CreateWnd() override;
   void Notification(TComponent* component, TOperation operation) override;
+  void KeyDown(WORD& key, TShiftState shift) override;
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MToolPanelGetDlgCode(TWMGetDlgCode& message);
+  void WMTimerScrollInDragMode(TWMTimer& message);
+
+ public:
+  void Dispatch(TMessage& message) override;
 
  private:
+  // The item above or below the selected one for the arrow keys, -1 for none.
+  int ItemAbove() const;
+  int ItemBelow() const;
+  void MoveSelBtn(int how);
+  void StopAutoScroll();
   void BackgroundPictureChanged(TObject* sender);
   void SectionFontChange(TObject* sender);
   void SetRelayoutInt(int& field, int value);
@@ -209,7 +263,18 @@ class TMToolPanel : public TMAutoScrollingControl {
   bool dragMode_ = false;
   TRect dropRect_{-1, -1, -1, -1};
   TRect ghostRect_{-1, -1, -1, -1};
+  int autoScrollCounter_ = 0;
+  TPoint lastMouse_{-1, -1};
+  TPoint lastLeftDown_{-1, -1};
+  // Monotonic milliseconds of the last counted left press (-1: none).
+  std::int64_t lastLeftDownTime_ = -1;
+  bool leftDownPending_ = false;
+  bool clickCompleted_ = false;
+  bool moved_ = false;
   bool destroying_ = false;
+  // Set by the destructor, so that code after an event handler knows the
+  // panel is gone.
+  std::shared_ptr<bool> gone_ = std::make_shared<bool>(false);
 };
 
 // Makes the panel and its items known to form streams.

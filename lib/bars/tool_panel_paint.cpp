@@ -254,7 +254,7 @@ void TMToolPanel::Paint() {
     }
   }
 
-  if (dragMode_) {
+  if (InDragMode()) {
     if (sel >= 0 && !IsRectNull(ghostRect_) && Touches(ghostRect_, u)) {
       TRect g = ghostRect_;
       MoveRectByDist(g, -u.Left, -u.Top);
