@@ -370,12 +370,18 @@ TEST(ToolPanelKeys, TheArrowsEnterAndEscapeStayWithThePanelInADialog) {
   ok->SetParent(f.form);
   ok->SetBounds(250, 10, 40, 20);
   ok->SetDefault(true);
+  auto* cancel = new TButton(f.form);
+  cancel->SetParent(f.form);
+  cancel->SetBounds(250, 40, 40, 20);
+  cancel->SetCancel(true);
   int okClicks = 0;
   ok->OnClick.Code = [&](TObject*) { ++okClicks; };
+  cancel->OnClick.Code = [&](TObject*) { ++okClicks; };
   ClickCounts counts(f.panel);
   f.panel->SetFocus();
   f.Key(VK_RETURN);
   f.Key(VK_RIGHT);
+  f.Key(VK_ESCAPE);
   EXPECT_EQ(okClicks, 0);
   EXPECT_EQ(counts.actions, std::vector<int>{0});
   EXPECT_EQ(f.Selected(), "a2");
@@ -517,6 +523,7 @@ TEST(ToolPanelDrag, StartsBeyondSqrt10AndWhenAllowed) {
 TEST(ToolPanelDrag, DropIndicatorsAndDrops) {
   // A: a1 a2 a3 / a4; B (empty); C: c1
   Panel f({"A", "a1", "a2", "a3", "a4", "B", "C", "c1"});
+  f.panel->SetColor(clWhite);
   const int hs = f.panel->BtnHorzSpace(), vs = f.panel->BtnVertSpace();
   const TRect a1 = f.ClientRectOf("a1"), a2 = f.ClientRectOf("a2"), a4 = f.ClientRectOf("a4");
   const TRect hb = f.ClientRectOf("B"), hc = f.ClientRectOf("C"), c1 = f.ClientRectOf("c1");
@@ -551,6 +558,28 @@ TEST(ToolPanelDrag, DropIndicatorsAndDrops) {
     EXPECT_EQ(f.panel->DropIndicatorRect(), c.indicator) << c.what;
   }
   f.Mouse(WM_MOUSEMOVE, TPoint(a1.Right - 5, a1.Top + 5));
+  // The indicator's pixels: what lies below (the ghost reaches over it)
+  // blended towards the target colour, most in its middle column, nothing
+  // beside it.
+  const TRect ind = f.panel->DropIndicatorRect();
+  const int y = (ind.Top + ind.Bottom) / 2;
+  const TColor target = f.panel->BgDropTargetColor();
+  f.panel->SetBgDropTargetColor(clNone);
+  f.panel->Invalidate();
+  const Snapshot below = Grab(f.panel);
+  f.panel->SetBgDropTargetColor(target);
+  f.panel->Invalidate();
+  const Snapshot s = Grab(f.panel);
+  for (int x = ind.Left - 1; x <= ind.Right; ++x) {
+    const int i = TMToolPanel::ComputeDropTargetBgIntensity(x, y, ind);
+    const TColor b = below.Pixel(x, y);
+    const TColor expected = RGB(TMToolPanel::CombineColorChannel(GetRValue(b), GetRValue(target), i),
+                                TMToolPanel::CombineColorChannel(GetGValue(b), GetGValue(target), i),
+                                TMToolPanel::CombineColorChannel(GetBValue(b), GetBValue(target), i));
+    EXPECT_EQ(s.Pixel(x, y), expected) << x;
+  }
+  EXPECT_NE(s.Pixel(ind.Left + 3, y), below.Pixel(ind.Left + 3, y));
+  EXPECT_EQ(TMToolPanel::ComputeDropTargetBgIntensity(ind.Left + 3, y, ind), 50);
   f.Png("tool_panel_drag_between_buttons.png");
   // A drop on its own header moves nothing.
   f.Mouse(WM_MOUSEMOVE, TPoint(60, f.ClientRectOf("A").Top + 5));
