@@ -8,8 +8,10 @@
 // icon and text and fading towards its edges. The glow is computed on the
 // 24-bit rows of a work bitmap covering only the repainted area, which
 // reaches the window in one copy.
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "lib/bars/tool_panel_buttons.h"
 #include "lib/controls/auto_scrolling_control.h"
@@ -223,6 +225,22 @@ class TMToolPanel : public TMAutoScrollingControl {
   void PaintItem(TBitmap* work, TMToolPanelButton* item, TRect r, TColor color, bool drawSymbol,
                  TItemPaintPhase phase);
   void Glow(TBitmap* work, const TRect& r, const TRect& symbol, const TRect& icon, const TRect& text, TColor color);
+  // The glow levels of one shape of item (its size and its parts relative
+  // to its corner), made once and shared by every item of that shape; none
+  // for a shape too large to keep.
+  struct TGlowMap {
+    std::array<int, 14> key;
+    std::vector<std::uint8_t> levels;
+  };
+  const TGlowMap* GlowMapFor(const TRect& r, const TRect& symbol, const TRect& icon, const TRect& text);
+  // For an item colour: what CombineColorChannel gives for every level (0
+  // to 100) and byte, blue, green and red tables one after the other.
+  static constexpr int kGlowBlendChannel = 101 * 256;
+  struct TGlowBlend {
+    TColor color;
+    std::vector<std::uint8_t> table;
+  };
+  const std::uint8_t* GlowBlendFor(TColor rgb);
   void BlendDropTarget(TBitmap* work, TRect t);
 
   std::unique_ptr<TMToolPanelButtons> buttons_;
@@ -249,6 +267,10 @@ class TMToolPanel : public TMAutoScrollingControl {
 
   bool dragEndGuard_ = false;
   std::unique_ptr<TBitmap> backgroundBmp_;
+  // The bitmap a repaint draws on, kept for the next repaint of that size.
+  std::unique_ptr<TBitmap> workBmp_;
+  std::vector<TGlowMap> glowMaps_;
+  std::vector<TGlowBlend> glowBlends_;
   int layoutWidth_ = 64;
   int sectionTextHeight_ = 1;
   int buttonTextHeight_ = 1;

@@ -111,23 +111,103 @@ void TMToolPanel::SetClipRect(TCanvas* canvas, const TRect& r) {
 // ---------------------------------------------------------------------------
 // Painting.
 
+const TMToolPanel::TGlowMap* TMToolPanel::GlowMapFor(const TRect& r, const TRect& symbol, const TRect& icon,
+                                                     const TRect& text) {
+  const int w = r.Width(), h = r.Height();
+  // Larger than any button or header a panel shows at once: not kept.
+  constexpr long long kMaxPixels = 1 << 20;
+  if (w <= 0 || h <= 0 || static_cast<long long>(w) * h > kMaxPixels) return nullptr;
+  std::array<int, 14> key{};
+  key[0] = w;
+  key[1] = h;
+  int k = 2;
+  for (const TRect* part : {&symbol, &icon, &text}) {
+    const bool none = IsRectNull(*part);
+    key[k++] = none ? -1 : part->Left - r.Left;
+    key[k++] = none ? -1 : part->Top - r.Top;
+    key[k++] = none ? -1 : part->Right - r.Left;
+    key[k++] = none ? -1 : part->Bottom - r.Top;
+  }
+  for (const TGlowMap& m : glowMaps_)
+    if (m.key == key) return &m;
+  // Shapes come from the metrics and the titles' widths: a few at a time.
+  constexpr size_t kMaxMaps = 64;
+  if (glowMaps_.size() >= kMaxMaps) glowMaps_.clear();
+  TGlowMap map;
+  map.key = key;
+  map.levels.resize(static_cast<size_t>(w) * h);
+  const TRect at(0, 0, w, h);
+  TRect s = symbol, i = icon, t = text;
+  MoveRectByDist(s, -r.Left, -r.Top);
+  MoveRectByDist(i, -r.Left, -r.Top);
+  MoveRectByDist(t, -r.Left, -r.Top);
+  std::uint8_t* level = map.levels.data();
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) *level++ = static_cast<std::uint8_t>(ComputeBgIntensity(x, y, at, s, i, t));
+  glowMaps_.push_back(std::move(map));
+  return &glowMaps_.back();
+}
+
 void TMToolPanel::Glow(TBitmap* work, const TRect& r, const TRect& symbol, const TRect& icon, const TRect& text,
                        TColor color) {
   int red, green, blue;
   ComputeRGBChannels(red, green, blue, ColorToRGB(color));
   const int x0 = std::max(0, r.Left), x1 = std::min(work->Width(), r.Right);
   const int y0 = std::max(0, r.Top), y1 = std::min(work->Height(), r.Bottom);
+  if (x0 >= x1 || y0 >= y1) return;
+  const TGlowMap* map = GlowMapFor(r, symbol, icon, text);
+  if (!map) {
+    for (int y = y0; y < y1; ++y) {
+      std::uint8_t* row = work->ScanLine(y);
+      for (int x = x0; x < x1; ++x) {
+        const int i = ComputeBgIntensity(x, y, r, symbol, icon, text);
+        if (i <= 0) continue;
+        std::uint8_t* p = row + 3 * x;
+        p[0] = static_cast<std::uint8_t>(CombineColorChannel(p[0], blue, i));
+        p[1] = static_cast<std::uint8_t>(CombineColorChannel(p[1], green, i));
+        p[2] = static_cast<std::uint8_t>(CombineColorChannel(p[2], red, i));
+      }
+    }
+    return;
+  }
+  // Every byte of the item's pixels becomes the blend of its old value
+  // towards the colour's byte by the pixel's level, read from tables made
+  // once for the colour.
+  const std::uint8_t* blend = GlowBlendFor(RGB(red, green, blue));
+  const std::uint8_t* toBlue = blend;
+  const std::uint8_t* toGreen = blend + kGlowBlendChannel;
+  const std::uint8_t* toRed = blend + 2 * kGlowBlendChannel;
+  const int w = r.Width();
   for (int y = y0; y < y1; ++y) {
-    std::uint8_t* row = work->ScanLine(y);
-    for (int x = x0; x < x1; ++x) {
-      const int i = ComputeBgIntensity(x, y, r, symbol, icon, text);
-      if (i <= 0) continue;
-      std::uint8_t* p = row + 3 * x;
-      p[0] = static_cast<std::uint8_t>(CombineColorChannel(p[0], blue, i));
-      p[1] = static_cast<std::uint8_t>(CombineColorChannel(p[1], green, i));
-      p[2] = static_cast<std::uint8_t>(CombineColorChannel(p[2], red, i));
+    std::uint8_t* p = work->ScanLine(y) + 3 * x0;
+    const std::uint8_t* level = map->levels.data() + static_cast<size_t>(y - r.Top) * w + (x0 - r.Left);
+    for (int x = x0; x < x1; ++x, p += 3) {
+      const int at = *level++ << 8;
+      p[0] = toBlue[at + p[0]];
+      p[1] = toGreen[at + p[1]];
+      p[2] = toRed[at + p[2]];
     }
   }
+}
+
+const std::uint8_t* TMToolPanel::GlowBlendFor(TColor rgb) {
+  for (const TGlowBlend& b : glowBlends_)
+    if (b.color == rgb) return b.table.data();
+  // The item colours of a panel: standard, selected, hot, pressed and the
+  // two ghost colours.
+  constexpr size_t kMaxBlends = 8;
+  if (glowBlends_.size() >= kMaxBlends) glowBlends_.clear();
+  TGlowBlend b;
+  b.color = rgb;
+  b.table.resize(3 * kGlowBlendChannel);
+  const int target[3] = {GetBValue(rgb), GetGValue(rgb), GetRValue(rgb)};
+  for (int c = 0; c < 3; ++c)
+    for (int level = 0; level <= 100; ++level)
+      for (int v = 0; v < 256; ++v)
+        b.table[static_cast<size_t>(c * kGlowBlendChannel + (level << 8) + v)] =
+            static_cast<std::uint8_t>(CombineColorChannel(v, target[c], level));
+  glowBlends_.push_back(std::move(b));
+  return glowBlends_.back().table.data();
 }
 
 void TMToolPanel::PaintItem(TBitmap* work, TMToolPanelButton* item, TRect r, TColor color, bool drawSymbol,
@@ -221,10 +301,17 @@ void TMToolPanel::Paint() {
   const TRect u = Canvas()->ClipRect();
   if (IsRectNull(u)) return;
   TBitmap* background = GetOrPrepareBackgroundBmp();
-  // The format first, while the bitmap is still empty: nothing to convert.
-  TBitmap work;
-  work.SetPixelFormat(pf24bit);
-  work.SetSize(u.Width(), u.Height());
+  // The work bitmap of the last repaint serves again when the size fits:
+  // every pixel of it is copied from the background first.
+  if (!workBmp_ || workBmp_->Width() != u.Width() || workBmp_->Height() != u.Height()) {
+    workBmp_.reset();
+    auto bmp = std::make_unique<TBitmap>();
+    // The format first, while the bitmap is still empty: nothing to convert.
+    bmp->SetPixelFormat(pf24bit);
+    bmp->SetSize(u.Width(), u.Height());
+    workBmp_ = std::move(bmp);
+  }
+  TBitmap& work = *workBmp_;
   work.Canvas()->SetCopyMode(SRCCOPY);
   // Row by row: both are 24-bit, and the glow works on rows next.
   const TRect from(std::max(0, u.Left), std::max(0, u.Top), std::min(background->Width(), u.Right),

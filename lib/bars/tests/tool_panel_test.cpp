@@ -405,6 +405,47 @@ TEST(ToolPanelPaint, GlowLevelsAndEdges) {
   f.panel->SetPressFlash(false);
 }
 
+// Every glow pixel outside the drawn parts, worked out one by one from the
+// intensity and the channel blend, on a scrolled panel whose first items
+// are cut off at the top and whose items have several states.
+TEST(ToolPanelPaint, EveryGlowPixelAsComputed) {
+  PanelOnForm f(240, 150);
+  f.AddSample();
+  f.Add("c2");
+  f.Add("c3");
+  f.Add("c4");
+  f.panel->Buttons()->GetButtons(3)->SetEnabled(false);
+  f.panel->SetSelBtn(2);
+  f.panel->SetHotBtnIdx(6);
+  f.panel->VertScrollBar()->SetPosition(20);
+  ASSERT_EQ(f.panel->VertScrollBar()->Position(), 20);
+  const Snapshot s = Grab(f.panel);
+  int checked = 0;
+  for (int index = 0; index < f.panel->Buttons()->Count(); ++index) {
+    TMToolPanelButton* b = f.panel->Buttons()->GetButtons(index);
+    TRect r;
+    if (!b->GetTotalRect(r)) continue;
+    f.panel->TotalRect2ClientRect(r);
+    TStringList lines;
+    TVexListOfIntegers xs(8), ys(8);
+    TRect symbol, icon, text, underline;
+    TPoint pos;
+    f.panel->PrepareForButtonPainting(f.panel->Canvas(), symbol, icon, pos, text, &lines, &xs, &ys, underline, r,
+                                      b->IsSection(), b->Title(), b->GetEnabled());
+    const int level = index == 2 ? 75 : index == 6 ? 25 : 0;
+    const TColor color = VexShiftColor(kStd, kSel, level, 0);
+    for (int y = std::max(0, r.Top); y < std::min(s.Height, r.Bottom); ++y)
+      for (int x = std::max(0, r.Left); x < std::min(s.Width, r.Right); ++x) {
+        const TPoint p(x, y);
+        if (text.Contains(p) || symbol.Contains(p)) continue;  // text and chevron drawn over the glow
+        const int i = TMToolPanel::ComputeBgIntensity(x, y, r, symbol, icon, text);
+        ASSERT_EQ(s.Pixel(x, y), Blend(kPaper, color, i)) << index << " at " << x << "," << y;
+        ++checked;
+      }
+  }
+  EXPECT_GT(checked, 10000);
+}
+
 TEST(ToolPanelPaint, ItemStateChangesOnlyItsOwnPixels) {
   PaintedPanel f;
   const Snapshot before = Grab(f.panel);
