@@ -246,21 +246,25 @@ struct TBitmap::Impl {
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) alpha[static_cast<size_t>(y) * w + x] = raw[(h - 1 - y) * rb + 4 * x + 3];
     }
-    raw.assign(static_cast<size_t>(rb * h), 0);
     if (bits() == 24) {
+      // Every byte is written: the pixels, then the row's padding as zeros.
+      raw.resize(static_cast<size_t>(rb * h));
       for (int y = 0; y < h; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         std::uint8_t* row = raw.data() + (h - 1 - y) * rb;
-        for (int x = 0; x < w; ++x, row += 3) {
+        std::uint8_t* p = row;
+        for (int x = 0; x < w; ++x, p += 3) {
           const std::uint32_t c = line[x];
-          row[0] = static_cast<std::uint8_t>(c);
-          row[1] = static_cast<std::uint8_t>(c >> 8);
-          row[2] = static_cast<std::uint8_t>(c >> 16);
+          p[0] = static_cast<std::uint8_t>(c);
+          p[1] = static_cast<std::uint8_t>(c >> 8);
+          p[2] = static_cast<std::uint8_t>(c >> 16);
         }
+        for (; p < row + rb; ++p) *p = 0;
       }
       raw_valid = true;
       return;
     }
+    raw.assign(static_cast<size_t>(rb * h), 0);
     PaletteMatcher match(palette);
     auto index_of = [&](std::uint32_t c) { return match.IndexOf(c); };
     for (int y = 0; y < h; ++y) {
