@@ -219,11 +219,12 @@ class TMToolPanel : public TMAutoScrollingControl {
   void SectionFontChange(TObject* sender);
   void SetRelayoutInt(int& field, int value);
   void SetRepaintInt(int& field, int value);
-  enum TItemPaintPhase { ppGlow, ppDrawing, ppAll };
-  // Draws one item (or the ghost) on the work bitmap: its glow, its
-  // symbol, icon and text, or both.
-  void PaintItem(TBitmap* work, TMToolPanelButton* item, TRect r, TColor color, bool drawSymbol,
-                 TItemPaintPhase phase);
+  // The parts of one item (or the ghost) where it is drawn on the work
+  // bitmap, measured once for its glow and its drawing.
+  struct TItemLayout;
+  void LayOutItem(TItemLayout& layout, TMToolPanelButton* item, const TRect& r, TColor color, bool drawSymbol);
+  // The symbol, icon and text over the item's glow.
+  void DrawItem(TBitmap* work, const TItemLayout& layout);
   void Glow(TBitmap* work, const TRect& r, const TRect& symbol, const TRect& icon, const TRect& text, TColor color);
   // The glow levels of one shape of item (its size and its parts relative
   // to its corner), made once and shared by every item of that shape; none

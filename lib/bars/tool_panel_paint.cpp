@@ -210,29 +210,47 @@ const std::uint8_t* TMToolPanel::GlowBlendFor(TColor rgb) {
   return glowBlends_.back().table.data();
 }
 
-void TMToolPanel::PaintItem(TBitmap* work, TMToolPanelButton* item, TRect r, TColor color, bool drawSymbol,
-                            TItemPaintPhase phase) {
-  TCanvas* c = work->Canvas();
+struct TMToolPanel::TItemLayout {
+  TMToolPanelButton* item = nullptr;
+  TRect r;
+  TColor color = clNone;
+  bool drawSymbol = true;
   TStringList lines;
-  TVexListOfIntegers xs(16), ys(16);
+  TVexListOfIntegers xs{16}, ys{16};
   TRect symbol, icon, text, underline;
   TPoint pos;
-  // The glow pass measures on the window's canvas: measuring on the work
-  // bitmap would turn its rows back into a picture for every item.
-  PrepareForButtonPainting(phase == ppGlow ? Canvas() : c, symbol, icon, pos, text, &lines, &xs, &ys, underline, r,
-                           item->IsSection(), item->Title(), item->GetEnabled());
-  if (!drawSymbol) SetRectNull(symbol);
+};
 
-  if (phase != ppDrawing) {
-    Glow(work, r, symbol, icon, text, color);
-    if (phase == ppGlow) return;
-  }
+void TMToolPanel::LayOutItem(TItemLayout& layout, TMToolPanelButton* item, const TRect& r, TColor color,
+                             bool drawSymbol) {
+  layout.item = item;
+  layout.r = r;
+  layout.color = color;
+  layout.drawSymbol = drawSymbol;
+  // Measured on the window's canvas: measuring on the work bitmap would
+  // turn its rows into a picture while the glow still works on them.
+  PrepareForButtonPainting(Canvas(), layout.symbol, layout.icon, layout.pos, layout.text, &layout.lines, &layout.xs,
+                           &layout.ys, layout.underline, r, item->IsSection(), item->Title(), item->GetEnabled());
+  if (!drawSymbol) SetRectNull(layout.symbol);
+}
+
+void TMToolPanel::DrawItem(TBitmap* work, const TItemLayout& layout) {
+  TMToolPanelButton* item = layout.item;
+  const TRect& icon = layout.icon;
+  const TRect& text = layout.text;
+  const TPoint& pos = layout.pos;
+  const TColor color = layout.color;
+  TCanvas* c = work->Canvas();
+  // The fonts the parts were measured with.
+  c->Font()->Assign(item->IsSection() ? sectionFont_.get() : Font());
+  if (!item->IsSection() && !item->GetEnabled()) c->Font()->SetColor(clGrayText);
   c->Brush()->SetColor(color);
   c->Brush()->SetStyle(bsSolid);
 
-  if (item->IsSection() && drawSymbol && !IsRectNull(symbol))
-    TMokComboBox::PaintFunctionBtn(c, symbol, item->GetIsCollapsedSection() ? fbsTreeCollapsed : fbsTreeExpanded,
-                                   clNone, clNone, clNone, c->Font()->Color(), 0, false, false, false, false);
+  if (item->IsSection() && layout.drawSymbol && !IsRectNull(layout.symbol))
+    TMokComboBox::PaintFunctionBtn(c, layout.symbol,
+                                   item->GetIsCollapsedSection() ? fbsTreeCollapsed : fbsTreeExpanded, clNone, clNone,
+                                   clNone, c->Font()->Color(), 0, false, false, false, false);
 
   if (!item->IsSection() && !IsRectNull(icon) && pictureList_) {
     AnsiString name = Trim(item->PictureName());
@@ -250,18 +268,19 @@ void TMToolPanel::PaintItem(TBitmap* work, TMToolPanelButton* item, TRect r, TCo
     }
   }
 
+  const TStringList& lines = layout.lines;
   if (!IsRectNull(text) && lines.Count() > 0) {
     SetClipRect(c, text);
     try {
-      const int n = std::min({lines.Count(), xs.GetCount(), ys.GetCount()});
-      for (int i = 0; i < n; ++i) c->TextOut(xs.GetValues(i), ys.GetValues(i), lines[i]);
-      if (!IsRectNull(underline)) {
+      const int n = std::min({lines.Count(), layout.xs.GetCount(), layout.ys.GetCount()});
+      for (int i = 0; i < n; ++i) c->TextOut(layout.xs.GetValues(i), layout.ys.GetValues(i), lines[i]);
+      if (!IsRectNull(layout.underline)) {
         const TColor oldColor = c->Brush()->Color();
         const TBrushStyle oldStyle = c->Brush()->Style();
         try {
           c->Brush()->SetColor(c->Font()->Color());
           c->Brush()->SetStyle(bsSolid);
-          c->FillRect(underline);
+          c->FillRect(layout.underline);
         } catch (...) {
           c->Brush()->SetColor(oldColor);
           c->Brush()->SetStyle(oldStyle);
@@ -328,25 +347,30 @@ void TMToolPanel::Paint() {
   // Items never overlap, so every glow (on the bitmap's rows) comes first
   // and every canvas drawing after: the bitmap changes between its row and
   // its canvas form twice per repaint, not twice per item.
-  for (TItemPaintPhase phase : {ppGlow, ppDrawing}) {
-    for (int i = 0; i < buttons_->Count(); ++i) {
-      TMToolPanelButton* item = buttons_->GetButtons(i);
-      TRect r;
-      if (!item->GetTotalRect(r)) continue;
-      TotalRect2ClientRect(r);
-      if (!Touches(r, u)) continue;
-      MoveRectByDist(r, -u.Left, -u.Top);
-      const int level = i == sel ? (pressFlash_ ? 100 : 75) : i == hot ? 25 : 0;
-      PaintItem(&work, item, r, VexShiftColor(bgStdColor_, bgSelColor_, level, 0), true, phase);
-    }
+  std::vector<std::unique_ptr<TItemLayout>> layouts;
+  for (int i = 0; i < buttons_->Count(); ++i) {
+    TMToolPanelButton* item = buttons_->GetButtons(i);
+    TRect r;
+    if (!item->GetTotalRect(r)) continue;
+    TotalRect2ClientRect(r);
+    if (!Touches(r, u)) continue;
+    MoveRectByDist(r, -u.Left, -u.Top);
+    const int level = i == sel ? (pressFlash_ ? 100 : 75) : i == hot ? 25 : 0;
+    auto layout = std::make_unique<TItemLayout>();
+    LayOutItem(*layout, item, r, VexShiftColor(bgStdColor_, bgSelColor_, level, 0), true);
+    Glow(&work, layout->r, layout->symbol, layout->icon, layout->text, layout->color);
+    layouts.push_back(std::move(layout));
   }
+  for (const auto& layout : layouts) DrawItem(&work, *layout);
 
   if (InDragMode()) {
     if (sel >= 0 && !IsRectNull(ghostRect_) && Touches(ghostRect_, u)) {
       TRect g = ghostRect_;
       MoveRectByDist(g, -u.Left, -u.Top);
-      PaintItem(&work, buttons_->GetButtons(sel), g, IsRectNull(dropRect_) ? bgNoDropColor_ : bgDropColor_,
-                false, ppAll);
+      TItemLayout ghost;
+      LayOutItem(ghost, buttons_->GetButtons(sel), g, IsRectNull(dropRect_) ? bgNoDropColor_ : bgDropColor_, false);
+      Glow(&work, ghost.r, ghost.symbol, ghost.icon, ghost.text, ghost.color);
+      DrawItem(&work, ghost);
     }
     if (!IsRectNull(dropRect_) && Touches(dropRect_, u) && bgDropTargetColor_ != clNone) {
       TRect t = dropRect_;
