@@ -10,6 +10,7 @@
 // reaches the window in one copy.
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -225,7 +226,10 @@ class TMToolPanel : public TMAutoScrollingControl {
   void LayOutItem(TItemLayout& layout, TMToolPanelButton* item, const TRect& r, TColor color, bool drawSymbol);
   // The symbol, icon and text over the item's glow.
   void DrawItem(TBitmap* work, const TItemLayout& layout);
-  void Glow(TBitmap* work, const TRect& r, const TRect& symbol, const TRect& icon, const TRect& text, TColor color);
+  // plainBackground: the bytes (blue, green, red from the lowest) of the
+  // one colour the background shows under the item, -1 when it shows more.
+  void Glow(TBitmap* work, const TRect& r, const TRect& symbol, const TRect& icon, const TRect& text, TColor color,
+            std::int32_t plainBackground);
   // The glow levels of one shape of item (its size and its parts relative
   // to its corner), made once and shared by every item of that shape; none
   // for a shape too large to keep.
@@ -242,6 +246,15 @@ class TMToolPanel : public TMAutoScrollingControl {
     std::vector<std::uint8_t> table;
   };
   const std::uint8_t* GlowBlendFor(TColor rgb);
+  // An item's glowed pixels over a plain background, for one shape, item
+  // colour and background colour: rows of 24-bit pixels.
+  struct TGlowBlock {
+    const TGlowMap* map;
+    TColor color;
+    std::int32_t background;
+    std::vector<std::uint8_t> pixels;
+  };
+  const std::uint8_t* GlowBlockFor(const TGlowMap* map, TColor rgb, std::int32_t background);
   void BlendDropTarget(TBitmap* work, TRect t);
 
   std::unique_ptr<TMToolPanelButtons> buttons_;
@@ -270,8 +283,13 @@ class TMToolPanel : public TMAutoScrollingControl {
   std::unique_ptr<TBitmap> backgroundBmp_;
   // The bitmap a repaint draws on, kept for the next repaint of that size.
   std::unique_ptr<TBitmap> workBmp_;
-  std::vector<TGlowMap> glowMaps_;
+  // A deque: the blocks point at their maps, which stay where they are
+  // while more are added.
+  std::deque<TGlowMap> glowMaps_;
   std::vector<TGlowBlend> glowBlends_;
+  std::vector<TGlowBlock> glowBlocks_;
+  // The background cache is the panel colour alone (no picture, no logo).
+  bool plainBackground_ = false;
   int layoutWidth_ = 64;
   int sectionTextHeight_ = 1;
   int buttonTextHeight_ = 1;

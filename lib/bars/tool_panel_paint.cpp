@@ -35,7 +35,12 @@ TBitmap* TMToolPanel::GetOrPrepareBackgroundBmp() {
   c->FillRect(TRect(0, 0, w, h));
   if (backgroundPicture_->Graphic() && !backgroundPicture_->Graphic()->Empty())
     c->StretchDraw(TRect(0, 0, w, h), backgroundPicture_->Graphic());
-  if (OnDrawLogo) OnDrawLogo(this, c, TRect(0, 0, w, h));
+  plainBackground_ = true;
+  if (backgroundPicture_->Graphic() && !backgroundPicture_->Graphic()->Empty()) plainBackground_ = false;
+  if (OnDrawLogo) {
+    plainBackground_ = false;
+    OnDrawLogo(this, c, TRect(0, 0, w, h));
+  }
   // The brush remembers the colour the cache was made with (Invalidate
   // compares it), whatever the picture or the logo left in it; otherwise a
   // logo drawn with another brush would rebuild the cache on every repaint.
@@ -132,7 +137,10 @@ const TMToolPanel::TGlowMap* TMToolPanel::GlowMapFor(const TRect& r, const TRect
     if (m.key == key) return &m;
   // Shapes come from the metrics and the titles' widths: a few at a time.
   constexpr size_t kMaxMaps = 64;
-  if (glowMaps_.size() >= kMaxMaps) glowMaps_.clear();
+  if (glowMaps_.size() >= kMaxMaps) {
+    glowMaps_.clear();
+    glowBlocks_.clear();  // they point at the maps
+  }
   TGlowMap map;
   map.key = key;
   map.levels.resize(static_cast<size_t>(w) * h);
@@ -149,7 +157,7 @@ const TMToolPanel::TGlowMap* TMToolPanel::GlowMapFor(const TRect& r, const TRect
 }
 
 void TMToolPanel::Glow(TBitmap* work, const TRect& r, const TRect& symbol, const TRect& icon, const TRect& text,
-                       TColor color) {
+                       TColor color, std::int32_t plainBackground) {
   int red, green, blue;
   ComputeRGBChannels(red, green, blue, ColorToRGB(color));
   const int x0 = std::max(0, r.Left), x1 = std::min(work->Width(), r.Right);
@@ -170,6 +178,16 @@ void TMToolPanel::Glow(TBitmap* work, const TRect& r, const TRect& symbol, const
     }
     return;
   }
+  const int w = r.Width();
+  if (plainBackground >= 0) {
+    // Over the plain panel colour the glowed item is the same picture
+    // wherever it stands: its rows are copied.
+    const std::uint8_t* block = GlowBlockFor(map, RGB(red, green, blue), plainBackground);
+    const size_t bytes = 3 * static_cast<size_t>(x1 - x0);
+    for (int y = y0; y < y1; ++y)
+      std::memcpy(work->ScanLine(y) + 3 * x0, block + 3 * (static_cast<size_t>(y - r.Top) * w + (x0 - r.Left)), bytes);
+    return;
+  }
   // Every byte of the item's pixels becomes the blend of its old value
   // towards the colour's byte by the pixel's level, read from tables made
   // once for the colour.
@@ -177,7 +195,6 @@ void TMToolPanel::Glow(TBitmap* work, const TRect& r, const TRect& symbol, const
   const std::uint8_t* toBlue = blend;
   const std::uint8_t* toGreen = blend + kGlowBlendChannel;
   const std::uint8_t* toRed = blend + 2 * kGlowBlendChannel;
-  const int w = r.Width();
   for (int y = y0; y < y1; ++y) {
     std::uint8_t* p = work->ScanLine(y) + 3 * x0;
     const std::uint8_t* level = map->levels.data() + static_cast<size_t>(y - r.Top) * w + (x0 - r.Left);
@@ -188,6 +205,26 @@ void TMToolPanel::Glow(TBitmap* work, const TRect& r, const TRect& symbol, const
       p[2] = toRed[at + p[2]];
     }
   }
+}
+
+const std::uint8_t* TMToolPanel::GlowBlockFor(const TGlowMap* map, TColor rgb, std::int32_t background) {
+  for (const TGlowBlock& b : glowBlocks_)
+    if (b.map == map && b.color == rgb && b.background == background) return b.pixels.data();
+  // A few shapes in the item colours of a panel.
+  constexpr size_t kMaxBlocks = 32;
+  if (glowBlocks_.size() >= kMaxBlocks) glowBlocks_.clear();
+  const std::uint8_t* blend = GlowBlendFor(rgb);
+  const int under[3] = {background & 0xFF, (background >> 8) & 0xFF, (background >> 16) & 0xFF};
+  TGlowBlock b;
+  b.map = map;
+  b.color = rgb;
+  b.background = background;
+  b.pixels.resize(3 * map->levels.size());
+  std::uint8_t* p = b.pixels.data();
+  for (const std::uint8_t level : map->levels)
+    for (int c = 0; c < 3; ++c) *p++ = blend[c * kGlowBlendChannel + (level << 8) + under[c]];
+  glowBlocks_.push_back(std::move(b));
+  return glowBlocks_.back().pixels.data();
 }
 
 const std::uint8_t* TMToolPanel::GlowBlendFor(TColor rgb) {
@@ -335,7 +372,12 @@ void TMToolPanel::Paint() {
   // Row by row: both are 24-bit, and the glow works on rows next.
   const TRect from(std::max(0, u.Left), std::max(0, u.Top), std::min(background->Width(), u.Right),
                    std::min(background->Height(), u.Bottom));
-  if (from.Width() == u.Width() && from.Height() == u.Height() && background->PixelFormat() == pf24bit) {
+  if (u.Left == 0 && u.Top == 0 && u.Width() == background->Width() && u.Height() == background->Height() &&
+      background->PixelFormat() == pf24bit) {
+    // The whole window: the background's rows as they are, without turning
+    // the work bitmap's last picture back into rows first.
+    work.Assign(*background);
+  } else if (from.Width() == u.Width() && from.Height() == u.Height() && background->PixelFormat() == pf24bit) {
     for (int y = 0; y < u.Height(); ++y)
       std::memcpy(work.ScanLine(y), background->ScanLine(u.Top + y) + 3 * u.Left, 3 * static_cast<size_t>(u.Width()));
   } else {
@@ -344,6 +386,11 @@ void TMToolPanel::Paint() {
 
   const int sel = GetSelBtn();
   const int hot = GetHotBtnIdx();
+  std::int32_t plain = -1;
+  if (plainBackground_ && background->PixelFormat() == pf24bit) {
+    const std::uint8_t* first = background->ScanLine(0);
+    plain = first[0] | first[1] << 8 | first[2] << 16;
+  }
   // Items never overlap, so every glow (on the bitmap's rows) comes first
   // and every canvas drawing after: the bitmap changes between its row and
   // its canvas form twice per repaint, not twice per item.
@@ -358,7 +405,7 @@ void TMToolPanel::Paint() {
     const int level = i == sel ? (pressFlash_ ? 100 : 75) : i == hot ? 25 : 0;
     auto layout = std::make_unique<TItemLayout>();
     LayOutItem(*layout, item, r, VexShiftColor(bgStdColor_, bgSelColor_, level, 0), true);
-    Glow(&work, layout->r, layout->symbol, layout->icon, layout->text, layout->color);
+    Glow(&work, layout->r, layout->symbol, layout->icon, layout->text, layout->color, plain);
     layouts.push_back(std::move(layout));
   }
   for (const auto& layout : layouts) DrawItem(&work, *layout);
@@ -369,7 +416,8 @@ void TMToolPanel::Paint() {
       MoveRectByDist(g, -u.Left, -u.Top);
       TItemLayout ghost;
       LayOutItem(ghost, buttons_->GetButtons(sel), g, IsRectNull(dropRect_) ? bgNoDropColor_ : bgDropColor_, false);
-      Glow(&work, ghost.r, ghost.symbol, ghost.icon, ghost.text, ghost.color);
+      // The ghost lies over items already drawn.
+      Glow(&work, ghost.r, ghost.symbol, ghost.icon, ghost.text, ghost.color, -1);
       DrawItem(&work, ghost);
     }
     if (!IsRectNull(dropRect_) && Touches(dropRect_, u) && bgDropTargetColor_ != clNone) {
