@@ -105,8 +105,13 @@ void TMToolPanel::ScrollButtonInView(int index) {
   TMToolPanelButton* item = buttons_->GetButtons(index);
   if (!item->IsSection()) {
     const int own = item->FindOwnSection();
-    if (own >= 0 && buttons_->GetButtons(own)->GetIsCollapsedSection())
+    if (own >= 0 && buttons_->GetButtons(own)->GetIsCollapsedSection()) {
+      const std::shared_ptr<bool> gone = gone_;
       buttons_->GetButtons(own)->SetIsCollapsedSection(false);
+      // The host heard of the expansion and may have changed the items.
+      if (*gone || index >= buttons_->Count()) return;
+      item = buttons_->GetButtons(index);
+    }
   }
   TRect r;
   if (item->GetTotalRect(r)) ScrollInView(r);
@@ -378,6 +383,7 @@ void TMToolPanel::MouseDown(TMouseButton button, TShiftState shift, int x, int y
     SetHotBtnIdx(index);
     if (!inSymbol) {
       SetSelBtn(index);
+      if (*gone) return;
       if (isDouble) {
         NotifyMouseLButtonDoubleClickWasHandled();
         DoClickSelBtn(shift, true);
@@ -400,9 +406,11 @@ void TMToolPanel::MouseDown(TMouseButton button, TShiftState shift, int x, int y
         }
       }
       item->SetIsCollapsedSection(!item->GetIsCollapsedSection());
+      if (*gone) return;
     }
   } else if (item && button == mbRight) {
     SetSelBtn(item->Index());
+    if (*gone) return;
   }
   if (isDouble) shift << ssDouble;
   else shift >> ssDouble;
