@@ -16,10 +16,16 @@ TMToolPanel::TMToolPanel(TComponent* owner) : TMAutoScrollingControl(owner) {
   sectionFontProps_ = std::make_unique<TFontProperties>(sectionFont_.get());
   SetBounds(Left(), Top(), 96, 96);
   SetHint("");
+  // The panel takes and releases the mouse capture itself, after every
+  // change of the press, hot and drag states.
+  SetControlStyle(ControlStyle() >> csCaptureMouse);
 }
 
 TMToolPanel::~TMToolPanel() {
+  *gone_ = true;
   destroying_ = true;
+  StopAutoScroll();
+  if (MouseCapture()) SetMouseCapture(false);
   Destroying();
   if (pictureList_) pictureList_->RemoveFreeNotification(this);
   pictureList_ = nullptr;
@@ -150,66 +156,6 @@ void TMToolPanel::BackgroundPictureChanged(TObject*) {
 }
 
 void TMToolPanel::SectionFontChange(TObject*) { CalcAutoRange(); }
-
-// ---------------------------------------------------------------------------
-// Selection, hot item and drag state.
-
-int TMToolPanel::GetSelBtn() const {
-  const int n = buttons_ ? buttons_->Count() : 0;
-  if (n == 0) return -1;
-  return std::clamp(selBtn_, 0, n - 1);
-}
-
-void TMToolPanel::SetSelBtn(int value) {
-  const int n = buttons_->Count();
-  const int index = n == 0 ? -1 : std::clamp(value, 0, n - 1);
-  if (index == selBtn_) return;
-  EndSelBtnClicked();
-  EndDragMode(-1, -1);
-  SetHotBtnIdx(-1);
-  const int old = selBtn_;
-  selBtn_ = index;
-  InvalidateButton(old);
-  InvalidateButton(selBtn_);
-}
-
-int TMToolPanel::GetHotBtnIdx() {
-  if (dragMode_ || hotBtn_ < 0 || hotBtn_ >= buttons_->Count() || !HandleAllocated()) hotBtn_ = -1;
-  return hotBtn_;
-}
-
-void TMToolPanel::SetHotBtnIdx(int index) {
-  if (dragMode_ || index < 0 || !buttons_ || index >= buttons_->Count() || !HandleAllocated()) index = -1;
-  if (index == hotBtn_) return;
-  if (!dragMode_) EndSelBtnClicked();
-  const int old = hotBtn_;
-  hotBtn_ = index;
-  SetHint(index >= 0 ? buttons_->GetButtons(index)->Hint() : AnsiString());
-  InvalidateButton(old);
-  InvalidateButton(index);
-}
-
-void TMToolPanel::SetPressFlash(bool value) {
-  if (value == pressFlash_) return;
-  pressFlash_ = value;
-  InvalidateButton(GetSelBtn());
-}
-
-void TMToolPanel::SetDragState(const TRect& ghost, const TRect& dropIndicator) {
-  dragMode_ = true;
-  ghostRect_ = ghost;
-  dropRect_ = dropIndicator;
-  hotBtn_ = -1;
-  Invalidate();
-}
-
-void TMToolPanel::EndDragMode(int, int) {
-  if (!dragMode_) return;
-  dragMode_ = false;
-  SetRectNull(ghostRect_);
-  SetRectNull(dropRect_);
-  Invalidate();
-}
 
 // ---------------------------------------------------------------------------
 // Layout.

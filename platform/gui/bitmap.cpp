@@ -191,7 +191,24 @@ struct TBitmap::Impl {
 
   void EnsureImage() {
     if (image_valid) return;
-    image = QImage(w, h, QImage::Format_RGB32);
+    // Every pixel is written below: an image of the same size that nobody
+    // else holds is reused rather than allocated again.
+    if (image.width() != w || image.height() != h || image.format() != QImage::Format_RGB32 || !image.isDetached())
+      image = QImage(w, h, QImage::Format_RGB32);
+    if (bits() == 24 || bits() == 32) {
+      // Pixels as bytes in blue, green, red order: one tight loop a row
+      // (these are the formats painting works on).
+      const long long rb = row_bytes();
+      const int step = bits() / 8;
+      for (int y = 0; y < h; ++y) {
+        const std::uint8_t* row = raw.data() + (h - 1 - y) * rb;
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x, row += step)
+          line[x] = 0xFF000000u | static_cast<std::uint32_t>(row[2] << 16 | row[1] << 8 | row[0]);
+      }
+      image_valid = true;
+      return;
+    }
     for (int y = 0; y < h; ++y) {
       auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
       for (int x = 0; x < w; ++x) line[x] = 0xFF000000u | RawPixel(x, y);
@@ -228,6 +245,24 @@ struct TBitmap::Impl {
       alpha.resize(static_cast<size_t>(w) * h);
       for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) alpha[static_cast<size_t>(y) * w + x] = raw[(h - 1 - y) * rb + 4 * x + 3];
+    }
+    if (bits() == 24) {
+      // Every byte is written: the pixels, then the row's padding as zeros.
+      raw.resize(static_cast<size_t>(rb * h));
+      for (int y = 0; y < h; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        std::uint8_t* row = raw.data() + (h - 1 - y) * rb;
+        std::uint8_t* p = row;
+        for (int x = 0; x < w; ++x, p += 3) {
+          const std::uint32_t c = line[x];
+          p[0] = static_cast<std::uint8_t>(c);
+          p[1] = static_cast<std::uint8_t>(c >> 8);
+          p[2] = static_cast<std::uint8_t>(c >> 16);
+        }
+        for (; p < row + rb; ++p) *p = 0;
+      }
+      raw_valid = true;
+      return;
     }
     raw.assign(static_cast<size_t>(rb * h), 0);
     PaletteMatcher match(palette);

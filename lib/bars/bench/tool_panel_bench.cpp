@@ -3,6 +3,7 @@
 // 16 ms).
 // Run by hand: QT_QPA_PLATFORM=offscreen build/bin/qx_tool_panel_bench
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 
 #include "lib/bars/tool_panel.h"
@@ -29,14 +30,19 @@ int main() {
 
   constexpr int kRounds = 100;
   const auto start = std::chrono::steady_clock::now();
+  const std::clock_t cpuStart = std::clock();
   for (int i = 0; i < kRounds; ++i) {
     panel->Invalidate();
     panel->Update();
   }
   const double ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / kRounds;
-  std::printf("tool panel repaint, 100 buttons in 5 sections, %dx%d: %.3f ms per repaint (%.2f x the 2 ms goal)\n",
-              panel->Width(), panel->Height(), ms, ms / 2.0);
+  // The processor time as well: on a busy machine the clock time says more
+  // about the other programs than about this one.
+  const double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC / kRounds;
+  std::printf("tool panel repaint, 100 buttons in 5 sections, %dx%d: %.3f ms per repaint (%.2f x the 2 ms goal), "
+              "%.3f ms of processor time\n",
+              panel->Width(), panel->Height(), ms, ms / 2.0, cpuMs);
   delete form;
   return 0;
 }

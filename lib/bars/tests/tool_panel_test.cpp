@@ -405,6 +405,84 @@ TEST(ToolPanelPaint, GlowLevelsAndEdges) {
   f.panel->SetPressFlash(false);
 }
 
+// Every glow pixel outside the drawn parts, worked out one by one from the
+// intensity and the channel blend, on a scrolled panel whose first items
+// are cut off at the top and whose items have several states.
+TEST(ToolPanelPaint, EveryGlowPixelAsComputed) {
+  // Over the plain panel colour, and over a logo that covers the panel.
+  for (const bool logo : {false, true}) {
+  PanelOnForm f(240, 150);
+  const TColor under = logo ? RGB(250, 230, 200) : kPaper;
+  if (logo)
+    f.panel->OnDrawLogo.Code = [&](TMToolPanel*, TCanvas* c, const TRect& r) {
+      c->Brush()->SetColor(under);
+      c->FillRect(r);
+    };
+  f.AddSample();
+  f.Add("c2");
+  f.Add("c3");
+  f.Add("c4");
+  f.panel->Buttons()->GetButtons(3)->SetEnabled(false);
+  f.panel->SetSelBtn(2);
+  f.panel->SetHotBtnIdx(6);
+  f.panel->VertScrollBar()->SetPosition(20);
+  ASSERT_EQ(f.panel->VertScrollBar()->Position(), 20);
+  const Snapshot s = Grab(f.panel);
+  int checked = 0;
+  for (int index = 0; index < f.panel->Buttons()->Count(); ++index) {
+    TMToolPanelButton* b = f.panel->Buttons()->GetButtons(index);
+    TRect r;
+    if (!b->GetTotalRect(r)) continue;
+    f.panel->TotalRect2ClientRect(r);
+    TStringList lines;
+    TVexListOfIntegers xs(8), ys(8);
+    TRect symbol, icon, text, underline;
+    TPoint pos;
+    f.panel->PrepareForButtonPainting(f.panel->Canvas(), symbol, icon, pos, text, &lines, &xs, &ys, underline, r,
+                                      b->IsSection(), b->Title(), b->GetEnabled());
+    const int level = index == 2 ? 75 : index == 6 ? 25 : 0;
+    const TColor color = VexShiftColor(kStd, kSel, level, 0);
+    for (int y = std::max(0, r.Top); y < std::min(s.Height, r.Bottom); ++y)
+      for (int x = std::max(0, r.Left); x < std::min(s.Width, r.Right); ++x) {
+        const TPoint p(x, y);
+        if (text.Contains(p) || symbol.Contains(p)) continue;  // text and chevron drawn over the glow
+        const int i = TMToolPanel::ComputeBgIntensity(x, y, r, symbol, icon, text);
+        ASSERT_EQ(s.Pixel(x, y), Blend(under, color, i)) << logo << " " << index << " at " << x << "," << y;
+        ++checked;
+      }
+  }
+  EXPECT_GT(checked, 10000);
+  }
+}
+
+// A repaint of one item leaves on the window what a full repaint shows.
+TEST(ToolPanelPaint, AnItemsRepaintAsAFullOne) {
+  PaintedPanel f;
+  // A background of its own colour at every pixel.
+  auto bmp = std::make_unique<TBitmap>(f.panel->ClientWidth(), f.panel->ClientHeight());
+  bmp->SetPixelFormat(pf24bit);
+  for (int y = 0; y < bmp->Height(); ++y)
+    for (int x = 0; x < bmp->Width(); ++x) bmp->Canvas()->SetPixel(x, y, RGB(x & 255, y & 255, (x + y) & 255));
+  auto pic = std::make_unique<TPicture>();
+  pic->SetGraphic(bmp.get());
+  f.panel->SetBackgroundPicture(pic.get());
+  f.panel->VertScrollBar()->SetPosition(5);
+  f.panel->Repaint();
+  f.panel->SetHotBtnIdx(3);
+  f.panel->Update();  // the item alone
+  TRect r = f.RectOf(3);
+  f.panel->TotalRect2ClientRect(r);
+  std::vector<TColor> shown;
+  for (int y = r.Top - 1; y <= r.Bottom; ++y)
+    for (int x = r.Left - 1; x <= r.Right; ++x) shown.push_back(f.panel->Canvas()->GetPixel(x, y));
+  f.panel->Invalidate();
+  f.panel->Update();  // all of it
+  const Snapshot full = Grab(f.panel);
+  size_t k = 0;
+  for (int y = r.Top - 1; y <= r.Bottom; ++y)
+    for (int x = r.Left - 1; x <= r.Right; ++x) ASSERT_EQ(shown[k++], full.Pixel(x, y)) << x << "," << y;
+}
+
 TEST(ToolPanelPaint, ItemStateChangesOnlyItsOwnPixels) {
   PaintedPanel f;
   const Snapshot before = Grab(f.panel);
