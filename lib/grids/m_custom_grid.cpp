@@ -125,21 +125,6 @@ void TMCustomGrid::SetSelRow(int v) {
   SetRow(v);
 }
 
-void TMCustomGrid::SetMRAnchor(int row) {
-  anchor_ = rows_ == 0 ? -1 : std::clamp(row, 0, rows_ - 1);
-}
-
-bool TMCustomGrid::IsRowMultiSelected(int row) { return selected_.Contains(row); }
-
-void TMCustomGrid::MultiSelectRow(int row, bool select, bool repaint) {
-  if (row < 0 || row >= rows_) return;
-  if (select)
-    selected_.Add(row);
-  else
-    selected_.Remove(row);
-  if (repaint) InvalidateRowEx(row);
-}
-
 // ---------------------------------------------------------------------------
 // Property setters
 
@@ -157,7 +142,7 @@ void TMCustomGrid::SetMode(TMGridMode v) {
 void TMCustomGrid::SetStyle(TMGridStyle v) {
   if (v == style_) return;
   style_ = v;
-  selected_.Clear();
+  if (TVexSetOfIntegers* set = InternalMultiSelectedRows()) set->Clear();
   SetMRAnchor(GetSelRow());
   InvalidateRowEx(GetSelRow());
 }
@@ -384,40 +369,6 @@ bool TMCustomGrid::MIsActiveControl() {
   return false;
 }
 
-// The editor is closed without taking its text.
-void TMCustomGrid::CancelEditor() {
-  cancel_mark_ = true;
-  if (InplaceEditor() && InplaceEditor()->Visible()) InplaceEditor()->SetVisible(false);
-  TCustomGrid::SetEditorMode(false);
-  cancel_mark_ = false;
-}
-
-// Stays put and shows or hides the editor as the grid's state asks; the
-// full set of moves comes with the keyboard handling.
-void TMCustomGrid::Navigate(TMGridNavigation move, bool editor_open, TMGridMultiRowCode, bool) {
-  int col = GetSelCol(), row = GetSelRow(), left = LeftCol(), top = TopRow();
-  DoNavigation(move, col, row, left, top, editor_open);
-  if (col >= 0) SetSelCol(col);
-  if (row >= 0) SetSelRow(row);
-  if (editor_open && mode_ != mgmStatic && !read_only_)
-    ShowEditor();
-  else if (EditorMode() && mode_ != mgmPreferEdit)
-    HideEditor();
-}
-
-void TMCustomGrid::DoNavigation(TMGridNavigation move, int& col, int& row, int& left, int& top,
-                                bool& editor_open) {
-  bool handled = false;
-  OnNavigation(this, move, col, row, left, top, editor_open, handled);
-}
-
-int TMCustomGrid::CalcVisibleMaxRowCount() {
-  const int h = GetRowHeight();
-  if (h <= 0) return 0;
-  const int ch = ClientHeight();
-  return std::max(0, (ch + h - 1) / h);
-}
-
 TRect TMCustomGrid::GetClientRect() {
   if (destroying_) return TRect();
   if (painting_) return cell_area_;
@@ -479,7 +430,7 @@ void TMCustomGrid::DoAcceptEditText(int col, int row, const AnsiString& text, in
   OnAcceptText(this, col, row, text, item_index);
 }
 
-void TMCustomGrid::DoEditButtonClick(int col, int row, AnsiString& value) { OnButtonClick(this, col, row, value); }
+void TMCustomGrid::DoEditButtonClick(int col, int row, bool& value) { OnButtonClick(this, col, row, value); }
 
 void TMCustomGrid::GetCheckState(int col, int row, bool& checked, bool& grayed, bool& allow_edit, bool& dimmed) {
   checked = false;
@@ -545,9 +496,6 @@ void TMCustomGrid::DoGetEditStyle(int col, int row, TMEditStyle& style, bool& al
   }
 }
 
-void TMCustomGrid::DoCellClick(int col, int row, int x, int y, TMouseButton button, TShiftState shift) {
-  OnCellClick(this, col, row, x, y, button, shift);
-}
 
 void TMCustomGrid::DoGetEditLimit(int col, int row, int& limit) { OnGetEditLimit(this, col, row, limit); }
 
@@ -677,18 +625,6 @@ void TMCustomGrid::DoPaintBackground(TCanvas* canvas, const TRect& rect, TPoint 
 
 // ---------------------------------------------------------------------------
 // Base hooks
-
-bool TMCustomGrid::SelectCell(int col, int row) {
-  pending_col_ = col;
-  pending_row_ = row;
-  const bool was = selecting_;
-  selecting_ = true;
-  ScopeExit restore{[&] { selecting_ = was; }};
-  OnSelectCell(this);
-  InvalidateRowEx(Row());
-  InvalidateRowEx(row);
-  return true;
-}
 
 void TMCustomGrid::TopLeftChanged() {
   TCustomGrid::TopLeftChanged();
