@@ -321,6 +321,22 @@ TEST_F(NavTest, TabLeavesOrWalksTheCells) {
   EXPECT_TRUE(grid->Focused());
 }
 
+namespace {
+
+// Gives up (raises) when asked too often, so a walk that never ends fails
+// instead of hanging.
+class CountingEdit : public TEdit {
+ public:
+  using TEdit::TEdit;
+  int asked = 0;
+  bool CanFocus() override {
+    if (++asked > 100) throw Exception("the walk does not end");
+    return TEdit::CanFocus();
+  }
+};
+
+}  // namespace
+
 // A grid that is its own outermost parent is missing from the tab order it
 // walks; with candidates that can take the focus but are not showing, the
 // walk ends after one round instead of cycling for ever.
@@ -328,9 +344,9 @@ TEST(GridTabWalk, EndsAfterOneRoundOfCandidates) {
   NavGrid grid(static_cast<TComponent*>(nullptr));
   grid.SetCols(2);
   grid.SetRows(2);
-  auto* a = new TEdit(&grid);
+  auto* a = new CountingEdit(&grid);
   a->SetParent(&grid);
-  auto* b = new TEdit(&grid);
+  auto* b = new CountingEdit(&grid);
   b->SetParent(&grid);
   a->SetTabStop(true);
   b->SetTabStop(true);
@@ -340,7 +356,8 @@ TEST(GridTabWalk, EndsAfterOneRoundOfCandidates) {
   EXPECT_EQ(TMCustomGrid::FindNextControlForParent(&grid, a, true, true, false), b);
   EXPECT_EQ(TMCustomGrid::FindNextControlForParent(&grid, a, false, true, true), b);
   WORD key = VK_TAB;
-  grid.KeyDown(key, TShiftState());
+  EXPECT_NO_THROW(grid.KeyDown(key, TShiftState()));
+  EXPECT_LE(a->asked + b->asked, 10);
   EXPECT_EQ(grid.GetSelCol(), 0);
   // Nothing qualifies: none, also for an empty tab order.
   a->SetEnabled(false);
