@@ -5,23 +5,11 @@
 #include "lib/controls/named_pictures.h"
 #include "lib/controls/wallpaper.h"
 #include "lib/foundation/class_tools.h"
+#include "lib/grids/m_grid_support.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/gdi.h"
 
-namespace {
-
-// Puts things back when a paint pass ends, also when a handler raises.
-template <class F>
-struct ScopeExit {
-  F f;
-  ~ScopeExit() { f(); }
-};
-template <class F>
-ScopeExit(F) -> ScopeExit<F>;
-
-bool IsCheckStyle(TMEditStyle s) { return s == mesRightCheck || s == mesLeftCheck; }
-
-}  // namespace
+using qx::grids::IsCheckStyle;
 
 TMCustomGrid::TMCustomGrid(TComponent* owner) : TCustomGrid(owner) { Construct(); }
 
@@ -103,7 +91,12 @@ void TMCustomGrid::SetSelCol(int v) {
   auto clamp = [this](int x) { return cols_ == 0 ? -1 : std::clamp(x, 0, cols_ - 1); };
   v = clamp(v);
   if (v == -1 || v == Col()) return;
-  if (EditorMode()) HideEditor();
+  if (EditorMode()) {
+    // Hiding stores the text; its handler may free the grid.
+    qx::grids::AliveWatch watch(this);
+    HideEditor();
+    if (!watch.Alive()) return;
+  }
   v = clamp(v);
   SetCol(v);
 }
@@ -114,7 +107,11 @@ void TMCustomGrid::SetSelRow(int v) {
   v = clamp(v);
   if (style_ != mgsMultiRowSelect) anchor_ = v;
   if (v == -1 || v == Row()) return;
-  if (EditorMode()) HideEditor();
+  if (EditorMode()) {
+    qx::grids::AliveWatch watch(this);
+    HideEditor();
+    if (!watch.Alive()) return;
+  }
   v = clamp(v);
   if (style_ != mgsMultiRowSelect) anchor_ = v;
   if (mode_ == mgmStatic && style_ != mgsCellSelect && cols_ > 0 && Col() != LeftCol()) {
@@ -422,8 +419,9 @@ bool TMCustomGrid::CanProcessKeyDown(WORD key, TShiftState shift) {
 
 void TMCustomGrid::ExpandOrCollapseTreeBranch(int row, bool expand) {
   int s = GetSelRow();
+  qx::grids::AliveWatch watch(this);
   OnExpandOrCollapseTreeBranch(this, row, s, expand);
-  SetSelRow(s);
+  if (watch.Alive()) SetSelRow(s);
 }
 
 void TMCustomGrid::DoAcceptEditText(int col, int row, const AnsiString& text, int item_index) {

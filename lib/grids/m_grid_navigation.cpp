@@ -259,6 +259,7 @@ bool TMCustomGrid::TreeKey(WORD& key, TShiftState shift) {
   const bool ctrl = shift.Contains(ssCtrl), alt = shift.Contains(ssAlt), sh = shift.Contains(ssShift);
   if (!TreeCapable()) return false;
   const int row = GetSelRow();
+  AliveWatch watch(this);
   if ((key == VK_ADD || key == VK_SUBTRACT) && (GetSelCol() == 0 || style_ != mgsCellSelect) && !ctrl && !alt) {
     const bool plus = key == VK_ADD;
     bool changed = false;
@@ -273,36 +274,36 @@ bool TMCustomGrid::TreeKey(WORD& key, TShiftState shift) {
         changed = true;
       }
     }
-    if (changed) {
+    if (changed && watch.Alive()) {
       InvalidateEditor();
       Invalidate();
     }
-    return false;
+    return !watch.Alive();
   }
   if ((key != VK_LEFT && key != VK_RIGHT) || report_ || style_ == mgsCellSelect || alt || ctrl) return false;
   const bool right = key == VK_RIGHT;
   if (sh) {
     ExpandOrCollapseTreeBranch(-1, right);
+    if (!watch.Alive()) return true;
     Invalidate();
     key = 0;
     return true;
   }
   bool has_children = false, expanded = false;
   const int level = GetTreeNodeLevelAndState(row, has_children, expanded);
-  AliveWatch watch(this);
   if (right) {
     if (has_children && !expanded) {
       ExpandOrCollapseTreeBranch(row, true);
       if (watch.Alive()) Invalidate();
     } else if (has_children && expanded && row + 1 < rows_) {
       bool hc = false, ex = false;
-      if (GetTreeNodeLevelAndState(row + 1, hc, ex) == level + 1) SetSelRow(row + 1);
+      if (GetTreeNodeLevelAndState(row + 1, hc, ex) == level + 1 && watch.Alive()) SetSelRow(row + 1);
     }
   } else if (has_children && expanded) {
     ExpandOrCollapseTreeBranch(row, false);
     if (watch.Alive()) Invalidate();
   } else if (level > 0) {
-    for (int i = row - 1; i >= 0; --i) {
+    for (int i = row - 1; i >= 0 && watch.Alive(); --i) {
       bool hc = false, ex = false;
       const int l = GetTreeNodeLevelAndState(i, hc, ex);
       if (l >= 0 && l < level) {
@@ -311,7 +312,7 @@ bool TMCustomGrid::TreeKey(WORD& key, TShiftState shift) {
       }
     }
   }
-  key = 0;
+  if (watch.Alive()) key = 0;
   return true;
 }
 

@@ -7,6 +7,9 @@
 
 #include "platform/gui/custom_grid.h"
 #include "platform/gui/forms.h"
+#include "platform/gui/test_support.h"
+
+using namespace qx::gui::testing;
 
 namespace {
 
@@ -16,8 +19,14 @@ class Probe : public TCustomGrid {
   std::vector<std::pair<int, int>> asked;
   bool refuse = false;
   int top_left_changes = 0;
+  WORD vetoed = 0;  // a key CanGridAcceptKey refuses
+  AnsiString text = "cell";
 
  protected:
+  bool CanGridAcceptKey(WORD key, TShiftState shift) override {
+    return key != vetoed && TCustomGrid::CanGridAcceptKey(key, shift);
+  }
+  AnsiString GetEditText(int, int) override { return text; }
   bool SelectCell(int c, int r) override {
     asked.push_back({c, r});
     return !refuse;
@@ -96,4 +105,82 @@ TEST_F(BaseGrid, ThumbTrackingDecidesWhetherDraggingScrolls) {
   g->SetOptions(g->Options() << goThumbTracking);
   g->ScrollTo(0, 99, true);
   EXPECT_EQ(g->TopRow(), g->VertScrollRange());
+}
+
+TEST_F(BaseGrid, KeysMoveTheCurrentCell) {
+  g->SetOptions(g->Options() << goTabs);
+  form->Show();
+  g->SetFocus();
+  ASSERT_TRUE(g->Focused());
+  const TShiftState none, ctrl{TShiftState() << ssCtrl}, shift{TShiftState() << ssShift};
+  struct Case {
+    WORD key;
+    TShiftState mods;
+    int c, r;    // from
+    int ec, er;  // to
+  };
+  const Case cases[] = {
+      {VK_DOWN, none, 0, 0, 0, 1},   {VK_UP, none, 0, 0, 0, 0},     {VK_RIGHT, none, 0, 0, 1, 0},
+      {VK_LEFT, none, 1, 0, 0, 0},   {VK_NEXT, none, 0, 0, 0, 5},   {VK_PRIOR, none, 0, 7, 0, 2},
+      {VK_HOME, none, 3, 4, 0, 4},   {VK_HOME, ctrl, 3, 4, 0, 0},   {VK_END, none, 1, 4, 5, 4},
+      {VK_END, ctrl, 1, 4, 5, 9},    {VK_TAB, none, 5, 2, 0, 3},    {VK_TAB, shift, 0, 3, 5, 2},
+      {VK_TAB, none, 5, 9, 5, 9},    {VK_TAB, shift, 0, 0, 0, 0},
+  };
+  for (const Case& k : cases) {
+    g->SetCol(k.c);
+    g->SetRow(k.r);
+    g->SetTopRow(std::min(k.r, 5));
+    SimulateKey(k.key, k.mods, g);
+    EXPECT_EQ((std::pair{g->Col(), g->Row()}), (std::pair{k.ec, k.er})) << k.key << " " << k.mods.Bits();
+  }
+  // A key the grid does not accept moves nothing; without goTabs Tab is not
+  // the grid's.
+  g->SetRow(4);
+  g->vetoed = VK_DOWN;
+  SimulateKey(VK_DOWN, none, g);
+  EXPECT_EQ(g->Row(), 4);
+  g->SetOptions(g->Options() >> goTabs);
+  g->SetCol(0);
+  EXPECT_EQ(g->Perform(WM_GETDLGCODE), DLGC_WANTARROWS);
+}
+
+TEST_F(BaseGrid, EditorKeysCharactersAndDialogCode) {
+  g->SetOptions(g->Options() << goEditing << goTabs);
+  EXPECT_EQ(g->Perform(WM_GETDLGCODE), DLGC_WANTARROWS | DLGC_WANTTAB | DLGC_WANTCHARS);
+  form->Show();
+  g->SetFocus();
+  // F2 opens the editor on the cell's text, which takes the keys.
+  SimulateKey(VK_F2, TShiftState(), g);
+  ASSERT_TRUE(g->EditorMode());
+  ASSERT_TRUE(g->InplaceEditor()->Visible());
+  EXPECT_EQ(g->InplaceEditor()->GetText(), u"cell");
+  EXPECT_TRUE(g->InplaceEditor()->Focused());
+  // Down in the editor goes to the grid.
+  SimulateKey(VK_DOWN);
+  EXPECT_EQ(g->Row(), 1);
+  // Enter closes it and gives the keys back.
+  SimulateKey(VK_RETURN);
+  EXPECT_FALSE(g->EditorMode());
+  EXPECT_FALSE(g->InplaceEditor()->Visible());
+  EXPECT_TRUE(g->Focused());
+  // A typed character opens it with that character.
+  SimulateKey('Z', TShiftState(), g);
+  ASSERT_TRUE(g->EditorMode());
+  EXPECT_EQ(g->InplaceEditor()->GetText(), u"z");
+}
+
+TEST_F(BaseGrid, PressMovesTheCellAndTheWheelMovesTheRow) {
+  form->Show();
+  SimulateClick(g, {75, 45});
+  EXPECT_EQ((std::pair{g->Col(), g->Row()}), (std::pair{2, 2}));
+  EXPECT_TRUE(g->Focused());
+  EXPECT_EQ(g->GridState(), gsNormal);
+  SimulateMouseWheel(g, {75, 45}, -120);
+  EXPECT_EQ(g->Row(), 3);
+  SimulateMouseWheel(g, {75, 45}, 240);
+  EXPECT_EQ(g->Row(), 1);
+  // A press on the current cell of an editing grid opens the editor.
+  g->SetOptions(g->Options() << goEditing);
+  SimulateClick(g, {75, 25});
+  EXPECT_TRUE(g->EditorMode());
 }
