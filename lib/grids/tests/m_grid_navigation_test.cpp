@@ -599,3 +599,27 @@ TEST_F(NavTest, HandlerFreeingTheFormEndsTheKey) {
   SimulateKeyDown(VK_DOWN, TShiftState(), grid);
   SimulateKeyUp(VK_DOWN);
 }
+
+TEST_F(NavTest, NavigateOpensAndClosesTheEditorByMode) {
+  grid->OnGetEditStyle.Code = [](TObject*, int, int, TMEditStyle& s, bool& a) {
+    s = mesEdit;
+    a = true;
+  };
+  Focus();
+  grid->SetMode(mgmPreferEdit);
+  grid->Navigate(mgnDown, false, mrcNone, false);
+  EXPECT_EQ(grid->GetSelRow(), 1);
+  EXPECT_TRUE(grid->EditorMode());
+  EXPECT_TRUE(grid->InplaceEditor()->Visible());
+  grid->SetMode(mgmNormal);
+  grid->Navigate(mgnNoMove, false, mrcNone, false);
+  EXPECT_TRUE(grid->EditorMode());
+  grid->Navigate(mgnRight, false, mrcNone, false);
+  EXPECT_EQ(grid->GetSelCol(), 1);
+  EXPECT_FALSE(grid->EditorMode());
+  EXPECT_FALSE(grid->InplaceEditor()->Visible());
+  // A static grid never shows it.
+  grid->SetMode(mgmStatic);
+  grid->Navigate(mgnNoMove, false, mrcNone, false);
+  EXPECT_FALSE(grid->EditorMode());
+}
