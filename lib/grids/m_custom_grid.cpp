@@ -40,8 +40,21 @@ TMCustomGrid::~TMCustomGrid() {
   SetPictureList(nullptr);
 }
 
+// The grid itself publishes its look and its pictures; the rest of its
+// properties and events are published by the grids made from it.
 void TMCustomGrid::Published(TPublisher<TMCustomGrid>& p) {
-  (void)p;
+  using G = TMCustomGrid;
+  p.Enum("ControlDrawStyle", {"mokcdsClassic", "mokcdsAero"}, &G::ControlDrawStyle, &G::SetControlDrawStyle)
+      .Default(mokcdsClassic);
+  p.Color("AeroColorFocusFrame", &G::AeroColorFocusFrame, &G::SetAeroColorFocusFrame).Default(14120960);
+  p.Color("AeroColorDisabledBk", &G::AeroColorDisabledBk, &G::SetAeroColorDisabledBk).Default(14737632);
+  p.Color("AeroColorDisabledText", &G::AeroColorDisabledText, &G::SetAeroColorDisabledText).Default(5263440);
+  p.Color("AeroColorDisabledFrame", &G::AeroColorDisabledFrame, &G::SetAeroColorDisabledFrame).Default(10526880);
+  p.Integer("GraphicHeightReserve", &G::GraphicHeightReserve, &G::SetGraphicHeightReserve).Default(16);
+  p.Boolean("GraphicVerticalLayout", &G::GraphicVerticalLayout, &G::SetGraphicVerticalLayout).Default(false);
+  p.Boolean("UniformImageBackground", &G::UniformImageBackground, &G::SetUniformImageBackground).Default(false);
+  p.Component<TMPicList>("PictureList", &G::PictureList, &G::SetPictureList);
+  p.Event("OnGetGraphicNames", &G::OnGetGraphicNames);
 }
 
 // ---------------------------------------------------------------------------
