@@ -64,6 +64,7 @@ void TCustomGrid::SetColCount(int v) {
   ClampInView();
   SizeChanged(old_cols, row_count_);
   Invalidate();
+  UpdateScrollBars();
 }
 
 void TCustomGrid::SetRowCount(int v) {
@@ -77,6 +78,7 @@ void TCustomGrid::SetRowCount(int v) {
   ClampInView();
   SizeChanged(col_count_, old_rows);
   Invalidate();
+  UpdateScrollBars();
 }
 
 void TCustomGrid::SetFixedCols(int v) {
@@ -97,6 +99,7 @@ void TCustomGrid::SetDefaultColWidth(int v) {
   default_col_width_ = std::max(v, 0);
   col_widths_.clear();
   Invalidate();
+  UpdateScrollBars();
 }
 
 void TCustomGrid::SetDefaultRowHeight(int v) {
@@ -105,6 +108,7 @@ void TCustomGrid::SetDefaultRowHeight(int v) {
   default_row_height_ = v;
   ClampInView();
   Invalidate();
+  UpdateScrollBars();
 }
 
 int TCustomGrid::ColWidths(int col) const {
@@ -120,6 +124,7 @@ void TCustomGrid::SetColWidths(int col, int width) {
     col_widths_.resize(static_cast<size_t>(col) + 1, default_col_width_);
   col_widths_[static_cast<size_t>(col)] = width;
   Invalidate();
+  UpdateScrollBars();
 }
 
 void TCustomGrid::SetGridLineWidth(int v) {
@@ -254,6 +259,7 @@ void TCustomGrid::MoveTopLeft(int left, int top) {
   left_col_ = left;
   top_row_ = top;
   Invalidate();
+  UpdateScrollBars();
   UpdateEdit();
   TopLeftChanged();
 }
@@ -281,6 +287,7 @@ void TCustomGrid::ClampInView() {
     left_col_ = left;
     top_row_ = top;
     Invalidate();
+    UpdateScrollBars();
     TopLeftChanged();
   }
 }
@@ -300,7 +307,76 @@ void TCustomGrid::FocusCell(int col, int row) {
 
 void TCustomGrid::Resize() {
   TCustomControl::Resize();
+  UpdateScrollBars();
   InvalidateEditor();
+}
+
+void TCustomGrid::WidgetCreated() {
+  TCustomControl::WidgetCreated();
+  // A new window starts without bars.
+  bars_shown_[0] = bars_shown_[1] = false;
+  UpdateScrollBars();
+}
+
+void TCustomGrid::SetScrollBars(TScrollStyle v) {
+  if (v == scroll_bars_) return;
+  scroll_bars_ = v;
+  UpdateScrollBars();
+}
+
+// A bar shows while the cells along it do not all fit; showing one takes
+// room from the other direction, so the decision is made again until it
+// holds.
+void TCustomGrid::UpdateScrollBars() {
+  if (!HandleAllocated() || updating_bars_) return;
+  updating_bars_ = true;
+  HWND h = Handle();
+  const bool may_h = scroll_bars_ == ssHorizontal || scroll_bars_ == ssBoth;
+  const bool may_v = scroll_bars_ == ssVertical || scroll_bars_ == ssBoth;
+  for (int round = 0; round < 3; ++round) {
+    const bool show_h = may_h && (HorzScrollRange() > 0 || left_col_ > fixed_cols_);
+    const bool show_v = may_v && (VertScrollRange() > 0 || top_row_ > fixed_rows_);
+    const bool was_h = bars_shown_[0], was_v = bars_shown_[1];
+    if (show_h == was_h && show_v == was_v) break;
+    bars_shown_[0] = show_h;
+    bars_shown_[1] = show_v;
+    if (show_h != was_h) ShowScrollBar(h, SB_HORZ, show_h);
+    if (show_v != was_v) ShowScrollBar(h, SB_VERT, show_v);
+  }
+  auto set = [&](int bar, int first, int count, int visible) {
+    SCROLLINFO si;
+    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    si.nMin = 0;
+    si.nMax = std::max(0, count - 1);
+    si.nPage = static_cast<UINT>(std::max(1, visible));
+    si.nPos = first;
+    SetScrollInfo(h, bar, &si, TRUE);
+  };
+  if (bars_shown_[0]) set(SB_HORZ, left_col_ - fixed_cols_, col_count_ - fixed_cols_, VisibleColCount());
+  if (bars_shown_[1]) set(SB_VERT, top_row_ - fixed_rows_, row_count_ - fixed_rows_, VisibleRowCount());
+  updating_bars_ = false;
+}
+
+void TCustomGrid::WMScroll(int bar, TMessage& m) {
+  const int code = LOWORD(m.WParam);
+  const int thumb = HIWORD(m.WParam);
+  const bool vert = bar == SB_VERT;
+  int cpos = left_col_ - fixed_cols_, rpos = top_row_ - fixed_rows_;
+  int& pos = vert ? rpos : cpos;
+  const int page = std::max(1, vert ? VisibleRowCount() : VisibleColCount());
+  bool tracking = false;
+  switch (code) {
+    case SB_LINEUP: --pos; break;
+    case SB_LINEDOWN: ++pos; break;
+    case SB_PAGEUP: pos -= page; break;
+    case SB_PAGEDOWN: pos += page; break;
+    case SB_TOP: pos = 0; break;
+    case SB_BOTTOM: pos = vert ? row_count_ : col_count_; break;
+    case SB_THUMBTRACK: pos = thumb; tracking = true; break;
+    case SB_THUMBPOSITION: pos = thumb; break;
+    default: return;
+  }
+  ScrollTo(cpos, rpos, tracking);
 }
 
 // ---------------------------------------------------------------------------
@@ -473,6 +549,13 @@ void TCustomGrid::Dispatch(TMessage& m) {
     case WM_CHAR: WMChar(m); return;
     case WM_GETDLGCODE: WMGetDlgCode(m); return;
     case WM_TIMER: WMTimer(m); return;
+    case WM_HSCROLL: case WM_VSCROLL:
+      if (m.LParam == 0) {
+        WMScroll(m.Msg == WM_VSCROLL ? SB_VERT : SB_HORZ, m);
+        m.Result = 0;
+        return;
+      }
+      break;
     case WM_CANCELMODE: case CM_CANCELMODE: EndSelecting(); break;
     default: break;
   }

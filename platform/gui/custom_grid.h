@@ -127,6 +127,11 @@ class TCustomGrid : public TCustomControl {
   int HorzScrollRange();
   int VertScrollRange();
   void ScrollTo(int col_pos, int row_pos, bool thumb_tracking_drag);
+  // The window's own scroll bars (both by default): each shows while its
+  // cells do not all fit, its thumb at the left column or top row.
+  TScrollStyle ScrollBars() const { return scroll_bars_; }
+  void SetScrollBars(TScrollStyle v);
+  void UpdateScrollBars();
 
   // --- editor host
   bool EditorMode() const { return editor_mode_; }
@@ -166,6 +171,8 @@ class TCustomGrid : public TCustomControl {
   bool DoMouseWheelDown(TShiftState shift, TPoint mouse_pos) override;
   bool DoMouseWheelUp(TShiftState shift, TPoint mouse_pos) override;
   void WMTimer(TMessage& m);
+  void WMScroll(int bar, TMessage& m);
+  void WidgetCreated() override;
   // Ends a drag selection: the timer stops and the state returns to normal.
   void EndSelecting();
 
@@ -211,4 +218,7 @@ class TCustomGrid : public TCustomControl {
   TInplaceEdit* editor_ = nullptr;
   TGridState grid_state_ = gsNormal;
   TPoint last_mouse_{0, 0};
+  TScrollStyle scroll_bars_ = ssBoth;
+  bool updating_bars_ = false;
+  bool bars_shown_[2] = {false, false};
 };

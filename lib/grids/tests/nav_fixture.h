@@ -1,7 +1,7 @@
 #pragma once
 // A shown form with a grid of six columns of uneven widths (30 to 80) and
-// twenty rows of 20 pixels in a 200 x 100 client area, recording the moves
-// its OnNavigation sees.
+// twenty rows of 20 pixels in a 200 x 100 client area without scroll bars,
+// recording the moves its OnNavigation sees.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -32,6 +32,7 @@ class NavTest : public ::testing::Test {
     grid = new NavGrid(form.get());
     grid->SetParent(form.get());
     grid->SetBounds(0, 0, 200, 100);
+    grid->SetScrollBars(ssNone);  // the whole 200 x 100 is client area
     grid->SetCols(6);
     for (int i = 0; i < 6; ++i) grid->SetColWidths(i, 30 + 10 * i);
     grid->SetRows(20);

@@ -41,6 +41,7 @@ class BaseGrid : public ::testing::Test {
     g = new Probe(form.get());
     g->SetParent(form.get());
     g->SetBounds(0, 0, 200, 100);
+    g->SetScrollBars(ssNone);
     g->SetGridLineWidth(0);
     g->SetDefaultRowHeight(20);
     g->SetColCount(6);
@@ -183,4 +184,73 @@ TEST_F(BaseGrid, PressMovesTheCellAndTheWheelMovesTheRow) {
   g->SetOptions(g->Options() << goEditing);
   SimulateClick(g, {75, 25});
   EXPECT_TRUE(g->EditorMode());
+}
+
+TEST_F(BaseGrid, ScrollBarsShowWhileCellsDoNotFitAndFollowTheView) {
+  form->Show();
+  g->SetScrollBars(ssBoth);
+  HWND h = g->Handle();
+  // Six columns of 330 pixels and ten rows of 200 in 200 x 100: both bars,
+  // and the client area makes room for them.
+  EXPECT_EQ(g->ClientWidth(), 200 - GetSystemMetrics(SM_CXVSCROLL));
+  EXPECT_EQ(g->ClientHeight(), 100 - GetSystemMetrics(SM_CYHSCROLL));
+  SCROLLINFO si;
+  si.fMask = SIF_ALL;
+  ASSERT_TRUE(GetScrollInfo(h, SB_VERT, &si));
+  EXPECT_EQ(si.nMax, 9);
+  EXPECT_EQ(si.nPage, static_cast<UINT>(g->VisibleRowCount()));
+  EXPECT_EQ(si.nPos, 0);
+  g->SetTopRow(3);
+  EXPECT_EQ(GetScrollPos(h, SB_VERT), 3);
+  // The bar's own messages scroll the view.
+  struct Case {
+    int bar, code, thumb;
+    bool tracking_option;
+    int left, top;  // expected
+  };
+  const Case cases[] = {
+      {SB_VERT, SB_LINEDOWN, 0, false, 0, 4},      {SB_VERT, SB_LINEUP, 0, false, 0, 3},
+      {SB_VERT, SB_PAGEDOWN, 0, false, 0, 6},      {SB_VERT, SB_TOP, 0, false, 0, 0},
+      {SB_VERT, SB_THUMBTRACK, 5, false, 0, 0},    {SB_VERT, SB_THUMBPOSITION, 5, false, 0, 5},
+      {SB_VERT, SB_THUMBTRACK, 2, true, 0, 2},     {SB_HORZ, SB_LINEDOWN, 0, false, 1, 2},
+      {SB_HORZ, SB_BOTTOM, 0, false, 3, 2},
+  };
+  for (const Case& c : cases) {
+    g->SetOptions(c.tracking_option ? g->Options() << goThumbTracking : g->Options() >> goThumbTracking);
+    g->Perform(c.bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(c.code, c.thumb), 0);
+    EXPECT_EQ((std::pair{g->LeftCol(), g->TopRow()}), (std::pair{c.left, c.top})) << c.bar << " " << c.code;
+    EXPECT_EQ(GetScrollPos(h, c.bar), c.bar == SB_VERT ? c.top : c.left);
+  }
+  // Everything fits: no bars; ssVertical never shows the horizontal one.
+  g->SetTopRow(0);
+  g->SetLeftCol(0);
+  g->SetRowCount(2);
+  g->SetColCount(2);
+  EXPECT_EQ(g->ClientWidth(), 200);
+  EXPECT_EQ(g->ClientHeight(), 100);
+  g->SetColCount(6);
+  g->SetScrollBars(ssVertical);
+  EXPECT_EQ(g->ClientHeight(), 100);
+  g->SetScrollBars(ssNone);
+  EXPECT_EQ(g->ClientWidth(), 200);
+}
+
+TEST_F(BaseGrid, DraggingTheThumbScrollsAtOnceOnlyWithThumbTracking) {
+  form->Show();
+  g->SetScrollBars(ssVertical);
+  g->SetColCount(2);
+  const int bar_x = g->ClientWidth() + GetSystemMetrics(SM_CXVSCROLL) / 2;
+  const int thumb_y = GetSystemMetrics(SM_CYVSCROLL) + 3;  // just inside the thumb at the top
+  for (bool tracking : {false, true}) {
+    g->SetTopRow(0);
+    g->SetOptions(tracking ? g->Options() << goThumbTracking : g->Options() >> goThumbTracking);
+    SimulateMouse(g, WM_LBUTTONDOWN, {bar_x, thumb_y});
+    SimulateMouse(g, WM_MOUSEMOVE, {bar_x, thumb_y + 40}, TShiftState() << ssLeft);
+    if (tracking)
+      EXPECT_GT(g->TopRow(), 0);
+    else
+      EXPECT_EQ(g->TopRow(), 0);
+    SimulateMouse(g, WM_LBUTTONUP, {bar_x, thumb_y + 40});
+    EXPECT_GT(g->TopRow(), 0) << tracking;
+  }
 }
