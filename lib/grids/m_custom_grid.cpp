@@ -647,15 +647,6 @@ void TMCustomGrid::SizeChanged(int old_col_count, int old_row_count) {
   if (update_count_ < 1) OnSizeChanged(this);
 }
 
-void TMCustomGrid::DoEnter() {
-  TCustomGrid::DoEnter();
-  Invalidate();
-}
-
-void TMCustomGrid::DoExit() {
-  TCustomGrid::DoExit();
-  Invalidate();
-}
 
 bool TMCustomGrid::CanEditShow() {
   bool ok = Options().Contains(goEditing) && EditorMode() && !ComponentState().Contains(csDesigning) &&

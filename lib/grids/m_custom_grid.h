@@ -189,6 +189,10 @@ class TMCustomGrid : public TCustomGrid {
   bool Painting() const { return painting_; }
   TMCustomHeader* GetHeader() const { return nullptr; }
   void Dispatch(TMessage& m) override;
+  void SetFocus() override;
+  // Messages the grid posts to itself to finish work after the current one.
+  static constexpr UINT WM_AFTER_GRID_ENTER = WM_USER + 403;
+  static constexpr UINT WM_GRID_HANDLE_CREATED = WM_USER + 404;
 
   // --- operations
   void BeginUpdate();
@@ -347,6 +351,7 @@ class TMCustomGrid : public TCustomGrid {
   // The selection looks different with and without the focus.
   void DoEnter() override;
   void DoExit() override;
+  void CreateWnd() override;
   AnsiString GetEditText(int col, int row) override;
   void SetEditText(int col, int row, const AnsiString& value) override;
   // Keys: every move goes through Navigate; the base sees only the keys
@@ -369,6 +374,9 @@ class TMCustomGrid : public TCustomGrid {
  private:
   void Construct();
   void GridWMChar(TMessage& m);
+  void RepaintSelection();
+  void WMGridHandleCreated();
+  bool Finishing() const;
   void TabOutOfGrid(bool forward);
   bool TreeKey(WORD& key, TShiftState shift);
   bool WheelMove(bool down, TShiftState shift);

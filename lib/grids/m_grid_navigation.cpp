@@ -533,6 +533,20 @@ void TMCustomGrid::Dispatch(TMessage& m) {
     case WM_CHAR:
       GridWMChar(m);
       return;
+    case WM_AFTER_GRID_ENTER:
+      if (!Finishing()) Navigate(mgnNoMove, false, mrcNone, false);
+      return;
+    case WM_GRID_HANDLE_CREATED:
+      if (!Finishing()) WMGridHandleCreated();
+      return;
+    case CM_ENABLEDCHANGED:
+      TCustomGrid::Dispatch(m);
+      if (HandleAllocated()) Invalidate();
+      return;
+    case CM_FONTCHANGED:
+      if (InplaceEditor()) InplaceEditor()->Font()->Assign(*Font());
+      AutoAdjustRowHeight();
+      return;
     case WM_GETDLGCODE:
       m.Result = DLGC_WANTARROWS;
       if (Options().Contains(goTabs)) m.Result |= DLGC_WANTTAB;

@@ -674,10 +674,10 @@ void TCustomGrid::HideEditor() {
     qx::gui::ControlWatch watch(this);
     SetEditText(col_, row_, WideToAnsi(editor_->GetText()));
     if (!watch.Alive() || !editor_) return;
-    const bool had_focus = editor_->Focused();
+    // The keys come back to the grid (its focus, not a new entry) before
+    // the editor goes, so the form does not pass them on elsewhere.
+    if (editor_->Focused() && CanFocus()) TCustomControl::SetFocus();
     editor_->SetVisible(false);
-    // The keys come back to the grid.
-    if (had_focus && CanFocus()) SetFocus();
   }
 }
 

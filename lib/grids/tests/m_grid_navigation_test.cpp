@@ -300,9 +300,14 @@ TEST_F(NavTest, TabLeavesOrWalksTheCells) {
   grid->SetTabOrder(1);
   ASSERT_EQ(grid->TabOrder(), 1);
   Focus();
+  moves.clear();
   SimulateKey(VK_TAB, TShiftState(), grid);
   EXPECT_TRUE(after->Focused());
+  EXPECT_TRUE(moves.empty());
+  // Focus coming back is an entry.
   grid->SetFocus();
+  EXPECT_EQ(moves, std::vector<TMGridNavigation>{mgnEnter});
+  moves.clear();
   SimulateKey(VK_TAB, TShiftState() << ssShift, grid);
   EXPECT_TRUE(before->Focused());
   EXPECT_TRUE(moves.empty());
