@@ -88,3 +88,20 @@ TEST_F(NavTest, FontChangeMeasuresRowsAndGivesTheEditorTheFont) {
   EXPECT_GT(grid->RowHeight(), before);
   EXPECT_EQ(grid->InplaceEditor()->Font()->Size(), grid->Font()->Size());
 }
+
+TEST(GridWindow, DestroyedWithItsMessagesPending) {
+  TForm form(nullptr);
+  form.SetBounds(0, 0, 400, 300);
+  auto* grid = new NavGrid(&form);
+  grid->SetParent(&form);
+  grid->SetCols(2);
+  grid->SetRows(2);
+  int moves = 0;
+  grid->OnNavigation.Code = [&](TObject*, TMGridNavigation, int&, int&, int&, int&, bool&, bool&) { ++moves; };
+  form.Show();
+  grid->SetFocus();  // posts the after-entry message
+  const int before = moves;
+  delete grid;
+  ProcessMessagesFor(50);
+  EXPECT_EQ(moves, before);
+}
