@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "lib/grids/m_grid_support.h"
+#include "lib/grids/m_slave.h"
 #include "platform/gui/bitmap.h"
 #include "platform/rtl/conversions.h"
 
@@ -155,9 +156,26 @@ void TMSections::Update(TCollectionItem* item) {
 
 // ---------------------------------------------------------------------------
 
-TMMaster::TMMaster(TComponent* owner) : TWinControl(owner), sections_(new TMSections(this)) {}
+TMMaster::TMMaster(TComponent* owner) : TWinControl(owner), sections_(new TMSections(this)) {
+  local_slave_ = new TMSlave(this, this);
+  local_slave_->OnNotify.Code = [this](TObject* s, TMSlaveNotification n, int i) {
+    LocalSlaveNotify(static_cast<TMSlave*>(s), n, i);
+  };
+  local_slave_->OnGetSize.Code = [this](TObject* s, int& w, int& h) {
+    LocalSlaveGetSize(static_cast<TMSlave*>(s), w, h);
+  };
+}
+
+void TMMaster::ReleaseLocalSlave() {
+  if (!local_slave_) return;
+  local_slave_->OnNotify.Clear();
+  local_slave_->OnGetSize.Clear();
+  delete local_slave_;
+  local_slave_ = nullptr;
+}
 
 TMMaster::~TMMaster() {
+  ReleaseLocalSlave();
   // Descendants free their slaves while they are whole; the list is empty
   // by now.
   slaves_.clear();

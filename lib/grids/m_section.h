@@ -14,6 +14,7 @@
 class TMMaster;
 class TMSections;
 class TMSlave;
+enum TMSlaveNotification : std::uint8_t;
 class TCustomImageList;
 
 class TMSection : public TMNamedItem {
@@ -114,6 +115,8 @@ class TMMaster : public TWinControl {
   TMSection* SectionByName(const AnsiString& name) const { return sections_->ByName(name); }
   TMSection* FindSection(const AnsiString& name) const { return sections_->Find(name); }
   const std::vector<TMSlave*>& Slaves() const { return slaves_; }
+  // The master's own slave, through which it follows another master.
+  TMSlave* LocalSlave() const { return local_slave_; }
 
   bool LastSectionAdjust() const { return last_section_adjust_; }
   void SetLastSectionAdjust(bool v);
@@ -162,6 +165,7 @@ class TMMaster : public TWinControl {
   virtual bool ChainedMasterDiffers(TMMaster* other);
   virtual void AdjustToChainedMaster(TMMaster* other);
   virtual void AdjustChainedMasterSection(TMMaster* other, int index);
+  virtual void LocalSlaveNotify(TMSlave* slave, TMSlaveNotification notification, int index) = 0;
   virtual void LocalSlaveGetSize(TMSlave* slave, int& width, int& height);
   virtual void DoSectionResize(int index, int size);
 
@@ -187,8 +191,13 @@ class TMMaster : public TWinControl {
   void Notification(TComponent* component, TOperation operation) override;
 
   std::vector<TMSlave*> slaves_;
+  friend class TMSlave;
+  // Descendants free the local slave and their slaves while they are
+  // whole (their destructors), so no detaching reaches a part gone.
+  void ReleaseLocalSlave();
 
  private:
+  TMSlave* local_slave_ = nullptr;
   bool last_section_adjust_ = true;
   bool floating_titles_ = false;
   int stored_first_ = 0;

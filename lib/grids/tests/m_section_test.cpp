@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "lib/errors/control_errors.h"
-#include "lib/grids/m_section.h"
+#include "lib/grids/m_slave.h"
 
 namespace {
 
@@ -34,6 +34,7 @@ class TestMaster : public TMMaster {
   int GetBeginPos() override { return 0; }
   int GetFullSize() override { return full; }
   void RedrawSection(int index) override { redrawn.push_back(index); }
+  void LocalSlaveNotify(TMSlave*, TMSlaveNotification, int) override {}
 };
 
 class Sections : public ::testing::Test {
