@@ -6,6 +6,7 @@
 #include "lib/controls/wallpaper.h"
 #include "lib/foundation/class_tools.h"
 #include "lib/grids/m_grid_support.h"
+#include "lib/grids/m_slave.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/gdi.h"
 
@@ -29,11 +30,18 @@ void TMCustomGrid::Construct() {
   SetDefaultDrawing(false);
   SetTabStop(true);
   SetBounds(Left(), Top(), 128, 128);
+  slave_ = new TMSlave(this, this);
+  slave_->OnNotify.Code = [this](TObject* s, TMSlaveNotification n, int i) {
+    SlaveNotify(static_cast<TMSlave*>(s), n, i);
+  };
+  slave_->OnGetSize.Code = [this](TObject* s, int& w, int& h) { SlaveGetSize(static_cast<TMSlave*>(s), w, h); };
   AutoAdjustRowHeight();
 }
 
 TMCustomGrid::~TMCustomGrid() {
   destroying_ = true;
+  delete slave_;  // leaves its header without a word
+  slave_ = nullptr;
   SetWallpaper(nullptr);
   SetImages(nullptr);
   SetStateImages(nullptr);
@@ -379,17 +387,7 @@ bool TMCustomGrid::MIsActiveControl() {
   return false;
 }
 
-TRect TMCustomGrid::GetClientRect() {
-  if (destroying_) return TRect();
-  if (painting_) return cell_area_;
-  if (!HandleAllocated()) return TRect(0, 0, Width(), Height());
-  return ClientRect();
-}
 
-void TMCustomGrid::Invalidate() {
-  if (destroying_) return;
-  TCustomGrid::Invalidate();
-}
 
 // ---------------------------------------------------------------------------
 // Data hooks
@@ -523,6 +521,8 @@ void TMCustomGrid::DoGetEditMask(int col, int row, AnsiString& mask) { OnGetEdit
 
 void TMCustomGrid::DoGetAlignment(int col, int row, TMAlignment& alignment) {
   if (col < 0 || col >= cols_ || row < 0 || row >= rows_) return;
+  if (TMCustomHeader* h = GetHeader(); h && col < h->GetActiveSectionCount())
+    alignment = h->GetActiveSections(col)->Alignment();
   OnGetAlignment(this, col, row, alignment);
 }
 
@@ -637,15 +637,7 @@ void TMCustomGrid::DoPaintBackground(TCanvas* canvas, const TRect& rect, TPoint 
 // ---------------------------------------------------------------------------
 // Base hooks
 
-void TMCustomGrid::TopLeftChanged() {
-  TCustomGrid::TopLeftChanged();
-  if (update_count_ < 1) OnTopLeftChanged(this);
-}
 
-void TMCustomGrid::SizeChanged(int old_col_count, int old_row_count) {
-  TCustomGrid::SizeChanged(old_col_count, old_row_count);
-  if (update_count_ < 1) OnSizeChanged(this);
-}
 
 
 bool TMCustomGrid::CanEditShow() {

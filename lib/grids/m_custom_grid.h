@@ -21,6 +21,8 @@
 class TMWallpaper;
 class TMPicList;
 class TMCustomHeader;
+class TMSlave;
+enum TMSlaveNotification : std::uint8_t;
 class TStrings;
 
 enum TMGridMode : std::uint8_t { mgmStatic = 0, mgmNormal = 1, mgmPreferEdit = 2 };
@@ -187,7 +189,18 @@ class TMCustomGrid : public TCustomGrid {
   int TextLineHeight(int line) const { return (line >= 0 && line < 10) ? line_heights_[line] : 0; }
   int UpdateCount() const { return update_count_; }
   bool Painting() const { return painting_; }
-  TMCustomHeader* GetHeader() const { return nullptr; }
+  // --- the column header the grid follows (through its slave)
+  TMCustomHeader* GetHeader() const;
+  void SetHeader(TMCustomHeader* header);
+  TMSlave* Slave() const { return slave_; }
+  void AdjustToHeader();
+  bool IsAdjustedToHeader();
+  // The last column of a grid whose header stretches its last section to
+  // the edge draws no vertical line of its own.
+  bool LastColumnWithoutLine(int col) const;
+  void SetBounds(int left, int top, int width, int height) override;
+  static constexpr UINT WM_ADJUST_TO_HEADER = WM_USER + 401;
+  static constexpr UINT WM_ADJUST_HEADER = WM_USER + 402;
   void Dispatch(TMessage& m) override;
   void SetFocus() override;
   // Messages the grid posts to itself to finish work after the current one.
@@ -210,7 +223,6 @@ class TMCustomGrid : public TCustomGrid {
   // focus (none after a whole round).
   static TWinControl* FindNextControlForParent(TWinControl* parent, TWinControl* current, bool forward,
                                                bool need_tab_stop, bool need_same_parent);
-  void AdjustToHeader() {}
   int CalcVisibleMaxRowCount();
   void ComputeTextLineHeights();
   void AutoAdjustRowHeight();
@@ -375,6 +387,9 @@ class TMCustomGrid : public TCustomGrid {
   void Construct();
   void GridWMChar(TMessage& m);
   void RepaintSelection();
+  void SlaveNotify(TMSlave* slave, TMSlaveNotification notification, int index);
+  void SlaveGetSize(TMSlave* slave, int& width, int& height);
+  void WMAdjustToHeader();
   void WMGridHandleCreated();
   bool Finishing() const;
   void TabOutOfGrid(bool forward);
@@ -433,4 +448,6 @@ class TMCustomGrid : public TCustomGrid {
   std::unique_ptr<bool[]> branches_;
   std::unique_ptr<TBitmap> image_bmp_, state_image_bmp_;
   int branch_capacity_ = 0;
+  TMSlave* slave_ = nullptr;
+  int last_width_ = -1, last_client_width_ = -1;
 };

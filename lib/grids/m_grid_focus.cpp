@@ -64,7 +64,10 @@ void TMCustomGrid::DoExit() {
 
 void TMCustomGrid::CreateWnd() {
   TCustomGrid::CreateWnd();
-  if (HandleAllocated() && !Finishing()) PostMessage(Handle(), WM_GRID_HANDLE_CREATED, 0, 0);
+  if (HandleAllocated() && !Finishing()) {
+    PostMessage(Handle(), WM_GRID_HANDLE_CREATED, 0, 0);
+    PostMessage(Handle(), WM_ADJUST_TO_HEADER, 0, 0);
+  }
 }
 
 // The selected cell comes into view once the window knows its size.

@@ -30,7 +30,7 @@ bool TMCustomGrid::CellHit(int x, int y, int col, int row, TMCellHit& hit) {
       return true;
     }
   }
-  if (show_v_line_) {
+  if (show_v_line_ && !LastColumnWithoutLine(col)) {
     right -= grid_line_size_;
     if (x >= right) hit.vertical_line = true;
   }

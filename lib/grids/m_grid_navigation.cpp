@@ -5,6 +5,7 @@
 
 #include "lib/grids/m_custom_grid.h"
 #include "lib/grids/m_grid_support.h"
+#include "lib/grids/m_slave.h"
 
 using qx::grids::AliveWatch;
 using qx::grids::IsCheckStyle;
@@ -532,6 +533,12 @@ void TMCustomGrid::Dispatch(TMessage& m) {
   switch (m.Msg) {
     case WM_CHAR:
       GridWMChar(m);
+      return;
+    case WM_ADJUST_TO_HEADER:
+      WMAdjustToHeader();
+      return;
+    case WM_ADJUST_HEADER:
+      if (slave_) slave_->SizeChanged();
       return;
     case WM_AFTER_GRID_ENTER:
       if (!Finishing()) Navigate(mgnNoMove, false, mrcNone, false);
