@@ -5,23 +5,12 @@
 #include "lib/controls/named_pictures.h"
 #include "lib/controls/wallpaper.h"
 #include "lib/foundation/class_tools.h"
+#include "lib/grids/m_grid_support.h"
+#include "lib/grids/m_slave.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/gdi.h"
 
-namespace {
-
-// Puts things back when a paint pass ends, also when a handler raises.
-template <class F>
-struct ScopeExit {
-  F f;
-  ~ScopeExit() { f(); }
-};
-template <class F>
-ScopeExit(F) -> ScopeExit<F>;
-
-bool IsCheckStyle(TMEditStyle s) { return s == mesRightCheck || s == mesLeftCheck; }
-
-}  // namespace
+using qx::grids::IsCheckStyle;
 
 TMCustomGrid::TMCustomGrid(TComponent* owner) : TCustomGrid(owner) { Construct(); }
 
@@ -41,19 +30,39 @@ void TMCustomGrid::Construct() {
   SetDefaultDrawing(false);
   SetTabStop(true);
   SetBounds(Left(), Top(), 128, 128);
+  slave_ = new TMSlave(this, this);
+  slave_->OnNotify.Code = [this](TObject* s, TMSlaveNotification n, int i) {
+    SlaveNotify(static_cast<TMSlave*>(s), n, i);
+  };
+  slave_->OnGetSize.Code = [this](TObject* s, int& w, int& h) { SlaveGetSize(static_cast<TMSlave*>(s), w, h); };
   AutoAdjustRowHeight();
 }
 
 TMCustomGrid::~TMCustomGrid() {
   destroying_ = true;
+  delete slave_;  // leaves its header without a word
+  slave_ = nullptr;
   SetWallpaper(nullptr);
   SetImages(nullptr);
   SetStateImages(nullptr);
   SetPictureList(nullptr);
 }
 
+// The grid itself publishes its look and its pictures; the rest of its
+// properties and events are published by the grids made from it.
 void TMCustomGrid::Published(TPublisher<TMCustomGrid>& p) {
-  (void)p;
+  using G = TMCustomGrid;
+  p.Enum("ControlDrawStyle", {"mokcdsClassic", "mokcdsAero"}, &G::ControlDrawStyle, &G::SetControlDrawStyle)
+      .Default(mokcdsClassic);
+  p.Color("AeroColorFocusFrame", &G::AeroColorFocusFrame, &G::SetAeroColorFocusFrame).Default(14120960);
+  p.Color("AeroColorDisabledBk", &G::AeroColorDisabledBk, &G::SetAeroColorDisabledBk).Default(14737632);
+  p.Color("AeroColorDisabledText", &G::AeroColorDisabledText, &G::SetAeroColorDisabledText).Default(5263440);
+  p.Color("AeroColorDisabledFrame", &G::AeroColorDisabledFrame, &G::SetAeroColorDisabledFrame).Default(10526880);
+  p.Integer("GraphicHeightReserve", &G::GraphicHeightReserve, &G::SetGraphicHeightReserve).Default(16);
+  p.Boolean("GraphicVerticalLayout", &G::GraphicVerticalLayout, &G::SetGraphicVerticalLayout).Default(false);
+  p.Boolean("UniformImageBackground", &G::UniformImageBackground, &G::SetUniformImageBackground).Default(false);
+  p.Component<TMPicList>("PictureList", &G::PictureList, &G::SetPictureList);
+  p.Event("OnGetGraphicNames", &G::OnGetGraphicNames);
 }
 
 // ---------------------------------------------------------------------------
@@ -103,7 +112,12 @@ void TMCustomGrid::SetSelCol(int v) {
   auto clamp = [this](int x) { return cols_ == 0 ? -1 : std::clamp(x, 0, cols_ - 1); };
   v = clamp(v);
   if (v == -1 || v == Col()) return;
-  if (EditorMode()) HideEditor();
+  if (EditorMode()) {
+    // Hiding stores the text; its handler may free the grid.
+    qx::grids::AliveWatch watch(this);
+    HideEditor();
+    if (!watch.Alive()) return;
+  }
   v = clamp(v);
   SetCol(v);
 }
@@ -114,7 +128,11 @@ void TMCustomGrid::SetSelRow(int v) {
   v = clamp(v);
   if (style_ != mgsMultiRowSelect) anchor_ = v;
   if (v == -1 || v == Row()) return;
-  if (EditorMode()) HideEditor();
+  if (EditorMode()) {
+    qx::grids::AliveWatch watch(this);
+    HideEditor();
+    if (!watch.Alive()) return;
+  }
   v = clamp(v);
   if (style_ != mgsMultiRowSelect) anchor_ = v;
   if (mode_ == mgmStatic && style_ != mgsCellSelect && cols_ > 0 && Col() != LeftCol()) {
@@ -123,21 +141,6 @@ void TMCustomGrid::SetSelRow(int v) {
     SetLeftCol(left);
   }
   SetRow(v);
-}
-
-void TMCustomGrid::SetMRAnchor(int row) {
-  anchor_ = rows_ == 0 ? -1 : std::clamp(row, 0, rows_ - 1);
-}
-
-bool TMCustomGrid::IsRowMultiSelected(int row) { return selected_.Contains(row); }
-
-void TMCustomGrid::MultiSelectRow(int row, bool select, bool repaint) {
-  if (row < 0 || row >= rows_) return;
-  if (select)
-    selected_.Add(row);
-  else
-    selected_.Remove(row);
-  if (repaint) InvalidateRowEx(row);
 }
 
 // ---------------------------------------------------------------------------
@@ -157,7 +160,7 @@ void TMCustomGrid::SetMode(TMGridMode v) {
 void TMCustomGrid::SetStyle(TMGridStyle v) {
   if (v == style_) return;
   style_ = v;
-  selected_.Clear();
+  if (TVexSetOfIntegers* set = InternalMultiSelectedRows()) set->Clear();
   SetMRAnchor(GetSelRow());
   InvalidateRowEx(GetSelRow());
 }
@@ -384,51 +387,7 @@ bool TMCustomGrid::MIsActiveControl() {
   return false;
 }
 
-// The editor is closed without taking its text.
-void TMCustomGrid::CancelEditor() {
-  cancel_mark_ = true;
-  if (InplaceEditor() && InplaceEditor()->Visible()) InplaceEditor()->SetVisible(false);
-  TCustomGrid::SetEditorMode(false);
-  cancel_mark_ = false;
-}
 
-// Stays put and shows or hides the editor as the grid's state asks; the
-// full set of moves comes with the keyboard handling.
-void TMCustomGrid::Navigate(TMGridNavigation move, bool editor_open, TMGridMultiRowCode, bool) {
-  int col = GetSelCol(), row = GetSelRow(), left = LeftCol(), top = TopRow();
-  DoNavigation(move, col, row, left, top, editor_open);
-  if (col >= 0) SetSelCol(col);
-  if (row >= 0) SetSelRow(row);
-  if (editor_open && mode_ != mgmStatic && !read_only_)
-    ShowEditor();
-  else if (EditorMode() && mode_ != mgmPreferEdit)
-    HideEditor();
-}
-
-void TMCustomGrid::DoNavigation(TMGridNavigation move, int& col, int& row, int& left, int& top,
-                                bool& editor_open) {
-  bool handled = false;
-  OnNavigation(this, move, col, row, left, top, editor_open, handled);
-}
-
-int TMCustomGrid::CalcVisibleMaxRowCount() {
-  const int h = GetRowHeight();
-  if (h <= 0) return 0;
-  const int ch = ClientHeight();
-  return std::max(0, (ch + h - 1) / h);
-}
-
-TRect TMCustomGrid::GetClientRect() {
-  if (destroying_) return TRect();
-  if (painting_) return cell_area_;
-  if (!HandleAllocated()) return TRect(0, 0, Width(), Height());
-  return ClientRect();
-}
-
-void TMCustomGrid::Invalidate() {
-  if (destroying_) return;
-  TCustomGrid::Invalidate();
-}
 
 // ---------------------------------------------------------------------------
 // Data hooks
@@ -471,15 +430,16 @@ bool TMCustomGrid::CanProcessKeyDown(WORD key, TShiftState shift) {
 
 void TMCustomGrid::ExpandOrCollapseTreeBranch(int row, bool expand) {
   int s = GetSelRow();
+  qx::grids::AliveWatch watch(this);
   OnExpandOrCollapseTreeBranch(this, row, s, expand);
-  SetSelRow(s);
+  if (watch.Alive()) SetSelRow(s);
 }
 
 void TMCustomGrid::DoAcceptEditText(int col, int row, const AnsiString& text, int item_index) {
   OnAcceptText(this, col, row, text, item_index);
 }
 
-void TMCustomGrid::DoEditButtonClick(int col, int row, AnsiString& value) { OnButtonClick(this, col, row, value); }
+void TMCustomGrid::DoEditButtonClick(int col, int row, bool& value) { OnButtonClick(this, col, row, value); }
 
 void TMCustomGrid::GetCheckState(int col, int row, bool& checked, bool& grayed, bool& allow_edit, bool& dimmed) {
   checked = false;
@@ -545,9 +505,6 @@ void TMCustomGrid::DoGetEditStyle(int col, int row, TMEditStyle& style, bool& al
   }
 }
 
-void TMCustomGrid::DoCellClick(int col, int row, int x, int y, TMouseButton button, TShiftState shift) {
-  OnCellClick(this, col, row, x, y, button, shift);
-}
 
 void TMCustomGrid::DoGetEditLimit(int col, int row, int& limit) { OnGetEditLimit(this, col, row, limit); }
 
@@ -564,6 +521,8 @@ void TMCustomGrid::DoGetEditMask(int col, int row, AnsiString& mask) { OnGetEdit
 
 void TMCustomGrid::DoGetAlignment(int col, int row, TMAlignment& alignment) {
   if (col < 0 || col >= cols_ || row < 0 || row >= rows_) return;
+  if (TMCustomHeader* h = GetHeader(); h && col < h->GetActiveSectionCount())
+    alignment = h->GetActiveSections(col)->Alignment();
   OnGetAlignment(this, col, row, alignment);
 }
 
@@ -678,37 +637,8 @@ void TMCustomGrid::DoPaintBackground(TCanvas* canvas, const TRect& rect, TPoint 
 // ---------------------------------------------------------------------------
 // Base hooks
 
-bool TMCustomGrid::SelectCell(int col, int row) {
-  pending_col_ = col;
-  pending_row_ = row;
-  const bool was = selecting_;
-  selecting_ = true;
-  ScopeExit restore{[&] { selecting_ = was; }};
-  OnSelectCell(this);
-  InvalidateRowEx(Row());
-  InvalidateRowEx(row);
-  return true;
-}
 
-void TMCustomGrid::TopLeftChanged() {
-  TCustomGrid::TopLeftChanged();
-  if (update_count_ < 1) OnTopLeftChanged(this);
-}
 
-void TMCustomGrid::SizeChanged(int old_col_count, int old_row_count) {
-  TCustomGrid::SizeChanged(old_col_count, old_row_count);
-  if (update_count_ < 1) OnSizeChanged(this);
-}
-
-void TMCustomGrid::DoEnter() {
-  TCustomGrid::DoEnter();
-  Invalidate();
-}
-
-void TMCustomGrid::DoExit() {
-  TCustomGrid::DoExit();
-  Invalidate();
-}
 
 bool TMCustomGrid::CanEditShow() {
   bool ok = Options().Contains(goEditing) && EditorMode() && !ComponentState().Contains(csDesigning) &&

@@ -21,6 +21,8 @@
 class TMWallpaper;
 class TMPicList;
 class TMCustomHeader;
+class TMSlave;
+enum TMSlaveNotification : std::uint8_t;
 class TStrings;
 
 enum TMGridMode : std::uint8_t { mgmStatic = 0, mgmNormal = 1, mgmPreferEdit = 2 };
@@ -28,11 +30,30 @@ enum TMGridStyle : std::uint8_t { mgsCellSelect = 0, mgsRowSelect = 1, mgsMultiR
 enum TMGridMultiRowCode : std::uint8_t {
   mrcNone = 0, mrcAddRow = 1, mrcSelectRowOnly = 2, mrcToggleRow = 3, mrcAddRange = 4, mrcSelectRangeOnly = 5
 };
+// The moves of the current cell, the view and the editor that Navigate
+// applies (their default effects are DefaultNavigation's).
 enum TMGridNavigation : std::uint8_t {
-  mgnNoMove = 0, mgnEnter = 1, mgnLeft, mgnRight, mgnUp, mgnDown, mgnHome, mgnEnd, mgnPageUp, mgnPageDown,
-  mgnCtrlHome, mgnCtrlEnd, mgnCtrlPageUp, mgnCtrlPageDown, mgnTab, mgnShiftTab, mgnMouse, mgnWheelUp,
-  mgnWheelDown, mgnScrollLeft, mgnScrollRight, mgnScrollUp, mgnScrollDown, mgnScrollTo, mgnSetCol, mgnSetRow,
-  mgnColsChanged, mgnRowsChanged, mgnEditAccepted, mgnEditStarted, mgnEditCancelled = 30
+  mgnNoMove = 0, mgnEnter = 1, mgnClick = 2, mgnDblClick = 3, mgnReturn = 4, mgnNext = 5, mgnPrevious = 6,
+  mgnLeft = 7, mgnRight = 8, mgnUp = 9, mgnDown = 10, mgnPgLeft = 11, mgnPgRight = 12, mgnPgUp = 13,
+  mgnPgDown = 14, mgnScrollLeft = 15, mgnScrollRight = 16, mgnScrollUp = 17, mgnScrollDown = 18,
+  mgnScrollFirstCol = 19, mgnScrollLastCol = 20, mgnScrollFirstRow = 21, mgnScrollLastRow = 22,
+  mgnFirstCol = 23, mgnLastCol = 24, mgnFirstRow = 25, mgnLastRow = 26, mgnFirstCell = 27, mgnLastCell = 28,
+  mgnEditAccepted = 29, mgnEditCancelled = 30
+};
+
+// The parts of a cell a point hits; line is the text line (-1: none).
+struct TMCellHit {
+  bool border = false;
+  bool vertical_line = false;
+  bool horizontal_line = false;
+  bool tab = false;
+  bool tree = false;
+  bool tree_button = false;
+  bool check_area = false;
+  bool check_on_line = false;
+  bool state_image = false;
+  bool image = false;
+  int line = -1;
 };
 
 class TMCustomGrid;
@@ -40,7 +61,7 @@ class TMCustomGrid;
 using TMGridNavigationEvent =
     TClosure<TObject*, TMGridNavigation, int&, int&, int&, int&, bool&, bool&>;
 using TMGridAcceptTextEvent = TClosure<TObject*, int, int, const AnsiString&, int>;
-using TMGridButtonClickEvent = TClosure<TObject*, int, int, AnsiString&>;
+using TMGridButtonClickEvent = TClosure<TObject*, int, int, bool&>;
 using TMGridGetCheckStateEvent = TClosure<TObject*, int, int, bool&, bool&>;
 using TMGridGetCheckStateExEvent = TClosure<TObject*, int, int, bool&, bool&, bool&>;
 using TMGridGetCheckTriStateEvent = TClosure<TObject*, int, int, bool&, bool&, bool&, bool&>;
@@ -94,8 +115,14 @@ class TMCustomGrid : public TCustomGrid {
   int MRAnchor() const { return anchor_; }
   void SetMRAnchor(int row);
   bool IsRowMultiSelected(int row);
-  void MultiSelectRow(int row, bool select, bool repaint);
+  // The multi-row selection (in mgsMultiRowSelect; elsewhere a selected
+  // row is the current row).
+  void MultiSelectRow(int row, bool select, bool exclusive);
+  void MultiSelectRange(int from, int to, bool select, bool exclusive);
+  void MultiSelectAll(bool select);
   TVexSetOfIntegers& SelectedRows() { return selected_; }
+  virtual TVexSetOfIntegers* InternalMultiSelectedRows() { return &selected_; }
+  virtual void InternalMultiSelectRow(int row, bool select);
 
   // --- properties
   TMGridMode Mode() const { return mode_; }
@@ -162,15 +189,40 @@ class TMCustomGrid : public TCustomGrid {
   int TextLineHeight(int line) const { return (line >= 0 && line < 10) ? line_heights_[line] : 0; }
   int UpdateCount() const { return update_count_; }
   bool Painting() const { return painting_; }
-  TMCustomHeader* GetHeader() const { return nullptr; }
+  // --- the column header the grid follows (through its slave)
+  TMCustomHeader* GetHeader() const;
+  void SetHeader(TMCustomHeader* header);
+  TMSlave* Slave() const { return slave_; }
+  void AdjustToHeader();
+  bool IsAdjustedToHeader();
+  // The last column of a grid whose header stretches its last section to
+  // the edge draws no vertical line of its own.
+  bool LastColumnWithoutLine(int col) const;
+  void SetBounds(int left, int top, int width, int height) override;
+  static constexpr UINT WM_ADJUST_TO_HEADER = WM_USER + 401;
+  static constexpr UINT WM_ADJUST_HEADER = WM_USER + 402;
+  void Dispatch(TMessage& m) override;
+  void SetFocus() override;
+  // Messages the grid posts to itself to finish work after the current one.
+  static constexpr UINT WM_AFTER_GRID_ENTER = WM_USER + 403;
+  static constexpr UINT WM_GRID_HANDLE_CREATED = WM_USER + 404;
 
   // --- operations
   void BeginUpdate();
   void EndUpdate();
   bool MIsActiveControl();
   void CancelEditor();
-  void Navigate(TMGridNavigation move, bool editor_open, TMGridMultiRowCode code, bool by_mouse);
-  void AdjustToHeader() {}
+  void HideEditorGoForward();
+  void HideEditorNoMove();
+  bool EditButtonClick(int col, bool value);
+  // Every move of the current cell, the view and the editor: the handler
+  // (or DefaultNavigation) computes the target, Navigate clamps and applies
+  // it together with the multi-row code.
+  void Navigate(TMGridNavigation move, bool skip_if_unmoved, TMGridMultiRowCode code, bool set_anchor);
+  // The next control of parent's tab order after current that can take the
+  // focus (none after a whole round).
+  static TWinControl* FindNextControlForParent(TWinControl* parent, TWinControl* current, bool forward,
+                                               bool need_tab_stop, bool need_same_parent);
   int CalcVisibleMaxRowCount();
   void ComputeTextLineHeights();
   void AutoAdjustRowHeight();
@@ -193,8 +245,12 @@ class TMCustomGrid : public TCustomGrid {
   virtual void LastChanceAdjustAutoRowHeight(int& height) { (void)height; }
   virtual void LastChanceAdjustTextRect(TRect& rect) { (void)rect; }
   virtual void DoNavigation(TMGridNavigation move, int& col, int& row, int& left, int& top, bool& editor_open);
+  virtual void DefaultNavigation(TMGridNavigation move, int& col, int& row, int& left, int& top,
+                                 bool& editor_open);
+  virtual bool CellHit(int x, int y, int col, int row, TMCellHit& hit);
+  virtual bool IsClickableCellArea(const TMCellHit& hit);
   virtual void DoAcceptEditText(int col, int row, const AnsiString& text, int item_index);
-  virtual void DoEditButtonClick(int col, int row, AnsiString& value);
+  virtual void DoEditButtonClick(int col, int row, bool& value);
   virtual void GetCheckState(int col, int row, bool& checked, bool& grayed, bool& allow_edit, bool& dimmed);
   virtual void DoAcceptDateTime(int col, int row, TDateTime value);
   virtual void DoGetDropList(int col, int row, TStrings* items, int& visible_rows);
@@ -307,7 +363,20 @@ class TMCustomGrid : public TCustomGrid {
   // The selection looks different with and without the focus.
   void DoEnter() override;
   void DoExit() override;
+  void CreateWnd() override;
   AnsiString GetEditText(int col, int row) override;
+  void SetEditText(int col, int row, const AnsiString& value) override;
+  // Keys: every move goes through Navigate; the base sees only the keys
+  // left over.
+  void KeyDown(WORD& key, TShiftState shift) override;
+  void KeyPress(char16_t& key) override;
+  bool CanGridAcceptKey(WORD key, TShiftState shift) override;
+  // Mouse: CellHit decides what a press and a release do.
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  void DblClick() override;
+  bool DoMouseWheelDown(TShiftState shift, TPoint mouse_pos) override;
+  bool DoMouseWheelUp(TShiftState shift, TPoint mouse_pos) override;
   AnsiString GetEditMask(int col, int row) override;
   int GetEditLimit() override;
   void Notification(TComponent* component, TOperation operation) override;
@@ -316,6 +385,16 @@ class TMCustomGrid : public TCustomGrid {
 
  private:
   void Construct();
+  void GridWMChar(TMessage& m);
+  void RepaintSelection();
+  void SlaveNotify(TMSlave* slave, TMSlaveNotification notification, int index);
+  void SlaveGetSize(TMSlave* slave, int& width, int& height);
+  void WMAdjustToHeader();
+  void WMGridHandleCreated();
+  bool Finishing() const;
+  void TabOutOfGrid(bool forward);
+  bool TreeKey(WORD& key, TShiftState shift);
+  bool WheelMove(bool down, TShiftState shift);
   void Repaint() { Invalidate(); }
   void PaintCellText(int col, int row, const TRect& r, bool highlighted, int image_space, TMEditStyle es,
                      std::array<TColor, 10>& line_backgrounds);
@@ -369,4 +448,6 @@ class TMCustomGrid : public TCustomGrid {
   std::unique_ptr<bool[]> branches_;
   std::unique_ptr<TBitmap> image_bmp_, state_image_bmp_;
   int branch_capacity_ = 0;
+  TMSlave* slave_ = nullptr;
+  int last_width_ = -1, last_client_width_ = -1;
 };

@@ -109,6 +109,7 @@ void TMCustomGrid::Paint() {
       if (only_v) {
         const int n = VisibleColCount() + 1;
         for (int i = 0; i < n && LeftCol() + i < cols_; ++i) {
+          if (LastColumnWithoutLine(LeftCol() + i)) break;
           const TRect c = CellRect(LeftCol() + i, TopRow());
           if (c.IsEmpty()) break;
           FillBand(cv, TRect(c.Right - grid_line_size_, e.Top, c.Right, e.Bottom), grid_line_color_);
@@ -130,7 +131,8 @@ void TMCustomGrid::DrawCell(int col, int row, const TRect& R, TGridDrawState) {
   if (col < 0 || col >= cols_ || row < 0 || row >= rows_) {
     DoPaintBackground(cv, R, TPoint(R.Left, R.Top), BackgroundColor(show_empty_selection_ && MIsActiveControl()));
     if (only_h) FillBand(cv, TRect(R.Left, std::max(R.Bottom - grid_line_size_, R.Top), R.Right, R.Bottom), grid_line_color_);
-    if (only_v) FillBand(cv, TRect(std::max(R.Right - grid_line_size_, R.Left), R.Top, R.Right, R.Bottom), grid_line_color_);
+    if (only_v && !LastColumnWithoutLine(col))
+      FillBand(cv, TRect(std::max(R.Right - grid_line_size_, R.Left), R.Top, R.Right, R.Bottom), grid_line_color_);
     return;
   }
 
@@ -146,7 +148,8 @@ void TMCustomGrid::DrawCell(int col, int row, const TRect& R, TGridDrawState) {
   }
 
   const TRect before = r;
-  if (show_v_line_ && grid_line_size_ > 0) r.Right = std::max(r.Left, r.Right - grid_line_size_);
+  if (show_v_line_ && grid_line_size_ > 0 && !LastColumnWithoutLine(col))
+    r.Right = std::max(r.Left, r.Right - grid_line_size_);
   if (show_h_line_ && grid_line_size_ > 0) r.Bottom = std::max(r.Top, r.Bottom - grid_line_size_);
   const TRect V(r.Right, before.Top, before.Right, before.Bottom);
   const TRect H(before.Left, r.Bottom, before.Right, before.Bottom);

@@ -2,7 +2,48 @@
 
 #include <algorithm>
 
+#include "platform/gui/control_private.h"
+
 TInplaceEdit::TInplaceEdit(TComponent* owner) : TEdit(owner) {}
+
+void TInplaceEdit::Dispatch(TMessage& m) {
+  if (m.Msg == WM_GETDLGCODE) {
+    TEdit::Dispatch(m);
+    m.Result |= DLGC_WANTARROWS;
+    if (grid_ && grid_->Options().Contains(goTabs)) m.Result |= DLGC_WANTTAB;
+    return;
+  }
+  TEdit::Dispatch(m);
+}
+
+void TInplaceEdit::KeyDown(WORD& key, TShiftState shift) {
+  bool to_grid = false;
+  switch (key) {
+    case VK_UP: case VK_DOWN: case VK_PRIOR: case VK_NEXT: case VK_ESCAPE: to_grid = true; break;
+    case VK_TAB: to_grid = !shift.Contains(ssAlt); break;
+    default: break;
+  }
+  if (to_grid && grid_) {
+    // The grid may free itself (and this editor) on the way.
+    qx::gui::ControlWatch watch(this);
+    grid_->KeyDown(key, shift);
+    if (!watch.Alive()) return;
+    key = 0;
+    return;
+  }
+  TEdit::KeyDown(key, shift);
+}
+
+void TInplaceEdit::KeyPress(char16_t& key) {
+  if (grid_) {
+    qx::gui::ControlWatch watch(this);
+    grid_->KeyPress(key);
+    if (!watch.Alive()) return;
+  }
+  // Enter and Esc belong to the grid; the line edit would only beep.
+  if (key == u'\r' || key == 0x1B) key = 0;
+  if (key) TEdit::KeyPress(key);
+}
 
 TCustomGrid::TCustomGrid(TComponent* owner) : TCustomControl(owner) {
   options_ = TGridOptions{goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect};
@@ -23,6 +64,7 @@ void TCustomGrid::SetColCount(int v) {
   ClampInView();
   SizeChanged(old_cols, row_count_);
   Invalidate();
+  UpdateScrollBars();
 }
 
 void TCustomGrid::SetRowCount(int v) {
@@ -36,6 +78,7 @@ void TCustomGrid::SetRowCount(int v) {
   ClampInView();
   SizeChanged(col_count_, old_rows);
   Invalidate();
+  UpdateScrollBars();
 }
 
 void TCustomGrid::SetFixedCols(int v) {
@@ -56,6 +99,7 @@ void TCustomGrid::SetDefaultColWidth(int v) {
   default_col_width_ = std::max(v, 0);
   col_widths_.clear();
   Invalidate();
+  UpdateScrollBars();
 }
 
 void TCustomGrid::SetDefaultRowHeight(int v) {
@@ -64,6 +108,7 @@ void TCustomGrid::SetDefaultRowHeight(int v) {
   default_row_height_ = v;
   ClampInView();
   Invalidate();
+  UpdateScrollBars();
 }
 
 int TCustomGrid::ColWidths(int col) const {
@@ -79,6 +124,7 @@ void TCustomGrid::SetColWidths(int col, int width) {
     col_widths_.resize(static_cast<size_t>(col) + 1, default_col_width_);
   col_widths_[static_cast<size_t>(col)] = width;
   Invalidate();
+  UpdateScrollBars();
 }
 
 void TCustomGrid::SetGridLineWidth(int v) {
@@ -213,6 +259,7 @@ void TCustomGrid::MoveTopLeft(int left, int top) {
   left_col_ = left;
   top_row_ = top;
   Invalidate();
+  UpdateScrollBars();
   UpdateEdit();
   TopLeftChanged();
 }
@@ -240,6 +287,7 @@ void TCustomGrid::ClampInView() {
     left_col_ = left;
     top_row_ = top;
     Invalidate();
+    UpdateScrollBars();
     TopLeftChanged();
   }
 }
@@ -259,7 +307,76 @@ void TCustomGrid::FocusCell(int col, int row) {
 
 void TCustomGrid::Resize() {
   TCustomControl::Resize();
+  UpdateScrollBars();
   InvalidateEditor();
+}
+
+void TCustomGrid::WidgetCreated() {
+  TCustomControl::WidgetCreated();
+  // A new window starts without bars.
+  bars_shown_[0] = bars_shown_[1] = false;
+  UpdateScrollBars();
+}
+
+void TCustomGrid::SetScrollBars(TScrollStyle v) {
+  if (v == scroll_bars_) return;
+  scroll_bars_ = v;
+  UpdateScrollBars();
+}
+
+// A bar shows while the cells along it do not all fit; showing one takes
+// room from the other direction, so the decision is made again until it
+// holds.
+void TCustomGrid::UpdateScrollBars() {
+  if (!HandleAllocated() || updating_bars_) return;
+  updating_bars_ = true;
+  HWND h = Handle();
+  const bool may_h = scroll_bars_ == ssHorizontal || scroll_bars_ == ssBoth;
+  const bool may_v = scroll_bars_ == ssVertical || scroll_bars_ == ssBoth;
+  for (int round = 0; round < 3; ++round) {
+    const bool show_h = may_h && (HorzScrollRange() > 0 || left_col_ > fixed_cols_);
+    const bool show_v = may_v && (VertScrollRange() > 0 || top_row_ > fixed_rows_);
+    const bool was_h = bars_shown_[0], was_v = bars_shown_[1];
+    if (show_h == was_h && show_v == was_v) break;
+    bars_shown_[0] = show_h;
+    bars_shown_[1] = show_v;
+    if (show_h != was_h) ShowScrollBar(h, SB_HORZ, show_h);
+    if (show_v != was_v) ShowScrollBar(h, SB_VERT, show_v);
+  }
+  auto set = [&](int bar, int first, int count, int visible) {
+    SCROLLINFO si;
+    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    si.nMin = 0;
+    si.nMax = std::max(0, count - 1);
+    si.nPage = static_cast<UINT>(std::max(1, visible));
+    si.nPos = first;
+    SetScrollInfo(h, bar, &si, TRUE);
+  };
+  if (bars_shown_[0]) set(SB_HORZ, left_col_ - fixed_cols_, col_count_ - fixed_cols_, VisibleColCount());
+  if (bars_shown_[1]) set(SB_VERT, top_row_ - fixed_rows_, row_count_ - fixed_rows_, VisibleRowCount());
+  updating_bars_ = false;
+}
+
+void TCustomGrid::WMScroll(int bar, TMessage& m) {
+  const int code = LOWORD(m.WParam);
+  const int thumb = HIWORD(m.WParam);
+  const bool vert = bar == SB_VERT;
+  int cpos = left_col_ - fixed_cols_, rpos = top_row_ - fixed_rows_;
+  int& pos = vert ? rpos : cpos;
+  const int page = std::max(1, vert ? VisibleRowCount() : VisibleColCount());
+  bool tracking = false;
+  switch (code) {
+    case SB_LINEUP: --pos; break;
+    case SB_LINEDOWN: ++pos; break;
+    case SB_PAGEUP: pos -= page; break;
+    case SB_PAGEDOWN: pos += page; break;
+    case SB_TOP: pos = 0; break;
+    case SB_BOTTOM: pos = vert ? row_count_ : col_count_; break;
+    case SB_THUMBTRACK: pos = thumb; tracking = true; break;
+    case SB_THUMBPOSITION: pos = thumb; break;
+    default: return;
+  }
+  ScrollTo(cpos, rpos, tracking);
 }
 
 // ---------------------------------------------------------------------------
@@ -334,6 +451,204 @@ void TCustomGrid::SetEditorMode(bool v) {
   }
 }
 
+// ---------------------------------------------------------------------------
+// Keyboard
+
+bool TCustomGrid::CanGridAcceptKey(WORD, TShiftState) { return true; }
+
+void TCustomGrid::KeyDown(WORD& key, TShiftState shift) {
+  qx::gui::ControlWatch watch(this);
+  TCustomControl::KeyDown(key, shift);
+  if (!watch.Alive() || key == 0) return;
+  if (!CanGridAcceptKey(key, shift)) {
+    key = 0;
+    return;
+  }
+  if (!watch.Alive()) return;
+  const bool ctrl = shift.Contains(ssCtrl);
+  int c = col_, r = row_;
+  const int page = std::max(1, VisibleRowCount());
+  switch (key) {
+    case VK_UP: --r; break;
+    case VK_DOWN: ++r; break;
+    case VK_LEFT: --c; break;
+    case VK_RIGHT: ++c; break;
+    case VK_PRIOR: r -= page; break;
+    case VK_NEXT: r += page; break;
+    case VK_HOME:
+      if (ctrl) r = fixed_rows_;
+      c = fixed_cols_;
+      break;
+    case VK_END:
+      if (ctrl) r = row_count_ - 1;
+      c = col_count_ - 1;
+      break;
+    case VK_TAB:
+      if (!options_.Contains(goTabs) || shift.Contains(ssAlt)) return;
+      if (shift.Contains(ssShift)) {
+        if (--c < fixed_cols_) {
+          if (r <= fixed_rows_) return;
+          c = col_count_ - 1;
+          --r;
+        }
+      } else if (++c >= col_count_) {
+        if (r >= row_count_ - 1) return;
+        c = fixed_cols_;
+        ++r;
+      }
+      break;
+    case VK_F2:
+      SetEditorMode(true);
+      return;
+    default:
+      return;
+  }
+  FocusCell(std::clamp(c, fixed_cols_, col_count_ - 1), std::clamp(r, fixed_rows_, row_count_ - 1));
+}
+
+void TCustomGrid::KeyPress(char16_t& key) {
+  qx::gui::ControlWatch watch(this);
+  TCustomControl::KeyPress(key);
+  if (!watch.Alive()) return;
+  if (key == u'\r' && !options_.Contains(goAlwaysShowEditor)) {
+    if (editor_mode_)
+      HideEditor();
+    else
+      ShowEditor();
+    key = 0;
+  }
+}
+
+void TCustomGrid::WMChar(TMessage& m) {
+  const auto ch = static_cast<char16_t>(m.WParam);
+  if (options_.Contains(goEditing) && (ch == 8 || ch >= 32) && ch != 0x7F)
+    ShowEditorChar(ch);
+  else
+    TCustomControl::WMChar(m);
+}
+
+void TCustomGrid::WMGetDlgCode(TMessage& m) {
+  m.Result = DLGC_WANTARROWS;
+  if (options_.Contains(goTabs)) m.Result |= DLGC_WANTTAB;
+  if (options_.Contains(goEditing)) m.Result |= DLGC_WANTCHARS;
+}
+
+// The editor opens with the typed character in place of the cell's text
+// (a backspace empties it).
+void TCustomGrid::ShowEditorChar(char16_t ch) {
+  ShowEditor();
+  if (!editor_ || !editor_->Visible()) return;
+  UnicodeString text;
+  if (ch != 8) text.push_back(ch);
+  editor_->SetText(text);
+  editor_->SetSelStart(static_cast<int>(text.size()));
+}
+
+void TCustomGrid::Dispatch(TMessage& m) {
+  switch (m.Msg) {
+    case WM_CHAR: WMChar(m); return;
+    case WM_GETDLGCODE: WMGetDlgCode(m); return;
+    case WM_TIMER: WMTimer(m); return;
+    case WM_HSCROLL: case WM_VSCROLL:
+      if (m.LParam == 0) {
+        WMScroll(m.Msg == WM_VSCROLL ? SB_VERT : SB_HORZ, m);
+        m.Result = 0;
+        return;
+      }
+      break;
+    case WM_CANCELMODE: case CM_CANCELMODE: EndSelecting(); break;
+    default: break;
+  }
+  TCustomControl::Dispatch(m);
+}
+
+// ---------------------------------------------------------------------------
+// Mouse
+
+void TCustomGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  qx::gui::ControlWatch watch(this);
+  if (!ComponentState().Contains(csDesigning) && CanFocus() && !Focused()) {
+    SetFocus();
+    if (!watch.Alive()) return;
+  }
+  if (button == mbLeft && !shift.Contains(ssDouble)) {
+    const TGridCoord c = MouseCoord(x, y);
+    if (c.X >= fixed_cols_ && c.Y >= fixed_rows_) {
+      if (options_.Contains(goEditing) && c.X == col_ && c.Y == row_) {
+        ShowEditor();
+      } else {
+        grid_state_ = gsSelecting;
+        last_mouse_ = TPoint(x, y);
+        if (HandleAllocated()) SetTimer(Handle(), 1, 60, nullptr);
+        FocusCell(c.X, c.Y);
+      }
+      if (!watch.Alive()) return;
+    }
+  }
+  TCustomControl::MouseDown(button, shift, x, y);
+}
+
+void TCustomGrid::MouseMove(TShiftState shift, int x, int y) {
+  if (grid_state_ == gsSelecting) {
+    qx::gui::ControlWatch watch(this);
+    last_mouse_ = TPoint(x, y);
+    const TGridCoord c = MouseCoord(x, y);
+    if (c.X >= fixed_cols_ && c.Y >= fixed_rows_) FocusCell(c.X, c.Y);
+    if (!watch.Alive()) return;
+  }
+  TCustomControl::MouseMove(shift, x, y);
+}
+
+void TCustomGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  if (grid_state_ == gsSelecting) {
+    qx::gui::ControlWatch watch(this);
+    EndSelecting();
+    const TGridCoord c = MouseCoord(x, y);
+    if (c.X >= fixed_cols_ && c.Y >= fixed_rows_) FocusCell(c.X, c.Y);
+    if (!watch.Alive()) return;
+  }
+  TCustomControl::MouseUp(button, shift, x, y);
+}
+
+void TCustomGrid::EndSelecting() {
+  if (grid_state_ != gsSelecting) return;
+  grid_state_ = gsNormal;
+  if (HandleAllocated()) KillTimer(Handle(), 1);
+}
+
+// While a drag selection lasts, a mouse beyond an edge scrolls one cell
+// that way on each tick and the current cell follows.
+void TCustomGrid::WMTimer(TMessage& m) {
+  if (m.WParam != 1 || grid_state_ != gsSelecting) {
+    TCustomControl::Dispatch(m);
+    return;
+  }
+  const TRect cr = ClientRect();
+  int c = col_, r = row_;
+  if (last_mouse_.y >= cr.Bottom) ++r;
+  else if (last_mouse_.y < cr.Top) --r;
+  if (last_mouse_.x >= cr.Right) ++c;
+  else if (last_mouse_.x < cr.Left) --c;
+  c = std::clamp(c, fixed_cols_, col_count_ - 1);
+  r = std::clamp(r, fixed_rows_, row_count_ - 1);
+  if (c != col_ || r != row_) FocusCell(c, r);
+}
+
+bool TCustomGrid::DoMouseWheelDown(TShiftState shift, TPoint mouse_pos) {
+  if (TCustomControl::DoMouseWheelDown(shift, mouse_pos)) return true;
+  if (row_ < row_count_ - 1) FocusCell(col_, row_ + 1);
+  return true;
+}
+
+bool TCustomGrid::DoMouseWheelUp(TShiftState shift, TPoint mouse_pos) {
+  if (TCustomControl::DoMouseWheelUp(shift, mouse_pos)) return true;
+  if (row_ > fixed_rows_) FocusCell(col_, row_ - 1);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Editor
+
 void TCustomGrid::ShowEditor() {
   editor_mode_ = true;
   if (!CanEditShow()) return;
@@ -347,13 +662,21 @@ void TCustomGrid::ShowEditor() {
   editor_->SetMaxLength(GetEditLimit());
   editor_->SetText(AnsiToWide(GetEditText(col_, row_)));
   InvalidateEditor();
+  const bool had_focus = Focused();
   editor_->SetVisible(true);
+  // The editor takes the keys from a grid that had them.
+  if (had_focus && editor_->Visible() && editor_->CanFocus()) editor_->SetFocus();
 }
 
 void TCustomGrid::HideEditor() {
   editor_mode_ = false;
   if (editor_ && editor_->Visible()) {
+    qx::gui::ControlWatch watch(this);
     SetEditText(col_, row_, WideToAnsi(editor_->GetText()));
+    if (!watch.Alive() || !editor_) return;
+    // The keys come back to the grid (its focus, not a new entry) before
+    // the editor goes, so the form does not pass them on elsewhere.
+    if (editor_->Focused() && CanFocus()) TCustomControl::SetFocus();
     editor_->SetVisible(false);
   }
 }

@@ -40,6 +40,11 @@ struct TGridDrawInfo {
   TGridAxisDrawInfo Vert;
 };
 
+// What a mouse press started: nothing, or a selection dragged across the
+// cells (the other states belong to sizing and moving, which this grid
+// does not offer).
+enum TGridState : std::uint8_t { gsNormal, gsSelecting, gsRowSizing, gsColSizing, gsRowMoving, gsColMoving };
+
 struct TGridCoord {
   int X = 0;
   int Y = 0;
@@ -47,7 +52,9 @@ struct TGridCoord {
 
 class TCustomGrid;
 
-// The cell editor: an edit control placed over the current cell.
+// The cell editor: an edit control placed over the current cell. The keys
+// that move between cells (up, down, the page keys, Esc and Tab) and the
+// typed characters go to the grid first.
 class TInplaceEdit : public TEdit {
   QX_PERSISTENT(TInplaceEdit, TEdit)
  public:
@@ -56,6 +63,11 @@ class TInplaceEdit : public TEdit {
   void SetGrid(TCustomGrid* g) { grid_ = g; }
   AnsiString EditMask() const { return edit_mask_; }
   void SetEditMask(const AnsiString& m) { edit_mask_ = m; }
+  void Dispatch(TMessage& m) override;
+
+ protected:
+  void KeyDown(WORD& key, TShiftState shift) override;
+  void KeyPress(char16_t& key) override;
 
  private:
   TCustomGrid* grid_ = nullptr;
@@ -115,6 +127,11 @@ class TCustomGrid : public TCustomControl {
   int HorzScrollRange();
   int VertScrollRange();
   void ScrollTo(int col_pos, int row_pos, bool thumb_tracking_drag);
+  // The window's own scroll bars (both by default): each shows while its
+  // cells do not all fit, its thumb at the left column or top row.
+  TScrollStyle ScrollBars() const { return scroll_bars_; }
+  void SetScrollBars(TScrollStyle v);
+  void UpdateScrollBars();
 
   // --- editor host
   bool EditorMode() const { return editor_mode_; }
@@ -128,7 +145,37 @@ class TCustomGrid : public TCustomControl {
   // smaller one while painting.
   virtual TRect GetClientRect() { return ClientRect(); }
 
+  // What the mouse is doing: gsSelecting from a left press on a cell until
+  // the release, with the auto-scroll timer (timer 1 of the window) running.
+  TGridState GridState() const { return grid_state_; }
+  void Dispatch(TMessage& m) override;
+
  protected:
+  friend class TInplaceEdit;
+  // --- keyboard: arrows, page keys, Home/End, Tab (with goTabs) and F2 move
+  // the current cell or open the editor, each only when CanGridAcceptKey
+  // agrees; Enter opens and closes the editor; a typed character opens it
+  // (with goEditing) and goes into it.
+  void KeyDown(WORD& key, TShiftState shift) override;
+  void KeyPress(char16_t& key) override;
+  virtual bool CanGridAcceptKey(WORD key, TShiftState shift);
+  void WMChar(TMessage& m);
+  void WMGetDlgCode(TMessage& m);
+  void ShowEditorChar(char16_t ch);
+  // --- mouse: a left press moves the current cell (or opens the editor on
+  // the current cell) and starts the drag selection; while it lasts, moves
+  // follow the mouse and the timer scrolls towards a mouse outside.
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  bool DoMouseWheelDown(TShiftState shift, TPoint mouse_pos) override;
+  bool DoMouseWheelUp(TShiftState shift, TPoint mouse_pos) override;
+  void WMTimer(TMessage& m);
+  void WMScroll(int bar, TMessage& m);
+  void WidgetCreated() override;
+  // Ends a drag selection: the timer stops and the state returns to normal.
+  void EndSelecting();
+
   void Paint() override;
   virtual void DrawCell(int col, int row, const TRect& rect, TGridDrawState state);
   virtual bool SelectCell(int col, int row);
@@ -169,4 +216,9 @@ class TCustomGrid : public TCustomControl {
   bool default_drawing_ = true;
   bool editor_mode_ = false;
   TInplaceEdit* editor_ = nullptr;
+  TGridState grid_state_ = gsNormal;
+  TPoint last_mouse_{0, 0};
+  TScrollStyle scroll_bars_ = ssBoth;
+  bool updating_bars_ = false;
+  bool bars_shown_[2] = {false, false};
 };

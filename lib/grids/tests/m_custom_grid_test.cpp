@@ -9,6 +9,7 @@
 #include "grid_fixture.h"
 #include "lib/controls/named_pictures.h"
 #include "lib/controls/wallpaper.h"
+#include "platform/classes/form_text.h"
 #include "platform/rtl/conversions.h"
 
 TEST_F(GridTest, NewGridIsEmptyOverOneBaseCell) {
@@ -314,4 +315,34 @@ TEST_F(GridTest, BeginEndUpdateNests) {
   grid->EndUpdate();
   grid->EndUpdate();
   EXPECT_EQ(grid->UpdateCount(), 0);
+}
+
+TEST_F(GridTest, PublishedLookStreamsAndDefaultsStayOut) {
+  const AnsiString plain = ComponentToText(grid);
+  for (const char* name : {"ControlDrawStyle", "AeroColor", "GraphicHeightReserve", "GraphicVerticalLayout",
+                           "UniformImageBackground", "PictureList"})
+    EXPECT_EQ(plain.find(name), AnsiString::npos) << name << "\n" << plain;
+  grid->SetName("grid");
+  grid->SetControlDrawStyle(mokcdsAero);
+  grid->SetAeroColorFocusFrame(clRed);
+  grid->SetAeroColorDisabledBk(RGB(1, 2, 3));
+  grid->SetAeroColorDisabledText(clNavy);
+  grid->SetAeroColorDisabledFrame(clGray);
+  grid->SetGraphicHeightReserve(24);
+  grid->SetGraphicVerticalLayout(true);
+  grid->SetUniformImageBackground(true);
+  const AnsiString text = ComponentToText(grid);
+  EXPECT_NE(text.find("ControlDrawStyle = mokcdsAero"), AnsiString::npos) << text;
+  EXPECT_NE(text.find("AeroColorFocusFrame = clRed"), AnsiString::npos) << text;
+  EXPECT_NE(text.find("GraphicHeightReserve = 24"), AnsiString::npos) << text;
+  TMCustomGrid copy(static_cast<TComponent*>(nullptr));
+  ReadComponentFromText(text, &copy);
+  EXPECT_EQ(copy.ControlDrawStyle(), mokcdsAero);
+  EXPECT_EQ(copy.AeroColorFocusFrame(), clRed);
+  EXPECT_EQ(copy.AeroColorDisabledBk(), RGB(1, 2, 3));
+  EXPECT_EQ(copy.AeroColorDisabledText(), clNavy);
+  EXPECT_EQ(copy.AeroColorDisabledFrame(), clGray);
+  EXPECT_EQ(copy.GraphicHeightReserve(), 24);
+  EXPECT_TRUE(copy.GraphicVerticalLayout());
+  EXPECT_TRUE(copy.UniformImageBackground());
 }

@@ -201,10 +201,13 @@ TEST_F(GridPaint, CellStatusTable) {
   for (const Case& c : ordered) {
     if (c.active && !grid->MIsActiveControl()) Focus();
     ASSERT_EQ(grid->MIsActiveControl(), c.active);
-    // Style changes clear the multi-row selection; put it back.
+    // Style changes clear the multi-row selection; put it back (in the
+    // other styles selecting a row moves the current cell).
     grid->SetStyle(c.style);
-    grid->MultiSelectRow(0, true, false);
-    grid->MultiSelectRow(1, true, false);
+    if (c.style == mgsMultiRowSelect) {
+      grid->MultiSelectRow(0, true, false);
+      grid->MultiSelectRow(1, true, false);
+    }
     grid->SetMode(c.mode);
     grid->SetHideSelection(c.hide);
     std::string got;
