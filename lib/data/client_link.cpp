@@ -65,15 +65,30 @@ std::vector<TMDbValue> TMClientLink::Values(TMParams* params, const std::vector<
     TMParam* p = params->GetParams(index);
     TMDbValue v;
     if (p->LongDataOption != plongdataNone) RaiseData(399);
+    // A valid typed cache is the current value (setting a text drops them
+    // all), and goes typed: its text form is the regional one.
+    // A valid typed cache is the current value (setting a text drops them
+    // all) and goes typed, picked in the order the text form is built in:
+    // that text is the regional one, not the database's.
+    const bool floatType = p->DataType == mftFloat || p->DataType == mftExtended;
+    int kind = 0;
+    if (p->DataType == mftInteger && p->IntegerValid)
+      kind = 1;
+    else if (floatType && p->FloatValid)
+      kind = 2;
+    else if (p->DataType == mftDateTime && p->DateTimeValid)
+      kind = 3;
+    else
+      kind = p->IntegerValid ? 1 : p->FloatValid ? 2 : p->DateTimeValid ? 3 : 0;
     if (p->IsNull) {
       v.kind = TMDbValue::Null;
-    } else if (p->DataType == mftInteger && p->IntegerValid && !p->TextValid()) {
+    } else if (kind == 1) {
       v.kind = TMDbValue::Integer;
       v.integer = p->IntegerValue;
-    } else if ((p->DataType == mftFloat || p->DataType == mftExtended) && p->FloatValid && !p->TextValid()) {
+    } else if (kind == 2) {
       v.kind = TMDbValue::Float;
       v.number = p->FloatValue;
-    } else if (p->DataType == mftDateTime && p->DateTimeValid && !p->TextValid()) {
+    } else if (kind == 3) {
       v.kind = TMDbValue::DateTime;
       v.dateTime = p->DateTimeValue;
     } else {
