@@ -180,7 +180,9 @@ void TMClientResultSet::SetRowPosition(int row) {
   }
   while (static_cast<int>(rows_.size()) <= row && ReadRow()) {
   }
-  position_ = row < static_cast<int>(rows_.size()) ? row : static_cast<int>(rows_.size());
+  // Past the end the position stays on the last row, which tells the
+  // caller the row asked for does not exist.
+  position_ = row < static_cast<int>(rows_.size()) ? row : static_cast<int>(rows_.size()) - 1;
 }
 
 int TMClientResultSet::GetRowCount() {
