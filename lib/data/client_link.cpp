@@ -26,7 +26,7 @@ TMClientLink::TMClientLink(TComponent* owner) : TMCustomDBLink(owner) {}
 TMClientLink::~TMClientLink() { ShutDown(); }
 
 void TMClientLink::SetDriver(TMDbDriver driver) {
-  if (Connected()) EMException::Raise<EMDataError>(342, "");
+  if (Connected()) throw EMDbClientError("The database driver cannot change while the link is connected");
   driver_ = driver;
 }
 

@@ -28,7 +28,7 @@ class TMClientLink : public TMCustomDBLink {
   ~TMClientLink() override;
 
   TMDbDriver Driver() const { return driver_; }
-  // Only while disconnected (DT 342 otherwise, the link being active).
+  // Only while disconnected.
   void SetDriver(TMDbDriver driver);
 
   TMCustomResultSet* CreateResultSet(TMLinkedQuery* query) override;

@@ -224,6 +224,20 @@ TEST(SQLiteLink, LiteralsReadBackExactly) {
   fs::remove_all(dir);
 }
 
+TEST(SQLiteLink, UpdateScansByTheLinksDialect) {
+  // Neither database takes "\" as an escape: the quote after it ends the
+  // string, so the marker after it is a real one.
+  const AnsiString sql = "update t set a = 'it\\' where b = :x";
+  TMUpdate up(nullptr);
+  up.SQL()->SetText(sql);
+  EXPECT_EQ(up.Params()->Count(), 0);
+  TMClientLink link(nullptr);
+  up.SetLink(&link);
+  EXPECT_EQ(up.Params()->Count(), 1);
+  up.SetLink(nullptr);
+  EXPECT_EQ(up.Params()->Count(), 0);
+}
+
 TEST(SQLiteLink, FailuresAreReported) {
   const fs::path dir = MakeTempDir("qx_sqlite_");
   {
@@ -263,9 +277,15 @@ TEST(SQLiteLink, FailuresAreReported) {
 class PgCluster {
  public:
   PgCluster() {
-    const char* bin = "/usr/lib/postgresql/15/bin";
-    if (!fs::exists(fs::path(bin) / "initdb") || !fs::exists(fs::path(bin) / "pg_ctl")) {
-      skip_ = "PostgreSQL server tools not found in /usr/lib/postgresql/15/bin";
+    // Debian keeps the server tools off the PATH, in the version's folder.
+    std::string bin;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/usr/lib/postgresql", ec)) {
+      const fs::path b = e.path() / "bin";
+      if (fs::exists(b / "initdb") && fs::exists(b / "pg_ctl") && b.string() > bin) bin = b.string();
+    }
+    if (bin.empty()) {
+      skip_ = "PostgreSQL server tools (initdb, pg_ctl) not found under /usr/lib/postgresql";
       return;
     }
     dir_ = MakeTempDir("qxpg");

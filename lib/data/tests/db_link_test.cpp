@@ -292,8 +292,15 @@ TEST(Update, BatchesOfTheLinksCapacity) {
 
   // Outside a batch one row goes at once; a new batch ends a running one.
   log.clear();
+  std::vector<int> contexts;
+  link.OnQuery.Code = [&](TMCustomDBLink*, AnsiString&, TMParams*, TMQueryContext c, const Exception*) {
+    contexts.push_back(c);
+  };
   u.ExecSQL();
   EXPECT_EQ(log, (Log{"arrays insert into t values (:v)\r\n", "prepare", "row 0=45", "fetch 1", "destroy"}));
+  EXPECT_EQ(contexts, (std::vector<int>{qcBeforeBeginUpdate, qcBeginUpdateSuccess, qcBeforePrepareUpdate,
+                                        qcPrepareUpdateSuccess, qcBeforeUpdateFetch, qcUpdateFetchSuccess}));
+  link.OnQuery.Clear();
   log.clear();
   u.BeginUpdate();
   u.ExecSQL();
