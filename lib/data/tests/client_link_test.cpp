@@ -32,6 +32,17 @@ fs::path MakeTempDir(const char* stem) {
   throw std::runtime_error("no temporary folder");
 }
 
+// A temporary folder removed with everything in it when the test ends,
+// also when it fails.
+struct TempDir {
+  TempDir() : path(MakeTempDir("qx_sqlite_")) {}
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  fs::path path;
+};
+
 std::unique_ptr<TMClientLink> Connect(TMDbDriver driver, const std::string& first) {
   auto link = std::make_unique<TMClientLink>(nullptr);
   link->SetDriver(driver);
@@ -197,18 +208,19 @@ void RunScenario(TMClientLink& link, TMClientLink& watcher, const AnsiString& cr
 }
 
 TEST(SQLiteLink, BatchesHostileValuesAndTransactions) {
-  const fs::path dir = MakeTempDir("qx_sqlite_");
+  TempDir temp;
+  const fs::path& dir = temp.path;
   const std::string file = (dir / "data.db").string();
   {
     auto link = Connect(mddSQLite, file);
     auto watcher = Connect(mddSQLite, file);
     RunScenario(*link, *watcher, "create table t (id integer, txt text, n integer, f real, d timestamp)", true);
   }
-  fs::remove_all(dir);
 }
 
 TEST(SQLiteLink, LiteralsReadBackExactly) {
-  const fs::path dir = MakeTempDir("qx_sqlite_");
+  TempDir temp;
+  const fs::path& dir = temp.path;
   {
     auto link = Connect(mddSQLite, (dir / "lit.db").string());
     const int saved = TxTools::DBLiterals;
@@ -221,7 +233,6 @@ TEST(SQLiteLink, LiteralsReadBackExactly) {
     }
     TxTools::DBLiterals = saved;
   }
-  fs::remove_all(dir);
 }
 
 TEST(SQLiteLink, UpdateScansByTheLinksDialect) {
@@ -239,7 +250,8 @@ TEST(SQLiteLink, UpdateScansByTheLinksDialect) {
 }
 
 TEST(SQLiteLink, FailuresAreReported) {
-  const fs::path dir = MakeTempDir("qx_sqlite_");
+  TempDir temp;
+  const fs::path& dir = temp.path;
   {
     // A folder that does not exist cannot hold the database.
     EXPECT_THROW(Connect(mddSQLite, (dir / "none" / "x.db").string()), Exception);
@@ -269,7 +281,6 @@ TEST(SQLiteLink, FailuresAreReported) {
       EXPECT_EQ(e.Code(), 391);
     }
   }
-  fs::remove_all(dir);
 }
 
 // A private PostgreSQL cluster: initdb in a temporary folder, the server
