@@ -91,16 +91,17 @@ namespace {
 // The joined SQL forms: runs of printable characters as quoted literals,
 // every other character as a number part, all joined by `joint`. With
 // quotesInLiterals the single quote (doubled) and the backslash (doubled
-// when asked) go into the literals too. anyNumber: a number part was written.
+// when asked) go into the literals too; with allButControls every character
+// from code 32 up does. anyNumber: a number part was written.
 AnsiString JoinedLiteral(std::string_view value, std::string_view joint, const char* numberFn, bool quotesInLiterals,
-                         bool doubleBackslash, bool& anyNumber) {
+                         bool doubleBackslash, bool& anyNumber, bool allButControls = false) {
   anyNumber = false;
   if (value.empty()) return "''";
   AnsiString out;
   bool open = false;
   for (std::size_t i = 0; i < value.size(); ++i) {
     char c = value[i];
-    if (TxTools::DBPrintableChar(c) || (quotesInLiterals && (c == '\'' || c == '\\'))) {
+    if (TxTools::DBPrintableChar(c) || (quotesInLiterals && (c == '\'' || c == '\\')) || (allButControls && U(c) >= 32)) {
       if (!open) {
         if (i > 0) out += joint;
         out += '\'';
@@ -142,6 +143,13 @@ AnsiString TxTools::ToDBField(int maxLength) const {
       return TxTools(v).Chars2StrMySQL();
     case 3:
       return TxTools(v).Chars2StrPostgre();
+    case 5: {
+      // SQLite: quotes doubled, backslashes kept, the text's own 8-bit
+      // letters inside the literal (they cross with the statement's text),
+      // control bytes as char(N), joined with "||".
+      bool anyNumber = false;
+      return JoinedLiteral(v, "||", "char", true, false, anyNumber, true);
+    }
     default: {
       AnsiString out = "'";
       for (char c : v) {

@@ -126,7 +126,8 @@ class TxTools {
 
   // --- SQL literals --------------------------------------------------------
   // Selects the form of ToDBField: 1 plus-joined ("'a' + char(9)"), 2 MySQL
-  // (Chars2StrMySQL), 3 PostgreSQL (Chars2StrPostgre), anything else the
+  // (Chars2StrMySQL), 3 PostgreSQL (Chars2StrPostgre), 5 SQLite ('it''s',
+  // backslashes kept, control bytes as char(N) joined by ||), anything else the
   // escaped form ('it''s', backslashes doubled, CR/LF as \x0D / \x0A).
   static inline int DBLiterals = 0;
   // Whether the character may stand unchanged inside a quoted literal.

@@ -168,6 +168,19 @@ TEST_F(TxToolsDialect, PostgreSqlForm) {
   EXPECT_EQ(TxTools("a\tb").ToDBField(-1), "'a'||chr(9)||'b'");
 }
 
+TEST_F(TxToolsDialect, SQLiteForm) {
+  TxTools::DBLiterals = 5;
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "''"},
+      {"it's \"q\"", "'it''s \"q\"'"},
+      {"c:\\", "'c:\\'"},
+      {"a\r\nb", "'a'||char(13)||char(10)||'b'"},
+      {std::string("\0x", 2), "char(0)||'x'"},
+      {std::string("\x80\xA0") + A("ż"), "'\x80\xA0" + A("ż") + "'"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TxTools(c.first).ToDBField(-1), c.second) << c.first;
+}
+
 TEST(TxToolsConvert, ToASEParam) {
   EXPECT_EQ(TxTools("  x  ").ToASEParam(), "x");
   EXPECT_EQ(TxTools("\t\r\n x y\x01").ToASEParam(), "x y");
