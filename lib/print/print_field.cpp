@@ -1,10 +1,13 @@
 #include "lib/print/print_field.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 
 #include "lib/foundation/class_tools.h"
 #include "lib/foundation/f_tools.h"
 #include "lib/print/m_prn_band.h"
+#include "platform/rtl/conversions.h"
 
 const TMNameCodes TMPrintField::Codes = {921, 922, 923, 924, 925, 926, RaisePrintError};
 
@@ -327,9 +330,10 @@ void TMPrintField::ComputeRequiredSpace(int& width, int& height, bool textMode) 
   width = 0;
   height = 0;
   if (hidden_) return;
-  const int n = lines_->Count();
+  TStringList lines;
+  const int n = ComputeTrueLines(&lines, textMode);
   if (textMode) {
-    for (int i = 0; i < n; ++i) width = std::max(width, static_cast<int>(lines_->Strings(i).size()));
+    for (int i = 0; i < lines.Count(); ++i) width = std::max(width, static_cast<int>(lines.Strings(i).size()));
     height = n;
     return;
   }
@@ -344,11 +348,11 @@ void TMPrintField::ComputeRequiredSpace(int& width, int& height, bool textMode) 
     int tw;
     if (style_->CharSpacing() > 0) {
       int maxChars = 0;
-      for (int i = 0; i < n; ++i) maxChars = std::max(maxChars, static_cast<int>(lines_->Strings(i).size()));
+      for (int i = 0; i < lines.Count(); ++i) maxChars = std::max(maxChars, static_cast<int>(lines.Strings(i).size()));
       tw = static_cast<int>(TfTools(maxChars * style_->CharSpacing()).RoundUp(0));
     } else {
       int maxPx = 0;
-      for (int i = 0; i < n; ++i) maxPx = std::max(maxPx, canvas->TextWidth(lines_->Strings(i)));
+      for (int i = 0; i < lines.Count(); ++i) maxPx = std::max(maxPx, canvas->TextWidth(lines.Strings(i)));
       tw = ((maxPx + 1) * 254 + dpiX - 1) / dpiX;
     }
     const int xw = std::max(1, canvas->TextWidth("x") * 254 / dpiX);
@@ -363,6 +367,95 @@ void TMPrintField::ComputeRequiredSpace(int& width, int& height, bool textMode) 
     width = std::max(width, g->Width() * 254 / ppi_);
     height = std::max(height, g->Height() * 254 / ppi_);
   }
+}
+
+// --- text layout ---------------------------------------------------------------
+
+int TMPrintField::ComputeTrueLines(TStrings* lines, bool textMode) const {
+  if (lines) lines->Clear();
+  auto asTheyStand = [&] {
+    if (lines) lines->Assign(*lines_);
+    return lines_->Count();
+  };
+  TMPrintBand* band = GetBand();
+  if (!band || !autoBreak_ || Trim(lines_->Text()).empty()) return asTheyStand();
+  int width = 0, height = 0;
+  if (textMode) {
+    ComputeAvailableSpace(width, height, true);
+    return AutoBreakLines(lines, width, nullptr);
+  }
+  if (!style_) return asTheyStand();
+  ComputeAvailableSpace(width, height, false);
+  const bool turned = rotation_ == frot90 || rotation_ == frot270;
+  int w = turned ? height : width;
+  TCanvas* canvas = band->MeasureCanvas();
+  const int dpiX = std::max(1, GetDeviceCaps(canvas, LOGPIXELSX));
+  const int dpiY = std::max(1, GetDeviceCaps(canvas, LOGPIXELSY));
+  const int ppi = turned ? dpiY : dpiX;
+  canvas->SetFont(style_->Font());
+  canvas->Font()->SetHeight(-(style_->Font()->Size() * dpiY / 72));
+  const int xw = canvas->TextWidth("x") * 254 / ppi;
+  w -= static_cast<int>(TfTools(xw * (style_->LeftMargin() + style_->RightMargin())).Round(0));
+  if (w < 0) w = 0;
+  const double pitch = style_->CharSpacing();
+  if (pitch > 0) {
+    const std::size_t c = static_cast<std::size_t>(std::max(1.0, std::floor((w + pitch / 2) / pitch)));
+    int count = 0;
+    for (int i = 0; i < lines_->Count(); ++i) {
+      const UnicodeString line = lines_->Strings(i);
+      for (std::size_t at = 0; at < line.size(); at += c, ++count)
+        if (lines) lines->Add(line.substr(at, c));
+    }
+    return count;
+  }
+  w -= w * style_->BreakFactor() / 100;
+  return AutoBreakLines(lines, w * ppi / 254, canvas);
+}
+
+int TMPrintField::AutoBreakLines(TStrings* lines, int maxWidth, TCanvas* canvas) const {
+  int count = 0;
+  auto emit = [&](const UnicodeString& piece) {
+    ++count;
+    if (lines) lines->Add(piece);
+  };
+  for (int i = 0; i < lines_->Count(); ++i) {
+    UnicodeString line;
+    for (char16_t ch : lines_->Strings(i)) {
+      if (ch == u'\t') line.append(8, u' ');
+      else line.push_back(ch);
+    }
+    const std::size_t n = line.size();
+    std::size_t start = 0;  // where the piece begins in the line
+    std::size_t at = 0;     // the next character to scan
+    std::ptrdiff_t blank = -1;
+    while (at < n) {
+      if (line[at] == u' ') blank = static_cast<std::ptrdiff_t>(at);
+      ++at;
+      const UnicodeString piece = line.substr(start, at - start);
+      const bool fits = canvas ? canvas->TextWidth(piece) < maxWidth
+                               : static_cast<std::ptrdiff_t>(piece.size()) <= maxWidth;
+      if (fits) continue;
+      std::size_t end;   // the piece is line[start, end)
+      std::size_t next;  // where scanning goes on
+      if (blank >= 0) {
+        end = static_cast<std::size_t>(blank);
+        next = end + 1;
+      } else {
+        end = at - 1;
+        next = end;
+      }
+      if (end <= start) {
+        // Never an empty piece: its first character stays.
+        end = start + 1;
+        next = end;
+      }
+      emit(line.substr(start, end - start));
+      start = at = next;
+      blank = -1;
+    }
+    if (start < n) emit(line.substr(start));
+  }
+  return count;
 }
 
 // --- copying -----------------------------------------------------------------

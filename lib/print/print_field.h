@@ -102,6 +102,16 @@ class TMPrintField : public TMPrintItem {
   // millimetre measured on the band's measuring canvas in graphic mode.
   void ComputeRequiredSpace(int& width, int& height, bool textMode) const;
 
+  // --- text layout
+  // The lines as they are laid out (Lines, broken to the field's width
+  // when AutoBreak is set) into `lines` when given; the number of them.
+  int ComputeTrueLines(TStrings* lines, bool textMode) const;
+  // Breaks every line of Lines to a maximum width: characters without a
+  // canvas, the canvas's pixels with one. Tabs count as eight blanks; the
+  // blank a line breaks at is dropped, no other character is lost, and an
+  // empty line yields no line.
+  int AutoBreakLines(TStrings* lines, int maxWidth, TCanvas* canvas) const;
+
   void Assign(TPersistent* source) override;
 
  protected:

@@ -95,8 +95,12 @@ TEST(BandBinding, GoneFieldsAreSkipped) {
     b.band.BindFieldsByName(ds.get());
     c.change(b, ds);
     b.band.PrepareBoundFields();
-    if (TMPrintField* name = b.band.FindField("NAME")) EXPECT_EQ(name->Lines()->Count() == 1, c.nameFilled);
-    if (TMPrintField* note = b.band.FindField("note")) EXPECT_EQ(note->Lines()->Count(), c.noteFilled ? 2 : 0);
+    if (TMPrintField* name = b.band.FindField("NAME")) {
+      EXPECT_EQ(name->Lines()->Count() == 1, c.nameFilled);
+    }
+    if (TMPrintField* note = b.band.FindField("note")) {
+      EXPECT_EQ(note->Lines()->Count(), c.noteFilled ? 2 : 0);
+    }
   }
 }
 
