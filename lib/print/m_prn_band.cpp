@@ -184,6 +184,15 @@ void TMPrintBand::AdjustColumnsToNewWidth(int newWidth) {
   });
 }
 
+void TMPrintBand::TextPaint(TMPrintCharMap* map, int dx, int dy) {
+  for (int k = 0; k < fields_->Count(); ++k) {
+    TMPrintField* f = fields_->GetFields(k);
+    TRect r;
+    if (!f->GetTextPosition(r)) continue;
+    f->TextPaint(map, TRect(r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy));
+  }
+}
+
 // --- reading -------------------------------------------------------------------
 
 void TMPrintBand::ReadState(TReader& reader) {

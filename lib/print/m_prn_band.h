@@ -13,6 +13,7 @@
 #include "lib/print/print_grid.h"
 #include "lib/print/print_style.h"
 #include "lib/print/print_types.h"
+#include "lib/print/mp_tx_canv.h"
 #include "platform/classes/component.h"
 
 class TMCustomDataSet;
@@ -90,6 +91,10 @@ class TMPrintBand : public TComponent {
   // Rescales the graphic widths so that the active columns add up to
   // newWidth; nothing happens while they add up to less than 1.
   void AdjustColumnsToNewWidth(int newWidth);
+
+  // Text-mode painting of every field that has a rectangle, shifted by dx
+  // columns and dy lines, in field order.
+  void TextPaint(TMPrintCharMap* map, int dx, int dy);
 
   // Sets Modified and tells the editor, when one is open.
   void InvalidateDesignPreview(TPersistent* item);

@@ -7,6 +7,7 @@
 #include "lib/foundation/class_tools.h"
 #include "lib/foundation/f_tools.h"
 #include "lib/print/m_prn_band.h"
+#include "lib/print/mp_tx_canv.h"
 #include "platform/rtl/conversions.h"
 
 const TMNameCodes TMPrintField::Codes = {921, 922, 923, 924, 925, 926, RaisePrintError};
@@ -456,6 +457,68 @@ int TMPrintField::AutoBreakLines(TStrings* lines, int maxWidth, TCanvas* canvas)
     if (start < n) emit(line.substr(start));
   }
   return count;
+}
+
+// --- text mode -------------------------------------------------------------------
+
+namespace {
+
+// Division rounding toward minus infinity.
+int FloorDiv(int a, int b) {
+  int q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return q;
+}
+
+}  // namespace
+
+void TMPrintField::TextPaint(TMPrintCharMap* map, const TRect& r) const {
+  if (!map || !colBegin_ || !colEnd_ || !rowBegin_ || !rowEnd_) return;
+  const int rows = r.Bottom - r.Top, cols = r.Right - r.Left;
+  auto put = [map](int x, int y, int l, int t, int rr, int b) {
+    if (TMPrintChar* c = map->Chars(x, y)) c->PutFrame(l, t, rr, b);
+  };
+  // A vertical frame in column x: half-segments at the ends that lie on
+  // active rows, whole ones between.
+  auto vertical = [&](int x, int f) {
+    for (int j = r.Top; j < r.Bottom; ++j) {
+      if (j == r.Top && rowBegin_->GetRealTextHeight() > 0) put(x, j, 0, 0, 0, f);
+      else if (j == r.Bottom - 1 && rowEnd_->GetRealTextHeight() > 0) put(x, j, 0, f, 0, 0);
+      else put(x, j, 0, f, 0, f);
+    }
+  };
+  auto horizontal = [&](int y, int f) {
+    for (int i = r.Left; i < r.Right; ++i) {
+      if (i == r.Left && colBegin_->GetRealTextWidth() > 0) put(i, y, 0, 0, f, 0);
+      else if (i == r.Right - 1 && colEnd_->GetRealTextWidth() > 0) put(i, y, f, 0, 0, 0);
+      else put(i, y, f, 0, f, 0);
+    }
+  };
+  if (textFrame_[0] > 0 && colBegin_->GetRealTextWidth() > 0 && rows >= 2) vertical(r.Left, textFrame_[0]);
+  if (textFrame_[1] > 0 && rowBegin_->GetRealTextHeight() > 0 && cols >= 2) horizontal(r.Top, textFrame_[1]);
+  if (textFrame_[2] > 0 && colEnd_->GetRealTextWidth() > 0 && rows >= 2) vertical(r.Right - 1, textFrame_[2]);
+  if (textFrame_[3] > 0 && rowEnd_->GetRealTextHeight() > 0 && cols >= 2) horizontal(r.Bottom - 1, textFrame_[3]);
+
+  TStringList lines;
+  const int n = ComputeTrueLines(&lines, true);
+  int y0 = r.Top;
+  if (alignmentV_ == maRightBottom) y0 = r.Bottom - n;
+  else if (alignmentV_ == maCenter) y0 = FloorDiv(r.Top + r.Bottom - n, 2);
+  const TFontStyles style = style_ ? style_->TextModeStyle() : TFontStyles();
+  for (int k = 0; k < lines.Count(); ++k) {
+    const int y = y0 + k;
+    if (y < r.Top || y >= r.Bottom) continue;
+    const AnsiString text = lines.StringsA(k);
+    const int len = static_cast<int>(text.size());
+    int x0 = r.Left;
+    if (alignmentH_ == maRightBottom) x0 = r.Right - len;
+    else if (alignmentH_ == maCenter) x0 = FloorDiv(r.Left + r.Right - len, 2);
+    for (int m = 0; m < len; ++m) {
+      const int x = x0 + m;
+      if (x < r.Left || x >= r.Right) continue;
+      if (TMPrintChar* c = map->Chars(x, y)) c->PutCharacter(style, text[static_cast<std::size_t>(m)]);
+    }
+  }
 }
 
 // --- copying -----------------------------------------------------------------

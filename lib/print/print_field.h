@@ -10,6 +10,8 @@
 #include "platform/gui/bitmap.h"
 #include "platform/rtl/string_list.h"
 
+class TMPrintCharMap;
+
 class TMPrintField : public TMPrintItem {
   QX_PERSISTENT(TMPrintField, TMPrintItem)
  public:
@@ -111,6 +113,10 @@ class TMPrintField : public TMPrintItem {
   // blank a line breaks at is dropped, no other character is lost, and an
   // empty line yields no line.
   int AutoBreakLines(TStrings* lines, int maxWidth, TCanvas* canvas) const;
+  // Writes the field's text frames and true lines into a character map;
+  // r is the field's rectangle in map cells. Cells outside r or the map
+  // are left alone.
+  void TextPaint(TMPrintCharMap* map, const TRect& r) const;
 
   void Assign(TPersistent* source) override;
 
