@@ -236,3 +236,47 @@ TEST(TextPaint, FramesOfWeightTwo) {
 }
 
 }  // namespace
+
+namespace {
+
+// A text page with single and double boxes, a crossing and styled text,
+// drawn to a PNG in the build folder to look at.
+TEST(TextPaint, PageToPicture) {
+  TMPrintBand band(nullptr);
+  AddGrid(band, 28, 10);
+  TMPrintStyle* bold = band.Styles()->Add();
+  bold->SetTextModeStyle(TFontStyles() << fsBold);
+  auto box = [&](int c0, int c1, int r0, int r1, int weight) {
+    TMPrintField* f = AddSpanField(band, c0, c1, r0, r1);
+    for (int side = 0; side < 4; ++side) f->SetTextFrame(side, weight);
+    return f;
+  };
+  TMPrintField* single = box(0, 12, 0, 4, 1);
+  single->Lines()->Add("Single box");
+  single->SetAlignmentH(maCenter);
+  single->SetAlignmentV(maCenter);
+  TMPrintField* dbl = box(8, 27, 2, 8, 2);
+  dbl->Lines()->SetText(A("Double box\r\nPolskie: zażółć"));
+  dbl->SetStyle(bold);
+  dbl->SetAlignmentH(maRightBottom);
+  dbl->SetAlignmentV(maRightBottom);
+  box(0, 27, 6, 6, 1);  // a horizontal line crossing the double box
+  TMPrintCharMap map(30, 12);
+  band.TextPaint(&map, 1, 1);
+
+  TBitmap bmp(600, 360);
+  TCanvas* c = bmp.Canvas();
+  c->Brush()->SetColor(clWhite);
+  c->FillRect(TRect(0, 0, 600, 360));
+  c->Font()->SetName("Courier New");
+  int cw = 0, ch = 0;
+  TMPrintCharMap::ComputeFontSize(c, 600, 360, 10, 28, cw, ch);
+  map.Draw(c, TRect(0, 0, 600, 360), cw, ch, pctxDocPreview);
+  bmp.SaveToPngFile(Utf8ToWide(std::string(QX_BINARY_DIR) + "/lib/print/text_page.png"));
+  // The crossing of the single line with the double box's left side.
+  int l, t, r, b;
+  ASSERT_TRUE(map.Chars(9, 7)->GetFinalFrame(l, t, r, b));
+  EXPECT_EQ((Lines4{l, t, r, b}), (Lines4{1, 2, 1, 2}));
+}
+
+}  // namespace
