@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "lib/print/tests/band_fixture.h"
+#include "platform/classes/streams.h"
 #include "platform/gui/canvas.h"
 #include "platform/gui/gdi.h"
 
@@ -264,6 +265,37 @@ TEST_F(ScreenDpi, RequiredSpaceMeasuredThroughTheCanvas) {
     EXPECT_GT(lh, 35);
     EXPECT_LT(lh, 65);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A band read from a stream takes the sizes it was saved with as its
+// defaults, and its rows know their fields again.
+TEST(BandGeometry, ReadBandTakesItsSizesAsDefaults) {
+  TMPrintBand source(nullptr);
+  source.SetName("Band");
+  AddGrid(source, 2, 2);
+  source.Columns()->GetColumns(1)->SetWidth(250);
+  source.Columns()->GetColumns(1)->SetTextWidth(7);
+  source.Rows()->GetRows(0)->SetHeight(40);
+  source.Rows()->GetRows(1)->SetActive(false);
+  TMemoryStream stream;
+  stream.WriteComponent(&source);
+
+  stream.SetPosition(0);
+  TMPrintBand band(nullptr);
+  stream.ReadComponent(&band);
+  ASSERT_EQ(band.Columns()->Count(), 2);
+  ASSERT_EQ(band.Rows()->Count(), 2);
+  EXPECT_EQ(band.Columns()->GetColumns(1)->Width(), 250);
+  EXPECT_EQ(band.Columns()->GetColumns(1)->DefaultWidth(), 250);
+  EXPECT_EQ(band.Columns()->GetColumns(1)->DefaultTextWidth(), 7);
+  EXPECT_EQ(band.Rows()->GetRows(0)->DefaultHeight(), 40);
+  EXPECT_FALSE(band.Rows()->GetRows(1)->Active());
+  EXPECT_EQ(band.Rows()->GetRows(1)->Name(), "Row2");
+  EXPECT_EQ(band.GetTotalHeight(), 40);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Character maps: cells, frame joining, font sizing, the map a window of
 // a page needs, drawing, and fields painting themselves into maps.
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -88,6 +89,11 @@ class MapCanvas : public ::testing::Test {
     canvas->FillRect(TRect(0, 0, 64, 64));
   }
   bool Black(int x, int y) { return canvas->Pixels[x][y] == clBlack; }
+  // Text may be smoothed: a dark pixel is one of the character.
+  bool Dark(int x, int y) {
+    const TColor c = canvas->Pixels[x][y];
+    return (c & 0xFF) < 0x80 && ((c >> 8) & 0xFF) < 0x80 && ((c >> 16) & 0xFF) < 0x80;
+  }
   TBitmap bmp;
   TCanvas* canvas = nullptr;
 };
@@ -160,6 +166,25 @@ TEST_F(MapCanvas, DrawsBandsOfSingleAndDoubleLines) {
   narrow.Draw(canvas, TRect(0, 0, 64, 64), 10, 20, pctxDocPreview);
   for (int x = 0; x < 64; x += 4)
     for (int y = 0; y < 64; y += 4) EXPECT_FALSE(Black(x, y));
+}
+
+TEST_F(MapCanvas, CharactersSitInTheMiddleOfTheirCells) {
+  TMPrintCharMap map(3, 3);
+  map.Chars(1, 1)->PutCharacter(TFontStyles(), 'H');
+  map.Draw(canvas, TRect(0, 0, 64, 64), 12, 20, pctxDocPreview);
+  int minX = 64, maxX = -1, minY = 64, maxY = -1;
+  for (int x = 0; x < 64; ++x)
+    for (int y = 0; y < 64; ++y)
+      if (Dark(x, y)) {
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+      }
+  ASSERT_GE(maxX, 0);
+  EXPECT_NEAR((minX + maxX) / 2.0, 32, 3);
+  EXPECT_GE(minY, (64 - 20) / 2);
+  EXPECT_LE(maxY, (64 - 20) / 2 + 20);
 }
 
 // A field over columns 1..5 and rows r0..r1 of a band whose columns and
