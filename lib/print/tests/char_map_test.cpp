@@ -159,6 +159,32 @@ TEST_F(MapCanvas, DrawsBandsOfSingleAndDoubleLines) {
     EXPECT_TRUE(Black(c.blackX.front(), 0));
     EXPECT_TRUE(Black(c.blackX.front(), 63));
   }
+  // Junctions: how far an arm reaches depends on the lines it meets
+  // (a cell of 64 pixels: single band 30..33, double bars 16..19 and
+  // 44..47).
+  struct Junction {
+    const char* what;
+    Lines4 cell;
+    std::vector<std::pair<int, int>> black, white;
+  };
+  const Junction junctions[] = {
+      {"single arm stops at the near bar of a double line", {1, 2, 0, 2}, {{15, 31}}, {{21, 31}, {40, 31}}},
+      {"single arm crosses into a half-double line", {1, 2, 0, 1}, {{40, 31}}, {{50, 31}}},
+      {"single arm meets a single line", {1, 1, 0, 1}, {{33, 31}}, {{36, 31}}},
+      {"double arms meet a double corner", {2, 2, 0, 0}, {{18, 17}, {18, 46}, {10, 17}}, {{30, 17}, {18, 60}}},
+      {"right single arm from a double line", {0, 2, 1, 2}, {{50, 31}}, {{40, 31}}},
+      {"bottom single arm under a double line", {2, 0, 2, 1}, {{31, 60}}, {{31, 40}}},
+  };
+  for (const Junction& j : junctions) {
+    SCOPED_TRACE(j.what);
+    SetUp();
+    TMPrintCharMap map(3, 3);
+    map.Chars(1, 1)->PutFrame(j.cell[0], j.cell[1], j.cell[2], j.cell[3]);
+    map.Draw(canvas, TRect(0, 0, 64, 64), 10, 20, pctxDocPreview);
+    for (auto [x, y] : j.black) EXPECT_TRUE(Black(x, y)) << x << "," << y;
+    for (auto [x, y] : j.white) EXPECT_FALSE(Black(x, y)) << x << "," << y;
+  }
+
   // A map of two columns shows nothing.
   SetUp();
   TMPrintCharMap narrow(2, 5);
