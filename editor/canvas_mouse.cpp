@@ -4,6 +4,7 @@
 // rubber band of a new line or rectangle, and the element menu on the
 // right button.
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <string>
 #include <utility>
@@ -11,9 +12,12 @@
 #include "editor/editor_pictures.h"
 #include "editor/element_dialog.h"
 #include "editor/graphic_dialog.h"
+#include "editor/line_dialog.h"
 #include "editor/main_form.h"
 #include "editor/mok_dialog.h"
+#include "editor/shape_dialog.h"
 #include "editor/text_dialog.h"
+#include "lib/controls/mok_speed_button.h"
 #include "lib/lang/lg_tools.h"
 #include "platform/gui/application.h"
 #include "platform/gui/bitmap.h"
@@ -85,6 +89,9 @@ TPoint TFrmQXEdytor::CanvasOrigin() { return kartka->ClientToScreen(TPoint(0, 0)
 
 int TFrmQXEdytor::RunDialog(TForm* dialog, TPoint at) {
   if (!dialog) return mrCancel;
+  // A dialog opened by a press must not run with the canvas still holding
+  // the mouse.
+  if (kartka->MouseCapture()) kartka->SetMouseCapture(false);
   dialog->SetTop(at.y);
   dialog->SetLeft(at.x);
   return dialog->ShowModal();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,6 +41,12 @@ class Editing : public EditorTest {
     ClearMessageBoxLog();
     ClearPopupChoices();
     SetModalTimeout(5000);
+    Fresh();
+  }
+  // A new main window and new dialogs.
+  void Fresh() {
+    form.reset();
+    DeleteDialogs();
     d_text = new Td_text(nullptr);
     d_shape = new Td_shape(nullptr);
     d_line = new Td_line(nullptr);
@@ -52,6 +59,14 @@ class Editing : public EditorTest {
   }
   void TearDown() override {
     form.reset();
+    DeleteDialogs();
+    ClearModalDrivers();
+    ClearMessageBoxAnswers();
+    ClearPopupChoices();
+    SetModalTimeout(0);
+    EditorTest::TearDown();
+  }
+  static void DeleteDialogs() {
     delete d_text;
     delete d_shape;
     delete d_line;
@@ -62,11 +77,6 @@ class Editing : public EditorTest {
     d_line = nullptr;
     d_mok = nullptr;
     d_graphic = nullptr;
-    ClearModalDrivers();
-    ClearMessageBoxAnswers();
-    ClearPopupChoices();
-    SetModalTimeout(0);
-    EditorTest::TearDown();
   }
   TFrmQXEdytor& f() { return *form; }
   std::vector<std::unique_ptr<Bazowy>>& els() { return f().label.elements; }
@@ -339,7 +349,6 @@ TEST_F(Editing, PlacingEachKindWithItsStartValues) {
     int max_length;    // fields only
     std::string count;  // count box of the field after OK
   } cases[] = {
-      {"text", 0, &TFrmQXEdytor::sb_textClick, 0, 1, 0, ""},
       {"field", 1, &TFrmQXEdytor::sb_putClick, 0, 2, 20, "1"},
       {"field 20", 20, &TFrmQXEdytor::sb_putClick, 0, 2, 14, "1"},
       {"picture field", 155, &TFrmQXEdytor::sb_putClick, 0, 7, 20, "1"},
@@ -347,10 +356,11 @@ TEST_F(Editing, PlacingEachKindWithItsStartValues) {
       {"no", 37, &TFrmQXEdytor::sb_putClick, mrNo, 2, 13, "1"},
       {"closed", 37, &TFrmQXEdytor::sb_putClick, mrCancel, 2, 13, "1"},
       {"picture", 0, &TFrmQXEdytor::sb_imageClick, 0, 6, 0, ""},
+      {"text", 0, &TFrmQXEdytor::sb_textClick, 0, 1, 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    f().sb_newClick(nullptr);
+    Fresh();
     if (c.field) f().current_field_id = c.field;
     TPoint choice_at(-1, -1);
     f().run_bc_choice = [&](TPoint at) {
@@ -370,12 +380,16 @@ TEST_F(Editing, PlacingEachKindWithItsStartValues) {
     EXPECT_EQ(e.y1, 7);
     EXPECT_EQ(f().modified, 1);
     EXPECT_EQ(f().mouse_mode, 0);
-    if (c.field == 37) EXPECT_EQ(choice_at, f().kartka->ClientToScreen(TPoint(mm(12), mm(7))));
+    if (c.field == 37) {
+      EXPECT_EQ(choice_at, f().kartka->ClientToScreen(TPoint(mm(12), mm(7))));
+    }
     if (c.kind == 2 || c.kind == 7) {
       EXPECT_EQ(static_cast<const Mok&>(e).field_id, c.field);
       EXPECT_EQ(static_cast<const Mok&>(e).max_length, c.max_length);
     }
-    if (c.kind == 3) EXPECT_EQ(static_cast<const Barcode&>(e).field_id, 37);
+    if (c.kind == 3) {
+      EXPECT_EQ(static_cast<const Barcode&>(e).field_id, 37);
+    }
     if (c.kind == 6) {
       EXPECT_EQ(e.x2, 22);
       EXPECT_EQ(e.y2, 17);
@@ -435,6 +449,7 @@ TEST_F(Editing, RubberBandLinesAndRectangles) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    f().modified = 0;
     f().sb_newClick(nullptr);
     Application->ProcessMessages();
     const Snapshot before = Shot();
@@ -447,7 +462,9 @@ TEST_F(Editing, RubberBandLinesAndRectangles) {
     ASSERT_EQ(els().size(), c.added ? 1u : 0u);
     EXPECT_EQ(f().modified, c.added ? 1 : 0);
     if (!c.added) {
-      EXPECT_EQ(Differences(Shot(), before), 0) << "the band left a trace";
+      const Snapshot after = Shot();
+      EXPECT_EQ(Differences(after, FreshPaint()), 0) << "the band left a trace";
+      EXPECT_EQ(after.Width, before.Width);
       continue;
     }
     const Bazowy& e = *els()[0];
@@ -547,7 +564,9 @@ TEST_F(Editing, AHundredElementsRefuseEveryToolUntilOneIsDeleted) {
     EXPECT_EQ(Utf8(MessageBoxLog()[0].Request.Text), "Dozwolone maksymalnie 100 obiektów na etykiecie.");
     EXPECT_EQ(Utf8(MessageBoxLog()[0].Request.Caption), "Uwaga");
     EXPECT_EQ(f().*c.flag, 0);
-    if (c.icon) EXPECT_FALSE(f().IconMarked(c.icon));
+    if (c.icon) {
+      EXPECT_FALSE(f().IconMarked(c.icon));
+    }
     EXPECT_EQ(f().mouse_mode, 0);
   }
   SetMessageBoxHandler(nullptr);
