@@ -807,3 +807,18 @@ TEST_F(Editing, DroppedCaptionPlacesItsFieldThere) {
 }
 
 }  // namespace
+
+namespace {
+// Showing the same field dialog a second time while a modal driver answers
+// it does not come back yet (the activation of the two windows keeps the
+// event loop busy); kept off until that is mended.
+TEST_F(Editing, DISABLED_TheFieldDialogOpensTwiceInARow) {
+  Field(5, 10, 10);
+  f().selected_index = 0;
+  for (int i = 0; i < 2; ++i) {
+    NextDialog(mrOk);
+    f().pm_opcjeClick(nullptr);
+  }
+  EXPECT_EQ(f().modified, 1);
+}
+}  // namespace
