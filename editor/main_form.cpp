@@ -178,6 +178,7 @@ TFrmQXEdytor::TFrmQXEdytor(TComponent* owner, int screen_ppi)
 
   BuildCanvas();
   WireFieldPanel();
+  WireElementEditing();
 
   OpenFile = new TOpenDialog(this);
   OpenFile->SetDefaultExt("qxs");

@@ -6,6 +6,7 @@
 // and the catalogue with its sample values are the form's EditorView,
 // which it makes current while it lives.
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "labeldoc/editor_view.h"
@@ -89,6 +90,42 @@ class TFrmQXEdytor : public TForm {
   void bl_fieldsChange(TObject* sender);
   void mok_synchro();
 
+  // --- mouse editing on the canvas (canvas_mouse.cpp)
+  void kartkaMouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+  void kartkaMouseMove(TObject* sender, TShiftState shift, int x, int y);
+  void kartkaMouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+  void kartkaMouseLeave(TObject* sender);
+  // Index of the first element hit at label pixels (x, y), layer 0 first;
+  // -1 for none.
+  int HitTest(int x, int y);
+
+  // --- element commands (element_commands.cpp)
+  void sb_textClick(TObject* sender);
+  void sb_imageClick(TObject* sender);
+  void sb_shapeClick(TObject* sender);
+  void sb_lineClick(TObject* sender);
+  void sb_putClick(TObject* sender);
+  void kartkaDblClick(TObject* sender);
+  void pm_opcjeClick(TObject* sender);
+  void dblClick();
+  void pm_usunClick(TObject* sender);
+  void sb_eraseClick(TObject* sender);
+  void sb_listClick(TObject* sender);
+  void kartkaDragOver(TObject* sender, TObject* source, int x, int y, TDragState state, bool& accept);
+  void kartkaDragDrop(TObject* sender, TObject* source, int x, int y);
+
+  // Dialogs that come with other parts of the editor are reached through
+  // these; each gets the screen point for the dialog's top-left corner
+  // and answers a modal result. Unset, the barcode and picture dialogs
+  // answer Cancel, the presentation choice answers "no" (a field shown as
+  // text) and the element list answers 256 (nothing chosen).
+  std::function<int(TPoint)> run_bc_choice;
+  std::function<int(TPoint)> run_barcode_dialog;
+  std::function<int(TPoint)> run_image_dialog;
+  std::function<int(TPoint)> run_list_dialog;
+
+  static constexpr int kMaxElements = 100;
+
   // Writes the label to `path`; true when it was written. A failure is
   // reported in a box and leaves `modified` as it was.
   bool save(const AnsiString& path);
@@ -107,6 +144,19 @@ class TFrmQXEdytor : public TForm {
   int current_field_id = 1;
   int selected_index = 255;
   int tool_kind = 0;
+  unsigned char mouse_mode = 0;
+  unsigned char handle_code = 0;
+  unsigned char tool_text_on = 0;
+  unsigned char tool_field_on = 0;
+  unsigned char tool_line_on = 0;
+  unsigned char tool_shape_on = 0;
+  unsigned char tool_image_on = 0;
+  TPoint last_drag_pos{0, 0};
+  TPoint grab_offset{0, 0};
+  TPoint click_pos{0, 0};
+  // A line or rectangle being drawn with the rubber band: not yet part of
+  // the label.
+  std::unique_ptr<Bazowy> new_element;
   TRect sel_frame{0, 0, 0, 0};
   TPoint sel_anchor{0, 0};
   TPoint dialog_pos{0, 0};
@@ -166,6 +216,27 @@ class TFrmQXEdytor : public TForm {
   void DeleteCanvasObjects();
   // A zoom step; refused when it would leave less than one pixel per mm.
   void Zoom(float m, const char* icon);
+  // Binds the canvas's mouse handlers and the element commands.
+  void WireElementEditing();
+  // Shows an element dialog modally with its top-left corner at `at`; a
+  // dialog that does not exist answers Cancel.
+  int RunDialog(TForm* dialog, TPoint at);
+  TPoint PanelOrigin();
+  TPoint CanvasOrigin();
+  // Switches a tool on or off (the five tool commands).
+  void ToggleTool(unsigned char& flag, const char* icon, int kind, TCursor cursor, const char* text_id,
+                  const char* caption_id);
+  void ClearTools();
+  void Place(int x, int y);
+  void FinishBand(int x, int y);
+  void DropNewElement();
+  void Wipe(Bazowy* element);
+  void MarkSelection(Bazowy* element);
+  void RepaintElements();
+  void CountField(int field_id, int delta);
+  // Removes the element at index i (the slots after it move down).
+  void RemoveElement(int i);
+  Bazowy* Selected();
   // Wires the field panel's boxes to their handlers (field_panel.cpp).
   void WireFieldPanel();
   // Gives both boxes of catalogue index i the chosen or the normal look.
