@@ -9,6 +9,7 @@
 #include "editor/page_layout_dialog.h"
 #include "lib/bars/tool_bar.h"
 #include "lib/bars/tool_items.h"
+#include "lib/controls/mok_panel.h"
 #include "platform/gui/layout_controls.h"
 #include "platform/gui/std_controls.h"
 

@@ -129,26 +129,32 @@ void Td_moks::FormShow(TObject*) {
   working_ = v.moks;
   letter_ = source_bc_type ? *source_bc_type : 'A';
   first_ = 0;
+  showing_ = true;
   if (scb_moks->Position() != 0) scb_moks->SetPosition(0);
+  showing_ = false;
   for (int r = 0; r < kRows; ++r) FillRow(r, r, "moksFormShowHintAnsiStri");
   cb_code_type->SetItemIndex(letter_ >= 'A' && letter_ <= 'E' ? letter_ - 'A' : 5);
 }
 
 void Td_moks::CommitFocusedRow() {
   TWinControl* focused = ActiveControl();
-  for (TEdit* e : e_txt_box)
-    if (e == focused) e_txt_boxExit(e);
+  for (TEdit* e : e_txt_box) {
+    if (e != focused) continue;
+    // A row left as it was shown has nothing to take (and nothing to warn of).
+    const int i = static_cast<int>(e->Tag()) + first_;
+    if (i >= 0 && i < kFieldCount && WideToAnsi(e->GetText()) != working_[i]) e_txt_boxExit(e);
+  }
 }
 
 void Td_moks::scb_moksChange(TObject*) {
+  // Typed text is kept: the focused row counts as left before the list
+  // moves under it.
+  if (!showing_) CommitFocusedRow();
   first_ = std::clamp(scb_moks->Position(), 0, kLastFirst);
   FillRows();
 }
 
 void Td_moks::FormMouseWheel(TObject*, TShiftState, int wheel_delta, TPoint, bool& handled) {
-  // Typed text is kept: the focused row counts as left before the list
-  // moves under it.
-  CommitFocusedRow();
   const int to = std::clamp(scb_moks->Position() + (wheel_delta > 0 ? -5 : 5), 0, kLastFirst);
   if (to != scb_moks->Position()) scb_moks->SetPosition(to);
   handled = true;

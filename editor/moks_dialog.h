@@ -61,6 +61,7 @@ class Td_moks : public TElementDialog {
   std::array<AnsiString, kFieldCount> working_{};
   char letter_ = 'A';
   int first_ = 0;
+  bool showing_ = false;
 };
 
 extern Td_moks* d_moks;

@@ -126,8 +126,7 @@ Td_pagelayout::Td_pagelayout(TComponent* owner)
   b_labelsize = new TButton(this);
   b_labelsize->SetName("b_labelsize");
   b_labelsize->SetParent(this);
-  b_labelsize->SetBounds(168, 300, 105, 44);
-  b_labelsize->SetWordWrap(true);
+  b_labelsize->SetBounds(8, 352, 170, 30);
   b_labelsize->SetCaption(A("Zmien rozmiar etykiety"));
   b_labelsize->OnClick = Bind(this, &Td_pagelayout::b_labelsizeClick);
 

@@ -13,6 +13,7 @@
 #include "editor/page_layout_dialog.h"
 #include "editor_fixture.h"
 #include "labeldoc/elements.h"
+#include "lib/controls/mok_speed_button.h"
 #include "platform/gui/application.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
