@@ -257,14 +257,6 @@ TEST_F(DocumentDialogs, PageLayoutPaperChoiceOptionsAndLabelSize) {
               d.cb_pagesizeChange(nullptr);
               EXPECT_EQ(Text(d.e_paper_width), "100");
               EXPECT_TRUE(d.e_paper_height->Enabled());
-              // The label size button goes through the label size dialog.
-              DriveNextModal([&](TCustomForm*) {
-                TypeAndTab(size.e_cx, "40");
-                size.sb_ok->Click();
-              });
-              d.b_labelsize->Click();
-              EXPECT_EQ(label_exchange2.width, 40);
-              EXPECT_EQ(Text(d.l_label_cx), "40 mm");
               d.cb_opcja1->SetChecked(true);
               d.cb_opcja4->SetChecked(true);
               // A margin typed and confirmed at once is taken.
@@ -275,6 +267,22 @@ TEST_F(DocumentDialogs, PageLayoutPaperChoiceOptionsAndLabelSize) {
   EXPECT_EQ(pagelayout_exchange.options, 9);
   EXPECT_EQ(pagelayout_exchange.paper, 7);
   EXPECT_EQ(pagelayout_exchange.left, 9);
+
+  // The label size button goes through the label size dialog; its Cancel
+  // keeps the size.
+  DriveNextModal([&](TCustomForm*) {
+    size.e_cx->SetText(W("40"));
+    size.sb_ok->Click();
+  });
+  d.b_labelsize->Click();
+  EXPECT_EQ(label_exchange2.width, 40);
+  EXPECT_EQ(Text(d.l_label_cx), "40 mm");
+  DriveNextModal([&](TCustomForm*) {
+    size.e_cx->SetText(W("70"));
+    size.b_cancel3->Click();
+  });
+  d.b_labelsize->Click();
+  EXPECT_EQ(label_exchange2.width, 40);
   d_label = nullptr;
 }
 
@@ -286,6 +294,7 @@ struct PreviewResult {
 PreviewResult DrawPreview(Td_pagelayout& d, TBitmap& b) {
   d.FormShow(nullptr);
   TCanvas* c = b.Canvas();
+  c->Brush()->SetStyle(bsSolid);
   c->Brush()->SetColor(clRed);
   c->FillRect(TRect(0, 0, 265, 265));
   d.DrawPreview(c);
