@@ -2,9 +2,14 @@
 
 #include "editor/editor_settings.h"
 #include "editor/graphic_dialog.h"
+#include "editor/grid_dialog.h"
+#include "editor/label_dialog.h"
+#include "editor/list_dialog.h"
 #include "editor/line_dialog.h"
 #include "editor/main_form.h"
 #include "editor/mok_dialog.h"
+#include "editor/moks_dialog.h"
+#include "editor/page_layout_dialog.h"
 #include "editor/shape_dialog.h"
 #include "editor/text_dialog.h"
 #include "lib/lang/lang_services.h"
@@ -40,6 +45,12 @@ int RunEditor() {
     Application->CreateForm(d_line);
     Application->CreateForm(d_mok);
     Application->CreateForm(d_graphic);
+    // The label-wide dialogs, likewise.
+    Application->CreateForm(d_grid);
+    Application->CreateForm(d_label);
+    Application->CreateForm(d_pagelayout);
+    Application->CreateForm(d_lista);
+    Application->CreateForm(d_moks);
     FrmQXEdytor->a_filename = EditorCommandLine();
     Application->Run();
   } catch (...) {

@@ -155,6 +155,7 @@ TFrmQXEdytor::TFrmQXEdytor(TComponent* owner, int screen_ppi)
   toolbar_menu->SetAutoSize(false);
   toolbar_menu->SetBounds(2, 2, 1011, 54);
   BuildToolbar();
+  WireDocumentDialogs();
 
   bl_fields = new TPageControl(this);
   bl_fields->SetParent(this);

@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "labeldoc/editor_view.h"
 #include "labeldoc/label_file.h"
@@ -126,6 +127,14 @@ class TFrmQXEdytor : public TForm {
 
   static constexpr int kMaxElements = 100;
 
+  // --- label-wide dialogs (main_commands.cpp)
+  void sb_grid_sizeClick(TObject* sender);
+  void sb_label_sizeClick(TObject* sender);
+  void sb_pagelayoutClick(TObject* sender);
+  void sb_moksClick(TObject* sender);
+  // The label's elements in list order, for the element list dialog.
+  const std::vector<std::unique_ptr<Bazowy>>& lista() const;
+
   // Writes the label to `path`; true when it was written. A failure is
   // reported in a box and leaves `modified` as it was.
   bool save(const AnsiString& path);
@@ -242,6 +251,10 @@ class TFrmQXEdytor : public TForm {
   // Gives both boxes of catalogue index i the chosen or the normal look.
   void ShowChosen(int i, bool on);
   bool shown_once_ = false;
+  // Gives the label-wide dialogs' toolbar icons their commands, and puts a
+  // dialog's top-left corner on a control's client corner (main_commands.cpp).
+  void WireDocumentDialogs();
+  void PlaceDialog(TForm* dialog, TControl* corner);
 };
 
 // The one main window while it exists.
