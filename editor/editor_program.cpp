@@ -5,6 +5,7 @@
 #include "editor/line_dialog.h"
 #include "editor/main_form.h"
 #include "editor/mok_dialog.h"
+#include "editor/print_dialog.h"
 #include "editor/shape_dialog.h"
 #include "editor/text_dialog.h"
 #include "lib/lang/lang_services.h"
@@ -40,6 +41,7 @@ int RunEditor() {
     Application->CreateForm(d_line);
     Application->CreateForm(d_mok);
     Application->CreateForm(d_graphic);
+    Application->CreateForm(d_print);
     FrmQXEdytor->a_filename = EditorCommandLine();
     Application->Run();
   } catch (...) {
