@@ -99,7 +99,7 @@ class PrintDialogTest : public EditorTest {
       TPrintInputs in;
       in.view = view.get();
       in.bc_type = 'F';
-      in.label_path = "/etykiety/test.qxe";
+      in.label_path = "/etykiety/test.qxs";
       in.install_folder = dir + "/bin";
       return in;
     };
@@ -169,7 +169,7 @@ TEST_F(PrintDialogTest, IdleDriverServerGetsTheWholeJobInOrder) {
                                             {205, "opakowanie_kod_kresk"}, {338, "produkt_drs"}};
   for (const auto& [k, name] : order) EXPECT_EQ(d->item_names[k], name) << k;
   EXPECT_EQ(script.seen[2 + 2], "poke kod_kresk=F2000000000008");
-  EXPECT_EQ(After(339), (std::vector<AnsiString>{"poke drukarka=PDF", "poke format=/etykiety/test.qxe",
+  EXPECT_EQ(After(339), (std::vector<AnsiString>{"poke drukarka=PDF", "poke format=/etykiety/test.qxs",
                                                  "poke ilosc=1", "execute zeruj", "execute maluj",
                                                  "request ile_w_buf"}));
   EXPECT_TRUE(d->sb_ok->Enabled());
@@ -182,13 +182,13 @@ TEST_F(PrintDialogTest, PrinterTextAndTheServerKindDecideTheLastSteps) {
     const char* buffered;
     std::vector<AnsiString> tail;
   } cases[] = {
-      {6, 1, "2", {"poke drukarka=Druga", "poke format=/etykiety/test.qxe", "poke ilosc=1", "execute zeruj",
+      {6, 1, "2", {"poke drukarka=Druga", "poke format=/etykiety/test.qxs", "poke ilosc=1", "execute zeruj",
                    "execute maluj", "request ile_w_buf", "execute drukuj"}},
-      {6, 0, "abc", {"poke drukarka=PDF", "poke format=/etykiety/test.qxe", "poke ilosc=1", "execute zeruj",
+      {6, 0, "abc", {"poke drukarka=PDF", "poke format=/etykiety/test.qxs", "poke ilosc=1", "execute zeruj",
                      "execute maluj", "request ile_w_buf"}},
-      {12, 0, "5", {"poke drukarka=COM1 baud=9600 parity=N data=8 stop=1", "poke format=/etykiety/test.qxe",
+      {12, 0, "5", {"poke drukarka=COM1 baud=9600 parity=N data=8 stop=1", "poke format=/etykiety/test.qxs",
                     "poke ilosc=1", "execute zeruj", "execute maluj"}},
-      {16, 4, "5", {"poke drukarka=LPT1", "poke format=/etykiety/test.qxe", "poke ilosc=1", "execute zeruj",
+      {16, 4, "5", {"poke drukarka=LPT1", "poke format=/etykiety/test.qxs", "poke ilosc=1", "execute zeruj",
                     "execute maluj"}},
   };
   for (const auto& c : cases) {

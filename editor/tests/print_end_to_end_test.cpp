@@ -70,7 +70,7 @@ TEST_F(PrintEndToEnd, QxsGdiStartedByTheDialogPrintsTheLabelToPdf) {
   b->height = 15;
   b->field_id = 3;
   doc.elements.push_back(std::move(b));
-  const AnsiString label = dir + "/test.qxe";
+  const AnsiString label = dir + "/test.qxs";
   ASSERT_EQ(WriteLabelFile(label, doc), TLabelFileError::None);
 
   EditorView view(96);
