@@ -309,6 +309,13 @@ TEST_F(PrintDialogTest, StuckServerFailedPollAndCloseStopTheRun) {
          };
        },
        {"-> Drukowanie przerwane.", kEnd}},
+      {"end of the application",
+       [](ScriptedServer& s, Td_print*) {
+         s.on_busy_poll = [&s] {
+           if (s.busy_polls == 5) Application->Terminate();
+         };
+       },
+       {"-> Drukowanie przerwane.", kEnd}},
   };
   for (const auto& c : cases) {
     script = ScriptedServer();
@@ -325,6 +332,7 @@ TEST_F(PrintDialogTest, StuckServerFailedPollAndCloseStopTheRun) {
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "-> Drukowanie zakończone."), 0) << c.what;
     EXPECT_FALSE(d->client.Connected()) << c.what;
     EXPECT_FALSE(d->running) << c.what;
+    qx::gui::testing::ResetTerminated();
     server.reset();
   }
 }
