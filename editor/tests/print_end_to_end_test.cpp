@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
+#include <algorithm>
 
 #include "editor/print_dialog.h"
 #include "editor_fixture.h"
@@ -126,6 +128,29 @@ TEST_F(PrintEndToEnd, QxsGdiStartedByTheDialogPrintsTheLabelToPdf) {
   const std::string page = dir + "/strona";
   Shell("pdftoppm -r 300 -gray -singlefile '" + pdf.string() + "' '" + page + "'");
   ASSERT_TRUE(std::filesystem::exists(page + ".pgm"));
+  // Two labels side by side from the sheet's corner: the text and the
+  // field's sample value in their bands of each, nothing in the third cell.
+  std::ifstream f(page + ".pgm", std::ios::binary);
+  std::string magic;
+  int w = 0, h = 0, max = 0;
+  f >> magic >> w >> h >> max;
+  f.get();
+  std::vector<unsigned char> px(static_cast<std::size_t>(w) * h);
+  f.read(reinterpret_cast<char*>(px.data()), static_cast<std::streamsize>(px.size()));
+  ASSERT_EQ(magic, "P5");
+  auto dots = [](double mm) { return static_cast<int>(mm * 300 / 25.4 + 0.5); };
+  auto ink = [&](double l, double t, double r, double b) {
+    int n = 0;
+    for (int y = std::max(dots(t), 0); y < std::min(dots(b), h); ++y)
+      for (int x = std::max(dots(l), 0); x < std::min(dots(r), w); ++x) n += px[static_cast<std::size_t>(y) * w + x] < 128;
+    return n;
+  };
+  for (double left : {0.0, 60.0}) {
+    EXPECT_GT(ink(left + 2, 1, left + 40, 8.5), 50) << "text at " << left;
+    EXPECT_GT(ink(left + 2, 8.5, left + 40, 15.5), 20) << "field at " << left;
+    EXPECT_GT(ink(left + 2, 16, left + 58, 32), 500) << "barcode at " << left;
+  }
+  EXPECT_EQ(ink(121, 0, 180, 40), 0);
   EXPECT_NE(Shell("zbarimg -q --raw '" + page + ".pgm' 2>/dev/null").find("2000000000008"), std::string::npos);
 }
 
