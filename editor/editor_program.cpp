@@ -10,6 +10,7 @@
 #include "editor/mok_dialog.h"
 #include "editor/moks_dialog.h"
 #include "editor/page_layout_dialog.h"
+#include "editor/print_dialog.h"
 #include "editor/shape_dialog.h"
 #include "editor/text_dialog.h"
 #include "lib/lang/lang_services.h"
@@ -51,6 +52,7 @@ int RunEditor() {
     Application->CreateForm(d_pagelayout);
     Application->CreateForm(d_lista);
     Application->CreateForm(d_moks);
+    Application->CreateForm(d_print);
     FrmQXEdytor->a_filename = EditorCommandLine();
     Application->Run();
   } catch (...) {

@@ -4,6 +4,7 @@
 
 #include "editor/editor_pictures.h"
 #include "editor/editor_settings.h"
+#include "editor/print_dialog.h"
 #include "lib/bars/tool_bar.h"
 #include "lib/bars/tool_items.h"
 #include "lib/controls/mok_panel.h"
@@ -501,7 +502,7 @@ void TFrmQXEdytor::sb_printClick(TObject*) {
         Loc("ApplicatMessageBWideStri_00055", "Uwaga"), MB_OK | MB_ICONWARNING);
     return;
   }
-  // The test print dialog comes with the print server link.
+  if (d_print) d_print->ShowModal();
 }
 
 void TFrmQXEdytor::sb_helpClick(TObject*) {
