@@ -296,7 +296,9 @@ TEST_F(Backup, RoundTripsIntoClosedAndOpenSets) {
       EXPECT_EQ(a->FieldName(), b->FieldName());
       EXPECT_EQ(a->DataType(), b->DataType());
       EXPECT_EQ(a->GetIsNull(), b->GetIsNull()) << r << " " << k;
-      if (!a->GetIsNull()) EXPECT_EQ(a->GetAsString(), b->GetAsString()) << r << " " << k;
+      if (!a->GetIsNull()) {
+        EXPECT_EQ(a->GetAsString(), b->GetAsString()) << r << " " << k;
+      }
     }
     EXPECT_EQ(open.FieldByName("s")->GetAsString(), ds.FieldByName("s")->GetAsString());
     EXPECT_TRUE(open.FieldByName("other")->GetIsNull());
