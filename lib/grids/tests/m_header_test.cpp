@@ -279,7 +279,7 @@ TEST_F(HeaderPixels, Pictures) {
   header->SetWidth(260);
   header->Sections()->GetSections(1)->SetTitle("Cena netto");
   header->Sections()->GetSections(1)->SetSecondImageIndex(0);
-  header->Sections()->GetSections(2)->SetTitle("Ilość");
+  header->Sections()->GetSections(2)->SetTitle("Ilo\x9c\xe6");
   header->Sections()->GetSections(2)->SetTitleAlignment(maCenter);
   const std::string dir = PictureFolder();
   EXPECT_TRUE(SaveControlToPng(header, AnsiString((dir + "/header_classic.png").c_str())));
