@@ -640,35 +640,3 @@ void TMCustomGrid::DoPaintBackground(TCanvas* canvas, const TRect& rect, TPoint 
 
 
 
-bool TMCustomGrid::CanEditShow() {
-  bool ok = Options().Contains(goEditing) && EditorMode() && !ComponentState().Contains(csDesigning) &&
-            HandleAllocated() && (mode_ == mgmPreferEdit || MIsActiveControl());
-  cancel_mark_ = false;
-  if (mode_ == mgmStatic) ok = false;
-  if (ok) {
-    TMEditStyle es;
-    bool allow = false;
-    DoGetEditStyle(GetSelCol(), GetSelRow(), es, allow);
-    if (es == mesStatic || (IsCheckStyle(es) && !allow)) ok = false;
-  }
-  if (!ok) TCustomGrid::HideEditor();
-  return ok;
-}
-
-AnsiString TMCustomGrid::GetEditText(int col, int row) {
-  AnsiString s;
-  DoGetEditText(col, row, s);
-  return s;
-}
-
-AnsiString TMCustomGrid::GetEditMask(int col, int row) {
-  AnsiString s;
-  DoGetEditMask(col, row, s);
-  return s;
-}
-
-int TMCustomGrid::GetEditLimit() {
-  int limit = 0;
-  DoGetEditLimit(GetSelCol(), GetSelRow(), limit);
-  return limit;
-}

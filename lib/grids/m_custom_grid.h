@@ -215,6 +215,19 @@ class TMCustomGrid : public TCustomGrid {
   void HideEditorGoForward();
   void HideEditorNoMove();
   bool EditButtonClick(int col, bool value);
+  // Reloads the open editor from its cell.
+  void UpdateEditorContents();
+  // A drop-down choice, a calendar date, and what the drop-down list and
+  // calendar of the selected cell are filled with.
+  void DropSelect(int item_index, const AnsiString& text);
+  void DateTimeSelect(TDateTime value);
+  void GetDropList(TStrings* items, int& visible_rows);
+  void PrepareCalendar(TMCalendarData& data);
+  void GetBoldDays(int year, int month, TVexSetOfIntegers* days);
+  // The text a cell shows in the editor now (its edit text when closed).
+  AnsiString CurrentEditorText(int col, int row);
+  // The editor reports each change of its text.
+  void EditorChanged() { OnEditorChange(this); }
   // Every move of the current cell, the view and the editor: the handler
   // (or DefaultNavigation) computes the target, Navigate clamps and applies
   // it together with the multi-row code.
@@ -411,6 +424,7 @@ class TMCustomGrid : public TCustomGrid {
   bool read_only_ = false;
   bool cancel_mark_ = false;
   bool accepting_ = false;
+  TMEditStyle SelectedEditStyle();
   int update_count_ = 0;
   TMGridMode mode_ = mgmNormal;
   TMGridStyle style_ = mgsCellSelect;

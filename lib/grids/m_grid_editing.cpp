@@ -1,10 +1,116 @@
-// Leaving and cancelling the cell editor, storing its text, and the clicks
-// of its button, arrows and check box.
+// When the cell editor may show and what it edits, leaving and cancelling
+// it, storing its text, the clicks of its button, arrows and check box, and
+// the drop-down list's and calendar's choices.
 #include "lib/grids/m_custom_grid.h"
 #include "lib/grids/m_grid_support.h"
 
 using qx::grids::AliveWatch;
 using qx::grids::IsCheckStyle;
+
+namespace {
+bool HasTextEditor(TMEditStyle s) {
+  return s == mesEdit || s == mesButton || s == mesUpDown || s == mesDrop || s == mesCalendar;
+}
+}  // namespace
+
+bool TMCustomGrid::CanEditShow() {
+  bool ok = Options().Contains(goEditing) && EditorMode() && !ComponentState().Contains(csDesigning) &&
+            HandleAllocated() && (mode_ == mgmPreferEdit || MIsActiveControl());
+  cancel_mark_ = false;
+  // Away from the grid the editor stays only where the focus already is.
+  if (ok && !Focused()) ok = InplaceEditor() && InplaceEditor()->Focused();
+  if (mode_ == mgmStatic) ok = false;
+  if (ok) {
+    TMEditStyle es = mesStatic;
+    bool allow = false;
+    DoGetEditStyle(GetSelCol(), GetSelRow(), es, allow);
+    if (es == mesStatic || (IsCheckStyle(es) && !allow)) ok = false;
+  }
+  if (!ok) TCustomGrid::HideEditor();
+  return ok;
+}
+
+AnsiString TMCustomGrid::GetEditText(int col, int row) {
+  AnsiString s;
+  DoGetEditText(col, row, s);
+  return s;
+}
+
+// Masks and limits apply only where the text can be edited.
+AnsiString TMCustomGrid::GetEditMask(int col, int row) {
+  AnsiString s;
+  TMEditStyle es = mesStatic;
+  bool allow = false;
+  DoGetEditStyle(col, row, es, allow);
+  if (!HasTextEditor(es) || !allow) return s;
+  DoGetEditMask(col, row, s);
+  return s;
+}
+
+int TMCustomGrid::GetEditLimit() {
+  int limit = 0;
+  TMEditStyle es = mesStatic;
+  bool allow = false;
+  DoGetEditStyle(GetSelCol(), GetSelRow(), es, allow);
+  if (!HasTextEditor(es) || !allow) return 0;
+  DoGetEditLimit(GetSelCol(), GetSelRow(), limit);
+  return limit;
+}
+
+void TMCustomGrid::UpdateEditorContents() { InvalidateEditor(); }
+
+AnsiString TMCustomGrid::CurrentEditorText(int col, int row) {
+  if (col < 0 || row < 0 || col >= Cols() || row >= Rows()) return AnsiString();
+  if (EditorMode() && InplaceEditor() && InplaceEditor()->Visible()) return WideToAnsi(InplaceEditor()->Text());
+  return GetEditText(col, row);
+}
+
+TMEditStyle TMCustomGrid::SelectedEditStyle() {
+  TMEditStyle es = mesStatic;
+  bool allow = false;
+  DoGetEditStyle(GetSelCol(), GetSelRow(), es, allow);
+  return es;
+}
+
+void TMCustomGrid::GetDropList(TStrings* items, int& visible_rows) {
+  if (SelectedEditStyle() == mesDrop) DoGetDropList(GetSelCol(), GetSelRow(), items, visible_rows);
+}
+
+void TMCustomGrid::PrepareCalendar(TMCalendarData& data) {
+  if (SelectedEditStyle() == mesCalendar) DoPrepareCalendar(GetSelCol(), GetSelRow(), data);
+}
+
+void TMCustomGrid::GetBoldDays(int year, int month, TVexSetOfIntegers* days) {
+  if (SelectedEditStyle() == mesCalendar) DoGetBoldDays(GetSelCol(), GetSelRow(), year, month, days);
+}
+
+// A chosen item is taken even when it equals the current text.
+void TMCustomGrid::DropSelect(int item_index, const AnsiString& text) {
+  if (item_index < 0 || accepting_ || SelectedEditStyle() != mesDrop) return;
+  AliveWatch watch(this);
+  accepting_ = true;
+  try {
+    DoAcceptEditText(GetSelCol(), GetSelRow(), text, item_index);
+    if (watch.Alive()) OnAfterEdit(this);
+  } catch (...) {
+    if (watch.Alive()) {
+      try {
+        Navigate(mgnNoMove, false, mrcNone, false);
+      } catch (...) {
+      }
+      if (watch.Alive()) accepting_ = false;
+    }
+    throw;
+  }
+  if (watch.Alive()) accepting_ = false;
+}
+
+void TMCustomGrid::DateTimeSelect(TDateTime value) {
+  if (SelectedEditStyle() != mesCalendar) return;
+  AliveWatch watch(this);
+  DoAcceptDateTime(GetSelCol(), GetSelRow(), value);
+  if (watch.Alive()) OnAfterEdit(this);
+}
 
 // The editor is closed without taking its text.
 void TMCustomGrid::CancelEditor() {

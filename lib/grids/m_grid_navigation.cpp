@@ -554,6 +554,14 @@ void TMCustomGrid::Dispatch(TMessage& m) {
       if (InplaceEditor()) InplaceEditor()->Font()->Assign(*Font());
       AutoAdjustRowHeight();
       return;
+    case WM_COMMAND:
+      // The editor's text is stored when it hides, not at every keystroke.
+      if (HIWORD(m.WParam) == EN_CHANGE && InplaceEditor() && InplaceEditor()->HandleAllocated() &&
+          reinterpret_cast<HWND>(m.LParam) == InplaceEditor()->Handle()) {
+        m.Result = 0;
+        return;
+      }
+      break;
     case WM_GETDLGCODE:
       m.Result = DLGC_WANTARROWS;
       if (Options().Contains(goTabs)) m.Result |= DLGC_WANTTAB;

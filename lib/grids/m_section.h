@@ -169,6 +169,11 @@ class TMMaster : public TWinControl {
   virtual void LocalSlaveGetSize(TMSlave* slave, int& width, int& height);
   virtual void DoSectionResize(int index, int size);
 
+  // Where the sections begin and how wide the master is; a header that
+  // follows another lines up with these.
+  virtual int GetBeginPos() = 0;
+  virtual int GetFullSize() = 0;
+
   TNotifyEvent OnSectionScroll;
   TMMasterDrawSectionEvent OnDrawSection;
   TMMasterSectionClickEvent OnSectionClick;
@@ -184,8 +189,6 @@ class TMMaster : public TWinControl {
   // Must take the slave out of the list.
   virtual void FreeSlave(TMSlave* slave) = 0;
   virtual void GetSlaveSize(TMSlave* slave, int& size) = 0;
-  virtual int GetBeginPos() = 0;
-  virtual int GetFullSize() = 0;
   // index -1: all sections.
   virtual void RedrawSection(int index) = 0;
   void Notification(TComponent* component, TOperation operation) override;

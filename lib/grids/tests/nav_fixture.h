@@ -17,6 +17,8 @@ class NavGrid : public TMCustomGrid {
  public:
   using TMCustomGrid::TMCustomGrid;
   using TMCustomGrid::KeyDown;
+  using TMCustomGrid::GetEditMask;
+  using TMCustomGrid::GetEditLimit;
   int border = 0;  // cell borders of this width when above 0
   bool GetCellBorderWidths(TRect& widths, int col, int row) override {
     if (border <= 0) return TMCustomGrid::GetCellBorderWidths(widths, col, row);
