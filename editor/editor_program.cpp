@@ -1,7 +1,11 @@
 #include "editor/editor_program.h"
 
+#include "editor/about_dialog.h"
+#include "editor/barcode_dialog.h"
+#include "editor/bc_choice_dialog.h"
 #include "editor/editor_settings.h"
 #include "editor/graphic_dialog.h"
+#include "editor/image_dialog.h"
 #include "editor/line_dialog.h"
 #include "editor/main_form.h"
 #include "editor/mok_dialog.h"
@@ -40,6 +44,10 @@ int RunEditor() {
     Application->CreateForm(d_line);
     Application->CreateForm(d_mok);
     Application->CreateForm(d_graphic);
+    Application->CreateForm(d_barcode);
+    Application->CreateForm(d_bc_choice);
+    Application->CreateForm(d_image);
+    Application->CreateForm(About);
     FrmQXEdytor->a_filename = EditorCommandLine();
     Application->Run();
   } catch (...) {
