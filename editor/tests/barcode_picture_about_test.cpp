@@ -244,9 +244,14 @@ TEST_F(Dialogs, BarcodeCancelAfterARatioClickLeavesTheElement) {
 TEST_F(Dialogs, ChoiceAnswersByItemPointerAndArrow) {
   Td_bc_choice d(nullptr);
   TListBox* lb = d.lb_bc_choice;
+  // The pointer moves onto the item, then the button is pressed and let go
+  // there (the test driver's mouse reaches the list's frame, not its rows).
   auto click = [&](int index) {
     const TRect r = lb->ItemRect(index);
-    SimulateClick(lb, TPoint(r.Left + 10, (r.Top + r.Bottom) / 2));
+    const TPoint at(r.Left + 10, (r.Top + r.Bottom) / 2);
+    d.lb_bc_choiceMouseMove(lb, TShiftState(), at.x, at.y);
+    EXPECT_EQ(lb->ItemIndex(), index);
+    d.lb_bc_choiceMouseUp(lb, mbLeft, TShiftState(), at.x, at.y);
   };
   EXPECT_EQ(Run(d, [&] { click(0); }), mrYes);
   EXPECT_EQ(Run(d, [&] { click(1); }), mrNo);
@@ -336,7 +341,9 @@ TEST_F(Dialogs, LoaderRefusesWhatItCannotDrawSafely) {
     EXPECT_EQ(ok, c.accepted) << c.what;
     EXPECT_EQ(image_exchange.no_picture, ok ? 0 : 1) << c.what;
     EXPECT_EQ(static_cast<bool>(image_exchange.picture), ok) << c.what;
-    if (ok) EXPECT_EQ(image_exchange.picture->StatedSize(), 15054u) << c.what;
+    if (ok) {
+      EXPECT_EQ(image_exchange.picture->StatedSize(), 15054u) << c.what;
+    }
   }
   EXPECT_FALSE(d.LoadBitmapA((std::string(dir) + "/missing.bmp").c_str()));
   EXPECT_FALSE(d.LoadBitmapA(""));
