@@ -50,23 +50,23 @@ Td_barcode::Td_barcode(TComponent* owner)
     b->SetBounds(left, top, width, height);
     return b;
   };
-  Bevel1 = bevel("Bevel1", 8, 40, 200, 282);
-  Bevel2 = bevel("Bevel2", 213, 40, 200, 282);
+  Bevel1 = bevel("Bevel1", 8, 40, 210, 282);
+  Bevel2 = bevel("Bevel2", 223, 40, 190, 282);
   Label5 = AddLabel("Label5", 16, 46, "Kody typu EAN");
-  rg_size = AddRadioGroup("rg_size", 16, 68, 184, 164, " Rozmiar  (wsp. pow.)",
+  rg_size = AddRadioGroup("rg_size", 16, 68, 194, 164, " Rozmiar  (wsp. pow.)",
                           {"SC0   (0.80)", "SC1   (0.90)", "SC2   (1.00)", "SC3   (1.10)", "SC4   (1.20)",
                            "SC5   (1.40)", "SC6   (1.50)", "SC7   (1.70)", "SC8   (1.85)", "SC9   (2.00)",
                            "SC10 (2.12)", "SC11 (0.60)"},
                           2);
   rg_size->SetColumns(2);
-  rg_dsc_ean = AddRadioGroup("rg_dsc_ean", 16, 240, 184, 74, "  Opis:  ", {"Nie", "Tak"}, 0);
-  Label6 = AddLabel("Label6", 221, 46, "Kody typu CODE 39/128");
-  Label3 = AddLabel("Label3", 221, 72, "Szer. modułu:");
-  e_baseX = AddEdit("e_baseX", 310, 69, 22, 21, 2, "20");
-  ud_baseX = AddUpDown("ud_baseX", e_baseX, 332, 69, 15, 21, 4, 50, 20);
-  Label4 = AddLabel("Label4", 352, 72, "mils");
-  rg_ratio = AddRadioGroup("rg_ratio", 221, 96, 184, 136, " Szeroki/Wąski", {}, -1);
-  rg_dsc_39 = AddRadioGroup("rg_dsc_39", 221, 240, 184, 74, " Opis: ", {"Brak", "Nad kodem", "Pod kodem"}, 2);
+  rg_dsc_ean = AddRadioGroup("rg_dsc_ean", 16, 240, 194, 74, "  Opis:  ", {"Nie", "Tak"}, 0);
+  Label6 = AddLabel("Label6", 231, 46, "Kody typu CODE 39/128");
+  Label3 = AddLabel("Label3", 231, 72, "Szer. modułu:");
+  e_baseX = AddEdit("e_baseX", 318, 69, 22, 21, 2, "20");
+  ud_baseX = AddUpDown("ud_baseX", e_baseX, 340, 69, 15, 21, 4, 50, 20);
+  Label4 = AddLabel("Label4", 360, 72, "mils");
+  rg_ratio = AddRadioGroup("rg_ratio", 231, 96, 174, 136, " Szeroki/Wąski", {}, -1);
+  rg_dsc_39 = AddRadioGroup("rg_dsc_39", 231, 240, 174, 74, " Opis: ", {"Brak", "Nad kodem", "Pod kodem"}, 2);
   rg_layer = AddRadioGroup("rg_layer", 8, 330, 90, 72, " Warstwa:  ", {"górna", "dolna"}, 1);
   rg_rotation = AddRadioGroup("rg_rotation", 104, 330, 130, 72, " Orientacja : ", {"0°", "90°", "180°", "270°"}, 0);
   rg_rotation->SetColumns(2);
