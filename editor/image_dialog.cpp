@@ -105,8 +105,12 @@ void Td_image::FormShow(TObject*) {
     cb_original->SetEnabled(false);
   } else {
     cb_original->SetEnabled(true);
+    // Showing sets the box to the element's state without the size rule:
+    // a stretched picture keeps the rectangle the user gave it.
     const bool natural = im.natural == 1;
-    if (cb_original->Checked() != natural) cb_original->SetChecked(natural);
+    showing_ = true;
+    cb_original->SetChecked(natural);
+    showing_ = false;
     ShowEndRow(!natural);
   }
   SelectItem(rg_layer, im.layer);
@@ -148,7 +152,7 @@ void Td_image::b_loadfileClick(TObject*) {
 
 void Td_image::cb_originalClick(TObject*) {
   Image& im = image_exchange;
-  if (!im.picture) return;
+  if (showing_ || !im.picture) return;
   const int extra = cb_original->Checked() ? 0 : 1;
   im.x2 = static_cast<std::int16_t>(im.x1 + static_cast<int>(std::trunc(im.natural_width)) + extra);
   im.y2 = static_cast<std::int16_t>(im.y1 + static_cast<int>(std::trunc(im.natural_height)) + extra);

@@ -52,6 +52,7 @@ class Td_image : public TElementDialog {
   void ShowEndRow(bool visible);
   // The picture the element had when the dialog was shown.
   labelfile::DibPtr shown_;
+  bool showing_ = false;
 };
 
 extern Td_image* d_image;

@@ -427,6 +427,31 @@ TEST_F(Dialogs, PictureSizesAtNinetySixPpi) {
   }
 }
 
+// Opening a stretched picture after one shown at its own size keeps the
+// rectangle the user gave it.
+TEST_F(Dialogs, ShowingAStretchedPictureKeepsItsRectangle) {
+  Td_image d(nullptr);
+  ASSERT_TRUE(d.LoadBitmapA(Data("pic_100x50_24.bmp").c_str()));
+  Image stretched = image_exchange;
+  stretched.x1 = 10, stretched.y1 = 20, stretched.x2 = 60, stretched.y2 = 70;
+  stretched.natural = 0;
+  Image natural = stretched;
+  natural.natural = 1;
+  natural.x2 = 36, natural.y2 = 33;
+  for (const Image* e : {&natural, &stretched}) {
+    image_exchange = *e;
+    EXPECT_EQ(Run(d, [&] {
+                EXPECT_EQ(d.cb_original->Checked(), e->natural == 1);
+                EXPECT_EQ(d.e_xk->Visible(), e->natural == 0);
+                SimulateKey(VK_F2);
+              }),
+              mrOk);
+    EXPECT_EQ(image_exchange.x2, e->x2);
+    EXPECT_EQ(image_exchange.y2, e->y2);
+    EXPECT_EQ(image_exchange.natural, e->natural);
+  }
+}
+
 // The preview: at most 130 x 130, larger pictures halved until they fit,
 // pixels as netpbm decodes the file; without a picture a hatched square.
 TEST_F(Dialogs, PicturePreviewSizesAndPixels) {
