@@ -1,8 +1,12 @@
 #include "editor/editor_program.h"
 
+#include "editor/about_dialog.h"
+#include "editor/barcode_dialog.h"
+#include "editor/bc_choice_dialog.h"
 #include "editor/editor_settings.h"
 #include "editor/graphic_dialog.h"
 #include "editor/grid_dialog.h"
+#include "editor/image_dialog.h"
 #include "editor/label_dialog.h"
 #include "editor/list_dialog.h"
 #include "editor/line_dialog.h"
@@ -53,6 +57,10 @@ int RunEditor() {
     Application->CreateForm(d_lista);
     Application->CreateForm(d_moks);
     Application->CreateForm(d_print);
+    Application->CreateForm(d_barcode);
+    Application->CreateForm(d_bc_choice);
+    Application->CreateForm(d_image);
+    Application->CreateForm(About);
     FrmQXEdytor->a_filename = EditorCommandLine();
     Application->Run();
   } catch (...) {

@@ -1,7 +1,10 @@
 // The main window's commands that open the label-wide dialogs: grid step,
 // label size, page layout and sample values, and the element list the list
 // dialog reads.
+#include "editor/barcode_dialog.h"
+#include "editor/bc_choice_dialog.h"
 #include "editor/grid_dialog.h"
+#include "editor/image_dialog.h"
 #include "editor/label_dialog.h"
 #include "editor/list_dialog.h"
 #include "editor/main_form.h"
@@ -31,6 +34,17 @@ void TFrmQXEdytor::WireDocumentDialogs() {
     d_lista->SetTop(corner.y);
     return d_lista->ShowModal();
   };
+  // The barcode, presentation-choice and picture dialogs open at the point
+  // the command gives; without them a barcode field is placed as text and
+  // the other two answer Cancel.
+  auto at = [](TForm* dialog, TPoint corner) {
+    dialog->SetLeft(corner.x);
+    dialog->SetTop(corner.y);
+    return dialog->ShowModal();
+  };
+  run_bc_choice = [at](TPoint corner) -> int { return d_bc_choice ? at(d_bc_choice, corner) : mrNo; };
+  run_barcode_dialog = [at](TPoint corner) -> int { return d_barcode ? at(d_barcode, corner) : mrCancel; };
+  run_image_dialog = [at](TPoint corner) -> int { return d_image ? at(d_image, corner) : mrCancel; };
 }
 
 const std::vector<std::unique_ptr<Bazowy>>& TFrmQXEdytor::lista() const { return label.elements; }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "editor/about_dialog.h"
 #include "editor/editor_pictures.h"
 #include "editor/editor_settings.h"
 #include "editor/print_dialog.h"
@@ -227,7 +228,7 @@ void TFrmQXEdytor::BuildToolbar() {
       Bind(this, &TFrmQXEdytor::sb_mag_1_2Click),   Bind(this, &TFrmQXEdytor::sb_mag_1_4Click),
       {},
       Bind(this, &TFrmQXEdytor::sb_refreshClick),
-      {}, {},
+      Bind(this, &TFrmQXEdytor::sb_aboutClick), {},
       Bind(this, &TFrmQXEdytor::sb_printClick),     {}};
   for (int n = 0; n < kToolIconCount; ++n) {
     TMToolIcon* icon = toolbar_menu->Icons()->Add();
@@ -503,6 +504,12 @@ void TFrmQXEdytor::sb_printClick(TObject*) {
     return;
   }
   if (d_print) d_print->ShowModal();
+}
+
+void TFrmQXEdytor::sb_aboutClick(TObject*) {
+  if (!About) return;
+  About->SetPosition(poScreenCenter);
+  About->ShowModal();
 }
 
 void TFrmQXEdytor::sb_helpClick(TObject*) {

@@ -56,6 +56,7 @@ class TFrmQXEdytor : public TForm {
   void sb_grid_snapClick(TObject* sender);
   void sb_printClick(TObject* sender);
   void sb_helpClick(TObject* sender);
+  void sb_aboutClick(TObject* sender);
 
   // --- the label canvas (label_canvas.cpp)
   void kartkaPaint(TObject* sender);

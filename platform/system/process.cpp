@@ -176,10 +176,11 @@ std::uint32_t WinExec(const AnsiString& commandLine, std::uint32_t /*showCommand
   return 33;
 }
 
-bool GetProgramVersion(TProgramVersion& version) {
+bool ParseProgramVersion(const char* text, TProgramVersion& version) {
   version = TProgramVersion{};
+  if (!text || !*text) return false;
   std::uint16_t parts[4] = {0, 0, 0, 0};
-  const char* p = QX_VERSION;
+  const char* p = text;
   for (int i = 0; i < 4 && *p; ++i) {
     char* end = nullptr;
     unsigned long v = std::strtoul(p, &end, 10);
@@ -195,9 +196,13 @@ bool GetProgramVersion(TProgramVersion& version) {
   return true;
 }
 
-AnsiString GetProgramVersionText() {
+bool GetProgramVersion(TProgramVersion& version) { return ParseProgramVersion(QX_VERSION, version); }
+
+AnsiString ProgramVersionText(const char* text) {
   TProgramVersion v;
-  if (!GetProgramVersion(v)) return "xx.xx.xx.xx";
+  if (!ParseProgramVersion(text, v)) return "xx.xx.xx.xx";
   return std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.release) +
          "." + std::to_string(v.build);
 }
+
+AnsiString GetProgramVersionText() { return ProgramVersionText(QX_VERSION); }

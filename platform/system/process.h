@@ -47,5 +47,11 @@ struct TProgramVersion {
   std::uint16_t major = 0, minor = 0, release = 0, build = 0;
 };
 bool GetProgramVersion(TProgramVersion& version);
+// A version text "major.minor.release.build" (missing parts 0) read into
+// four numbers; false for no text or a part that is not a number of at
+// most 65535.
+bool ParseProgramVersion(const char* text, TProgramVersion& version);
 // The four numbers joined by dots, "1.0.0.0".
 AnsiString GetProgramVersionText();
+// The same for a given version text; "xx.xx.xx.xx" when it is unusable.
+AnsiString ProgramVersionText(const char* text);
