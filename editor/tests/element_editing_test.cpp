@@ -809,10 +809,9 @@ TEST_F(Editing, DroppedCaptionPlacesItsFieldThere) {
 }  // namespace
 
 namespace {
-// Showing the same field dialog a second time while a modal driver answers
-// it does not come back yet (the activation of the two windows keeps the
-// event loop busy); kept off until that is mended.
-TEST_F(Editing, DISABLED_TheFieldDialogOpensTwiceInARow) {
+// Showing the same field dialog a second time comes back: the two windows'
+// activations once kept the event loop busy for ever.
+TEST_F(Editing, TheFieldDialogOpensTwiceInARow) {
   Field(5, 10, 10);
   f().selected_index = 0;
   for (int i = 0; i < 2; ++i) {

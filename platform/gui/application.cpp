@@ -844,7 +844,11 @@ void TScreen::SetActiveForm(TCustomForm* f) {
     // Most recently active first.
     forms_.erase(std::remove(forms_.begin(), forms_.end(), f), forms_.end());
     forms_.insert(forms_.begin(), f);
-    if (f->HandleAllocated() && f->Widget() && f->Visible() && !f->Parent()) f->Widget()->activateWindow();
+    // A window the system has just activated is not activated again: two
+    // forms answering each other's activation would keep the event loop
+    // busy for ever (a modal dialog shown a second time did).
+    if (f->HandleAllocated() && f->Widget() && f->Visible() && !f->Parent() && !f->Widget()->isActiveWindow())
+      f->Widget()->activateWindow();
     f->Perform(WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), handle_of(old));
   }
   if (OnActiveFormChange) Guarded(this, [&] { OnActiveFormChange(this); });
