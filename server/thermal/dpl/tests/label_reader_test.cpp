@@ -224,7 +224,8 @@ class Download : public Reader {
     job.drukarka = "COM7 baud=115200 parity=N data=8 stop=1";
     dplWorker->SetJobForTest(job);
     if (!dplWorker->open_port()) return false;
-    std::thread reader([&] { sent = pty.ReadUntilQuiet(300, 20000); });
+    // A busy machine can pause the writer for a while: wait for a second of quiet.
+    std::thread reader([&] { sent = pty.ReadUntilQuiet(1000, 20000); });
     const bool ok = dplWorker->load_format();
     dplWorker->ClosePort();
     reader.join();
