@@ -1,5 +1,7 @@
 #include "server/thermal/pcx.h"
 
+#include "server/thermal/mono_rows.h"
+
 #include <cstdlib>
 
 #include "platform/gui/canvas.h"
@@ -77,43 +79,12 @@ std::optional<std::vector<std::uint8_t>> PcxDownload(const Image& image, std::ui
   const TDots d = PictureDots(image, dots_per_mm);
   // The header holds width - 1, height - 1 and the bytes per line in 16 bits.
   if (d.width <= 0 || d.height <= 0 || d.width > 0xFFFF || d.height > 0xFFFF) return std::nullopt;
-  const std::size_t stride = (static_cast<std::size_t>(d.width) + 31) / 32 * 4;
   const std::size_t line_bytes = (static_cast<std::size_t>(d.width) + 15) / 16 * 2;
-  const labelfile::Dib& dib = *image.dib;
-
-  HDC dc = CreateCompatibleDC(nullptr);
-  if (!dc) return std::nullopt;
-  HBITMAP mono = CreateCompatibleBitmap(dc, d.width, d.height);
-  if (!mono) {
-    DeleteDC(dc);
-    return std::nullopt;
-  }
-  HGDIOBJ old = SelectObject(dc, mono);
-  const auto* info = reinterpret_cast<const BITMAPINFO*>(dib.block().data());
-  const int drawn = StretchDIBits(dc, 0, 0, d.width, d.height, 0, 0, dib.Width(), std::abs(dib.Height()), dib.Bits(),
-                                  info, DIB_RGB_COLORS, SRCCOPY, dib.BitsOffset(), dib.BitsSize());
-  SelectObject(dc, old);
-
-  struct {
-    BITMAPINFOHEADER h;
-    RGBQUAD colors[2];
-  } out_info{};
-  out_info.h.biWidth = d.width;
-  out_info.h.biHeight = -d.height;
-  out_info.h.biPlanes = 1;
-  out_info.h.biBitCount = 1;
-  out_info.h.biCompression = BI_RGB;
-  std::vector<std::uint8_t> rows(stride * static_cast<std::size_t>(d.height), 0);
-  const int read = drawn ? GetDIBits(dc, mono, 0, static_cast<UINT>(d.height), rows.data(),
-                                     reinterpret_cast<BITMAPINFO*>(&out_info), DIB_RGB_COLORS, sizeof out_info,
-                                     rows.size())
-                         : 0;
-  DeleteObject(mono);
-  DeleteDC(dc);
-  if (read != d.height) return std::nullopt;
+  const std::optional<TMonoRows> rows = MonochromeRows(image, dots_per_mm);
+  if (!rows) return std::nullopt;
 
   std::vector<std::uint8_t> pcx = PcxHeader(d.width, d.height, dots_per_mm);
-  PcxEncodeRows(rows.data(), stride, line_bytes, static_cast<std::size_t>(d.height), pcx);
+  PcxEncodeRows(rows->bits.data(), rows->stride, line_bytes, static_cast<std::size_t>(d.height), pcx);
   if (closing_cr) pcx.push_back(13);
   return pcx;
 }
