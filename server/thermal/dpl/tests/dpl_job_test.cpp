@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "server/thermal/tests/element_makers.h"
 #include "server/thermal/dpl/dpl_job.h"
 #include "server/thermal/dpl/tests/dpl_reference_reader.h"
 
@@ -24,15 +25,7 @@ struct JobFixture : ::testing::Test {
   std::string PaintOne(Bazowy& e) { return dpl::Paint(e, e.layer, ctx); }
 };
 
-std::unique_ptr<Text> MakeText(int x, int y, const char* s, int angle = 0) {
-  auto t = std::make_unique<Text>();
-  t->x1 = x;
-  t->y1 = y;
-  t->angle = angle;
-  t->text.fill(0);
-  std::snprintf(t->text.data(), t->text.size(), "%s", s);
-  return t;
-}
+using element_makers::MakeText;
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "server/thermal/tests/element_makers.h"
 #include "server/thermal/epl/epl_job.h"
 #include "server/thermal/epl/tests/epl_reference_reader.h"
 
@@ -23,34 +24,9 @@ struct JobFixture : ::testing::Test {
   std::string PaintOne(Bazowy& e) { return epl::Paint(e, e.layer, ctx); }
 };
 
-std::unique_ptr<Text> MakeText(int x, int y, const char* s, int angle = 0) {
-  auto t = std::make_unique<Text>();
-  t->x1 = x;
-  t->y1 = y;
-  t->angle = angle;
-  t->text.fill(0);
-  std::snprintf(t->text.data(), t->text.size(), "%s", s);
-  return t;
-}
-
-std::unique_ptr<Mok> MakeField(int id, int x, int y, int angle = 0, bool right = false) {
-  auto m = std::make_unique<Mok>();
-  m->field_id = id;
-  m->x1 = x;
-  m->y1 = y;
-  m->angle = angle;
-  m->right_aligned = right;
-  return m;
-}
-
-std::unique_ptr<Barcode> MakeBarcode(int id, int x, int y, int rotation = 0) {
-  auto b = std::make_unique<Barcode>();
-  b->field_id = id;
-  b->x1 = x;
-  b->y1 = y;
-  b->rotation = rotation;
-  return b;
-}
+using element_makers::MakeBarcode;
+using element_makers::MakeField;
+using element_makers::MakeText;
 
 std::unique_ptr<Shape> MakeShape(int x1, int y1, int x2, int y2, bool filled, int pen = 1) {
   auto s = std::make_unique<Shape>();
