@@ -6,7 +6,7 @@ using errors_detail::AreaRow;
 
 namespace {
 
-// 301-322 field conversions, 331-338 fields, 341-348 dataset state and
+// 301-322 field conversions, 331-338 fields, 341-349 dataset state and
 // events, 351-372 parameter conversions, 381-387 parameters, 391-399 the
 // database link, 1301-1307 backup files.
 const AreaRow kRows[] = {
@@ -36,6 +36,8 @@ const AreaRow kRows[] = {
      {"Nie przypisano procedur obsługi potrzebnych do sortowania (OnCacheCurrentValue i OnCompareCurrentValue)"}},
     {348, 348, {"Event required for searching not assigned (OnCompareCurrentValue)"},
      {"Nie przypisano procedury obsługi potrzebnej do wyszukiwania (OnCompareCurrentValue)"}},
+    {349, 349, {"Event required for applying updates not assigned (OnUpdateRecord)"},
+     {"Nie przypisano procedury obsługi potrzebnej do zapisu zmian (OnUpdateRecord)"}},
     {351, 372, {"Parameter '", "' type conversion error"}, {"Błąd konwersji typu parametru '", "'"}},
     {381, 381, {"Parameter name '", "' contains illegal characters"},
      {"Nazwa parametru '", "' zawiera niedozwolone znaki"}},

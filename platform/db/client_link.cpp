@@ -205,9 +205,18 @@ TMFieldType TMClientResultSet::GetColumnType(int column) {
   return types_[static_cast<std::size_t>(column)];
 }
 
+void* TMClientResultSet::GetCurrentRowData() {
+  if (position_ < 0 || position_ >= static_cast<int>(rows_.size())) return nullptr;
+  return &rows_[static_cast<std::size_t>(position_)];
+}
+
 const TMClientResultSet::Cell& TMClientResultSet::At(int column) {
-  if (position_ < 0 || position_ >= static_cast<int>(rows_.size())) EMException::Raise<EMDataError>(343, "");
-  const Row& row = rows_[static_cast<std::size_t>(position_)];
+  const Row* current = static_cast<const Row*>(ExternalIndexData);
+  if (!current) {
+    if (position_ < 0 || position_ >= static_cast<int>(rows_.size())) EMException::Raise<EMDataError>(343, "");
+    current = &rows_[static_cast<std::size_t>(position_)];
+  }
+  const Row& row = *current;
   if (column < 0 || column >= static_cast<int>(row.size())) EMException::Raise<EMDataError>(336, IntToStr(column));
   return row[static_cast<std::size_t>(column)];
 }

@@ -11,6 +11,7 @@
 // the text, in the order the parameter scan lists them; a statement whose
 // placeholders do not match its values is refused before it runs. Neither
 // dialect takes "\" as an escape in quoted strings.
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -60,7 +61,8 @@ class TMClientLink : public TMCustomDBLink {
 };
 
 // A result read row by row from the client; rows met are kept, so any row
-// up to the furthest read can be visited again.
+// up to the furthest read can be visited again. While ExternalIndexData
+// holds a row's handle, values are read from that row.
 class TMClientResultSet : public TMCustomResultSet {
  public:
   TMClientResultSet(TMClientLink* link, TMLinkedQuery* query) : TMCustomResultSet(link, query) {}
@@ -81,8 +83,10 @@ class TMClientResultSet : public TMCustomResultSet {
   double GetColumnFloat(int column) override;
   mextended GetColumnExtended(int column) override { return GetColumnFloat(column); }
   TDateTime GetColumnDateTime(int column) override;
-  bool SupportsExternalIndex() override { return false; }
-  void* GetCurrentRowData() override { return nullptr; }
+  // Every row met is kept where it stands, so a row's handle stays valid
+  // for the life of the result and serves an external index.
+  bool SupportsExternalIndex() override { return true; }
+  void* GetCurrentRowData() override;
 
  private:
   struct Cell {
@@ -99,7 +103,7 @@ class TMClientResultSet : public TMCustomResultSet {
   std::unique_ptr<TMDbCursor> cursor_;
   std::vector<AnsiString> names_;
   std::vector<TMFieldType> types_;
-  std::vector<Row> rows_;
+  std::deque<Row> rows_;
   bool atEnd_ = false;
   int position_ = -1;
 };

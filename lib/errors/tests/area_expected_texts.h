@@ -119,6 +119,8 @@ const ExpectedRow kDataRows[] = {
      "Nie przypisano procedur obsługi potrzebnych do sortowania (OnCacheCurrentValue i OnCompareCurrentValue)"},
     {348, 348, "Event required for searching not assigned (OnCompareCurrentValue)",
      "Nie przypisano procedury obsługi potrzebnej do wyszukiwania (OnCompareCurrentValue)"},
+    {349, 349, "Event required for applying updates not assigned (OnUpdateRecord)",
+     "Nie przypisano procedury obsługi potrzebnej do zapisu zmian (OnUpdateRecord)"},
     {351, 372, "Parameter '" T_ "' type conversion error",
      "Błąd konwersji typu parametru '" T_ "'"},
     {381, 381, "Parameter name '" T_ "' contains illegal characters",
