@@ -123,6 +123,33 @@ TEST_F(CachedTest, PositionsCountOnlyVisibleRecords) {
   EXPECT_EQ(q->GetPosition(), 0);
 }
 
+TEST_F(CachedTest, ExchangingMovesRecordsAroundHiddenOnes) {
+  auto q = Open();
+  q->SetPosition(1);
+  q->Delete();
+  q->SetPosition(0);
+  q->Exchange(2);
+  EXPECT_EQ(q->GetPosition(), 2);
+  EXPECT_EQ(q->FieldByName("id")->GetAsInteger(), 0);
+  EXPECT_EQ(Ids(*q), (std::vector<int>{3, 2, 0, 4}));
+  EXPECT_EQ(q->DeletedCount(), 1);
+}
+
+TEST_F(CachedTest, PrivateDataIsHandedBackWhenItsRecordGoes) {
+  auto q = Open();
+  std::vector<void*> freed;
+  q->OnDeleteData.Code = [&](TMCustomDataSet*, void* data) { freed.push_back(data); };
+  int a = 0, b = 0;
+  q->SetData(&a);
+  EXPECT_EQ(q->GetData(), &a);
+  q->Insert();
+  q->SetData(&b);
+  q->Delete();  // an inserted record leaves the cache at once
+  EXPECT_EQ(freed, std::vector<void*>{&b});
+  q->Close();
+  EXPECT_EQ(freed, (std::vector<void*>{&b, &a}));
+}
+
 TEST_F(CachedTest, CountingAnOpenCountCopiesEveryRow) {
   auto q = Open();
   EXPECT_FALSE(q->GetCountKnown());
@@ -429,6 +456,14 @@ class Model {
     list.push_back(MRec{id, std::nullopt, std::nullopt, 'I'});
     cur = static_cast<int>(list.size()) - 1;
   }
+  void Exchange(int target) {
+    const int n = Visible();
+    const int p = Position();
+    const int t = std::clamp(target, 0, n - 1);
+    if (t == p) return;
+    std::swap(list[static_cast<std::size_t>(IndexOfVisible(p))], list[static_cast<std::size_t>(IndexOfVisible(t))]);
+    cur = IndexOfVisible(t);
+  }
   void Edit(std::optional<int> nv) {
     MRec& r = Cur();
     if (nv == r.v) return;  // a field writes nothing it holds already
@@ -557,7 +592,7 @@ TEST_F(CachedTest, RandomEditsMatchASimpleModel) {
     int round = 0;
     std::string trace;
     for (int step = 0; step < 45; ++step) {
-      const int op = pick(10);
+      const int op = pick(11);
       const bool any = model.Visible() > 0;
       Log expected, actual;
       if (op <= 2) {
@@ -588,6 +623,12 @@ TEST_F(CachedTest, RandomEditsMatchASimpleModel) {
         trace += " del";
         q->Delete();
         model.Delete();
+      } else if (op == 10) {
+        if (!any) continue;
+        const int target = pick(model.Visible() + 2) - 1;
+        trace += " xchg" + std::to_string(target);
+        q->Exchange(target);
+        model.Exchange(target);
       } else if (op >= 8) {
         const TMUpdateMethod method = methods[pick(5)];
         const bool apply = op == 9;
