@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "lib/data/fields.h"
+#include "lib/data/km_query.h"
 #include "lib/data/query_params.h"
 #include "lib/data/sql_update.h"
 #include "lib/errors/data_errors.h"
@@ -383,6 +385,67 @@ TEST(PostgreSQLLink, BatchesHostileValuesAndTransactions) {
     EXPECT_EQ(e.MessageA().find("s3cret-pw"), std::string::npos);
   }
   EXPECT_FALSE(bad->Connected());
+}
+
+// A parameterised query in cached mode, edited, written back through
+// parameterised updates in a transaction and read back. The server knows
+// its row count, so counting copies nothing.
+TEST(PostgreSQLLink, CachedQueryAppliesThroughUpdates) {
+  PgCluster cluster;
+  if (!cluster.Skip().empty()) GTEST_SKIP() << cluster.Skip();
+  auto link = Connect(mddPostgreSQL, cluster.Options());
+  Exec(*link, "create table q (id integer primary key, v text)");
+  for (int i = 0; i < 6; ++i) Exec(*link, "insert into q values (" + IntToStr(i) + ", 'r" + IntToStr(i) + "')");
+
+  TKMQuery query(nullptr);
+  query.SetLink(link.get());
+  query.SQL()->SetText(AnsiString("select id, v from q where id >= :low order by id"));
+  query.SetCachedUpdates(true);
+  query.ParamByName("low")->SetAsString("2");
+  query.Open();
+  EXPECT_TRUE(query.GetCountKnown());
+  EXPECT_EQ(query.GetCount(), 4);
+  EXPECT_EQ(query.RowsFetched(), 1);
+  query.FieldByName("v")->SetAsString(A("zmieniony 'ż'"));
+  query.SetPosition(1);
+  query.Delete();
+  query.Append();
+  query.FieldByName("id")->SetAsInteger(50);
+  query.FieldByName("v")->SetAsString("new");
+
+  TMUpdate upd(nullptr), ins(nullptr), del(nullptr);
+  for (TMUpdate* u : {&upd, &ins, &del}) u->SetLink(link.get());
+  upd.SQL()->SetText(AnsiString("update q set v = :v where id = :key"));
+  ins.SQL()->SetText(AnsiString("insert into q (id, v) values (:id, :v)"));
+  del.SQL()->SetText(AnsiString("delete from q where id = :key"));
+  query.OnUpdateRecord.Code = [&](TKMQuery* q, TMUpdateKind k, TMUpdateResult&, bool&) {
+    TMField* id = q->FieldByName("id");
+    if (k == mukInsert) {
+      ins.ParamByName("id")->SetAsString(id->GetAsString());
+      ins.ParamByName("v")->SetAsString(q->FieldByName("v")->GetAsString());
+      ins.ExecSQL();
+    } else if (k == mukModify) {
+      upd.ParamByName("key")->SetAsString(IntToStr(id->GetPreviousInteger()));
+      upd.ParamByName("v")->SetAsString(q->FieldByName("v")->GetAsString());
+      upd.ExecSQL();
+    } else {
+      del.ParamByName("key")->SetAsString(IntToStr(id->GetPreviousInteger()));
+      del.ExecSQL();
+    }
+  };
+  link->StartTransaction();
+  query.ApplyUpdates(mumAll);
+  link->Commit();
+  EXPECT_EQ(query.ModifiedCount() + query.InsertedCount() + query.DeletedCount(), 0);
+
+  query.Close();
+  query.SetCachedUpdates(false);
+  query.ParamByName("low")->SetAsString("0");
+  query.Open();
+  std::vector<std::string> rows;
+  for (query.First(); !query.Eof(); query.Next())
+    rows.push_back(query.FieldByName("id")->GetAsString() + "=" + query.FieldByName("v")->GetAsString());
+  EXPECT_EQ(rows, (std::vector<std::string>{"0=r0", "1=r1", "2=" + A("zmieniony 'ż'"), "4=r4", "5=r5", "50=new"}));
 }
 
 }  // namespace
