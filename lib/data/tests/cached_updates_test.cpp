@@ -270,6 +270,28 @@ TEST_F(CachedTest, CurrentRecordKeptAfterAcceptedDeletionsBeforeIt) {
   EXPECT_EQ(q->FieldByName("id")->GetAsInteger(), 3);
 }
 
+TEST_F(CachedTest, NeverLeftOnAHiddenRecordWhileVisibleOnesRemain) {
+  // The current record is inserted and undone; the record that takes its
+  // place is a deletion the handler skips.
+  auto q = Open("select id, v from t where id < 2 order by id");
+  q->SetPosition(1);
+  q->Insert();
+  q->FieldByName("id")->SetAsInteger(9);
+  q->SetPosition(2);
+  q->Delete();
+  EXPECT_EQ(q->FieldByName("id")->GetAsInteger(), 9);
+  q->OnUpdateRecord.Code = [&](TKMQuery*, TMUpdateKind k, TMUpdateResult& r, bool&) {
+    r = k == mukInsert ? murUndo : murSkip;
+  };
+  q->ApplyUpdates(mumAll);
+  EXPECT_EQ(q->DeletedCount(), 1);
+  EXPECT_EQ(q->GetPosition(), 0);
+  EXPECT_EQ(q->FieldByName("id")->GetAsInteger(), 0);
+  EXPECT_EQ(q->GetCount(), 1);
+  q->UndoUpdates(mumAll);
+  EXPECT_EQ(Ids(*q), (std::vector<int>{0, 1}));
+}
+
 TEST_F(CachedTest, ChangingRecordsInsideTheHandlerIsRefused) {
   auto q = Open();
   q->FieldByName("v")->SetAsString("x");
