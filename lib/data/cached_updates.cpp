@@ -366,7 +366,7 @@ void TKMQuery::SetCurrentDateTimeFieldValue(int dsIndex, int, TDateTime value) {
 // --- previous values: the values before the first change; none for an
 // inserted record; the current ones otherwise.
 
-#define QX_PREVIOUS(Type, none, current, read)                               \
+#define QX_PREVIOUS(none, current, read)                                     \
   if (!cachedUpdates_) return current(dsIndex, dbIndex);                     \
   if (!HasCurrent() || dsIndex < 0 || dsIndex >= cache_->FieldCount()) return none; \
   const int s = State();                                                     \
@@ -376,27 +376,27 @@ void TKMQuery::SetCurrentDateTimeFieldValue(int dsIndex, int, TDateTime value) {
   return cache_->read(dsIndex, false);
 
 bool TKMQuery::WasPreviousFieldNull(int dsIndex, int dbIndex) const {
-  QX_PREVIOUS(bool, true, IsCurrentFieldNull, IsValueNull)
+  QX_PREVIOUS(true, IsCurrentFieldNull, IsValueNull)
 }
 
 AnsiString TKMQuery::GetPreviousStringFieldValue(int dsIndex, int dbIndex) const {
-  QX_PREVIOUS(AnsiString, AnsiString(), GetCurrentStringFieldValue, GetStringValue)
+  QX_PREVIOUS(AnsiString(), GetCurrentStringFieldValue, GetStringValue)
 }
 
 int TKMQuery::GetPreviousIntegerFieldValue(int dsIndex, int dbIndex) const {
-  QX_PREVIOUS(int, 0, GetCurrentIntegerFieldValue, GetIntegerValue)
+  QX_PREVIOUS(0, GetCurrentIntegerFieldValue, GetIntegerValue)
 }
 
 double TKMQuery::GetPreviousFloatFieldValue(int dsIndex, int dbIndex) const {
-  QX_PREVIOUS(double, 0.0, GetCurrentFloatFieldValue, GetFloatValue)
+  QX_PREVIOUS(0.0, GetCurrentFloatFieldValue, GetFloatValue)
 }
 
 mextended TKMQuery::GetPreviousExtendedFieldValue(int dsIndex, int dbIndex) const {
-  QX_PREVIOUS(mextended, 0.0, GetCurrentExtendedFieldValue, GetExtendedValue)
+  QX_PREVIOUS(0.0, GetCurrentExtendedFieldValue, GetExtendedValue)
 }
 
 TDateTime TKMQuery::GetPreviousDateTimeFieldValue(int dsIndex, int dbIndex) const {
-  QX_PREVIOUS(TDateTime, 0.0, GetCurrentDateTimeFieldValue, GetDateTimeValue)
+  QX_PREVIOUS(0.0, GetCurrentDateTimeFieldValue, GetDateTimeValue)
 }
 
 #undef QX_PREVIOUS
