@@ -28,6 +28,7 @@ struct LoggedBand {
     band->Rows()->GetRows(0)->SetTextHeight(height);
   }
   TMPrintBand* operator->() const { return band.get(); }
+  TMPrintBand& operator*() const { return *band; }
   TMPrintBand* get() const { return band.get(); }
 
   std::unique_ptr<TMPrintBand> band;
