@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "lib/foundation/f_tools.h"
 #include "lib/print/m_prn_band.h"
@@ -36,18 +37,47 @@ int RoundInt(double v) { return static_cast<int>(TfTools(v).Round(0)); }
 
 bool IsDriver(TMPrintContext context) { return context == pctxDriver || context == pctxDriverNoRaster; }
 
-// A bitmap of the given size for composing, after checking the size.
-std::unique_ptr<TBitmap> WorkBitmap(std::int64_t width, std::int64_t height, const TMPrintField* field) {
+// Bitmaps to compose on, kept from one paint to the next: the pictures of
+// a band come again and again at the same size, and making bitmaps anew
+// costs more than composing on them. Large ones are let go after use.
+constexpr std::int64_t kKeepPixels = std::int64_t{1024} * 1024;
+enum WorkSlot { wsPicture, wsComposed, wsLine, wsCount };
+thread_local std::unique_ptr<TBitmap> workBitmaps[wsCount];
+
+// The slot's bitmap at the given size, after checking the size.
+TBitmap* WorkBitmap(WorkSlot slot, std::int64_t width, std::int64_t height, const TMPrintField* field) {
   if (width <= 0 || height <= 0 || width > kMaxWorkSide || height > kMaxWorkSide ||
       width * height > kMaxWorkPixels)
     throw EOutOfMemory(AnsiString("Print field '") + field->Name() + "' needs a work bitmap of " +
                        IntToStr(static_cast<long long>(width)) + " x " + IntToStr(static_cast<long long>(height)) +
                        " pixels, more than can be made");
-  auto b = std::make_unique<TBitmap>();
-  b->SetPixelFormat(pf32bit);
+  std::unique_ptr<TBitmap>& b = workBitmaps[slot];
+  if (!b) {
+    b = std::make_unique<TBitmap>();
+    b->SetPixelFormat(pf32bit);
+  }
+  b->SetTransparent(false);
+  b->SetTransparentMode(tmAuto);
   b->SetSize(static_cast<int>(width), static_cast<int>(height));
-  return b;
+  return b.get();
 }
+
+// Lets a large work bitmap go (also when painting failed).
+class WorkRelease {
+ public:
+  explicit WorkRelease(std::initializer_list<WorkSlot> slots) : slots_(slots) {}
+  ~WorkRelease() {
+    for (WorkSlot s : slots_) {
+      std::unique_ptr<TBitmap>& b = workBitmaps[s];
+      if (b && std::int64_t{b->Width()} * b->Height() > kKeepPixels) b.reset();
+    }
+  }
+  WorkRelease(const WorkRelease&) = delete;
+  WorkRelease& operator=(const WorkRelease&) = delete;
+
+ private:
+  std::vector<WorkSlot> slots_;
+};
 
 void Fill(TCanvas* canvas, TColor color, const TRect& r) {
   canvas->Brush()->SetStyle(bsSolid);
@@ -149,16 +179,17 @@ void TMPrintField::PaintPicture(TCanvas* canvas, const TRect& d, const TRect& c,
   }
   const TColor ground = background_ ? ColorToRGB(backgroundColor_) : kWhite;
 
-  std::unique_ptr<TBitmap> b1 = WorkBitmap(vw, vh, this);
+  WorkRelease release({wsPicture, wsComposed});
+  TBitmap* b1 = WorkBitmap(wsPicture, vw, vh, this);
   const TRect whole(0, 0, static_cast<int>(vw), static_cast<int>(vh));
   Fill(b1->Canvas(), key, whole);
   b1->Canvas()->StretchDraw(TRect(ToInt(px - vl), ToInt(py - vt), ToInt(px + pw - vl), ToInt(py + ph - vt)), source);
   b1->SetTransparent(source->Transparent());
   b1->SetTransparentColor(key);  // fixed mode
 
-  std::unique_ptr<TBitmap> b2 = WorkBitmap(vw, vh, this);
+  TBitmap* b2 = WorkBitmap(wsComposed, vw, vh, this);
   Fill(b2->Canvas(), ground, whole);
-  b2->Canvas()->Draw(0, 0, b1.get());
+  b2->Canvas()->Draw(0, 0, b1);
   b2->Dormant();
   b2->FreeImage();
   BitBlt(canvas, static_cast<int>(vl), static_cast<int>(vt), static_cast<int>(vw), static_cast<int>(vh), b2->Canvas(),
@@ -262,7 +293,8 @@ void TMPrintField::PaintText(TCanvas* canvas, const TRect& d, int resolutionX, i
   auto offset = [&](int k) { return RoundInt(k * advance); };
 
   const bool raster = context == pctxDriver && style_->FontQuality() > 0;
-  std::unique_ptr<TBitmap> t;  // the line bitmap of raster text, made once
+  TBitmap* t = nullptr;  // the line bitmap of raster text, made once
+  WorkRelease release({wsLine});
   TColor key = kWhite;
   for (int i = 0; i < count; ++i) {
     const UnicodeString& line = text[static_cast<size_t>(i)];
@@ -321,7 +353,7 @@ void TMPrintField::PaintText(TCanvas* canvas, const TRect& d, int resolutionX, i
     }
     if (!t) {
       key = ColorToRGB(style_->Font()->Color()) == kWhite ? kBlack : kWhite;
-      t = turned ? WorkBitmap(lh, d.Height(), this) : WorkBitmap(d.Width(), lh, this);
+      t = turned ? WorkBitmap(wsLine, lh, d.Height(), this) : WorkBitmap(wsLine, d.Width(), lh, this);
       t->Canvas()->Brush()->SetColor(key);
       PrepareFont(t->Canvas()->Font(), resolutionY);
       t->SetTransparent(true);
@@ -334,19 +366,19 @@ void TMPrintField::PaintText(TCanvas* canvas, const TRect& d, int resolutionX, i
     switch (rotation_) {
       case frot90:
         write(t->Canvas(), whole, 0, y - d.Top);
-        canvas->Draw(x, d.Top, t.get());
+        canvas->Draw(x, d.Top, t);
         break;
       case frot180:
         write(t->Canvas(), whole, x - d.Left, th);
-        canvas->Draw(d.Left, y - th, t.get());
+        canvas->Draw(d.Left, y - th, t);
         break;
       case frot270:
         write(t->Canvas(), whole, tw, y - d.Top);
-        canvas->Draw(x - tw, d.Top, t.get());
+        canvas->Draw(x - tw, d.Top, t);
         break;
       default:
         write(t->Canvas(), whole, x - d.Left, 0);
-        canvas->Draw(d.Left, y, t.get());
+        canvas->Draw(d.Left, y, t);
         break;
     }
   }

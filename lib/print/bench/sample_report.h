@@ -38,6 +38,8 @@ class SampleReport {
   TMPrintBand footer{nullptr};
   TMPrintField* fields[6] = {};
   TMPrintField* pageField = nullptr;
+  // Shows the picture only in the first record of each page.
+  bool OnePicturePerPage = false;
 
  private:
   struct Grid {
@@ -146,6 +148,7 @@ class SampleReport {
       fields[2]->Lines()->SetText(IntToStr(n * 3 % 97));
       fields[3]->Lines()->SetText(IntToStr(n * 17 % 1000) + ",50");
       fields[5]->Lines()->SetText(IntToStr(n));
+      fields[4]->SetHidden(OnePicturePerPage && d.IndexOnPage > 0);
       fields[3]->SetBackground(n % 2 == 0);
       fields[3]->SetBackgroundColor(0xD0F0D0);
     };
