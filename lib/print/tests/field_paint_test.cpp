@@ -366,7 +366,6 @@ TEST(FieldPaint, LineSpacingAndCharacterPitch) {
     ref->Canvas()->TextRect(d, 0, pitch, "Two");
     EXPECT_EQ(PixelsOf(*bmp), PixelsOf(*ref));
   }
-  EXPECT_EQ(static_cast<int>(std::lround(20 * 1.5)), 30);
 
   // 25.4 tenths per character at 100 dpi: 10 pixels a character, so five
   // characters are 50 wide whatever the font; right-aligned they start 50
