@@ -136,7 +136,7 @@ void TMPrintField::Paint(TCanvas* canvas, const TRect& rect, int resolutionX, in
   if (background_) Fill(canvas, backgroundColor_, d);
   PaintPicture(canvas, d, c, resolutionX, resolutionY, context);
   PaintFrames(canvas, d, resolutionX, resolutionY, context);
-  PaintText(canvas, d, resolutionX, resolutionY, context);
+  PaintText(canvas, d, c, resolutionX, resolutionY, context);
 }
 
 void TMPrintField::PaintPicture(TCanvas* canvas, const TRect& d, const TRect& c, int resolutionX, int resolutionY,
@@ -224,7 +224,7 @@ void TMPrintField::PaintFrames(TCanvas* canvas, const TRect& d, int resolutionX,
       canvas->FillRect(TRect(d.Left, d.Bottom - t, d.Right, d.Bottom));
 }
 
-void TMPrintField::PaintText(TCanvas* canvas, const TRect& d, int resolutionX, int resolutionY,
+void TMPrintField::PaintText(TCanvas* canvas, const TRect& d, const TRect& c, int resolutionX, int resolutionY,
                              TMPrintContext context) const {
   if (!style_) return;
   TStringList lines;
@@ -351,9 +351,14 @@ void TMPrintField::PaintText(TCanvas* canvas, const TRect& d, int resolutionX, i
       write(canvas, d, x, y);
       continue;
     }
+    // The line bitmap covers the part of the field along the line that
+    // lies in the clip.
+    const int lo = turned ? std::max(d.Top, c.Top) : std::max(d.Left, c.Left);
+    const int hi = turned ? std::min(d.Bottom, c.Bottom) : std::min(d.Right, c.Right);
+    if (hi <= lo) continue;
     if (!t) {
       key = ColorToRGB(style_->Font()->Color()) == kWhite ? kBlack : kWhite;
-      t = turned ? WorkBitmap(wsLine, lh, d.Height(), this) : WorkBitmap(wsLine, d.Width(), lh, this);
+      t = turned ? WorkBitmap(wsLine, lh, hi - lo, this) : WorkBitmap(wsLine, hi - lo, lh, this);
       t->Canvas()->Brush()->SetColor(key);
       PrepareFont(t->Canvas()->Font(), resolutionY);
       t->SetTransparent(true);
@@ -365,20 +370,20 @@ void TMPrintField::PaintText(TCanvas* canvas, const TRect& d, int resolutionX, i
     t->Canvas()->Brush()->SetStyle(bsClear);
     switch (rotation_) {
       case frot90:
-        write(t->Canvas(), whole, 0, y - d.Top);
-        canvas->Draw(x, d.Top, t);
+        write(t->Canvas(), whole, 0, y - lo);
+        canvas->Draw(x, lo, t);
         break;
       case frot180:
-        write(t->Canvas(), whole, x - d.Left, th);
-        canvas->Draw(d.Left, y - th, t);
+        write(t->Canvas(), whole, x - lo, th);
+        canvas->Draw(lo, y - th, t);
         break;
       case frot270:
-        write(t->Canvas(), whole, tw, y - d.Top);
-        canvas->Draw(x - tw, d.Top, t);
+        write(t->Canvas(), whole, tw, y - lo);
+        canvas->Draw(x - tw, lo, t);
         break;
       default:
-        write(t->Canvas(), whole, x - d.Left, 0);
-        canvas->Draw(d.Left, y, t);
+        write(t->Canvas(), whole, x - lo, 0);
+        canvas->Draw(lo, y, t);
         break;
     }
   }

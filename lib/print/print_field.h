@@ -142,7 +142,8 @@ class TMPrintField : public TMPrintItem {
   void PaintPicture(TCanvas* canvas, const TRect& d, const TRect& c, int resolutionX, int resolutionY,
                     TMPrintContext context) const;
   void PaintFrames(TCanvas* canvas, const TRect& d, int resolutionX, int resolutionY, TMPrintContext context) const;
-  void PaintText(TCanvas* canvas, const TRect& d, int resolutionX, int resolutionY, TMPrintContext context) const;
+  void PaintText(TCanvas* canvas, const TRect& d, const TRect& c, int resolutionX, int resolutionY,
+                 TMPrintContext context) const;
 
   std::unique_ptr<TStringList> lines_;
   int textFrame_[4] = {0, 0, 0, 0};

@@ -402,6 +402,15 @@ TEST(FieldPaint, RasterTextLandsWhereVectorTextLands) {
     EXPECT_EQ(PixelsOf(*raster), PixelsOf(*vector));
     EXPECT_NE(InkBox(*raster), TRect(0, 0, 0, 0));
 
+    // With a clip the line bitmap covers only what lies in it; inside the
+    // clip the text is the same.
+    const TRect inner(150, 150, 250, 250);
+    TRect clip = inner;
+    auto clipped = WhiteBitmap(400, 400);
+    b.band.Paint(clipped->Canvas(), 0, 0, 100, 100, pctxDriver, &clip);
+    for (int y = inner.Top; y < inner.Bottom; ++y)
+      for (int x = inner.Left; x < inner.Right; ++x) ASSERT_EQ(PixelAt(*clipped, x, y), PixelAt(*vector, x, y));
+
     // A white font is keyed out on black: on a blue ground the white ink
     // lands in the same place and no key colour comes through.
     b.style->Font()->SetColor(kWhite);
