@@ -6,6 +6,13 @@
 
 TInplaceEdit::TInplaceEdit(TComponent* owner) : TEdit(owner) {}
 
+void TInplaceEdit::UpdateContents() {
+  if (!grid_) return;
+  SetEditMask(grid_->GetEditMask(grid_->col_, grid_->row_));
+  SetMaxLength(grid_->GetEditLimit());
+  SetText(AnsiToWide(grid_->GetEditText(grid_->col_, grid_->row_)));
+}
+
 void TInplaceEdit::Dispatch(TMessage& m) {
   if (m.Msg == WM_GETDLGCODE) {
     TEdit::Dispatch(m);
@@ -658,9 +665,11 @@ void TCustomGrid::ShowEditor() {
     editor_->SetGrid(this);
   }
   editor_->SetParent(this);
-  editor_->SetEditMask(GetEditMask(col_, row_));
-  editor_->SetMaxLength(GetEditLimit());
-  editor_->SetText(AnsiToWide(GetEditText(col_, row_)));
+  {
+    qx::gui::ControlWatch watch(this);
+    editor_->UpdateContents();
+    if (!watch.Alive() || !editor_) return;
+  }
   InvalidateEditor();
   const bool had_focus = Focused();
   editor_->SetVisible(true);
@@ -692,8 +701,6 @@ void TCustomGrid::InvalidateEditor() {
 
 void TCustomGrid::UpdateEdit() {
   if (!editor_mode_ || !editor_ || !editor_->Visible()) return;
-  editor_->SetEditMask(GetEditMask(col_, row_));
-  editor_->SetMaxLength(GetEditLimit());
-  editor_->SetText(AnsiToWide(GetEditText(col_, row_)));
+  editor_->UpdateContents();
   InvalidateEditor();
 }

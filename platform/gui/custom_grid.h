@@ -64,6 +64,8 @@ class TInplaceEdit : public TEdit {
   AnsiString EditMask() const { return edit_mask_; }
   void SetEditMask(const AnsiString& m) { edit_mask_ = m; }
   void Dispatch(TMessage& m) override;
+  // Loads the current cell's mask, length limit and text from the grid.
+  virtual void UpdateContents();
 
  protected:
   void KeyDown(WORD& key, TShiftState shift) override;

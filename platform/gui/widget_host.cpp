@@ -638,7 +638,14 @@ void CreateWidgetFor(Window* w, QWidget* parent_widget) {
         }
       }
       if (form->FormStyle() == fsStayOnTop) f |= Qt::WindowStaysOnTopHint;
+    } else if (w->params.ExStyle & WS_EX_TOOLWINDOW) {
+      // A pop-up on the desktop (a drop-down list or calendar): no frame,
+      // no task-bar entry, shown without taking the activation.
+      f = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
+      w->widget->setAttribute(Qt::WA_ShowWithoutActivating);
     }
+    if (!dynamic_cast<TCustomForm*>(w->control) && (w->params.ExStyle & WS_EX_TOPMOST))
+      f |= Qt::WindowStaysOnTopHint;
     w->widget->setWindowFlags(f);
     w->widget->setWindowTitle(QString::fromStdU16String(w->control->GetText()));
     w->widget->setFocusPolicy(Qt::StrongFocus);
