@@ -1730,6 +1730,22 @@ TWinControl* FindVCLWindow(TPoint screen) {
     }
     return w;
   };
+  // Topmost pop-ups (drop-down lists and calendars) lie above every form.
+  std::vector<TWinControl*> popups;
+  {
+    std::lock_guard<std::mutex> lock(g_handles_mutex);
+    for (auto& [id, c] : g_handles) {
+      Window* w = c ? c->WindowData() : nullptr;
+      if (w && w->top_level && !dynamic_cast<TCustomForm*>(c) && (w->params.ExStyle & WS_EX_TOPMOST))
+        popups.push_back(c);
+    }
+  }
+  for (TWinControl* c : popups) {
+    if (!c->Visible()) continue;
+    TRect r;
+    GetWindowRect(c->Handle(), &r);
+    if (r.Contains(screen)) return deepest(c);
+  }
   for (int i = 0; i < Screen->FormCount(); ++i) {
     TCustomForm* f = Screen->Forms(i);
     if (!f->Visible() || !f->HandleAllocated()) continue;
