@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/gui/application.h"
 #include "platform/gui/control_private.h"
 
 TInplaceEdit::TInplaceEdit(TComponent* owner) : TEdit(owner) {}
@@ -23,7 +24,33 @@ void TInplaceEdit::Dispatch(TMessage& m) {
   TEdit::Dispatch(m);
 }
 
+void TInplaceEdit::SetEditMask(const AnsiString& m) {
+  if (m == edit_mask_) return;
+  const UnicodeString text = GetText();
+  edit_mask_ = m;
+  mask_ = TEditMask(AnsiToWide(m));
+  SetText(text);
+}
+
+UnicodeString TInplaceEdit::GetText() const {
+  if (mask_.Empty()) return TEdit::GetText();
+  return mask_.Text(TEdit::GetText());
+}
+
+void TInplaceEdit::SetText(const UnicodeString& s) {
+  TEdit::SetText(mask_.Empty() ? s : mask_.Format(s));
+}
+
 void TInplaceEdit::KeyDown(WORD& key, TShiftState shift) {
+  if (key == VK_DELETE && !mask_.Empty() && !ReadOnly()) {
+    UnicodeString d = EditText();
+    const int caret = SelStart();
+    mask_.Delete(d, caret);
+    TEdit::SetText(d);
+    SetSelStart(caret);
+    key = 0;
+    return;
+  }
   bool to_grid = false;
   switch (key) {
     case VK_UP: case VK_DOWN: case VK_PRIOR: case VK_NEXT: case VK_ESCAPE: to_grid = true; break;
@@ -50,6 +77,20 @@ void TInplaceEdit::KeyPress(char16_t& key) {
   // Enter and Esc belong to the grid; the line edit would only beep.
   if (key == u'\r' || key == 0x1B) key = 0;
   if (key) TEdit::KeyPress(key);
+  if (!key || mask_.Empty() || ReadOnly()) return;
+  // A masked edit places the character itself.
+  UnicodeString d = EditText();
+  int caret = SelStart();
+  if (key == 8) {
+    mask_.Backspace(d, caret);
+  } else if (key >= 32) {
+    if (!mask_.Type(d, caret, key)) MessageBeep(0);
+  } else {
+    return;
+  }
+  key = 0;
+  TEdit::SetText(d);
+  SetSelStart(caret);
 }
 
 TCustomGrid::TCustomGrid(TComponent* owner) : TCustomControl(owner) {
