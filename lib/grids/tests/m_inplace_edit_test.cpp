@@ -123,6 +123,13 @@ TEST_F(EditorTest, CheckBoxesToggleOnceWithTheNewState) {
     EXPECT_TRUE(e->Checked());
     EXPECT_EQ(WideToAnsi(e->GetText()), AnsiString("abc"));  // no space typed
   }
+  // A key arriving while the check box flashes is not handled a second
+  // time inside the first one.
+  TMInplaceEdit* e = dynamic_cast<TMInplaceEdit*>(grid->InplaceEditor());
+  clicks.clear();
+  PostMessage(e->Handle(), WM_KEYDOWN, VK_SPACE, 0);
+  SimulateKey(VK_SPACE, TShiftState(), e);
+  EXPECT_EQ(clicks.size(), 1u);
 }
 
 TEST_F(EditorTest, TheButtonFlashesForAHundredMillisecondsAndMayMoveOn) {
@@ -520,6 +527,13 @@ TEST_F(EditorTest, ARefusedTextStaysInTheEditor) {
   EXPECT_EQ(grid->GetSelRow(), 2);
   EXPECT_TRUE(e->Visible());
   EXPECT_EQ(WideToAnsi(e->GetText()), AnsiString("bad"));
+  // Leaving the grid with the refused text keeps the focus there.
+  auto* other = new TEdit(form.get());
+  other->SetParent(form.get());
+  other->SetBounds(250, 10, 60, 20);
+  EXPECT_THROW(other->SetFocus(), Exception);
+  EXPECT_FALSE(other->Focused());
+  EXPECT_TRUE(grid->Focused() || e->Focused());
   // A button click answering no move leaves everything in place.
   style = mesButton;
   grid->UpdateEditorContents();
@@ -560,6 +574,11 @@ TEST_F(EditorTest, PicturesOfEveryStyle) {
       if (s.style == mesDrop) {
         e->DropDown();
         EXPECT_TRUE(SaveControlToPng(e->PopupListbox(), AnsiString((base + "_list.png").c_str())));
+        e->CloseUp(false);
+      }
+      if (s.style == mesCalendar) {
+        e->DropDown();
+        EXPECT_TRUE(SaveControlToPng(e->PopupCalendar(), AnsiString((base + "_open.png").c_str())));
         e->CloseUp(false);
       }
     }
