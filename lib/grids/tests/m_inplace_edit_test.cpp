@@ -517,6 +517,20 @@ TEST_F(EditorTest, CalendarPixels) {
 // ---------------------------------------------------------------------------
 // Grid editing through the editor
 
+TEST_F(EditorTest, AReadOnlyGridShowsAPlainReadOnlyEditor) {
+  grid->SetReadOnly(true);
+  style = mesDrop;
+  TMInplaceEdit* e = Open();
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->EditStyle(), mesEdit);
+  EXPECT_TRUE(e->ReadOnly());
+  EXPECT_EQ(e->ActiveList(), nullptr);
+  SimulateText(u"zz", e);
+  e->SetText(u"zz");
+  grid->HideEditorNoMove();
+  EXPECT_TRUE(accepted.empty());
+}
+
 TEST_F(EditorTest, ARefusedTextStaysInTheEditor) {
   TMInplaceEdit* e = Open();
   e->SetText(u"bad");
