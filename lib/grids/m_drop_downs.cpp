@@ -1,4 +1,5 @@
 // The cell editor's drop-down list and month calendar.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -52,6 +53,27 @@ void TMPopupListbox::KeyPress(char16_t& key) {
     key = 0;
   }
   TCustomListBox::KeyPress(key);
+}
+
+void TMPopupListbox::KeyDown(WORD& key, TShiftState shift) {
+  const int n = Items()->Count();
+  const int page = std::max(1, (Height() - 4) / std::max(1, ItemHeight()) - 1);
+  const int i = ItemIndex();
+  int to = -2;
+  switch (key) {
+    case VK_UP: to = i < 0 ? 0 : i - 1; break;
+    case VK_DOWN: to = i + 1; break;
+    case VK_PRIOR: to = i < 0 ? 0 : i - page; break;
+    case VK_NEXT: to = i + page; break;
+    case VK_HOME: to = 0; break;
+    case VK_END: to = n - 1; break;
+    default: break;
+  }
+  if (to != -2) {
+    if (n > 0) SetItemIndex(std::clamp(to, 0, n - 1));
+    key = 0;
+  }
+  TCustomListBox::KeyDown(key, shift);
 }
 
 void TMPopupListbox::MouseMove(TShiftState shift, int x, int y) {

@@ -34,7 +34,7 @@ TMInplaceEdit::TMInplaceEdit(TComponent* owner) : TInplaceEdit(owner) {
 
 TMInplaceEdit::~TMInplaceEdit() {
   // The drop-downs are owned components and go with the editor.
-  if (GetCapture() == (HandleAllocated() ? Handle() : nullptr)) ReleaseCapture();
+  if (HandleAllocated() && GetCapture() == Handle()) ReleaseCapture();
 }
 
 TMCustomGrid* TMInplaceEdit::MGrid() const { return dynamic_cast<TMCustomGrid*>(Grid()); }

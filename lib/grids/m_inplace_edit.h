@@ -29,6 +29,9 @@ class TMPopupListbox : public TCustomListBox {
   std::int32_t LastKeyTick() const { return last_key_tick_; }
   // Typing in the list (the editor forwards its characters here).
   void KeyPress(char16_t& key) override;
+  // The arrows and the page keys, which the editor forwards while the list
+  // is open, move the selection.
+  void KeyDown(WORD& key, TShiftState shift) override;
 
  protected:
   void CreateParams(TCreateParams& params) override;

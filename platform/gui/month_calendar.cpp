@@ -100,6 +100,11 @@ void TCommonCalendar::CreateWnd() {
   AdjustSize();
 }
 
+void TCommonCalendar::ShowingChanged() {
+  TWinControl::ShowingChanged();
+  if (Showing()) RequestDayStates();
+}
+
 void TCommonCalendar::CheckValidDate(TDateTime value) {
   if (max_date_ != 0 && Whole(value) > Whole(max_date_))
     throw ECommonCalendarError(AnsiString("Date exceeds maximum of ") + DateToStr(max_date_));

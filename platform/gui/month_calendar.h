@@ -174,6 +174,8 @@ class TCommonCalendar : public TWinControl {
   void CreateParams(TCreateParams& params) override;
   void CreateWnd() override;
   void PaintWindow(HDC dc) override;
+  // Each showing asks for the bold days again.
+  void ShowingChanged() override;
   // The base's date, set without checks (the window's selection).
   void SetDateDirect(TDateTime v) { date_ = v; }
   void AdjustSize();

@@ -281,8 +281,14 @@ TEST_F(EditorTest, DropDownKeys) {
   TMInplaceEdit* e = Open();
   SimulateKey(VK_DOWN, TShiftState() << ssAlt, e);
   EXPECT_TRUE(e->ListVisible());
+  e->PopupListbox()->SetItemIndex(0);
   SimulateKey(VK_DOWN, TShiftState(), e);  // goes to the list
+  SimulateKey(VK_DOWN, TShiftState(), e);
   EXPECT_TRUE(e->ListVisible());
+  EXPECT_EQ(e->PopupListbox()->ItemIndex(), 2);
+  EXPECT_EQ(grid->GetSelRow(), 2);
+  SimulateText(u"g", e);  // typing searches the list
+  EXPECT_EQ(e->PopupListbox()->ItemIndex(), 3);
   SimulateKey(VK_ESCAPE, TShiftState(), e);
   EXPECT_FALSE(e->ListVisible());
   EXPECT_TRUE(accepted.empty());
@@ -406,6 +412,12 @@ TEST_F(EditorTest, BoldDaysAndMonthRequests) {
   bold = {0, 32, 40};
   c->Perform(CN_NOTIFY, 0, reinterpret_cast<LPARAM>(&nm));
   for (MONTHDAYSTATE s : states) EXPECT_EQ(s, 0u);
+  e->CloseUp(false);
+  // Opened again on the same month, it asks again (another cell may have
+  // other bold days).
+  asked_months.clear();
+  e->DropDown();
+  EXPECT_EQ(asked_months, (std::vector<int>{202411, 202412, 202501}));
   e->CloseUp(false);
 }
 
