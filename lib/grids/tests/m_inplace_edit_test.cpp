@@ -19,9 +19,9 @@ using namespace qx::gui::testing;
 
 namespace {
 
-class EditorTest : public NavTest {
+class InplaceEditTest : public NavTest {
  protected:
-  EditorTest() {
+  InplaceEditTest() {
     grid->SetOptions(grid->Options() << goEditing);
     grid->OnGetEditStyle.Code = [this](TObject*, int, int, TMEditStyle& s, bool& a) {
       s = style;
@@ -84,7 +84,7 @@ class EditorTest : public NavTest {
   std::vector<int> asked_months;
 };
 
-TEST_F(EditorTest, AttributesRepaintOnlyWhenTheyChange) {
+TEST_F(InplaceEditTest, AttributesRepaintOnlyWhenTheyChange) {
   TMInplaceEdit* e = Open();
   ASSERT_TRUE(e);
   const TRect none(0, 0, 0, 0);
@@ -106,7 +106,7 @@ TEST_F(EditorTest, AttributesRepaintOnlyWhenTheyChange) {
   EXPECT_EQ(e->ButtonWidth(), GetSystemMetrics(SM_CXVSCROLL));
 }
 
-TEST_F(EditorTest, CheckBoxesToggleOnceWithTheNewState) {
+TEST_F(InplaceEditTest, CheckBoxesToggleOnceWithTheNewState) {
   VirtualClock clock;
   for (TMEditStyle s : {mesRightCheck, mesLeftCheck}) {
     style = s;
@@ -132,7 +132,7 @@ TEST_F(EditorTest, CheckBoxesToggleOnceWithTheNewState) {
   EXPECT_EQ(clicks.size(), 1u);
 }
 
-TEST_F(EditorTest, TheButtonFlashesForAHundredMillisecondsAndMayMoveOn) {
+TEST_F(InplaceEditTest, TheButtonFlashesForAHundredMillisecondsAndMayMoveOn) {
   VirtualClock clock;
   style = mesButton;
   TMInplaceEdit* e = Open();
@@ -162,7 +162,7 @@ TEST_F(EditorTest, TheButtonFlashesForAHundredMillisecondsAndMayMoveOn) {
   EXPECT_EQ(grid->GetSelCol(), 1);
 }
 
-TEST_F(EditorTest, KeysLeaveTheCellAtTheTextsEnds) {
+TEST_F(InplaceEditTest, KeysLeaveTheCellAtTheTextsEnds) {
   TMInplaceEdit* e = Open();
   ASSERT_TRUE(e);
   e->SetSelStart(1);
@@ -177,7 +177,7 @@ TEST_F(EditorTest, KeysLeaveTheCellAtTheTextsEnds) {
 // ---------------------------------------------------------------------------
 // The list
 
-TEST_F(EditorTest, TypingSearchesTheListWithinTwoSeconds) {
+TEST_F(InplaceEditTest, TypingSearchesTheListWithinTwoSeconds) {
   VirtualClock clock;
   // Just before the 32-bit tick wraps.
   clock.Advance(0xFFFFFFFFu - 1500u - static_cast<std::uint32_t>(clock.Now() & 0xFFFFFFFFu));
@@ -205,7 +205,7 @@ TEST_F(EditorTest, TypingSearchesTheListWithinTwoSeconds) {
   EXPECT_EQ(l->ItemIndex(), 4);  // nothing begins with z: the selection stays
 }
 
-TEST_F(EditorTest, ListReleasesCloseAndHoverSelects) {
+TEST_F(InplaceEditTest, ListReleasesCloseAndHoverSelects) {
   style = mesDrop;
   TMInplaceEdit* e = Open();
   e->DropDown();
@@ -235,7 +235,7 @@ TEST_F(EditorTest, ListReleasesCloseAndHoverSelects) {
   EXPECT_EQ(WideToAnsi(e->GetText()), AnsiString("two"));
 }
 
-TEST_F(EditorTest, OpeningTheListMatchesSizesAndPlacesIt) {
+TEST_F(InplaceEditTest, OpeningTheListMatchesSizesAndPlacesIt) {
   style = mesDrop;
   struct Case {
     const char* text;
@@ -266,7 +266,7 @@ TEST_F(EditorTest, OpeningTheListMatchesSizesAndPlacesIt) {
   EXPECT_TRUE(accepted.empty());
 }
 
-TEST_F(EditorTest, DoubleClickStepsToTheNextItemAndTakesIt) {
+TEST_F(InplaceEditTest, DoubleClickStepsToTheNextItemAndTakesIt) {
   style = mesDrop;
   text = "gamma";  // the last item: round to the first
   TMInplaceEdit* e = Open();
@@ -276,7 +276,7 @@ TEST_F(EditorTest, DoubleClickStepsToTheNextItemAndTakesIt) {
   EXPECT_FALSE(e->ListVisible());
 }
 
-TEST_F(EditorTest, DropDownKeys) {
+TEST_F(InplaceEditTest, DropDownKeys) {
   style = mesDrop;
   TMInplaceEdit* e = Open();
   SimulateKey(VK_DOWN, TShiftState() << ssAlt, e);
@@ -303,7 +303,7 @@ TEST_F(EditorTest, DropDownKeys) {
 // ---------------------------------------------------------------------------
 // Multi-line rows
 
-TEST_F(EditorTest, ThreeLinesEditingTheSecond) {
+TEST_F(InplaceEditTest, ThreeLinesEditingTheSecond) {
   grid->SetLinesPerRow(3);
   grid->SetRowHeight(60);
   grid->OnGetEditedLine.Code = [](TObject*, int, int, int& line) { line = 1; };
@@ -344,7 +344,7 @@ TEST_F(EditorTest, ThreeLinesEditingTheSecond) {
 // ---------------------------------------------------------------------------
 // The calendar
 
-TEST_F(EditorTest, CalendarRangeAndPlacement) {
+TEST_F(InplaceEditTest, CalendarRangeAndPlacement) {
   style = mesCalendar;
   cal_date = EncodeDate(2024, 5, 15);
   cal_min = EncodeDate(2024, 6, 1);
@@ -390,7 +390,7 @@ TEST_F(EditorTest, CalendarRangeAndPlacement) {
   }
 }
 
-TEST_F(EditorTest, BoldDaysAndMonthRequests) {
+TEST_F(InplaceEditTest, BoldDaysAndMonthRequests) {
   style = mesCalendar;
   cal_date = EncodeDate(2024, 12, 10);  // shows December: asks Nov, Dec, Jan
   TMInplaceEdit* e = Open();
@@ -421,7 +421,7 @@ TEST_F(EditorTest, BoldDaysAndMonthRequests) {
   e->CloseUp(false);
 }
 
-TEST_F(EditorTest, CalendarHoverAndRelease) {
+TEST_F(InplaceEditTest, CalendarHoverAndRelease) {
   style = mesCalendar;
   cal_date = EncodeDate(2024, 5, 15);
   cal_min = EncodeDate(2024, 5, 10);
@@ -465,7 +465,7 @@ TEST_F(EditorTest, CalendarHoverAndRelease) {
   EXPECT_EQ(dates.size(), 1u);
 }
 
-TEST_F(EditorTest, CalendarPixels) {
+TEST_F(InplaceEditTest, CalendarPixels) {
   style = mesCalendar;
   cal_date = EncodeDate(2024, 5, 15);
   week_numbers = true;
@@ -529,7 +529,7 @@ TEST_F(EditorTest, CalendarPixels) {
 // ---------------------------------------------------------------------------
 // Grid editing through the editor
 
-TEST_F(EditorTest, AReadOnlyGridShowsAPlainReadOnlyEditor) {
+TEST_F(InplaceEditTest, AReadOnlyGridShowsAPlainReadOnlyEditor) {
   grid->SetReadOnly(true);
   style = mesDrop;
   TMInplaceEdit* e = Open();
@@ -543,7 +543,7 @@ TEST_F(EditorTest, AReadOnlyGridShowsAPlainReadOnlyEditor) {
   EXPECT_TRUE(accepted.empty());
 }
 
-TEST_F(EditorTest, ARefusedTextStaysInTheEditor) {
+TEST_F(InplaceEditTest, ARefusedTextStaysInTheEditor) {
   TMInplaceEdit* e = Open();
   e->SetText(u"bad");
   grid->OnAcceptText.Code = [](TObject*, int, int, const AnsiString&, int) {
@@ -567,7 +567,7 @@ TEST_F(EditorTest, ARefusedTextStaysInTheEditor) {
   EXPECT_EQ(WideToAnsi(e->GetText()), AnsiString("abc"));
 }
 
-TEST_F(EditorTest, PicturesOfEveryStyle) {
+TEST_F(InplaceEditTest, PicturesOfEveryStyle) {
   grid->OnGetText.Code = [](TObject*, int c, int r, AnsiString& t) {
     t = AnsiString(("r" + std::to_string(r) + "c" + std::to_string(c)).c_str());
   };
