@@ -4,6 +4,7 @@
 
 #include "lib/print/print_field.h"
 #include "lib/print/print_grid.h"
+#include "lib/print/print_project.h"
 #include "lib/print/print_style.h"
 #include "platform/classes/filer.h"
 #include "platform/rtl/conversions.h"
@@ -161,3 +162,5 @@ void ReadBandStream(const std::uint8_t* data, std::int64_t size, TMPrintBand* ba
   ms.SetPosition(0);
   ReadBandStream(ms, band);
 }
+
+void RegisterPrintBandClasses() { RegisterClasses<TMPrintBand, TMPrintProject>(); }

@@ -25,3 +25,7 @@ std::vector<std::uint8_t> BandStreamBytes(TMPrintBand* band);
 // pictures and of the band's own setters pass unchanged.
 void ReadBandStream(TStream& stream, TMPrintBand* band);
 void ReadBandStream(const std::uint8_t* data, std::int64_t size, TMPrintBand* band);
+
+// Lets streams (a host's form, say) create bands and band projects by
+// class name.
+void RegisterPrintBandClasses();

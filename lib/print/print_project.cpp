@@ -389,6 +389,7 @@ void TMPrintProject::SaveAllBands() {
   for (std::size_t i = 0; i < bands_.size(); ++i)
     content += RecordBytes(ValidateBandName(names_[i]), StreamOf(bands_[i].get()));
   const bool existed = FileExists(GetPath());
+  if (bands_.empty() && !existed) return;
   try {
     const std::string data = OpenAndRead(true);
     if (!data.empty()) CheckWritable(ScanFile(data));

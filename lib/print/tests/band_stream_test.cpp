@@ -196,7 +196,7 @@ TEST(BandStream, ReadingCreatesOnlyWhatABandHolds) {
     return AnsiString();
   };
   // Even a class that streams could create is not made inside a band.
-  RegisterClasses<TMPrintBand>();
+  RegisterPrintBandClasses();
   EXPECT_NE(refusal(StreamBytes().Header("TMPrintBand", "B").End().Str("TMPrintBand").Str("C").End().End().End().b)
                 .find("holds no components"),
             AnsiString::npos);
@@ -208,7 +208,6 @@ TEST(BandStream, ReadingCreatesOnlyWhatABandHolds) {
   const std::string data = std::string("\x09TMetafile", 10) + "\x01\x00\x00\x00";
   pic.Byte(static_cast<int>(data.size())).Raw(std::string(3, '\0')).Raw(data).End().End().End().End();
   EXPECT_NE(refusal(pic.b).find("TMetafile"), AnsiString::npos);
-  UnRegisterClass(TMPrintBand::StaticInfo());
 }
 
 TEST(BandStream, EventHandlersAreNotStreamedAndStayBound) {
