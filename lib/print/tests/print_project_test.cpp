@@ -119,6 +119,7 @@ TEST_F(PrintProjectTest, EmptyNameRefusedBeforeAFileIsMade) {
   EXPECT_FALSE(Exists());
   EXPECT_EQ(project_.ReadBandNames(nullptr), 0);
   EXPECT_FALSE(project_.DeleteBand("abc"));
+  EXPECT_THROW(project_.ReadBand(&band, "abc", false), EMFileError);
   EXPECT_FALSE(Exists());
 }
 
