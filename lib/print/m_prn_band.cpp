@@ -88,9 +88,10 @@ void TMPrintBand::ForceAssign(TMPrintBand* source) {
                                                           {rows_.get(), source->rows_.get()},
                                                           {styles_.get(), source->styles_.get()},
                                                           {fields_.get(), source->fields_.get()}};
-  for (auto [mine, theirs] : pairs) {
-    auto* named = static_cast<TMPrintItems*>(mine);
-    WithUpdateBracket(mine, [named, theirs] {
+  for (const auto& pair : pairs) {
+    auto* named = static_cast<TMPrintItems*>(pair.first);
+    TCollection* theirs = pair.second;
+    WithUpdateBracket(pair.first, [named, theirs] {
       for (int k = 0; k < theirs->Count(); ++k) named->AddNamed()->Assign(theirs->Items(k));
     });
   }
