@@ -4,6 +4,7 @@
 
 #include "lib/data/custom_data_set.h"
 #include "lib/data/fields.h"
+#include "platform/classes/filer.h"
 
 TMPrintBand::TMPrintBand(TComponent* owner) : TComponent(owner) {
   columns_ = std::make_unique<TMPrintColumns>(this);
@@ -87,9 +88,10 @@ void TMPrintBand::ForceAssign(TMPrintBand* source) {
                                                           {rows_.get(), source->rows_.get()},
                                                           {styles_.get(), source->styles_.get()},
                                                           {fields_.get(), source->fields_.get()}};
-  for (auto [mine, theirs] : pairs) {
-    auto* named = static_cast<TMPrintItems*>(mine);
-    WithUpdateBracket(mine, [named, theirs] {
+  for (const auto& pair : pairs) {
+    auto* named = static_cast<TMPrintItems*>(pair.first);
+    TCollection* theirs = pair.second;
+    WithUpdateBracket(pair.first, [named, theirs] {
       for (int k = 0; k < theirs->Count(); ++k) named->AddNamed()->Assign(theirs->Items(k));
     });
   }
@@ -196,7 +198,20 @@ void TMPrintBand::TextPaint(TMPrintCharMap* map, int dx, int dy) {
 // --- reading -------------------------------------------------------------------
 
 void TMPrintBand::ReadState(TReader& reader) {
-  TComponent::ReadState(reader);
+  // The component reading, except that a band holds no components: a
+  // stream that lists any is refused before anything of another class is
+  // made from it.
+  reader.Enter();
+  try {
+    while (!reader.EndOfList()) reader.ReadProperty(this);
+    reader.ReadListEnd();
+    if (!reader.EndOfList()) throw EReadError("Invalid stream format: a print band holds no components");
+    reader.ReadListEnd();
+  } catch (...) {
+    reader.Leave();
+    throw;
+  }
+  reader.Leave();
   StoreDefaultColumnWidths();
   StoreDefaultRowHeights();
   rows_->SaveAllAutoAdjustingFields();
