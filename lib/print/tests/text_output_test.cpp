@@ -14,6 +14,7 @@
 #include "lib/foundation/m_file.h"
 #include "lib/print/m_printer.h"
 #include "lib/print/tests/escp_reader.h"
+#include "lib/print/tests/printer_fixture.h"
 #include "platform/comm/comm.h"
 #include "platform/comm/pty_pair.h"
 #include "platform/rtl/codepage_tables.h"
@@ -320,6 +321,32 @@ TEST_F(TextOutputTest, PortOutputAndItsFailures) {
 
 // ---- pages read back
 
+struct SetTable {
+  TMPrintCharSet set;
+  const char16_t (*table)[256];
+};
+
+// The character sets with the reader's table for each: the printers' own
+// tables, code page 852, Mazovia as the target printers hold it (Ż at A0,
+// Ź at A1), and for the overstrike set the box characters of code page 437.
+const std::vector<SetTable>& Sets() {
+  static char16_t mazoviaPrinter[256];
+  static char16_t generalAscii[256];
+  static const std::vector<SetTable> sets = [] {
+    for (int b = 0; b < 256; ++b) {
+      mazoviaPrinter[b] = kMazoviaToUnicode[b];
+      generalAscii[b] = kMazoviaToUnicode[b];
+    }
+    mazoviaPrinter[0xA0] = u'Ż';
+    mazoviaPrinter[0xA1] = u'Ź';
+    return std::vector<SetTable>{{pchsAnsi, &kCp1250ToUnicode},
+                                 {pchsGeneralAscii, &generalAscii},
+                                 {pchsLatin, &kCp852ToUnicode},
+                                 {pchsMazovia, &mazoviaPrinter}};
+  }();
+  return sets;
+}
+
 // The Unicode character a frame cell should print as.
 char32_t BoxFor(int l, int t, int r, int b, TMPrintCharSet set) {
   if (set == pchsAnsi) {
@@ -390,26 +417,7 @@ TEST_F(TextOutputTest, PagesReadBackThroughAnEscpReader) {
   for (int l = 4; l <= 6; ++l) n2.Chars(1, l)->PutFrame(0, 2, 0, l < 6 ? 2 : 0);
   Put(n2, 5, 3, "end", TFontStyles() << fsUnderline);
 
-  struct SetTable {
-    TMPrintCharSet set;
-    const char16_t (*table)[256];
-  };
-  // The reader's tables are the printers' own: code page 852, Mazovia as
-  // the target printers hold it (Ż at A0, Ź at A1), and for the overstrike
-  // set the box characters of code page 437.
-  static char16_t mazoviaPrinter[256];
-  static char16_t generalAscii[256];
-  for (int b = 0; b < 256; ++b) {
-    mazoviaPrinter[b] = kMazoviaToUnicode[b];
-    generalAscii[b] = kMazoviaToUnicode[b];
-  }
-  mazoviaPrinter[0xA0] = u'Ż';
-  mazoviaPrinter[0xA1] = u'Ź';
-  const SetTable sets[] = {{pchsAnsi, &kCp1250ToUnicode},
-                           {pchsGeneralAscii, &generalAscii},
-                           {pchsLatin, &kCp852ToUnicode},
-                           {pchsMazovia, &mazoviaPrinter}};
-  for (const SetTable& s : sets) {
+  for (const SetTable& s : Sets()) {
     printer_.CharSet = s.set;
     printer_.FormFeed = mffEveryPage;
     const std::string out = Capture(false, [&] {
@@ -446,6 +454,95 @@ TEST_F(TextOutputTest, PagesReadBackThroughAnEscpReader) {
   }
   // A command the reader does not know fails it.
   EXPECT_FALSE(escp::Read("ab\x1B" "Zc", kCp1250ToUnicode).ok);
+}
+
+// A band of a framed cell around one field of text in one style.
+std::unique_ptr<TMPrintBand> FramedBand(int width, int frame, TFontStyles style, bool condensed,
+                                        TMPrintField** textField) {
+  auto band = std::make_unique<TMPrintBand>(nullptr);
+  for (int w : {1, width, 1}) band->Columns()->Add()->SetTextWidth(w);
+  for (int i = 0; i < 3; ++i) band->Rows()->Add()->SetTextHeight(1);
+  auto span = [&](TMPrintField* f, int c0, int c1) {
+    f->SetColBegin(band->Columns()->GetColumns(c0));
+    f->SetColEnd(band->Columns()->GetColumns(c1));
+    f->SetRowBegin(band->Rows()->GetRows(c0));
+    f->SetRowEnd(band->Rows()->GetRows(c1));
+  };
+  TMPrintField* box = band->Fields()->Add();
+  span(box, 0, 2);
+  for (int side = 0; side < 4; ++side) box->SetTextFrame(side, frame);
+  TMPrintField* text = band->Fields()->Add();
+  span(text, 1, 1);
+  TMPrintStyle* s = band->Styles()->Add();
+  s->SetTextModeStyle(style);
+  text->SetStyle(s);
+  band->SetTextCondensed(condensed);
+  *textField = text;
+  return band;
+}
+
+// Whole documents printed to a printer file read back, page by page, as
+// the pages' own character maps hold them.
+TEST_F(PrinterTest, DocumentsReadBackThroughAnEscpReader) {
+  TMPrintField* normalText = nullptr;
+  TMPrintField* condensedText = nullptr;
+  auto normal = FramedBand(18, 1, TFontStyles() << fsBold, false, &normalText);
+  auto condensed = FramedBand(30, 2, TFontStyles() << fsItalic << fsUnderline, true, &condensedText);
+  normal->OnPlacement.Code = [&](TMPrintBand*, TMPrintDocument*, const TMPrintRecordDescription& d) {
+    normalText->Lines()->Clear();
+    normalText->Lines()->Add(Utf8ToAnsi("Zażółć gęślą ") + std::to_string(d.RecordIndex));
+  };
+  condensedText->Lines()->Add(Utf8ToAnsi("ŹŻźż jaźń ĄĆĘŁŃÓŚ ąćęłńóś"));
+  BuildText(0, 1, 0, true);  // the footer band only
+  printer_->SetTextHeight(14);
+  printer_->SetTextNormalWidth(24);
+  printer_->SetTextCondensedWidth(40);
+  printer_->OnBuildDoc.Code = [&](TMPrinter*, TMPrintDocument* doc) {
+    doc->FooterBand = footBand_.get();
+    doc->FooterAlignment = maLeftTop;
+    for (int run = 0; run < 3; ++run) {
+      doc->AddRecordsInOneColumnEx(3, normal.get(), maLeftTop, doc->SimpleNewPageHandler(), 0, "", nullptr,
+                                   nullptr, false, 0);
+      doc->AddRecordsInOneColumnEx(1, condensed.get(), maLeftTop, doc->SimpleNewPageHandler(), 0, "",
+                                   nullptr, nullptr, false, 0);
+    }
+  };
+  printer_->RebuildTextDoc();
+  TMPrintDocument* doc = printer_->TextDoc();
+  ASSERT_GE(doc->GetPageCount(), 3);
+  printer_->SavePaper = mspEveryPage;
+  printer_->FormFeed = mffEveryPage;
+  for (const SetTable& s : Sets()) {
+    printer_->CharSet = s.set;
+    const std::string path = Path("doc.prn");
+    printer_->PrintTextToFile(path, 0, doc->GetPageCount() - 1);
+    const escp::Result r = escp::Read(ReadAll(path), *s.table);
+    ASSERT_TRUE(r.ok) << "set " << s.set << ": " << r.error;
+    ASSERT_EQ(r.sheets.size(), static_cast<size_t>(doc->GetPageCount())) << s.set;
+    for (int p = 0; p < doc->GetPageCount(); ++p) {
+      TMPrintPage* page = doc->GetPages(p);
+      TMPrintCharMap n(printer_->TextNormalWidth() + 2, printer_->TextHeight() + 2);
+      TMPrintCharMap c(printer_->TextCondensedWidth() + 2, printer_->TextHeight() + 2);
+      const int gapTop = page->GetMaxBodyBottom(), gapBottom = page->GetMinFooterTop();
+      page->TextPaint(&n, &c, -1, -1, -1, gapTop, gapBottom);
+      std::vector<escp::Line> expected = Expected(n, c, s.set);
+      if (gapTop >= 0 && gapBottom > gapTop) expected.resize(expected.size() - static_cast<size_t>(gapBottom - gapTop));
+      const auto& got = r.sheets[static_cast<size_t>(p)].lines;
+      ASSERT_EQ(got.size(), expected.size()) << "set " << s.set << " page " << p;
+      bool condensedSeen = false, textSeen = false;
+      for (size_t i = 0; i < got.size(); ++i) {
+        const escp::Line g = Trimmed(got[i]), e = Trimmed(expected[i]);
+        EXPECT_EQ(g.cells, e.cells) << "set " << s.set << " page " << p << " line " << i;
+        EXPECT_EQ(g.condensed, e.condensed) << "set " << s.set << " page " << p << " line " << i;
+        condensedSeen = condensedSeen || g.condensed;
+        textSeen = textSeen || !g.cells.empty();
+      }
+      EXPECT_TRUE(textSeen);
+      if (p == 0) {
+        EXPECT_TRUE(condensedSeen);
+      }
+    }
+  }
 }
 
 }  // namespace
