@@ -500,11 +500,12 @@ TEST_F(PrinterTest, DocumentsReadBackThroughAnEscpReader) {
   printer_->OnBuildDoc.Code = [&](TMPrinter*, TMPrintDocument* doc) {
     doc->FooterBand = footBand_.get();
     doc->FooterAlignment = maLeftTop;
+    int top = 0, bottom = 0;  // the free room left on the last page
     for (int run = 0; run < 3; ++run) {
-      doc->AddRecordsInOneColumnEx(3, normal.get(), maLeftTop, doc->SimpleNewPageHandler(), 0, "", nullptr,
-                                   nullptr, false, 0);
-      doc->AddRecordsInOneColumnEx(1, condensed.get(), maLeftTop, doc->SimpleNewPageHandler(), 0, "",
-                                   nullptr, nullptr, false, 0);
+      doc->AddRecordsInOneColumnEx(3, normal.get(), maLeftTop, doc->SimpleNewPageHandler(), 0, "", &top, &bottom,
+                                   false, 0);
+      doc->AddRecordsInOneColumnEx(1, condensed.get(), maLeftTop, doc->SimpleNewPageHandler(), 0, "", &top,
+                                   &bottom, false, 0);
     }
   };
   printer_->RebuildTextDoc();
