@@ -7,6 +7,7 @@
 #include "lib/print/tests/escp_reader.h"
 #include "lib/print/tests/printer_fixture.h"
 #include "platform/gui/bitmap.h"
+#include "platform/gui/canvas.h"
 #include "platform/rtl/codepage_tables.h"
 
 namespace fs = std::filesystem;
@@ -215,6 +216,14 @@ TEST_F(PrinterTest, PagesAsMetafiles) {
   ASSERT_EQ(printer_->TextDoc()->GetPageCount(), 10);
   const std::string t = Path("text.emf");
   printer_->ExportTextToEMF(t, 2, 0);
+  // As wide as the narrower line of cells of "x" and 9/8 of a cell apart.
+  TCanvas* screen = ScreenCanvas();
+  screen->SetFont(printer_->TextFont());
+  const int cellW = screen->TextWidth("x") * 9 / 8, cellH = screen->TextHeight("Wg") * 9 / 8;
+  const std::string textEmf = ReadAll(t);
+  ASSERT_GT(textEmf.size(), 108u);
+  EXPECT_EQ(I32At(textEmf, 32), cellW * 20 * 254 / ScreenPixelsPerInch() * 10);
+  EXPECT_EQ(I32At(textEmf, 36), cellH * 2 * 254 / ScreenPixelsPerInch() * 10);
   svg = ToSvg(t);
   EXPECT_NE(svg.find("rec 4"), std::string::npos) << svg;
   EXPECT_NE(svg.find("rec 5"), std::string::npos) << svg;
