@@ -112,3 +112,37 @@ TEST_F(FilePrinter, AbortedAndEmptyDocumentsLeaveNoFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PrinterChoice, CurrentPrinterOfTheProcess) {
+  TPrinter* p = Printer();
+  const std::vector<AnsiString> real = p->Printers();
+  ASSERT_FALSE(real.empty());
+  EXPECT_EQ(real.back(), "PDF");
+  EXPECT_GE(p->PrinterIndex(), 0);
+  EXPECT_LT(p->PrinterIndex(), static_cast<int>(real.size()));
+
+  p->SetPrintersForTest(std::vector<AnsiString>{"Laser", "PDF 600"});
+  EXPECT_EQ(p->Printers().size(), 2u);
+  EXPECT_EQ(p->PrinterIndex(), 0);
+  EXPECT_TRUE(p->SetPrinterIndex(1));
+  EXPECT_EQ(p->PrinterIndex(), 1);
+  EXPECT_FALSE(p->SetPrinterIndex(2));
+  EXPECT_FALSE(p->SetPrinterIndex(-1));
+  EXPECT_EQ(p->PrinterIndex(), 1);
+  auto doc = p->Open(p->Printers()[1], TPrinterPaper());
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(doc->DpiX(), 600);
+
+  p->SetPrintersForTest(std::vector<AnsiString>{});
+  EXPECT_TRUE(p->Printers().empty());
+  EXPECT_EQ(p->PrinterIndex(), -1);
+  EXPECT_FALSE(p->SetPrinterIndex(0));
+
+  p->SetPrintersForTest(std::nullopt);
+  EXPECT_EQ(p->Printers(), real);
+  EXPECT_GE(p->PrinterIndex(), 0);
+}
+
+}  // namespace
