@@ -92,6 +92,10 @@ class TMPrintBand : public TComponent {
   // newWidth; nothing happens while they add up to less than 1.
   void AdjustColumnsToNewWidth(int newWidth);
 
+  // Graphic painting of every field that has a rectangle, shifted by dx
+  // and dy tenths of a millimetre, in field order; the printer driver
+  // contexts leave out FinallyHidden fields.
+  void Paint(TCanvas* canvas, int dx, int dy, int resolutionX, int resolutionY, TMPrintContext context, TRect* clip);
   // Text-mode painting of every field that has a rectangle, shifted by dx
   // columns and dy lines, in field order.
   void TextPaint(TMPrintCharMap* map, int dx, int dy);

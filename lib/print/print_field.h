@@ -118,6 +118,17 @@ class TMPrintField : public TMPrintItem {
   // are left alone.
   void TextPaint(TMPrintCharMap* map, const TRect& r) const;
 
+  // --- graphic painting
+  // Paints the field onto a canvas: rect in tenths of a millimetre (the
+  // band's offset already added), the device's pixels per inch, what the
+  // paint is for and the clip (none: the canvas's own). Nothing is painted
+  // outside the clip, not even through OnOwnerDraw.
+  void Paint(TCanvas* canvas, const TRect& rect, int resolutionX, int resolutionY, TMPrintContext context,
+             TRect* clip);
+  // Makes the font a device font from the style's font at the resolution,
+  // turned by the field's rotation. Nothing happens without a style.
+  void PrepareFont(TFont* font, int resolution) const;
+
   void Assign(TPersistent* source) override;
   // The span and the style travel in band streams as indices ("ColBeginIndex"
   // .. "StyleIndex"); older streams' "TextFontStyle" and "AdjustRowIndex"
@@ -131,6 +142,11 @@ class TMPrintField : public TMPrintItem {
   void ContentChanged(TObject* sender);
   void SaveRowsOfSpan();
   bool Position(TRect& r, bool text) const;
+  // The steps of Paint on the device rectangle d (c: the clip).
+  void PaintPicture(TCanvas* canvas, const TRect& d, const TRect& c, int resolutionX, int resolutionY,
+                    TMPrintContext context) const;
+  void PaintFrames(TCanvas* canvas, const TRect& d, int resolutionX, int resolutionY, TMPrintContext context) const;
+  void PaintText(TCanvas* canvas, const TRect& d, int resolutionX, int resolutionY, TMPrintContext context) const;
 
   std::unique_ptr<TStringList> lines_;
   int textFrame_[4] = {0, 0, 0, 0};

@@ -195,6 +195,7 @@ void TPrintDocument::Abort() {
 }
 
 std::vector<AnsiString> TPrinter::Printers() const {
+  if (testNames_) return *testNames_;
   std::vector<AnsiString> names;
   for (const QString& n : QPrinterInfo::availablePrinterNames()) {
     const std::u16string s = n.toStdU16String();
@@ -236,6 +237,32 @@ std::unique_ptr<TPrintDocument> TPrinter::Open(const AnsiString& name, const TPr
     d->pageH = r.height();
   }
   return std::make_unique<TPrintDocument>(std::move(d));
+}
+
+int TPrinter::PrinterIndex() const {
+  const std::vector<AnsiString> names = Printers();
+  if (index_ == -2) {
+    index_ = names.empty() ? -1 : static_cast<int>(names.size()) - 1;
+    if (!testNames_) {
+      const QString def = QPrinterInfo::defaultPrinterName();
+      for (size_t i = 0; i < names.size(); ++i) {
+        if (!def.isEmpty() && Q(names[i]) == def) index_ = static_cast<int>(i);
+      }
+    }
+  }
+  if (index_ >= static_cast<int>(names.size())) index_ = names.empty() ? -1 : 0;
+  return index_;
+}
+
+bool TPrinter::SetPrinterIndex(int index) {
+  if (index < 0 || index >= static_cast<int>(Printers().size())) return false;
+  index_ = index;
+  return true;
+}
+
+void TPrinter::SetPrintersForTest(std::optional<std::vector<AnsiString>> names) {
+  testNames_ = std::move(names);
+  index_ = testNames_ ? (testNames_->empty() ? -1 : 0) : -2;
 }
 
 TPrinter* Printer() {

@@ -12,6 +12,7 @@
 // of the printable area, one logical unit per printer dot, origin at the
 // corner of the printable area.
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/gui/gdi.h"
@@ -65,6 +66,21 @@ class TPrinter {
   // A device context of the printer for the paper; null when no printer has
   // that name.
   std::unique_ptr<TPrintDocument> Open(const AnsiString& name, const TPrinterPaper& paper) const;
+
+  // The current printer of the process, an index into Printers(): at first
+  // the system's default printer, else the file printer; -1 when there is
+  // none. An index outside the list is refused (false).
+  int PrinterIndex() const;
+  bool SetPrinterIndex(int index);
+
+  // Tests put a list of printer names (file printer names such as
+  // "PDF 600" open as such) in place of the installed ones, or none to
+  // return to them. The current printer becomes the first of the list.
+  void SetPrintersForTest(std::optional<std::vector<AnsiString>> names);
+
+ private:
+  std::optional<std::vector<AnsiString>> testNames_;
+  mutable int index_ = -2;  // -2: not chosen yet
 };
 
 TPrinter* Printer();

@@ -30,6 +30,10 @@ const ReverseTable& Reverse852() {
   static const ReverseTable t(kCp852ToUnicode);
   return t;
 }
+const ReverseTable& ReverseMazovia() {
+  static const ReverseTable t(kMazoviaToUnicode);
+  return t;
+}
 
 void AppendUtf8(Utf8String& out, char32_t cp) {
   if (cp < 0x80) {
@@ -209,6 +213,48 @@ AnsiString OemToChar(std::string_view oem) {
   for (char c : oem) {
     char a;
     out += WideCharToAnsi(kCp852ToUnicode[static_cast<unsigned char>(c)], a) ? a : '?';
+  }
+  return out;
+}
+
+AnsiString AnsiToMazovia(std::string_view ansi) {
+  const auto& r = ReverseMazovia();
+  AnsiString out;
+  out.reserve(ansi.size());
+  for (char c : ansi) {
+    char16_t w = AnsiCharToWide(c);
+    out += r.has[w] ? static_cast<char>(r.byte[w]) : '?';
+  }
+  return out;
+}
+
+AnsiString MazoviaToAnsi(std::string_view mazovia) {
+  AnsiString out;
+  out.reserve(mazovia.size());
+  for (char c : mazovia) {
+    char a;
+    out += WideCharToAnsi(kMazoviaToUnicode[static_cast<unsigned char>(c)], a) ? a : '?';
+  }
+  return out;
+}
+
+AnsiString AnsiToGeneralAscii(std::string_view ansi, bool overstrike) {
+  AnsiString out;
+  out.reserve(ansi.size());
+  for (char c : ansi) {
+    const OverstrikeLetter* hit = nullptr;
+    for (const OverstrikeLetter& l : kGeneralAsciiOverstrikes) {
+      if (l.ansi == static_cast<unsigned char>(c)) hit = &l;
+    }
+    if (!hit) {
+      out += c;
+      continue;
+    }
+    out += hit->base;
+    if (overstrike) {
+      out += '\b';
+      out += hit->mark;
+    }
   }
   return out;
 }

@@ -32,6 +32,13 @@ AnsiString Utf8ToAnsi(std::string_view utf8);
 // OemToChar convert; characters the target cannot hold become '?'.
 AnsiString CharToOem(std::string_view ansi);
 AnsiString OemToChar(std::string_view oem);
+// Mazovia (the Polish DOS code page 667) <-> Windows-1250, in the same way.
+AnsiString AnsiToMazovia(std::string_view ansi);
+AnsiString MazoviaToAnsi(std::string_view mazovia);
+// The "general ASCII" of printers without national characters: each Polish
+// letter becomes its plain letter, followed (overstrike) by a backspace and
+// its mark; every other byte stays.
+AnsiString AnsiToGeneralAscii(std::string_view ansi, bool overstrike);
 
 // Windows-1250 letter case, Polish letters included.
 char AnsiUpperChar(char c);

@@ -65,6 +65,19 @@ TEST(Text, OemCodePage852) {
   EXPECT_EQ(CharToOem(A("€")), "?");
 }
 
+TEST(Text, MazoviaAndGeneralAscii) {
+  // The eighteen Polish letters in the public Mazovia layout; box drawing
+  // and the rest of the upper half stay those of code page 437.
+  const std::string letters = A("ĄĆĘŁŃÓŚŹŻąćęłńóśźż");
+  EXPECT_EQ(AnsiToMazovia(letters), "\x8F\x95\x90\x9C\xA5\xA3\x98\xA0\xA1\x86\x8D\x91\x92\xA4\xA2\x9E\xA6\xA7");
+  EXPECT_EQ(MazoviaToAnsi(AnsiToMazovia(letters)), letters);
+  EXPECT_EQ(MazoviaToAnsi("\xC9\xB3"), "??");  // box characters have no Windows-1250 form
+  EXPECT_EQ(AnsiToMazovia(A("x€")), "x?");
+  EXPECT_EQ(AnsiToGeneralAscii(letters, false), "ACELNOSZZacelnoszz");
+  EXPECT_EQ(AnsiToGeneralAscii(A("ąłż!"), true), "a\b,l\b/z\b-!");
+  EXPECT_EQ(AnsiToGeneralAscii(A("ŃŹ"), true), "N\b'Z\b'");
+}
+
 TEST(Colors, SystemColoursResolveThroughTheScheme) {
   EXPECT_EQ(ColorToRGB(clBtnFace), RGB(240, 240, 240));
   EXPECT_EQ(ColorToRGB(clHighlight), RGB(0, 120, 215));
