@@ -19,6 +19,7 @@ enum TGridPublishing : unsigned {
   gpNoReport = 4,
   gpNoTreeEvents = 8,    // the tree and owner-draw events
   gpNoHeader = 16,
+  gpNoLines = 32,        // grid lines, line count and scroll bars
 };
 
 template <class T, class E, class B>
@@ -41,12 +42,14 @@ void PublishGrid(TPublisher<T>& p, unsigned leave_out, TMGridMode mode, TMGridSt
   p.Boolean("ReadOnly", &G::ReadOnly, &G::SetReadOnly).Default(false);
   if (!(leave_out & gpNoThumbTracking))
     p.Boolean("ThumbTracking", &G::ThumbTracking, &G::SetThumbTracking).Default(false);
-  p.Integer("GridLineSize", &G::GridLineSize, &G::SetGridLineSize).Default(1);
-  p.Boolean("ShowHorizontalLine", &G::ShowHorizontalLine, &G::SetShowHorizontalLine).Default(true);
-  p.Boolean("ShowVerticalLine", &G::ShowVerticalLine, &G::SetShowVerticalLine).Default(true);
-  p.Color("GridLineColor", &G::GridLineColor, &G::SetGridLineColor).Default(clBtnFace);
-  p.Boolean("AutoRowHeight", &G::AutoRowHeight, &G::SetAutoRowHeight).Default(true);
-  p.Integer("LinesPerRow", &G::LinesPerRow, &G::SetLinesPerRow).Default(1);
+  if (!(leave_out & gpNoLines)) {
+    p.Integer("GridLineSize", &G::GridLineSize, &G::SetGridLineSize).Default(1);
+    p.Boolean("ShowHorizontalLine", &G::ShowHorizontalLine, &G::SetShowHorizontalLine).Default(true);
+    p.Boolean("ShowVerticalLine", &G::ShowVerticalLine, &G::SetShowVerticalLine).Default(true);
+    p.Color("GridLineColor", &G::GridLineColor, &G::SetGridLineColor).Default(clBtnFace);
+    p.Boolean("AutoRowHeight", &G::AutoRowHeight, &G::SetAutoRowHeight).Default(true);
+    p.Integer("LinesPerRow", &G::LinesPerRow, &G::SetLinesPerRow).Default(1);
+  }
   // The row height is stored only when it does not follow the font.
   p.Integer("RowHeight", [](const T* g) { return const_cast<T*>(g)->RowHeight(); }, &G::SetRowHeight)
       .NoDefault()
@@ -56,8 +59,9 @@ void PublishGrid(TPublisher<T>& p, unsigned leave_out, TMGridMode mode, TMGridSt
   p.template Component<TCustomImageList>("Images", &G::Images, &G::SetImages);
   if (!(leave_out & gpNoHeader)) p.template Component<TMCustomHeader>("Header", &G::GetHeader, &G::SetHeader);
   if (!(leave_out & gpNoReport)) p.Boolean("Report", &G::Report, &G::SetReport).Default(false);
-  p.Enum("ScrollBars", {"ssNone", "ssHorizontal", "ssVertical", "ssBoth"}, &G::ScrollBars, &G::SetScrollBars)
-      .Default(ssBoth);
+  if (!(leave_out & gpNoLines))
+    p.Enum("ScrollBars", {"ssNone", "ssHorizontal", "ssVertical", "ssBoth"}, &G::ScrollBars, &G::SetScrollBars)
+        .Default(ssBoth);
   p.Integer("DragCursor", &G::DragCursor, &G::SetDragCursor).Default(-12);
   PublishGridEvent(p, "OnContextPopup", &G::OnContextPopup);
   PublishGridEvent(p, "OnDragDrop", &G::OnDragDrop);
