@@ -111,6 +111,10 @@ void PublishGrid(TPublisher<T>& p, unsigned leave_out, TMGridMode mode, TMGridSt
 
 }  // namespace qx::grids
 
+// Makes the published grids, the one-cell editors and the configuration
+// known to the component stream by their class names.
+void RegisterGridClasses();
+
 class TMTextGrid : public TMCustomGrid {
   QX_PERSISTENT(TMTextGrid, TMCustomGrid)
  public:
