@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -12,6 +14,8 @@
 #include "platform/classes/form_text.h"
 #include "platform/classes/streams.h"
 #include "platform/gui/forms.h"
+#include "platform/gui/test_support.h"
+#include "platform/rtl/conversions.h"
 #include "platform/rtl/date_time.h"
 
 namespace {
@@ -352,4 +356,21 @@ TEST_F(CfgTest, TextsAndAcceptedValues) {
   grid->SetMode(mgmNormal);
   config->SetReadOnly(true);
   EXPECT_EQ(grid->Mode(), mgmNormal);
+}
+
+TEST_F(CfgTest, APictureOfTheGrid) {
+  grid->SetColWidths(0, 110);
+  grid->SetColWidths(1, 110);
+  Add("Szerokosc", "Szeroko\x9C\xE6 etykiety")->SetAsInteger(100);
+  Add("Ukryty", "Ukryty", false);
+  Add("Data", "Data wydruku")->SetAsDateTime(EncodeDate(2026, 12, 17));
+  TMCfgParam* d = config->FindParam("Data");
+  d->OnGetText.Code = [](TMCfgParam* p, AnsiString& t, bool) { t = DateToStr(p->GetAsDateTime()); };
+  Add("Kopie", "Liczba kopii")->SetAsInteger(2);
+  grid->SetConfig(config);
+  form->Show();
+  EXPECT_EQ(grid->Rows(), 3);
+  std::filesystem::create_directories(std::string(QX_BINARY_DIR) + "/lib/grids/pictures");
+  EXPECT_TRUE(qx::gui::testing::SaveControlToPng(
+      form.get(), AnsiString(std::string(QX_BINARY_DIR) + "/lib/grids/pictures/config_grid.png")));
 }

@@ -55,7 +55,7 @@ class DataGridTest : public ::testing::Test {
     for (const char* name : {"Kod", "Nazwa"}) AddSection(name, 120);
     grid = new RecordingDataGrid(form.get());
     grid->SetParent(form.get());
-    grid->SetBounds(0, 24, 400, 220);
+    grid->SetBounds(0, header->Height(), 400, 220);
     grid->SetHeader(header);
     for (auto [name, type] : {std::pair{"Nazwa", mftString}, std::pair{"Cena", mftFloat}}) {
       TMField* f = ds.Fields()->Add();
@@ -455,6 +455,7 @@ TEST_F(DataGridTest, APaintWalksTheVisibleRecordsForwardOnce) {
   EXPECT_EQ(grid->GetSelRow(), 12);
 
   std::filesystem::create_directories(std::string(QX_BINARY_DIR) + "/lib/grids/pictures");
+  AddSection("Cena", 100)->SetAlignment(maRightBottom);
   ds.SetPosition(1);
   EXPECT_TRUE(qx::gui::testing::SaveControlToPng(
       form.get(), AnsiString(std::string(QX_BINARY_DIR) + "/lib/grids/pictures/data_grid.png")));
