@@ -261,10 +261,22 @@ TEST_F(DataGridTest, TheDataSetIsBackAfterEveryHook) {
   EXPECT_EQ(ds.GetPosition(), 5);
   EXPECT_EQ(ds.GetScrollUpdateCount(), 0);
 
-  // Without a usable data set the hooks answer their defaults quietly.
-  ds.Close();
+  // A handler that empties or closes the set while a cell is edited.
   grid->OnGetText.Clear();
+  grid->OnAcceptText.Code = [this](TObject*, int, int, const AnsiString&, int) { ds.Clear(); };
+  grid->DoAcceptEditText(1, 20, "x", -1);
+  EXPECT_EQ(ds.GetScrollUpdateCount(), 0);
+  EXPECT_EQ(grid->Rows(), 0);
+  Fill(3);
+  grid->OnAcceptText.Code = [this](TObject*, int, int, const AnsiString&, int) { ds.Close(); };
+  grid->DoAcceptEditText(1, 2, "x", -1);
+  EXPECT_EQ(ds.GetScrollUpdateCount(), 0);
+  EXPECT_EQ(grid->Rows(), 0);
+  grid->OnAcceptText.Clear();
+
+  // Without a usable data set the hooks answer their defaults quietly.
   EXPECT_EQ(Text(1, 1), "");
+  grid->DoAcceptEditText(1, 1, "x", -1);
 }
 
 TEST_F(DataGridTest, EditStylesAndCheckStatesFollowTheReadOnlyRules) {
