@@ -30,9 +30,9 @@ class Recording : public E {
   }
 };
 
-class EditorTest : public ::testing::Test {
+class OneCellEditorTest : public ::testing::Test {
  protected:
-  EditorTest() : form(new TForm(nullptr)), ds(form.get()) {
+  OneCellEditorTest() : form(new TForm(nullptr)), ds(form.get()) {
     form->SetBounds(0, 0, 300, 160);
     editor = new Recording<TMEditor>(form.get());
     editor->SetParent(form.get());
@@ -68,7 +68,7 @@ class EditorTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(EditorTest, ANewEditorIsOneCellThatSetsItsOwnHeight) {
+TEST_F(OneCellEditorTest, ANewEditorIsOneCellThatSetsItsOwnHeight) {
   form->Show();
   for (TMCustomEditor* e : {static_cast<TMCustomEditor*>(editor), static_cast<TMCustomEditor*>(data_editor)}) {
     EXPECT_EQ(e->Cols(), 1);
@@ -93,7 +93,7 @@ TEST_F(EditorTest, ANewEditorIsOneCellThatSetsItsOwnHeight) {
   EXPECT_EQ(editor->ClientHeight(), editor->RowHeight());
 }
 
-TEST_F(EditorTest, EditorTextCheckBoxDropListAndMask) {
+TEST_F(OneCellEditorTest, EditorTextCheckBoxDropListAndMask) {
   form->Show();
   struct Case {
     const char* text;
@@ -161,7 +161,7 @@ TEST_F(EditorTest, EditorTextCheckBoxDropListAndMask) {
   EXPECT_EQ(editor->GetEditMask(0, 0), "999;0; !");
 }
 
-TEST_F(EditorTest, DataEditorShowsTheCurrentRecordsField) {
+TEST_F(OneCellEditorTest, DataEditorShowsTheCurrentRecordsField) {
   form->Show();
   data_editor->SetDataSet(&ds);
   data_editor->SetFieldName(" Nazwa ");
