@@ -96,6 +96,8 @@ using TMGridGetGraphicNamesEvent =
 
 class TMCustomGrid : public TCustomGrid {
   QX_PERSISTENT(TMCustomGrid, TCustomGrid)
+  friend class TMInplaceEdit;
+
  public:
   explicit TMCustomGrid(TComponent* owner);
   // A grid made as a child of an existing window.
@@ -228,6 +230,8 @@ class TMCustomGrid : public TCustomGrid {
   AnsiString CurrentEditorText(int col, int row);
   // The editor reports each change of its text.
   void EditorChanged() { OnEditorChange(this); }
+  // The editor is shown with its drop-down open.
+  bool GetExtendedEdition();
   // Every move of the current cell, the view and the editor: the handler
   // (or DefaultNavigation) computes the target, Navigate clamps and applies
   // it together with the multi-row code.
@@ -373,6 +377,7 @@ class TMCustomGrid : public TCustomGrid {
   void TopLeftChanged() override;
   void SizeChanged(int old_col_count, int old_row_count) override;
   bool CanEditShow() override;
+  TInplaceEdit* CreateEditor() override;
   // The selection looks different with and without the focus.
   void DoEnter() override;
   void DoExit() override;

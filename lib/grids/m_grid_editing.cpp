@@ -2,6 +2,7 @@
 // it, storing its text, the clicks of its button, arrows and check box, and
 // the drop-down list's and calendar's choices.
 #include "lib/grids/m_custom_grid.h"
+#include "lib/grids/m_inplace_edit.h"
 #include "lib/grids/m_grid_support.h"
 
 using qx::grids::AliveWatch;
@@ -57,7 +58,19 @@ int TMCustomGrid::GetEditLimit() {
   return limit;
 }
 
-void TMCustomGrid::UpdateEditorContents() { InvalidateEditor(); }
+TInplaceEdit* TMCustomGrid::CreateEditor() { return new TMInplaceEdit(this); }
+
+void TMCustomGrid::UpdateEditorContents() {
+  if (auto* e = dynamic_cast<TMInplaceEdit*>(InplaceEditor()))
+    e->UpdateEditorContents();
+  else
+    InvalidateEditor();
+}
+
+bool TMCustomGrid::GetExtendedEdition() {
+  auto* e = dynamic_cast<TMInplaceEdit*>(InplaceEditor());
+  return EditorMode() && e && e->Visible() && e->ListVisible();
+}
 
 AnsiString TMCustomGrid::CurrentEditorText(int col, int row) {
   if (col < 0 || row < 0 || col >= Cols() || row >= Rows()) return AnsiString();

@@ -203,8 +203,11 @@ BOOL PeekMessage(TMsg* msg, HWND wnd, UINT filter_min, UINT filter_max, UINT rem
   std::lock_guard<std::mutex> lock(g_post_mutex);
   for (auto it = g_posted.begin(); it != g_posted.end(); ++it) {
     if (it->fn) continue;
-    if (wnd && it->wnd != wnd) continue;
-    if (!(filter_min == 0 && filter_max == 0) && (it->msg < filter_min || it->msg > filter_max)) continue;
+    // A waiting WM_QUIT is met whatever the window and range asked for; a
+    // caller that takes it posts it again.
+    const bool quit = it->msg == WM_QUIT;
+    if (!quit && wnd && it->wnd != wnd) continue;
+    if (!quit && !(filter_min == 0 && filter_max == 0) && (it->msg < filter_min || it->msg > filter_max)) continue;
     if (msg) {
       msg->hwnd = it->wnd;
       msg->message = it->msg;

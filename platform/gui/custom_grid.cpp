@@ -2,9 +2,17 @@
 
 #include <algorithm>
 
+#include "platform/gui/application.h"
 #include "platform/gui/control_private.h"
 
 TInplaceEdit::TInplaceEdit(TComponent* owner) : TEdit(owner) {}
+
+void TInplaceEdit::UpdateContents() {
+  if (!grid_) return;
+  SetEditMask(grid_->GetEditMask(grid_->col_, grid_->row_));
+  SetMaxLength(grid_->GetEditLimit());
+  SetText(AnsiToWide(grid_->GetEditText(grid_->col_, grid_->row_)));
+}
 
 void TInplaceEdit::Dispatch(TMessage& m) {
   if (m.Msg == WM_GETDLGCODE) {
@@ -16,7 +24,33 @@ void TInplaceEdit::Dispatch(TMessage& m) {
   TEdit::Dispatch(m);
 }
 
+void TInplaceEdit::SetEditMask(const AnsiString& m) {
+  if (m == edit_mask_) return;
+  const UnicodeString text = GetText();
+  edit_mask_ = m;
+  mask_ = TEditMask(AnsiToWide(m));
+  SetText(text);
+}
+
+UnicodeString TInplaceEdit::GetText() const {
+  if (mask_.Empty()) return TEdit::GetText();
+  return mask_.Text(TEdit::GetText());
+}
+
+void TInplaceEdit::SetText(const UnicodeString& s) {
+  TEdit::SetText(mask_.Empty() ? s : mask_.Format(s));
+}
+
 void TInplaceEdit::KeyDown(WORD& key, TShiftState shift) {
+  if (key == VK_DELETE && !mask_.Empty() && !ReadOnly()) {
+    UnicodeString d = EditText();
+    const int caret = SelStart();
+    mask_.Delete(d, caret);
+    TEdit::SetText(d);
+    SetSelStart(caret);
+    key = 0;
+    return;
+  }
   bool to_grid = false;
   switch (key) {
     case VK_UP: case VK_DOWN: case VK_PRIOR: case VK_NEXT: case VK_ESCAPE: to_grid = true; break;
@@ -43,6 +77,20 @@ void TInplaceEdit::KeyPress(char16_t& key) {
   // Enter and Esc belong to the grid; the line edit would only beep.
   if (key == u'\r' || key == 0x1B) key = 0;
   if (key) TEdit::KeyPress(key);
+  if (!key || mask_.Empty() || ReadOnly()) return;
+  // A masked edit places the character itself.
+  UnicodeString d = EditText();
+  int caret = SelStart();
+  if (key == 8) {
+    mask_.Backspace(d, caret);
+  } else if (key >= 32) {
+    if (!mask_.Type(d, caret, key)) MessageBeep(0);
+  } else {
+    return;
+  }
+  key = 0;
+  TEdit::SetText(d);
+  SetSelStart(caret);
 }
 
 TCustomGrid::TCustomGrid(TComponent* owner) : TCustomControl(owner) {
@@ -658,9 +706,11 @@ void TCustomGrid::ShowEditor() {
     editor_->SetGrid(this);
   }
   editor_->SetParent(this);
-  editor_->SetEditMask(GetEditMask(col_, row_));
-  editor_->SetMaxLength(GetEditLimit());
-  editor_->SetText(AnsiToWide(GetEditText(col_, row_)));
+  {
+    qx::gui::ControlWatch watch(this);
+    editor_->UpdateContents();
+    if (!watch.Alive() || !editor_) return;
+  }
   InvalidateEditor();
   const bool had_focus = Focused();
   editor_->SetVisible(true);
@@ -692,8 +742,6 @@ void TCustomGrid::InvalidateEditor() {
 
 void TCustomGrid::UpdateEdit() {
   if (!editor_mode_ || !editor_ || !editor_->Visible()) return;
-  editor_->SetEditMask(GetEditMask(col_, row_));
-  editor_->SetMaxLength(GetEditLimit());
-  editor_->SetText(AnsiToWide(GetEditText(col_, row_)));
+  editor_->UpdateContents();
   InvalidateEditor();
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gui/controls.h"
+#include "platform/gui/edit_mask.h"
 #include "platform/gui/std_controls.h"
 
 enum TGridOption : std::uint8_t {
@@ -61,9 +62,19 @@ class TInplaceEdit : public TEdit {
   explicit TInplaceEdit(TComponent* owner);
   TCustomGrid* Grid() const { return grid_; }
   void SetGrid(TCustomGrid* g) { grid_ = g; }
+  // With a mask the edit shows every position of it and takes only what
+  // the mask allows; Text is the masked text (see TEditMask), EditText
+  // what the edit shows.
   AnsiString EditMask() const { return edit_mask_; }
-  void SetEditMask(const AnsiString& m) { edit_mask_ = m; }
+  void SetEditMask(const AnsiString& m);
+  bool IsMasked() const { return !mask_.Empty(); }
+  UnicodeString EditText() const { return TEdit::GetText(); }
+  UnicodeString GetText() const override;
+  void SetText(const UnicodeString& s) override;
+  using TControl::SetText;
   void Dispatch(TMessage& m) override;
+  // Loads the current cell's mask, length limit and text from the grid.
+  virtual void UpdateContents();
 
  protected:
   void KeyDown(WORD& key, TShiftState shift) override;
@@ -72,6 +83,7 @@ class TInplaceEdit : public TEdit {
  private:
   TCustomGrid* grid_ = nullptr;
   AnsiString edit_mask_;
+  TEditMask mask_;
 };
 
 class TCustomGrid : public TCustomControl {

@@ -4,6 +4,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
@@ -564,6 +565,32 @@ void TCustomListBox::SetStyle(TListBoxStyle s) {
   RecreateWnd();
 }
 
+int TCustomListBox::ItemHeight() const {
+  if (style_ == lbStandard && d_->list) {
+    int h = d_->list->sizeHintForRow(0);
+    if (h <= 0) h = QFontMetrics(d_->list->font()).height();
+    return h > 0 ? h : item_height_;
+  }
+  return item_height_;
+}
+
+void TCustomListBox::SetIntegralHeight(bool v) {
+  if (v == integral_height_) return;
+  integral_height_ = v;
+  if (v) SetBounds(Left(), Top(), Width(), Height());
+}
+
+void TCustomListBox::SetBounds(int left, int top, int width, int height) {
+  if (integral_height_) {
+    TCreateParams p;
+    CreateParams(p);
+    const int border = (p.ExStyle & WS_EX_CLIENTEDGE) ? 4 : 0;
+    const int ih = std::max(1, ItemHeight());
+    if (height > border) height = border + (height - border) / ih * ih;
+  }
+  TWinControl::SetBounds(left, top, width, height);
+}
+
 void TCustomListBox::SetItemHeight(int v) {
   if (v <= 0 || v == item_height_) return;
   item_height_ = v;
@@ -736,7 +763,27 @@ void TCustomListBox::Dispatch(TMessage& m) {
     case LB_SETCURSEL: SetItemIndex(static_cast<int>(static_cast<std::intptr_t>(m.WParam))); m.Result = ItemIndex(); return;
     case LB_GETTOPINDEX: m.Result = TopIndex(); return;
     case LB_SETTOPINDEX: SetTopIndex(static_cast<int>(m.WParam)); return;
-    case LB_GETITEMHEIGHT: m.Result = item_height_; return;
+    case LB_GETITEMHEIGHT: m.Result = ItemHeight(); return;
+    case LB_SELECTSTRING: {
+      const int n = items_->Count();
+      if (n == 0 || !m.LParam) {
+        m.Result = LB_ERR;
+        return;
+      }
+      const QString want = QString::fromStdU16String(reinterpret_cast<const char16_t*>(m.LParam));
+      int start = static_cast<int>(static_cast<std::intptr_t>(m.WParam));
+      if (start < 0 || start >= n) start = -1;
+      for (int k = 1; k <= n; ++k) {
+        const int i = (start + k) % n;
+        if (QString::fromStdU16String(items_->Strings(i)).startsWith(want, Qt::CaseInsensitive)) {
+          SetItemIndex(i);
+          m.Result = i;
+          return;
+        }
+      }
+      m.Result = LB_ERR;
+      return;
+    }
     case CM_COLORCHANGED: case CM_ENABLEDCHANGED:
       TWinControl::Dispatch(m);
       SyncWidget();

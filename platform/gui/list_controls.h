@@ -34,6 +34,11 @@ constexpr UINT LB_SETCURSEL = 0x0186;
 constexpr UINT LB_GETTOPINDEX = 0x018E;
 constexpr UINT LB_SETTOPINDEX = 0x0197;
 constexpr UINT LB_GETITEMHEIGHT = 0x01A1;
+// Selects the first item after wParam (-1 or 0xFFFF: from the top, going
+// round) that begins with the text at lParam (UTF-16), without regard to
+// case; answers its index or LB_ERR.
+constexpr UINT LB_SELECTSTRING = 0x018C;
+constexpr LRESULT LB_ERR = -1;
 
 enum TComboBoxStyle { csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable };
 
@@ -152,8 +157,14 @@ class TCustomListBox : public TWinControl {
   void SetSorted(bool v);
   TListBoxStyle Style() const { return style_; }
   void SetStyle(TListBoxStyle s);
-  int ItemHeight() const { return item_height_; }
+  // The height of one item: the one set for the owner-drawn styles, the
+  // font's for the standard style once the window exists.
+  int ItemHeight() const;
   void SetItemHeight(int v);
+  // The height is cut to a whole number of items (plus the border).
+  bool IntegralHeight() const { return integral_height_; }
+  void SetIntegralHeight(bool v);
+  void SetBounds(int left, int top, int width, int height) override;
   int TopIndex() const;
   void SetTopIndex(int v);
   TBorderStyle BorderStyle() const { return border_style_; }
@@ -193,6 +204,7 @@ class TCustomListBox : public TWinControl {
   int item_height_ = 13;
   TBorderStyle border_style_ = bsSingle;
   bool syncing_ = false;
+  bool integral_height_ = false;
 };
 
 class TListBox : public TCustomListBox {

@@ -638,7 +638,14 @@ void CreateWidgetFor(Window* w, QWidget* parent_widget) {
         }
       }
       if (form->FormStyle() == fsStayOnTop) f |= Qt::WindowStaysOnTopHint;
+    } else if (w->params.ExStyle & WS_EX_TOOLWINDOW) {
+      // A pop-up on the desktop (a drop-down list or calendar): no frame,
+      // no task-bar entry, shown without taking the activation.
+      f = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
+      w->widget->setAttribute(Qt::WA_ShowWithoutActivating);
     }
+    if (!dynamic_cast<TCustomForm*>(w->control) && (w->params.ExStyle & WS_EX_TOPMOST))
+      f |= Qt::WindowStaysOnTopHint;
     w->widget->setWindowFlags(f);
     w->widget->setWindowTitle(QString::fromStdU16String(w->control->GetText()));
     w->widget->setFocusPolicy(Qt::StrongFocus);
@@ -1723,6 +1730,22 @@ TWinControl* FindVCLWindow(TPoint screen) {
     }
     return w;
   };
+  // Topmost pop-ups (drop-down lists and calendars) lie above every form.
+  std::vector<TWinControl*> popups;
+  {
+    std::lock_guard<std::mutex> lock(g_handles_mutex);
+    for (auto& [id, c] : g_handles) {
+      Window* w = c ? c->WindowData() : nullptr;
+      if (w && w->top_level && !dynamic_cast<TCustomForm*>(c) && (w->params.ExStyle & WS_EX_TOPMOST))
+        popups.push_back(c);
+    }
+  }
+  for (TWinControl* c : popups) {
+    if (!c->Visible()) continue;
+    TRect r;
+    GetWindowRect(c->Handle(), &r);
+    if (r.Contains(screen)) return deepest(c);
+  }
   for (int i = 0; i < Screen->FormCount(); ++i) {
     TCustomForm* f = Screen->Forms(i);
     if (!f->Visible() || !f->HandleAllocated()) continue;

@@ -28,12 +28,14 @@ class EditingTest : public NavTest {
       accepted.push_back(std::to_string(c) + "," + std::to_string(r) + " " + t.c_str() + " " + std::to_string(i));
     };
     grid->OnAfterEdit.Code = [this](TObject*) { ++after; };
-    grid->OnGetEditMask.Code = [](TObject*, int, int, AnsiString& m) { m = "000"; };
+    // Masks are enforced by the editor: only the mask test sets one.
+    grid->OnGetEditMask.Code = [this](TObject*, int, int, AnsiString& m) { m = mask; };
     grid->OnGetEditLimit.Code = [](TObject*, int, int, int& l) { l = 7; };
   }
   bool EditorShown() { return grid->InplaceEditor() && grid->InplaceEditor()->Visible(); }
   TMEditStyle style = mesEdit;
   bool allow = true;
+  AnsiString mask;
   std::vector<std::string> accepted;
   int after = 0;
 };
@@ -62,6 +64,7 @@ TEST_F(EditingTest, WhenTheEditorShows) {
 }
 
 TEST_F(EditingTest, MaskAndLimitOnlyWhereTheTextCanBeEdited) {
+  mask = "000";
   struct Case {
     TMEditStyle style;
     bool allow;

@@ -941,6 +941,12 @@ TEST_F(ControlsTest, PeekMessageTakesThePendingCharacterAndPostedMessages) {
   r->log.clear();
   ProcessMessagesFor(10);
   for (auto& x : r->log) EXPECT_NE(x.Msg, WM_USER + 1);
+  // A waiting WM_QUIT is met whatever the window and range asked for.
+  PostQuitMessage(4);
+  EXPECT_TRUE(PeekMessage(&m, r->Handle(), WM_CHAR, WM_CHAR, PM_REMOVE));
+  EXPECT_EQ(m.message, WM_QUIT);
+  EXPECT_EQ(m.wParam, 4u);
+  EXPECT_FALSE(PeekMessage(&m, nullptr, 0, 0, PM_NOREMOVE));
 }
 
 TEST_F(ControlsTest, PostQuitMessageEndsTheLoop) {
