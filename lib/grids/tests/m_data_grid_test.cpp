@@ -14,6 +14,7 @@
 #include "lib/foundation/vex_integers.h"
 #include "lib/grids/m_data_grid.h"
 #include "lib/grids/m_header.h"
+#include "lib/grids/m_inplace_edit.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/test_support.h"
 #include "platform/rtl/string_list.h"
@@ -525,4 +526,30 @@ TEST_F(DataGridTest, AHandlerThatFailsOrChangesTheSetWhilePaintingLeavesNoScroll
   qx::gui::testing::Grab(grid);
   EXPECT_EQ(ds.GetScrollUpdateCount(), 0);
   EXPECT_EQ(grid->Rows(), 0);
+}
+
+TEST_F(DataGridTest, TheCellEditorWritesIntoTheRecordOfItsRow) {
+  form->Show();
+  Attach(25);
+  grid->SetMode(mgmNormal);
+  ds.SetPosition(3);
+  grid->SetSelCol(1);
+  grid->SetFocus();
+  grid->SetEditorMode(true);
+  auto* e = dynamic_cast<TMInplaceEdit*>(grid->InplaceEditor());
+  ASSERT_TRUE(e && e->Visible());
+  EXPECT_EQ(e->Text(), u"Towar 3");
+  e->SetText(u"Zmieniony");
+  grid->HideEditorNoMove();
+  EXPECT_EQ(ds.GetPosition(), 3);
+  EXPECT_EQ(ds.FieldByName("Nazwa")->GetAsString(), "Zmieniony");
+  EXPECT_EQ(ds.GetScrollUpdateCount(), 0);
+
+  // A read-only set opens a plain editor that changes nothing.
+  ds.SetReadOnly(true);
+  TMEditStyle style;
+  bool allow;
+  grid->DoGetEditStyle(1, 3, style, allow);
+  EXPECT_EQ(style, mesEdit);
+  EXPECT_FALSE(allow);
 }

@@ -11,6 +11,7 @@
 #include "lib/data/fields.h"
 #include "lib/data/tests/data_test_support.h"
 #include "lib/grids/m_editor.h"
+#include "lib/grids/m_inplace_edit.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/test_support.h"
 
@@ -237,4 +238,36 @@ TEST_F(OneCellEditorTest, DataEditorShowsTheCurrentRecordsField) {
   EXPECT_EQ(Text(data_editor), "");
   data_editor->SetDataSet(nullptr);
   EXPECT_EQ(ds.InterfaceCount(), 0);
+}
+
+TEST_F(OneCellEditorTest, TheCellEditorWritesTypedAndChosenTextsIntoTheField) {
+  using namespace qx::gui::testing;
+  form->Show();
+  data_editor->SetDataSet(&ds);
+  data_editor->SetFieldName("Nazwa");
+  Fill(5);
+  ds.SetPosition(3);
+  TMField* nazwa = ds.FieldByName("Nazwa");
+  nazwa->SetEditStyle(mesDrop);
+  for (const char16_t* s : {u"Jeden", u"Dwa", u"Trzy"}) nazwa->DropList()->Add(s);
+  data_editor->SetFocus();
+  data_editor->SetEditorMode(true);
+  auto* e = dynamic_cast<TMInplaceEdit*>(data_editor->InplaceEditor());
+  ASSERT_TRUE(e && e->Visible());
+  EXPECT_EQ(e->Text(), u"Rekord 3");
+  SimulateKey(VK_DOWN, TShiftState() << ssAlt, e);
+  ASSERT_TRUE(e->ListVisible());
+  EXPECT_EQ(e->PopupListbox()->Items()->Count(), 3);
+  e->PopupListbox()->SetItemIndex(2);
+  SimulateKey(VK_RETURN, TShiftState(), e);
+  EXPECT_EQ(nazwa->GetAsString(), "Trzy");
+
+  // Another record reloads the open editor; typed text goes to it.
+  data_editor->SetEditorMode(true);
+  ds.SetPosition(1);
+  EXPECT_EQ(e->Text(), u"Rekord 1");
+  e->SetText(u"Wpisany");
+  data_editor->HideEditorNoMove();
+  EXPECT_EQ(nazwa->GetAsString(), "Wpisany");
+  EXPECT_EQ(ds.GetPosition(), 1);
 }
