@@ -2,6 +2,7 @@
 
 #include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
+#include "platform/gui/program_resources.h"
 
 namespace {
 
@@ -34,24 +35,23 @@ std::unique_ptr<TBitmap> Draw(Mark mark, TColor back) {
   return bmp;
 }
 
-}  // namespace
-
-std::unique_ptr<TBitmap> DialogGlyph(const AnsiString& resource_name) {
-  std::unique_ptr<TBitmap> bmp;
-  if (resource_name == "B_OK") bmp = Draw(Mark::ok, clOlive);
-  else if (resource_name == "B_CANCEL") bmp = Draw(Mark::cancel, clOlive);
-  else return nullptr;
+std::unique_ptr<TBitmap> Glyph(Mark mark) {
+  std::unique_ptr<TBitmap> bmp = Draw(mark, clOlive);
   bmp->SetPixelFormat(pf4bit);
   return bmp;
 }
 
-std::unique_ptr<TPicture> DialogPicture(const AnsiString& name) {
-  std::unique_ptr<TBitmap> bmp;
-  if (name == "ok") bmp = Draw(Mark::ok, clFuchsia);
-  else if (name == "cancel") bmp = Draw(Mark::cancel, clFuchsia);
-  else return nullptr;
+std::unique_ptr<TGraphic> Picture(Mark mark) {
+  std::unique_ptr<TBitmap> bmp = Draw(mark, clFuchsia);
   bmp->SetTransparent(true);
-  auto pic = std::make_unique<TPicture>();
-  pic->SetGraphic(bmp.get());
-  return pic;
+  return bmp;
+}
+
+}  // namespace
+
+void RegisterDialogPictures() {
+  RegisterBitmapResource("B_OK", [] { return Glyph(Mark::ok); });
+  RegisterBitmapResource("B_CANCEL", [] { return Glyph(Mark::cancel); });
+  RegisterPictureResource("ok", [] { return Picture(Mark::ok); });
+  RegisterPictureResource("cancel", [] { return Picture(Mark::cancel); });
 }

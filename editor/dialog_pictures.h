@@ -4,14 +4,7 @@
 // the program's bitmap resources "B_OK" and "B_CANCEL" (24 x 24, 16
 // colours), and the pictures "ok" and "cancel" of the dialogs' picture
 // lists that the visible buttons show.
-#include <memory>
 
-#include "platform/rtl/text.h"
-
-class TBitmap;
-class TPicture;
-
-// The bitmap resource of that name; null for a name the program lacks.
-std::unique_ptr<TBitmap> DialogGlyph(const AnsiString& resource_name);
-// "ok" or "cancel"; null for another name.
-std::unique_ptr<TPicture> DialogPicture(const AnsiString& name);
+// Registers the bitmaps "B_OK" and "B_CANCEL" and the pictures "ok" and
+// "cancel" among the program's resources (RegisterEditorResources does it).
+void RegisterDialogPictures();

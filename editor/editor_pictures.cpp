@@ -1,9 +1,12 @@
 #include "editor/editor_pictures.h"
 
-#include "platform/gui/bitmap.h"
+#include "editor/dialog_pictures.h"
 #include "platform/gui/application.h"
+#include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
+#include "platform/gui/program_resources.h"
 
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -45,11 +48,9 @@ struct Sketch {
     c->TextOut(x, y, AnsiString(text));
     c->Brush()->SetStyle(bsSolid);
   }
-  std::unique_ptr<TPicture> Done() {
+  std::unique_ptr<TGraphic> Done() {
     bmp->SetTransparent(true);
-    auto pic = std::make_unique<TPicture>();
-    pic->SetGraphic(bmp.get());
-    return pic;
+    return std::move(bmp);
   }
   std::unique_ptr<TBitmap> bmp;
   TCanvas* c;
@@ -62,9 +63,19 @@ void Zoom(Sketch& s, const char* text) {
   s.Text(text, 3, 4, 9);
 }
 
-}  // namespace
+// The toolbar icons' resource names, in the toolbar's order.
+constexpr const char* kToolIconNames[kToolIconCount] = {
+    "i_new",  "i_open", "i_save",      "i_save_new",  "i_page", "i_line",   "i_shape",  "i_image",
+    "i_text", "i_size", "i_grid",      "i_grid_snap", "i_grid_size", "i_2_1", "i_1_1", "i_1_2",
+    "i_1_4",  "i_list", "i_reload",    "i_info",      "i_example",   "i_print", "i_empty"};
 
-std::unique_ptr<TPicture> ToolIconPicture(int index) {
+// The cursor resources, and the cursor index each is registered under.
+constexpr std::pair<int, const char*> kToolCursors[] = {
+    {TEXT_CURSOR, "TEXT_CURSOR"},   {MOK_CURSOR, "MOK_CURSOR"},   {IMAGE_CURSO, "IMAGE_CURSOR"},
+    {SHAPE_CURSOR, "SHAPE_CURSOR"}, {LINE_CURSOR, "LINE_CURSOR"}, {BARCODE_CURSOR, "BARCODE_CURSOR"},
+    {GRAPHICS_CURSOR, "GRAPHICS_CURSOR"}};
+
+std::unique_ptr<TGraphic> ToolIconPicture(int index) {
   Sketch s(kToolIconSize);
   switch (index) {
     case 0: s.Sheet(); s.Line(9, 12, 16, 12, kAccent, 2); s.Line(12, 9, 12, 16, kAccent, 2); break;  // new
@@ -101,10 +112,8 @@ std::unique_ptr<TPicture> ToolIconPicture(int index) {
   return s.Done();
 }
 
-std::unique_ptr<TPicture> PanelPicture(const AnsiString& name) {
+std::unique_ptr<TGraphic> PanelPicture(const AnsiString& name) {
   const bool add = name == "add" || name == "add2";
-  const bool remove = name == "remove" || name == "remove2";
-  if (!add && !remove) return nullptr;
   Sketch s(16);
   const TColor color = add ? static_cast<TColor>(0x0030A030) : static_cast<TColor>(0x002020C0);
   const bool second = name.back() == '2';
@@ -113,15 +122,10 @@ std::unique_ptr<TPicture> PanelPicture(const AnsiString& name) {
   return s.Done();
 }
 
-TToolCursorPicture ToolCursorPicture(const AnsiString& name) {
-  static const char* const kNames[] = {"TEXT_CURSOR", "MOK_CURSOR", "IMAGE_CURSOR",
-                                       "SHAPE_CURSOR", "LINE_CURSOR", "BARCODE_CURSOR"};
-  int which = -1;
-  for (int i = 0; i < 6; ++i)
-    if (name == kNames[i]) which = i;
-  if (which < 0) return {};
-  // A cross-hair with its hot spot in the middle, and beside it a small
-  // sign of the tool, black on white.
+// Tool cursor `which` (0..5, the first six rows of kToolCursors): a
+// cross-hair with its hot spot in the middle, and beside it a small sign of
+// the tool, black on white.
+std::unique_ptr<TGraphic> ToolCursorPicture(int which) {
   auto bmp = std::make_unique<TBitmap>(32, 32);
   bmp->SetMonochrome(true);
   TCanvas* c = bmp->Canvas();
@@ -142,20 +146,31 @@ TToolCursorPicture ToolCursorPicture(const AnsiString& name) {
     case 4: c->MoveTo(17, 29); c->LineTo(30, 16); break;                                           // line
     default: for (int x = 18; x < 31; x += 3) { c->MoveTo(x, 16); c->LineTo(x, 29); } break;       // bars
   }
-  auto pic = std::make_unique<TPicture>();
-  pic->SetGraphic(bmp.get());
-  return {std::move(pic), 8, 8};
+  return bmp;
+}
+
+constexpr int kCursorHotSpot = 8;
+
+}  // namespace
+
+void RegisterEditorResources() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (int n = 0; n < kToolIconCount; ++n)
+      RegisterPictureResource(kToolIconNames[n], [n] { return ToolIconPicture(n); });
+    for (const char* name : {"add", "add2", "remove", "remove2"})
+      RegisterPictureResource(name, [name] { return PanelPicture(name); });
+    // The field drawn as a picture has no cursor of its own.
+    for (int which = 0; which < 6; ++which)
+      RegisterCursorResource(kToolCursors[which].second, [which] { return ToolCursorPicture(which); },
+                             kCursorHotSpot, kCursorHotSpot);
+    RegisterDialogPictures();
+  });
 }
 
 void RegisterToolCursors() {
-  const std::pair<int, const char*> table[] = {
-      {TEXT_CURSOR, "TEXT_CURSOR"},   {MOK_CURSOR, "MOK_CURSOR"},   {IMAGE_CURSO, "IMAGE_CURSOR"},
-      {SHAPE_CURSOR, "SHAPE_CURSOR"}, {LINE_CURSOR, "LINE_CURSOR"}, {BARCODE_CURSOR, "BARCODE_CURSOR"},
-      {GRAPHICS_CURSOR, "GRAPHICS_CURSOR"}};
-  for (const auto& [index, name] : table) {
-    TToolCursorPicture cursor = ToolCursorPicture(name);
-    if (!cursor.picture) continue;  // no picture: the default cursor shows
-    HCURSOR handle = CreateCursorFromGraphic(cursor.picture->Graphic(), cursor.hot_x, cursor.hot_y);
-    if (handle) Screen->SetCursors(index, handle);
+  for (const auto& [index, name] : kToolCursors) {
+    HCURSOR handle = LoadCursor(nullptr, AnsiString(name));
+    if (handle) Screen->SetCursors(index, handle);  // none: the default cursor shows
   }
 }

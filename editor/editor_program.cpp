@@ -3,6 +3,7 @@
 #include "editor/about_dialog.h"
 #include "editor/barcode_dialog.h"
 #include "editor/bc_choice_dialog.h"
+#include "editor/editor_pictures.h"
 #include "editor/editor_settings.h"
 #include "editor/graphic_dialog.h"
 #include "editor/grid_dialog.h"
@@ -27,6 +28,7 @@
 
 int RunEditor() {
   EnsureGuiApplication();
+  RegisterEditorResources();
   TLangServices::LangInit();
   HANDLE exist = CreateMutex("QXEdytor");
   if (exist && GetLastError() == ERROR_ALREADY_EXISTS) {

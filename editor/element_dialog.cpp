@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <string>
 
-#include "editor/dialog_pictures.h"
+#include "editor/editor_pictures.h"
 #include "lib/controls/mok_speed_button.h"
 #include "lib/controls/named_pictures.h"
 #include "lib/lang/lg_tools.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/list_controls.h"
+#include "platform/gui/program_resources.h"
 #include "platform/gui/range_controls.h"
 #include "platform/gui/shape_controls.h"
 #include "platform/gui/std_controls.h"
@@ -47,6 +48,7 @@ TElementDialog::TElementDialog(TComponent* owner, const char* name, const char* 
                                int client_width, int client_height, TPoint ok_at, TPoint cancel_at,
                                TPoint hidden_ok_at, TPoint hidden_cancel_at)
     : TForm(owner), module_(module) {
+  RegisterEditorResources();
   SetName(name);
   SetCaption(A(caption_utf8));
   SetBorderStyle(bsSingle);
@@ -66,7 +68,7 @@ TElementDialog::TElementDialog(TComponent* owner, const char* name, const char* 
   for (const char* picture : {"ok", "cancel"}) {
     TMNamedPicture* item = mpiclist->Pictures()->Add();
     item->SetName(picture);
-    item->SetPicture(DialogPicture(picture).get());
+    item->SetPicture(LoadPictureResource(picture).get());
   }
 
   auto speed = [this](const char* n, TPoint at, const char* caption, const char* picture, bool flat) {
@@ -103,8 +105,8 @@ TElementDialog::TElementDialog(TComponent* owner, const char* name, const char* 
 }
 
 void TElementDialog::LoadGlyphs() {
-  if (auto g = DialogGlyph("B_OK")) b_ok->SetGlyph(g.get());
-  if (auto g = DialogGlyph("B_CANCEL")) b_cancel->SetGlyph(g.get());
+  b_ok->SetGlyph(LoadBitmapResource("B_OK").get());
+  b_cancel->SetGlyph(LoadBitmapResource("B_CANCEL").get());
 }
 
 void TElementDialog::FormKeyDown(TObject*, WORD& key, TShiftState) {

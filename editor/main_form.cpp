@@ -18,6 +18,7 @@
 #include "platform/gui/dialogs.h"
 #include "platform/gui/layout_controls.h"
 #include "platform/gui/menus.h"
+#include "platform/gui/program_resources.h"
 #include "platform/gui/std_controls.h"
 #include "platform/rtl/command_line.h"
 #include "platform/rtl/conversions.h"
@@ -132,6 +133,7 @@ void StyleFont(TFont* font, int pixels, bool bold, TColor color = clWindowText) 
 
 TFrmQXEdytor::TFrmQXEdytor(TComponent* owner, int screen_ppi)
     : TForm(owner), view(screen_ppi > 0 ? screen_ppi : ScreenPixelsPerInch()) {
+  RegisterEditorResources();
   SetCurrentView(&view);
   SetCaption("QXEdytor3");
   SetScaled(false);
@@ -146,7 +148,7 @@ TFrmQXEdytor::TFrmQXEdytor(TComponent* owner, int screen_ppi)
   for (const char* name : {"add", "add2", "remove", "remove2"}) {
     TMNamedPicture* item = mpiclist->Pictures()->Add();
     item->SetName(name);
-    item->SetPicture(PanelPicture(name).get());
+    item->SetPicture(LoadPictureResource(name).get());
   }
 
   panel_menu = new TMokPanel(this);
@@ -235,7 +237,7 @@ void TFrmQXEdytor::BuildToolbar() {
     icon->SetName(kIcons[n].name);
     icon->SetTitle(A(kIcons[n].title));
     icon->SetHint(A(kIcons[n].hint));
-    icon->SetPicture(ToolIconPicture(n).get());
+    icon->SetPicture(LoadPictureResource(kIcons[n].name).get());
     icon->OnClick = handlers[n];
     if (n == kToolIconCount - 1) {
       icon->SetEnabled(false);

@@ -145,6 +145,9 @@ Td_print::Td_print(TComponent* owner)
 }
 
 Td_print::~Td_print() {
+  // OnDestroy runs while the dialog is still whole: the base form's
+  // destructor would call it on what is left of it.
+  DoDestroy();
   *alive_ = false;
   client.Uninitialize();
 }

@@ -45,6 +45,14 @@ const ZoomStep kZooms[] = {{&TFrmQXEdytor::sb_mag_2_1Click, "i_2_1"},
                            {&TFrmQXEdytor::sb_mag_1_2Click, "i_1_2"},
                            {&TFrmQXEdytor::sb_mag_1_4Click, "i_1_4"}};
 
+// Runs zoom command z. The step is named first: GCC 12 with
+// -fsanitize=bounds miscompiles a member function pointer called straight
+// out of an array element.
+void Zoom(TFrmQXEdytor& f, int z) {
+  const ZoomStep& step = kZooms[z];
+  (f.*step.command)(nullptr);
+}
+
 bool Dark(TColor c) { return (c & 0xFF) < 100 && ((c >> 8) & 0xFF) < 100 && ((c >> 16) & 0xFF) < 100; }
 
 // Pixels that differ between two pictures of the same size.
@@ -77,7 +85,7 @@ TEST_F(Canvas, PaperAndSurroundAtEveryZoomAndResolution) {
     TFrmQXEdytor& f = Make(c.ppi);
     for (int z = 0; z < 4; ++z) {
       SCOPED_TRACE(std::to_string(c.ppi) + " ppi, zoom " + kZooms[z].icon);
-      (f.*kZooms[z].command)(nullptr);
+      Zoom(f, z);
       ASSERT_EQ(f.view.dpm, c.dpm[z]);
       const int edge = 90 * f.view.dpm;  // the 90 mm label's exclusive edge
       const Snapshot s = Shot();
@@ -425,7 +433,7 @@ TEST_F(Canvas, PicturesOfTheMainWindowAtEveryZoom) {
   f.selected_index = 5;
   const char* names[] = {"2_1", "1_1", "1_2", "1_4"};
   for (int z = 0; z < 4; ++z) {
-    (f.*kZooms[z].command)(nullptr);
+    Zoom(f, z);
     const AnsiString png = AnsiString(QX_BINARY_DIR) + "/editor_canvas_" + names[z] + ".png";
     EXPECT_TRUE(SaveControlToPng(&f, png));
     // Every kind drew something on the paper, and the marks stand at the

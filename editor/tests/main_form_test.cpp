@@ -15,6 +15,7 @@
 #include "platform/gui/application.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/layout_controls.h"
+#include "platform/gui/program_resources.h"
 #include "platform/gui/std_controls.h"
 #include "platform/gui/test_support.h"
 #include "platform/system/handles.h"
@@ -353,12 +354,35 @@ TEST_F(MainForm, ToolCursorsAreRegisteredButTheGraphicsOne) {
   Make();
   for (int index : {TEXT_CURSOR, MOK_CURSOR, IMAGE_CURSO, SHAPE_CURSOR, LINE_CURSOR, BARCODE_CURSOR})
     EXPECT_NE(Screen->Cursors(index), Screen->Cursors(0)) << index;
-  EXPECT_FALSE(ToolCursorPicture("GRAPHICS_CURSOR").picture);
-  TToolCursorPicture text = ToolCursorPicture("TEXT_CURSOR");
-  ASSERT_TRUE(text.picture);
-  EXPECT_EQ(text.picture->Graphic()->Width(), 32);
-  EXPECT_EQ(text.picture->Graphic()->Height(), 32);
-  EXPECT_TRUE(text.picture->Bitmap()->Monochrome());
+  EXPECT_EQ(Screen->Cursors(GRAPHICS_CURSOR), Screen->Cursors(0));
+  EXPECT_EQ(LoadCursor(nullptr, AnsiString("GRAPHICS_CURSOR")), nullptr);
+  for (const char* name :
+       {"TEXT_CURSOR", "MOK_CURSOR", "IMAGE_CURSOR", "SHAPE_CURSOR", "LINE_CURSOR", "BARCODE_CURSOR"}) {
+    TCursorImage cursor = LoadCursorImage(name);
+    EXPECT_EQ(cursor.image->Width(), 32) << name;
+    EXPECT_EQ(cursor.image->Height(), 32) << name;
+    EXPECT_TRUE(dynamic_cast<TBitmap&>(*cursor.image).Monochrome()) << name;
+    EXPECT_EQ(cursor.hot_x, 8) << name;
+    EXPECT_EQ(cursor.hot_y, 8) << name;
+  }
+}
+
+TEST_F(MainForm, TheProgramsPicturesLoadByName) {
+  Make();
+  const std::pair<const char*, int> pictures[] = {{"i_new", 24}, {"i_print", 24}, {"i_empty", 24}, {"add", 16},
+                                                  {"add2", 16},  {"remove", 16},  {"remove2", 16}, {"ok", 24},
+                                                  {"cancel", 24}};
+  for (const auto& [name, size] : pictures) {
+    std::unique_ptr<TPicture> picture = LoadPictureResource(name);
+    EXPECT_EQ(picture->Width(), size) << name;
+    EXPECT_EQ(picture->Height(), size) << name;
+  }
+  for (const char* name : {"B_OK", "B_CANCEL"}) {
+    std::unique_ptr<TBitmap> glyph = LoadBitmapResource(name);
+    EXPECT_EQ(glyph->Width(), 24) << name;
+    EXPECT_EQ(glyph->PixelFormat(), pf4bit) << name;
+  }
+  EXPECT_THROW(LoadPictureResource("i_none"), EResNotFound);
 }
 
 TEST_F(MainForm, ALanguageTextRenamesACaption) {

@@ -433,6 +433,9 @@ bool TCustomForm::SetFocusedControl(TWinControl* control) {
   if (control != this) active_control_ = control;
   TWinControl* old = focused_control_;
   focused_control_ = control;
+  // A form on its way out runs no handlers: its controls' widgets hand the
+  // focus on as they go, and the form's own part may be gone already.
+  if (ComponentState().Contains(csDestroying)) return true;
   // Exits from the old chain up to the common parent, then enters down the new one.
   auto chain = [this](TWinControl* c) {
     std::vector<TWinControl*> v;

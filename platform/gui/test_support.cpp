@@ -2,6 +2,7 @@
 // simulated input, bounded waits and pictures of windows.
 #include "platform/gui/test_support.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFont>
 #include <QImage>
@@ -169,6 +170,15 @@ void SimulateMouse(TControl* control, UINT msg, TPoint client, TShiftState shift
   if (!target || !target->Widget()) return;
   QWidget* widget = target->Widget();
   QPoint local = LocalOf(target, screen);
+  // In a list, tree or memo a real press lands on the scrolled area inside
+  // the frame, not on the frame itself.
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) {
+    QWidget* inner = area->viewport();
+    if (inner && inner->geometry().contains(local)) {
+      local = inner->mapFrom(widget, local);
+      widget = inner;
+    }
+  }
   QPointF global(screen.x, screen.y);
   Qt::MouseButton button = ButtonOf(msg);
   QEvent::Type type = QEvent::MouseMove;
