@@ -190,6 +190,8 @@ void TMPrintPreview::Paint() {
       const int left = (j + 1) * hp - hpos;
       const int right = left + hp;
       TRect r;
+      // A page's painting may leave the brush clear.
+      canvas->Brush()->SetStyle(bsSolid);
       canvas->Brush()->SetColor(clBlack);
       if (GetDrawRect(r, clip, TRect(right - 2 * g, top + 2 * g, right - g, bottom - g))) canvas->FillRect(r);
       if (GetDrawRect(r, clip, TRect(left + 2 * g, bottom - 2 * g, right - g, bottom - g))) canvas->FillRect(r);
