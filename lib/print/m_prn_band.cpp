@@ -4,6 +4,7 @@
 
 #include "lib/data/custom_data_set.h"
 #include "lib/data/fields.h"
+#include "platform/classes/filer.h"
 
 TMPrintBand::TMPrintBand(TComponent* owner) : TComponent(owner) {
   columns_ = std::make_unique<TMPrintColumns>(this);
@@ -196,7 +197,20 @@ void TMPrintBand::TextPaint(TMPrintCharMap* map, int dx, int dy) {
 // --- reading -------------------------------------------------------------------
 
 void TMPrintBand::ReadState(TReader& reader) {
-  TComponent::ReadState(reader);
+  // The component reading, except that a band holds no components: a
+  // stream that lists any is refused before anything of another class is
+  // made from it.
+  reader.Enter();
+  try {
+    while (!reader.EndOfList()) reader.ReadProperty(this);
+    reader.ReadListEnd();
+    if (!reader.EndOfList()) throw EReadError("Invalid stream format: a print band holds no components");
+    reader.ReadListEnd();
+  } catch (...) {
+    reader.Leave();
+    throw;
+  }
+  reader.Leave();
   StoreDefaultColumnWidths();
   StoreDefaultRowHeights();
   rows_->SaveAllAutoAdjustingFields();

@@ -130,6 +130,10 @@ class TMPrintField : public TMPrintItem {
   void PrepareFont(TFont* font, int resolution) const;
 
   void Assign(TPersistent* source) override;
+  // The span and the style travel in band streams as indices ("ColBeginIndex"
+  // .. "StyleIndex"); older streams' "TextFontStyle" and "AdjustRowIndex"
+  // are still read (band_stream.cpp).
+  void DefineProperties(TFiler& filer) override;
 
  protected:
   const TMNameCodes& NameCodes() const override { return Codes; }
