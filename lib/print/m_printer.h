@@ -254,9 +254,6 @@ class TMPrinter : public TComponent {
   void DefaultExportToMailPDF(TObject* sender);
   // The file name the PDF export proposes: prefix, "_", 17 digits, ".pdf".
   AnsiString PDFProposal() const;
-  // The stock export type form, installed by the dialog that provides it:
-  // shows the names, answers the chosen index (-1: none).
-  static inline std::function<int(const std::vector<AnsiString>&)> StockExportTypeForm;
 
   // --- File writers (export_writers.cpp) ------------------------------------
   void ExportGraphicToEMF(const AnsiString& fileName, int page, int subpage);

@@ -9,11 +9,13 @@
 #include "lib/errors/print_errors.h"
 #include "lib/foundation/dt_tools.h"
 #include "lib/foundation/tx_tools.h"
+#include "lib/print/fm_print_export_type.h"
 #include "lib/print/m_printer.h"
 #include "lib/print/print_document.h"
 #include "lib/print/print_page.h"
 #include "lib/print/print_preview.h"
 #include "platform/gui/dialogs.h"
+#include "platform/gui/list_controls.h"
 #include "platform/rtl/conversions.h"
 #include "platform/rtl/text.h"
 #include "platform/system/file_system.h"
@@ -182,19 +184,23 @@ void TMPrinter::Export(TMPrintPreview* preview) {
       UnregisterExportType(DefaultExportToMailPDFHandler());
     }
   }
-  std::vector<AnsiString> names;
-  for (int i = 0;; ++i) {
-    const AnsiString name = GetExportType(i);
-    if (Trim(name).empty()) break;
-    names.push_back(name);
-  }
   int chosen = -1;
-  if (names.size() == 1) {
-    chosen = 0;
-  } else if (names.size() > 1 && StockExportTypeForm) {
-    chosen = StockExportTypeForm(names);
+  {
+    auto form = std::make_unique<TFmMPrintExportType>(nullptr);
+    form->LbFormat->Items()->Clear();
+    for (int i = 0;; ++i) {
+      const AnsiString name = GetExportType(i);
+      if (Trim(name).empty()) break;
+      form->LbFormat->Items()->Add(name);
+    }
+    const int count = form->LbFormat->Items()->Count();
+    if (count == 1) {
+      chosen = 0;
+    } else if (count > 1 && form->ShowModal() == mrOk) {
+      chosen = form->LbFormat->ItemIndex();
+    }
+    if (chosen < 0 || chosen >= count) return;
   }
-  if (chosen < 0 || chosen >= static_cast<int>(names.size())) return;
   PrintingGuard guard(preview);
   RunExportType(chosen);
 }

@@ -9,12 +9,15 @@
 #include <vector>
 
 #include "lib/errors/em_exception.h"
+#include "lib/print/fm_print_export_type.h"
 #include "lib/print/m_printer.h"
 #include "lib/print/print_document.h"
 #include "lib/print/print_page.h"
 #include "lib/print/tests/printer_fixture.h"
 #include "platform/gui/canvas.h"
 #include "platform/gui/dialogs.h"
+#include "platform/gui/list_controls.h"
+#include "platform/gui/test_support.h"
 #include "platform/print/printer.h"
 
 namespace fs = std::filesystem;
@@ -37,16 +40,24 @@ class ExportsTest : public PrinterTest {
     printer_ = std::make_unique<TMPrinter>(nullptr);
     ClearDialogAnswers();
     ClearFileDialogLog();
-    TMPrinter::StockExportTypeForm = [this](const std::vector<AnsiString>& names) {
-      offered_ = names;
-      return chosen_;
-    };
   }
   void TearDown() override {
-    TMPrinter::StockExportTypeForm = nullptr;
+    ClearModalDrivers();
     EMException::Language = oldLanguage_;
     ClearDialogAnswers();
     PrinterTest::TearDown();
+  }
+  // The next export type form: remembers the names offered, picks
+  // `chosen` (none: cancelled).
+  void DriveForm(int chosen) {
+    DriveNextModal([this, chosen](TCustomForm* f) {
+      auto* form = static_cast<TFmMPrintExportType*>(f);
+      offered_.clear();
+      for (int i = 0; i < form->LbFormat->Items()->Count(); ++i) offered_.push_back(form->LbFormat->Items()->StringsA(i));
+      if (chosen < 0) return;
+      form->LbFormat->SetItemIndex(chosen);
+      form->SetModalResult(mrOk);
+    });
   }
   std::vector<AnsiString> Fitting() const {
     std::vector<AnsiString> names;
@@ -88,7 +99,6 @@ class ExportsTest : public PrinterTest {
   };
 
   int oldLanguage_ = 0;
-  int chosen_ = -1;
   std::vector<AnsiString> offered_;
   std::vector<PdfCall> pdfCalls_;
   std::vector<AnsiString> mailed_;
@@ -120,10 +130,13 @@ TEST_F(ExportsTest, TheListAndWhatFits) {
   EXPECT_EQ(printer_->GetExportType(5), "Renamed");
   printer_->RegisterExportType(Custom("Blank", &runs), "  ", mpoBoth);
   printer_->RegisterExportType(Custom("After", &runs), "After", mpoBoth);
-  chosen_ = 5;
+  DriveForm(5);
   BuildText(2, 1);
   printer_->Export(nullptr);
   EXPECT_EQ(offered_, (V{"EMF", "Plain text", "Dot printer format", "PDF", "PDF in e-mail", "Renamed"}));
+  EXPECT_EQ(runs, 1);
+  DriveForm(-1);  // cancelled: nothing runs
+  printer_->Export(nullptr);
   EXPECT_EQ(runs, 1);
 
   // The host drops every type, then takes them back: they return at the
@@ -132,11 +145,12 @@ TEST_F(ExportsTest, TheListAndWhatFits) {
   printer_->OnGetExportTypes.Code = [&all](bool& emf, bool& pdf, bool& mail, bool& text) {
     emf = pdf = mail = text = all;
   };
-  chosen_ = -1;
-  printer_->Export(nullptr);
+  printer_->Export(nullptr);  // "Renamed" alone is offered: it runs at once
+  EXPECT_EQ(runs, 2);
   EXPECT_EQ(Fitting(), (V{"Renamed", "  ", "After"}));
   all = true;
-  printer_->Export(nullptr);
+  printer_->Export(nullptr);  // the blank name still ends the list offered
+  EXPECT_EQ(runs, 3);
   EXPECT_EQ(Fitting(), (V{"Renamed", "  ", "After", "EMF", "Dot printer format", "Plain text", "PDF", "PDF in e-mail"}));
   // Dropping the PDF event drops both PDF types.
   printer_->SetOnPDFPrint(TMPrinterPDFPrintEvent());
@@ -145,10 +159,7 @@ TEST_F(ExportsTest, TheListAndWhatFits) {
 
 TEST_F(ExportsTest, OneTypeRunsWithoutTheFormAndNamesMetafilesByPage) {
   printer_->PrintOptions = mpoGraphic;  // only "EMF" fits
-  TMPrinter::StockExportTypeForm = [](const std::vector<AnsiString>&) {
-    ADD_FAILURE() << "form shown";
-    return -1;
-  };
+  DriveNextModal([](TCustomForm*) { ADD_FAILURE() << "form shown"; });
   BuildText(12, 1, 1);  // the graphic document is empty: text pages go out
   printer_->PrintOptions = mpoGraphic;
   AnswerNextFileDialog(AnsiToWide(Path("name.emf")));
@@ -174,6 +185,7 @@ TEST_F(ExportsTest, OneTypeRunsWithoutTheFormAndNamesMetafilesByPage) {
   }
   EXPECT_TRUE(fs::exists(dir_ / "big00001.emf"));
   EXPECT_TRUE(fs::exists(dir_ / "big10001.emf"));
+  ClearModalDrivers();
 }
 
 TEST_F(ExportsTest, PdfProposalsAndEvents) {
