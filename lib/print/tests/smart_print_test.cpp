@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -36,6 +37,35 @@ std::string Shell(const std::string& command) {
   while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
   ::pclose(p);
   return out;
+}
+
+// The box of the dark pixels on page 1 of a PDF rendered at dpi.
+struct Box {
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+};
+Box InkBox(const std::string& pdf, int dpi, const std::string& stem) {
+  Box b;
+  const std::string cmd = "pdftoppm -f 1 -l 1 -gray -r " + std::to_string(dpi) + " '" + pdf + "' '" + stem + "'";
+  if (::system(cmd.c_str()) != 0) return b;
+  std::string file;
+  for (const auto& e : fs::directory_iterator(fs::path(stem).parent_path()))
+    if (e.path().string().rfind(stem, 0) == 0 && e.path().extension() == ".pgm") file = e.path().string();
+  const std::string data = ReadAll(file);
+  fs::remove(file);
+  int w = 0, h = 0, max = 0, consumed = 0;
+  if (std::sscanf(data.c_str(), "P5 %d %d %d%n", &w, &h, &max, &consumed) != 3) return b;
+  const size_t start = static_cast<size_t>(consumed) + 1;
+  if (data.size() < start + static_cast<size_t>(w) * h) return b;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      if (static_cast<unsigned char>(data[start + static_cast<size_t>(y) * w + x]) > 250) continue;
+      b.left = std::min(b.left, x);
+      b.top = std::min(b.top, y);
+      b.right = std::max(b.right, x + 1);
+      b.bottom = std::max(b.bottom, y + 1);
+    }
+  }
+  return b;
 }
 
 class SmartPrintTest : public PrinterTest {
@@ -249,6 +279,14 @@ TEST_F(SmartPrintTest, DriverRoutesOnTheFilePrinter) {
   }
   std::sort(titles.begin(), titles.end());
   EXPECT_EQ(titles, (std::vector<std::string>{"Zazolc_1_of_2", "Zazolc_2_of_2"}));
+  // The text lies inside the print rectangle of 1 % dead margins on a page
+  // of 4960 x 7016 dots.
+  const Box text = InkBox(fs::directory_iterator(out)->path().string(), 600, Path("text"));
+  EXPECT_GE(text.left, 49);
+  EXPECT_GE(text.top, 70);
+  EXPECT_LE(text.right, 4911);
+  EXPECT_LE(text.bottom, 6946);
+  EXPECT_LT(text.left, 200);  // and it is there
   fs::remove_all(out);
 
   // A title that names a file in an existing folder: the graphic job goes
@@ -261,10 +299,20 @@ TEST_F(SmartPrintTest, DriverRoutesOnTheFilePrinter) {
   };
   band_->Columns()->GetColumns(0)->SetWidth(400);
   band_->Rows()->GetRows(0)->SetHeight(100);
+  TMPrintField* field = band_->Fields()->GetFields(0);
+  field->SetStyle(band_->Styles()->Add());
+  field->SetBackground(true);
+  field->SetBackgroundColor(clBlack);
   const std::string target = (dir_ / "job.pdf").string();
   printer_->JobTitle = target;
   printer_->SmartPrint(nullptr);
   EXPECT_EQ(::system(("qpdf --check '" + target + "' >/dev/null 2>&1").c_str()), 0);
+  // The graphic page starts (20, 29) tenths of a millimetre in: the left
+  // and top dead margins of 1 % of the page at 600 dpi.
+  const Box graphic = InkBox(target, 600, Path("graphic"));
+  // (The field's background may start a dot or two inside its cell.)
+  EXPECT_NEAR(graphic.left, 20 * 600 / 254, 3);
+  EXPECT_NEAR(graphic.top, 29 * 600 / 254, 3);
   EXPECT_FALSE(fs::exists(out) && !fs::is_empty(out));
   printer_->JobTitle = (dir_ / "missing" / "job.pdf").string();
   printer_->PrintGraphicToDriver(0, -1);
