@@ -102,7 +102,8 @@ AnsiString TMPrinter::DriverJobTitle(int copy) const {
 }
 
 void TMPrinter::SmartPrint(TMPrintPreview* preview) {
-  if (!IsAvaiablePrinter(true)) return;
+  // Port output needs no printer driver: only the driver routes ask for one.
+  if (PrintOutput != mpoPort && !IsAvaiablePrinter(true)) return;
   TMPrintDocument* doc;
   if (PrintOutput == mpoPort) {
     if (PrintOptions == mpoGraphic) EMException::Raise<EMPrintError>(971, AnsiString());

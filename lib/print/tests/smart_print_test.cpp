@@ -20,6 +20,7 @@
 #include "lib/print/tests/printer_fixture.h"
 #include "platform/comm/comm.h"
 #include "platform/comm/pty_pair.h"
+#include "platform/gui/application.h"
 #include "platform/gui/test_support.h"
 #include "platform/rtl/codepage_tables.h"
 #include "platform/rtl/exceptions.h"
@@ -116,6 +117,7 @@ TEST_F(SmartPrintTest, CopiesPagesAndSubpagesInOrder) {
   BuildText(9, 3);  // pages of rec 0.., rec 3.., rec 6..
   printer_->PrintOptions = mpoBoth;  // a port prints the text document anyway
   printer_->SetCopies(2);
+  Printer()->SetPrintersForTest(std::vector<AnsiString>{});  // and needs no driver
   Range(0, 1);
   std::vector<int> copiesSeen;
   printer_->OnProgress.Code = [&](TMPrinter*, bool&, int, int copy, bool file) {
@@ -202,6 +204,14 @@ TEST_F(SmartPrintTest, PortFailures) {
     EXPECT_EQ(e.VexCode().substr(0, 2), "L/");
     EXPECT_NE(e.VexDescription().find("CreateFile"), std::string::npos);
   }
+  // Driver output without any printer: the message, and nothing else.
+  printer_->PrintOutput = mpoDriver;
+  Printer()->SetPrintersForTest(std::vector<AnsiString>{});
+  qx::gui::testing::AnswerNextMessageBox(IDOK);
+  printer_->OnPageRange.Code = [](TMPrinter*, bool&, int&, int&, int, bool, int&) { ADD_FAILURE() << "asked"; };
+  printer_->SmartPrint(nullptr);
+  printer_->OnPageRange.Clear();
+  printer_->PrintOutput = mpoPort;
   // Port output while only graphics are offered.
   printer_->PrintOptions = mpoGraphic;
   try {
