@@ -251,6 +251,33 @@ TEST_F(CommTest, AStalledDeviceEndsTheWriteShortAndAGoneOneAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(250));
 }
 
+TEST_F(CommTest, WriteTimeOutsBoundTheWholeWrite) {
+  TPtyPair pty;
+  ASSERT_TRUE(pty.Ok());
+  pty.MapAs("COM6");
+  HANDLE h = OpenPort("COM6");
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  Closer c{h};
+  // A reader that keeps taking a little: no stall, yet the write ends when
+  // the total time-out (0 per byte + 500 ms) has passed.
+  COMMTIMEOUTS to{0, 0, 0, 0, 500};
+  ASSERT_TRUE(SetCommTimeouts(h, &to));
+  std::atomic<bool> stop{false};
+  std::thread reader([&] {
+    while (!stop) pty.Read(512, 20);
+  });
+  std::string data(16 << 20, 'w');
+  DWORD written = 0;
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_TRUE(WritePort(h, data.data(), static_cast<DWORD>(data.size()), &written));
+  const auto took = std::chrono::steady_clock::now() - t0;
+  stop = true;
+  reader.join();
+  EXPECT_LT(written, data.size());
+  EXPECT_GE(took, std::chrono::milliseconds(450));
+  EXPECT_LT(took, std::chrono::seconds(10));
+}
+
 TEST_F(CommTest, ASlowSteadyReaderGetsEverything) {
   TPtyPair pty;
   ASSERT_TRUE(pty.Ok());
