@@ -263,8 +263,13 @@ TEST_F(CommTest, WriteTimeOutsBoundTheWholeWrite) {
   COMMTIMEOUTS to{0, 0, 0, 0, 500};
   ASSERT_TRUE(SetCommTimeouts(h, &to));
   std::atomic<bool> stop{false};
+  // The pause keeps the reader far slower than the write on any machine, so
+  // the data cannot all drain before the time-out.
   std::thread reader([&] {
-    while (!stop) pty.Read(512, 20);
+    while (!stop) {
+      pty.Read(512, 20);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
   });
   std::string data(16 << 20, 'w');
   DWORD written = 0;
