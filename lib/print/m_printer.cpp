@@ -26,9 +26,11 @@ TMPrinter::TMPrinter(TComponent* owner) : TComponent(owner) {
   textFont_->SetCharset(EASTEUROPE_CHARSET);
   textFont_->SetName("Courier New");
   textFont_->SetSize(12);
+  RegisterStockExportTypes();
 }
 
 TMPrinter::~TMPrinter() {
+  ClearExportTypes();
   textFont_.reset();
   file_.reset();
   DestroyDocuments();

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "lib/foundation/vex_integers.h"
 #include "lib/print/mp_tx_canv.h"
@@ -22,6 +23,8 @@
 class TMFile;
 class TMPrinter;
 class TMPrintPage;
+class TMPrintPreview;
+class TMPrinterExport;
 
 // The documents the host can build.
 enum TMPrintOptions : std::int32_t { mpoGraphic = 0, mpoText = 1, mpoBoth = 2 };
@@ -62,6 +65,22 @@ using TMPrinterConfigEvent = TClosure<TMPrinter*, bool&>;
 using TMPrinterProgressEvent = TClosure<TMPrinter*, bool&, int, int, bool>;
 // printer, accepted, first page, last page, page count, export, copies.
 using TMPrinterPageRangeEvent = TClosure<TMPrinter*, bool&, int&, int&, int, bool, int&>;
+// printer, file name, first page, last page, text mode.
+using TMPrinterPDFPrintEvent = TClosure<TMPrinter*, const AnsiString&, int, int, bool>;
+// printer, file name.
+using TMPrinterSendPdfEvent = TClosure<TMPrinter*, const AnsiString&>;
+// EMF and dot printer file, PDF, PDF in e-mail, plain text.
+using TMPrinterGetExportTypesEvent = TClosure<bool&, bool&, bool&, bool&>;
+
+// One export type: its handler (which identifies it), the name shown and
+// the print modes it fits.
+class TMPrinterExport : public TObject {
+  QX_CLASS(TMPrinterExport, TObject)
+ public:
+  TNotifyEvent Handler;
+  AnsiString Name;
+  TMPrintOptions Options = mpoBoth;
+};
 
 class TMPrinter : public TComponent {
   QX_CLASS(TMPrinter, TComponent)
@@ -192,6 +211,50 @@ class TMPrinter : public TComponent {
   void ResetOutputBuffer() { outputCount_ = 0; }
   int OutputBufferCount() const { return outputCount_; }
 
+  // --- Printing (smart_print.cpp) -------------------------------------------
+  // Write time-outs of port output: per byte and constant, in ms.
+  static inline std::uint32_t PortWriteTimeoutPerByte = 50;
+  static inline std::uint32_t PortWriteTimeoutConstant = 5000;
+  // The file indirect port printing writes first.
+  static constexpr const char* IndirectFileName = "vx5print.prn";
+  void SmartPrint(TMPrintPreview* preview);
+  void PrintTextToPort(int from, int to);
+  void PrintTextToDriver(int from, int to);
+  void PrintGraphicToDriver(int from, int to);
+  // The title of a driver job for copy `copy` (0-based).
+  AnsiString DriverJobTitle(int copy) const;
+  // The printer file of indirect port printing, pages from..to, sent to
+  // PortName; the file is removed afterwards.
+  void PrintTextIndirect(int from, int to);
+
+  // --- Export types (print_exports.cpp) -------------------------------------
+  TMPrinterGetExportTypesEvent OnGetExportTypes;
+  const TMPrinterPDFPrintEvent& OnPDFPrint() const { return onPDFPrint_; }
+  void SetOnPDFPrint(const TMPrinterPDFPrintEvent& handler);
+  const TMPrinterSendPdfEvent& OnSendPdfInEmail() const { return onSendPdfInEmail_; }
+  void SetOnSendPdfInEmail(const TMPrinterSendPdfEvent& handler);
+  void RegisterExportType(const TNotifyEvent& handler, const AnsiString& name, TMPrintOptions options);
+  void UnregisterExportType(const TNotifyEvent& handler);
+  void ClearExportTypes();
+  int ExportTypeCount() const { return static_cast<int>(exports_.size()); }
+  AnsiString GetExportType(int index) const;
+  void RunExportType(int index);
+  void Export(TMPrintPreview* preview);
+  void ExportToPDFWithoutPreview(const AnsiString& fileName);
+  // The stock export types.
+  TNotifyEvent DefaultExportToEMFHandler();
+  TNotifyEvent DefaultExportTextToFileHandler();
+  TNotifyEvent DefaultPrintTextToFileHandler();
+  TNotifyEvent DefaultExportToPDFHandler();
+  TNotifyEvent DefaultExportToMailPDFHandler();
+  void DefaultExportToEMF(TObject* sender);
+  void DefaultExportTextToFile(TObject* sender);
+  void DefaultPrintTextToFile(TObject* sender);
+  void DefaultExportToPDF(TObject* sender);
+  void DefaultExportToMailPDF(TObject* sender);
+  // The file name the PDF export proposes: prefix, "_", 17 digits, ".pdf".
+  AnsiString PDFProposal() const;
+
   // --- File writers (export_writers.cpp) ------------------------------------
   void ExportGraphicToEMF(const AnsiString& fileName, int page, int subpage);
   void ExportTextToEMF(const AnsiString& fileName, int page, int subpage);
@@ -226,6 +289,15 @@ class TMPrinter : public TComponent {
   HANDLE portHandle_ = nullptr;
   std::unique_ptr<TMFile> file_;
   bool exportMode_ = true;
+  std::vector<std::unique_ptr<TMPrinterExport>> exports_;
+  TMPrinterPDFPrintEvent onPDFPrint_;
+  TMPrinterSendPdfEvent onSendPdfInEmail_;
+  void RegisterStockExportTypes();
+  bool ExportFits(const TMPrinterExport& e) const;
+  TMPrinterExport* FittingExport(int index) const;
+  // The stock exports' save dialog for "emf", "txt", "prn" or "pdf"; empty when cancelled.
+  AnsiString ExportSaveDialog(const char* kind, const AnsiString& proposed, const AnsiString& folder);
+
   char outputBuffer_[OutputBufferSize] = {};
   int outputCount_ = 0;
 };

@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <mutex>
@@ -477,8 +478,15 @@ bool WritePort(HANDLE port, const void* data, DWORD count, DWORD* written) {
   DWORD done = 0;
   const std::int64_t stall = PortStallLimit();
   std::int64_t lastProgress = NowMs();
+  // Write time-outs set on the port bound the whole write, as on Windows:
+  // the multiplier per byte plus the constant.
+  const COMMTIMEOUTS t = p->Timeouts();
+  const std::int64_t total = static_cast<std::int64_t>(t.WriteTotalTimeoutMultiplier) * count +
+                             static_cast<std::int64_t>(t.WriteTotalTimeoutConstant);
+  const std::int64_t deadline = total > 0 ? lastProgress + total : 0;
   while (done < count) {
     std::int64_t left = stall - (NowMs() - lastProgress);
+    if (deadline) left = std::min(left, deadline - NowMs());
     if (left <= 0) {
       // The device has taken nothing for the whole limit: the write ends
       // with what went out, as a port's write time-out ends it.

@@ -64,8 +64,9 @@ struct DCB {
   BYTE StopBits = ONESTOPBIT;
 };
 
-// Read and write time-outs as Windows keeps them (kept with the port; the
-// write stall limit below is what bounds a write here).
+// Read and write time-outs as Windows keeps them. The write time-outs,
+// when not both 0, bound a whole write (multiplier x bytes + constant ms);
+// the stall limit below bounds it as well.
 struct COMMTIMEOUTS {
   DWORD ReadIntervalTimeout = 0;
   DWORD ReadTotalTimeoutMultiplier = 0;

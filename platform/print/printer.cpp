@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
@@ -13,6 +14,7 @@
 #include <QRegularExpression>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include <unistd.h>
@@ -65,6 +67,7 @@ struct TPrintDocument::Impl {
   std::unique_ptr<QPainter> painter;
   QString tempPath;
   QString outputPath;
+  QString targetFile;  // SetOutputFile
   int pages = 0;
   std::unique_ptr<TBitmap> page;
 
@@ -99,16 +102,22 @@ AnsiString TPrintDocument::OutputFile() const {
   return WideToAnsi(UnicodeString(s.begin(), s.end()));
 }
 
+void TPrintDocument::SetOutputFile(const AnsiString& path) { d_->targetFile = Q(path); }
+
 bool TPrintDocument::StartDoc(const AnsiString& title) {
   if (d_->painter) return false;
   d_->outputPath.clear();
-  if (d_->file) {
-    QDir dir(Q(PrintFolder()));
-    if (!dir.mkpath(QStringLiteral("."))) return false;
-    static std::atomic<unsigned> serial{0};
+  static std::atomic<unsigned> serial{0};
+  const bool toFile = !d_->targetFile.isEmpty();
+  if (d_->file || toFile) {
+    QDir dir(toFile ? QFileInfo(d_->targetFile).absolutePath() : Q(PrintFolder()));
+    if (!toFile && !dir.mkpath(QStringLiteral("."))) return false;
+    if (!dir.exists()) return false;
     d_->tempPath = dir.absoluteFilePath(QStringLiteral(".druk-%1-%2.pdf.part")
                                             .arg(static_cast<qlonglong>(getpid()))
                                             .arg(serial.fetch_add(1)));
+  }
+  if (d_->file) {
     d_->pdf = std::make_unique<QPdfWriter>(d_->tempPath);
     d_->pdf->setResolution(d_->dpiX);
     d_->pdf->setTitle(Q(title));
@@ -121,6 +130,10 @@ bool TPrintDocument::StartDoc(const AnsiString& title) {
     QPageLayout layout = LayoutFor(d_->paper);
     d_->printer->setPageSize(layout.pageSize());
     d_->printer->setPageOrientation(layout.orientation());
+    if (toFile) {
+      d_->printer->setOutputFormat(QPrinter::PdfFormat);
+      d_->printer->setOutputFileName(d_->tempPath);
+    }
   }
   d_->painter = std::make_unique<QPainter>();
   if (!d_->painter->begin(d_->Device())) {
@@ -164,11 +177,20 @@ bool TPrintDocument::EndDoc() {
   const bool hadPages = d_->pages > 0;
   const bool ok = d_->painter->end();
   d_->Close(true);
-  if (!d_->file) return ok;
+  if (!d_->file && d_->tempPath.isEmpty()) return ok;
   if (!ok || !hadPages) {
     QFile::remove(d_->tempPath);
     d_->tempPath.clear();
     return false;
+  }
+  if (!d_->targetFile.isEmpty()) {
+    // rename() replaces a file or a link of that name, never writes through one.
+    const bool moved = ::rename(QFile::encodeName(d_->tempPath).constData(),
+                                QFile::encodeName(d_->targetFile).constData()) == 0;
+    if (!moved) QFile::remove(d_->tempPath);
+    d_->tempPath.clear();
+    if (moved) d_->outputPath = d_->targetFile;
+    return moved;
   }
   // The final name never replaces a document written before.
   QDir dir(QFileInfo(d_->tempPath).absolutePath());

@@ -38,6 +38,10 @@ class TPrintDocument {
   int PageWidth() const;
   int PageHeight() const;
 
+  // Sends the next documents to a file instead (empty: back to the
+  // printer): a PDF written under a temporary name beside it and renamed
+  // onto the path when the document ends, replacing a file of that name.
+  void SetOutputFile(const AnsiString& path);
   bool StartDoc(const AnsiString& title);
   // The page's canvas, valid until EndPage; null when no document is open
   // or the page cannot be made.
