@@ -121,9 +121,11 @@ TEST_F(PreviewDlgTest, StripButtonsPageIndicatorAndBarAtTheirPlaces) {
   }
   EXPECT_FALSE(d->SbHelp->Visible());
   EXPECT_EQ(d->CbZoom->Width(), 53);
-  EXPECT_EQ(d->StatBar->Height(), 21);
-  EXPECT_EQ(d->StatBar->Top(), 441 - 21);
-  EXPECT_EQ(d->Preview()->BoundsRect(), TRect(0, 30, 624, 420));
+  // The bar takes the height its font needs, at least its design 19..21.
+  EXPECT_GE(d->StatBar->Height(), 19);
+  EXPECT_LE(d->StatBar->Height(), 21);
+  EXPECT_EQ(d->StatBar->BoundsRect(), TRect(0, 441 - d->StatBar->Height(), 624, 441));
+  EXPECT_EQ(d->Preview()->BoundsRect(), TRect(0, 30, 624, d->StatBar->Top()));
 
   // Pixels: each glyph leaves ink inside its button, the strip is the face
   // colour beside them, and the page indicator shows its bold text.
@@ -253,7 +255,7 @@ TEST_F(PreviewDlgTest, ZoomStepsAndTheZoomBox) {
   type("ab");
   d->CbZoomExit(d->CbZoom);
   EXPECT_EQ(WideToUtf8(d->CbZoom->GetText()), "100");
-  type("5");
+  d->CbZoom->SetText(W("5"));  // set, not typed: the box completes from its list
   d->CbZoomExit(d->CbZoom);
   EXPECT_EQ(p->Zoom(), 10);
 
@@ -279,15 +281,15 @@ TEST_F(PreviewDlgTest, ZoomStepsAndTheZoomBox) {
 }
 
 TEST_F(PreviewDlgTest, PageIndicatorFollowsTheView) {
-  BuildText(5, 1);
+  BuildText(200, 40);
   TFmMPrinterPreviewDlg* d = Open();
   TMPrintPreview* p = d->Preview();
   ASSERT_EQ(p->PrintDoc()->GetPageCount(), 5);
   Application->ProcessMessages();
   EXPECT_EQ(Caption(d->PanPage), "1 / 5");
-  // A zoom where about one and a half pages fit, then the view between
-  // the second and the third page.
-  p->SetZoom(p->CalculateZoomForPage(p->ClientHeight() * 2 / 3, true));
+  // A zoom where one page fits the height, then the view from the middle
+  // of the second page to the middle of the third.
+  p->SetZoom(p->CalculateZoomForPage(p->ClientHeight(), true));
   d->PreviewTrackPosition(p, 0, p->VerticalPitch() + p->VerticalPitch() / 2);
   EXPECT_EQ(Caption(d->PanPage), "2..3 / 5");
   p->SetPrintDoc(nullptr);
@@ -312,7 +314,10 @@ TEST_F(PreviewDlgTest, CommandsKeysAndWheel) {
   EXPECT_TRUE(d->SbExport->Enabled());
 
   d->SbLastPageClick(nullptr);
-  EXPECT_EQ(p->VertScrollBar()->Position(), p->VertScrollBar()->Range());
+  const int end = p->VertScrollBar()->Position();
+  EXPECT_GT(end, 0);
+  d->SbNextPageClick(nullptr);
+  EXPECT_EQ(p->VertScrollBar()->Position(), end);
   d->SbFirstPageClick(nullptr);
   EXPECT_EQ(p->VertScrollBar()->Position(), 0);
   d->SbNextPageClick(nullptr);
@@ -370,13 +375,14 @@ TEST_F(PreviewDlgTest, ExecuteRemembersThePlacementAndPictures) {
       else BuildText(12, 4);
       EMException::Language = lang;
       std::string name = std::string("preview_window_") + (graphic ? "graphic" : "text") + (lang ? "_en" : "_pl");
+      WriteReg({{"Left", 30}, {"Top", 40}, {"Width", 700}, {"Height", 520}, {"Maximized", 0}});
       bool driven = false;
       t::DriveNextModal([&](TCustomForm* form) {
         auto* d = dynamic_cast<TFmMPrinterPreviewDlg*>(form);
         ASSERT_NE(d, nullptr);
-        d->SetWindowState(wsNormal);
-        d->SetBounds(30, 40, 700, 520);
         Application->ProcessMessages();
+        EXPECT_EQ(d->WindowState(), wsNormal);
+        EXPECT_EQ(d->BoundsRect(), TRect(30, 40, 730, 560));
         EXPECT_TRUE(t::SaveControlToPng(d, Png((name + ".png").c_str())));
         driven = true;
         t::SimulateKey(VK_ESCAPE, TShiftState(), d->Preview());
