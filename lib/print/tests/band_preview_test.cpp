@@ -190,4 +190,23 @@ TEST_F(BandPreviewTest, HighlightColoursAndOutlineInPixels) {
   EXPECT_EQ(blank.Pixel(140, 70), TColor(0xFFFFFF));
 }
 
+TEST_F(BandPreviewTest, TextPreviewPaintsHighlightOutlineAndShiftsWhileFocusing) {
+  TextGrid();
+  TMPrintBandTextPreview p(nullptr, &ed, box);
+  p.SetBounds(5, 7, 160, 40);  // two pixels per cell
+  form->Show();
+  p.SelectionAboutToChange(band.Columns()->GetColumns(1));
+  ed.sel = band.Columns()->GetColumns(1);
+  const auto shot = qx::gui::testing::Grab(&p);
+  EXPECT_EQ(shot.Pixel(30, 20), kPreviewColumnColor);
+  EXPECT_EQ(shot.Pixel(20, 0), kPreviewOutlineColor);
+  EXPECT_EQ(shot.Pixel(39, 39), kPreviewOutlineColor);
+  EXPECT_EQ(shot.Pixel(50, 20), TColor(0xFFFFFF));
+  qx::gui::testing::SaveControlToPng(&p, PngPath("band_preview_text_column.png"));
+
+  EXPECT_EQ(p.ClientRect(), TRect(0, 0, 160, 40));
+  p.SetControlState(p.ControlState() << csFocusing);
+  EXPECT_EQ(p.ClientRect(), TRect(-5, -7, 155, 33));
+}
+
 }  // namespace
