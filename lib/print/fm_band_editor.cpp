@@ -1,0 +1,322 @@
+#include "lib/print/fm_band_editor.h"
+
+#include "lib/errors/em_exception.h"
+#include "lib/print/fm_print_form_kit.h"
+#include "lib/print/print_field.h"
+#include "lib/print/print_grid.h"
+#include "lib/print/print_project.h"
+#include "lib/print/print_style.h"
+
+using fm_print::Lang;
+
+void TMPrintBandEditorHook::InvalidateSelection(TPersistent* item) { editor_->InvalidateSelection(item); }
+
+namespace {
+
+template <class C>
+C* Make(TComponent* owner, TWinControl* parent, const char* name) {
+  C* c = new C(owner);
+  c->SetName(name);
+  c->SetParent(parent);
+  return c;
+}
+
+TSpeedButton* MakeSpeed(TFmMPrintBandEditor* f, TWinControl* parent, const char* name, int l, int t, int w, int h,
+                        bool flat, const AnsiString& hint) {
+  TSpeedButton* b = Make<TSpeedButton>(f, parent, name);
+  b->SetBounds(l, t, w, h);
+  b->SetFlat(flat);
+  if (!hint.empty()) {
+    b->SetHint(hint);
+    b->SetShowHint(true);
+  }
+  return b;
+}
+
+}  // namespace
+
+TFmMPrintBandEditor::TFmMPrintBandEditor(TComponent* owner, TMPrintBand* band, TObject* sender,
+                                         TNotifyEvent onChange, TMPrintProject* project, bool linesOnly)
+    : TForm(owner), FBand(band), FSender(sender), FOnChange(onChange), FProject(project), FLinesOnly(linesOnly) {
+  SetName("FmMPrintBandEditor");
+  SetBounds(327, 267, 600, 450);
+  SetClientWidth(584);
+  SetClientHeight(411);
+  Font()->SetName("MS Sans Serif");
+  Font()->SetHeight(-11);
+  Font()->SetStyle(TFontStyles() << fsBold);
+  SetCaption(Lang("Band editor", "Edycja parametrów pasma"));
+
+  StatusBar = Make<TStatusBar>(this, this, "StatusBar");
+  StatusBar->SetAlign(alBottom);
+  StatusBar->SetHeight(19);
+  PanCtrls = Make<TPanel>(this, this, "PanCtrls");
+  PanCtrls->SetAlign(alTop);
+  PanCtrls->SetHeight(185);
+  PanCtrls->SetBevelOuter(bvNone);
+  Splitter = Make<TSplitter>(this, this, "Splitter");
+  Splitter->SetAlign(alTop);
+  Splitter->SetTop(185);
+  Splitter->SetHeight(12);
+  PgCtrl = Make<TPageControl>(this, this, "PgCtrl");
+  PgCtrl->SetAlign(alClient);
+  PgCtrl->SetTabStop(false);
+  TsText = Make<TTabSheet>(this, nullptr, "TsText");
+  TsText->SetPageControl(PgCtrl);
+  TsText->SetCaption(Lang("&Text project", "Projekt &Tekstowy"));
+  TsGraph = Make<TTabSheet>(this, nullptr, "TsGraph");
+  TsGraph->SetPageControl(PgCtrl);
+  TsGraph->SetCaption(Lang("&Graphic project", "Projekt &Graficzny"));
+  PgCtrl->SetActivePage(TsGraph);
+  SBText = Make<TScrollBox>(this, TsText, "SBText");
+  SBGraph = Make<TScrollBox>(this, TsGraph, "SBGraph");
+  for (TScrollBox* sb : {SBText, SBGraph}) {
+    sb->SetAlign(alClient);
+    sb->Font()->SetName("Courier New");
+    sb->Font()->SetHeight(-12);
+    sb->Font()->SetPitch(fpFixed);
+  }
+
+  SbDown = MakeSpeed(this, PanCtrls, "SbDown", 248, 136, 41, 40, true, Lang("Draw object later", "Rysuj obiekt później"));
+  SbDel = MakeSpeed(this, PanCtrls, "SbDel", 249, 48, 41, 40, true, Lang("Remove object", "Usuń obiekt"));
+  SbUp = MakeSpeed(this, PanCtrls, "SbUp", 249, 94, 41, 40, true, Lang("Draw object sooner", "Rysuj obiekt wcześniej"));
+  SbNew = MakeSpeed(this, PanCtrls, "SbNew", 248, 8, 41, 40, true, Lang("New object", "Nowy obiekt"));
+  SbPrint = MakeSpeed(this, PanCtrls, "SbPrint", 544, 48, 41, 40, true, Lang("Test print", "Wydruk testowy"));
+  SbPrint->SetAnchors(TAnchors() << akTop << akRight);
+  CbCondensed = Make<TCheckBox>(this, PanCtrls, "CbCondensed");
+  CbCondensed->SetBounds(8, 140, 117, 17);
+  CbCondensed->SetAnchors(TAnchors() << akLeft << akBottom);
+  CbCondensed->SetCaption(Lang("Condensed &mode", "Tryb &Condensed"));
+  CbCondensed->SetHint(Lang("A band property (for text mode only)", "Własność pasma (tylko dla trybu tekstowego)"));
+  CbCondensed->SetShowHint(true);
+  SbRows = MakeSpeed(this, PanCtrls, "SbRows", 8, 8, 113, 30, false, AnsiString());
+  SbColumns = MakeSpeed(this, PanCtrls, "SbColumns", 8, 40, 113, 30, false, AnsiString());
+  SbStyles = MakeSpeed(this, PanCtrls, "SbStyles", 8, 72, 113, 30, false, AnsiString());
+  SbFields = MakeSpeed(this, PanCtrls, "SbFields", 8, 104, 113, 30, false, AnsiString());
+  SbRows->SetCaption(Lang("&Rows", "&Wiersze"));
+  SbColumns->SetCaption(Lang("&Columns", "&Kolumny"));
+  SbStyles->SetCaption(Lang("&Styles of text", "&Style tekstu"));
+  SbFields->SetCaption(Lang("&Fields", "&Pola"));
+  for (TSpeedButton* b : {SbRows, SbColumns, SbStyles, SbFields}) b->SetGroupIndex(1);
+  SbFields->SetDown(true);
+  SbExit = MakeSpeed(this, PanCtrls, "SbExit", 544, 8, 41, 40, true, Lang("Exit band editor", "Wyjście"));
+  SbExit->SetAnchors(TAnchors() << akTop << akRight);
+
+  SbNew->OnClick = Bind(this, &TFmMPrintBandEditor::SbNewClick);
+  SbUp->OnClick = Bind(this, &TFmMPrintBandEditor::SbUpClick);
+  SbDown->OnClick = Bind(this, &TFmMPrintBandEditor::SbDownClick);
+  SbExit->OnClick = Bind(this, &TFmMPrintBandEditor::SbExitClick);
+
+  // The caption names the band the way the project knows it.
+  AnsiString name;
+  if (FProject) {
+    for (int i = 0; i < FProject->GetBandCount(); ++i)
+      if (FProject->GetBands(i) == FBand) {
+        name = FProject->GetBandNames(i);
+        break;
+      }
+  } else if (FBand) {
+    name = FBand->Name();
+  }
+  SetCaption(GetText() + W(" - ") + AnsiToWide(name));
+
+  FTextPreview = std::make_unique<TMPrintBandTextPreview>(nullptr, this, SBText);
+  FGraphPreview = std::make_unique<TMPrintBandGraphPreview>(nullptr, this, SBGraph);
+  FGraphPreview->SetLinesOnly(FLinesOnly);
+  CbCondensed->SetTabStop(false);
+  SetCondensedBox();
+  SetCurrSelection(nullptr);
+  ReselectSomething();
+}
+
+TFmMPrintBandEditor::~TFmMPrintBandEditor() {
+  FCurrSelection = nullptr;
+  FGraphPreview.reset();
+  FTextPreview.reset();
+}
+
+void TFmMPrintBandEditor::SetCondensedBox() {
+  TNotifyEvent saved = CbCondensed->OnClick;
+  CbCondensed->OnClick = TNotifyEvent();
+  try {
+    CbCondensed->SetChecked(FBand->TextCondensed());
+  } catch (...) {
+    CbCondensed->OnClick = Bind(this, &TFmMPrintBandEditor::CbCondensedClick);
+    throw;
+  }
+  (void)saved;
+  CbCondensed->OnClick = Bind(this, &TFmMPrintBandEditor::CbCondensedClick);
+}
+
+TCollection* TFmMPrintBandEditor::KindItems(int kind) const {
+  switch (kind) {
+    case 0: return FBand->Rows();
+    case 1: return FBand->Columns();
+    case 2: return FBand->Styles();
+    case 3: return FBand->Fields();
+    default: return nullptr;
+  }
+}
+
+TCollectionItem*& TFmMPrintBandEditor::LastOf(int kind) {
+  switch (kind) {
+    case 0: return FLastRow;
+    case 1: return FLastColumn;
+    case 2: return FLastStyle;
+    case 3: return FLastField;
+    default: return FNoLast = nullptr, FNoLast;
+  }
+}
+
+void TFmMPrintBandEditor::SetCurrSelection(TPersistent* item) {
+  TSpeedButton* kinds[4] = {SbRows, SbColumns, SbStyles, SbFields};
+  for (TSpeedButton* b : kinds) b->OnClick = TNotifyEvent();
+  struct Reattach {
+    TFmMPrintBandEditor* f;
+    TSpeedButton** kinds;
+    ~Reattach() {
+      for (int i = 0; i < 4; ++i) kinds[i]->OnClick = Bind(f, &TFmMPrintBandEditor::SbItemKindClick);
+    }
+  } reattach{this, kinds};
+  if (item) {
+    TPersistent* found = nullptr;
+    for (int k = 0; k < 4 && !found; ++k) {
+      TCollection* c = KindItems(k);
+      for (int i = 0; i < c->Count(); ++i)
+        if (c->Items(i) == item) {
+          LastOf(k) = c->Items(i);
+          FItemKind = k;
+          found = item;
+          break;
+        }
+    }
+    item = found;
+  }
+  kinds[FItemKind >= 0 && FItemKind <= 2 ? FItemKind : 3]->SetDown(true);
+  if (item == FCurrSelection) return;
+  if (GetTextMode())
+    FTextPreview->SelectionAboutToChange(item);
+  else
+    FGraphPreview->SelectionAboutToChange(item);
+  FCurrSelection = item;
+}
+
+void TFmMPrintBandEditor::ReselectSomething() {
+  if (FItemKind < 0 || FItemKind > 3) {
+    SetCurrSelection(nullptr);
+    return;
+  }
+  SetCurrSelection(LastOf(FItemKind));
+  TCollection* c = KindItems(FItemKind);
+  if (!FCurrSelection && c->Count() > 0) SetCurrSelection(c->Items(0));
+}
+
+void TFmMPrintBandEditor::SbItemKindClick(TObject* sender) {
+  if (sender == SbRows) FItemKind = 0;
+  else if (sender == SbColumns) FItemKind = 1;
+  else if (sender == SbStyles) FItemKind = 2;
+  else if (sender == SbFields) FItemKind = 3;
+  ReselectSomething();
+}
+
+void TFmMPrintBandEditor::BeginUpdate() {
+  FCurrSelection = nullptr;
+  ++FUpdateCount;
+}
+
+void TFmMPrintBandEditor::EndUpdate() {
+  if (--FUpdateCount > 0) return;
+  SetCondensedBox();
+  InvalidateSelection(nullptr);
+  ReselectSomething();
+}
+
+void TFmMPrintBandEditor::InvalidateSelection(TPersistent* item) {
+  if (GetUpdating()) return;
+  TRect r;
+  TColor colour;
+  if (GetTextMode()) {
+    FTextPreview->SelectionToRect(r, item, colour);
+    const int64_t wt = FBand->GetTextTotalWidth();
+    const int64_t ht = FBand->GetTextTotalHeight();
+    // A band without text cells has nothing to repaint, but the change
+    // itself is still reported below.
+    if (wt >= 1 && ht >= 1) {
+      const int64_t pw = FTextPreview->Width(), ph = FTextPreview->Height();
+      FTextPreview->InvalidateRect(TRect(static_cast<int>(r.Left * pw / wt), static_cast<int>(r.Top * ph / ht),
+                                         static_cast<int>((r.Right * pw + wt - 1) / wt),
+                                         static_cast<int>((r.Bottom * ph + ht - 1) / ht)),
+                                   true);
+    }
+  } else {
+    FGraphPreview->SelectionToRect(r, item, colour);
+    TMPrintBandGraphPreview* g = FGraphPreview.get();
+    g->InvalidateRect(TRect(g->UnitsToScreen(r.Left, false), g->UnitsToScreen(r.Top, true),
+                            g->UnitsToScreen(r.Right, false), g->UnitsToScreen(r.Bottom, true)),
+                      true);
+  }
+  if (FOnChange) FOnChange(FSender);
+}
+
+void TFmMPrintBandEditor::SbNewClick(TObject*) {
+  BeginUpdate();
+  try {
+    TPersistent* made = nullptr;
+    switch (FItemKind) {
+      case 0: made = FBand->Rows()->Add(); break;
+      case 1: made = FBand->Columns()->Add(); break;
+      case 2: {
+        TMPrintStyles* s = FBand->Styles();
+        TMPrintStyle* n = s->Add();
+        for (int i = 0; i + 1 < s->Count(); ++i)
+          if (s->Items(i) == FLastStyle) n->Assign(FLastStyle);
+        made = n;
+        break;
+      }
+      case 3: {
+        TMPrintFields* fs = FBand->Fields();
+        TMPrintField* n = fs->Add();
+        for (int i = 0; i + 1 < fs->Count(); ++i)
+          if (fs->Items(i) == FLastField) n->Assign(FLastField);
+        n->Lines()->SetText(n->Name());
+        made = n;
+        break;
+      }
+      default: break;
+    }
+    if (made) SetCurrSelection(made);
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+void TFmMPrintBandEditor::MoveSelection(int delta) {
+  auto* item = dynamic_cast<TCollectionItem*>(FCurrSelection);
+  if (!item || !item->Collection()) return;
+  const int to = item->Index() + delta;
+  if (to >= 0 && to < item->Collection()->Count()) item->SetIndex(to);
+}
+
+void TFmMPrintBandEditor::SbUpClick(TObject*) { MoveSelection(-1); }
+void TFmMPrintBandEditor::SbDownClick(TObject*) { MoveSelection(1); }
+void TFmMPrintBandEditor::SbExitClick(TObject*) { Close(); }
+
+void TFmMPrintBandEditor::CbCondensedClick(TObject*) { FBand->SetTextCondensed(CbCondensed->Checked()); }
+
+void InstallBandEditor() {
+  TMPrintProject::SetBandEditorRunner([](TMPrintProject* project, TMPrintBand* band) {
+    auto form = std::make_unique<TFmMPrintBandEditor>(nullptr, band, nullptr, TNotifyEvent(), project,
+                                                      project && project->EditLinesOnly);
+    TMPrintBandEditorHook hook(form.get());
+    band->Editor = &hook;
+    try {
+      form->ShowModal();
+    } catch (...) {
+      band->Editor = nullptr;
+      throw;
+    }
+    band->Editor = nullptr;
+  });
+}

@@ -1,0 +1,118 @@
+// The band editor window: caption, kinds and selection, new and reorder,
+// change reports, opening through the band project.
+#include "lib/print/fm_band_editor.h"
+
+#include <gtest/gtest.h>
+
+#include "lib/print/print_field.h"
+#include "lib/print/print_grid.h"
+#include "lib/print/print_project.h"
+#include "lib/print/print_style.h"
+#include "lib/print/tests/band_fixture.h"
+#include "lib/print/tests/fm_dialog_fixture.h"
+#include "platform/gui/test_support.h"
+
+namespace {
+
+class BandEditorTest : public FmDialogTest {
+ protected:
+  TMPrintBand band{nullptr};
+};
+
+TEST_F(BandEditorTest, StartsOnFieldsAndSelectsTheFirstOne) {
+  {
+    TFmMPrintBandEditor empty(nullptr, &band, nullptr, TNotifyEvent(), nullptr, false);
+    EXPECT_EQ(empty.ItemKind(), 3);
+    EXPECT_EQ(empty.CurrSelection(), nullptr);
+    EXPECT_TRUE(empty.SbFields->Down());
+  }
+  AddGrid(band, 3, 2);
+  TMPrintField* f0 = AddSpanField(band, 0, 1, 0, 0);
+  AddSpanField(band, 2, 2, 1, 1);
+  TFmMPrintBandEditor ed(nullptr, &band, nullptr, TNotifyEvent(), nullptr, false);
+  EXPECT_EQ(ed.CurrSelection(), f0);
+  // Kind away and back returns to the item; a row selected switches kind.
+  ed.SbItemKindClick(ed.SbColumns);
+  EXPECT_EQ(ed.CurrSelection(), band.Columns()->GetColumns(0));
+  ed.SetCurrSelection(band.Columns()->GetColumns(2));
+  ed.SbItemKindClick(ed.SbFields);
+  EXPECT_EQ(ed.CurrSelection(), f0);
+  ed.SbItemKindClick(ed.SbColumns);
+  EXPECT_EQ(ed.CurrSelection(), band.Columns()->GetColumns(2));
+  ed.SetCurrSelection(band.Rows()->GetRows(1));
+  EXPECT_EQ(ed.ItemKind(), 0);
+  EXPECT_TRUE(ed.SbRows->Down());
+  EXPECT_FALSE(ed.SbColumns->Down());
+}
+
+TEST_F(BandEditorTest, CaptionInBothLanguages) {
+  TMPrintProject project(nullptr);
+  TMPrintBand* held = project.CreateBand();
+  project.SetBandNames(0, "Invoice");
+  {
+    TFmMPrintBandEditor ed(nullptr, held, nullptr, TNotifyEvent(), &project, false);
+    EXPECT_EQ(Text(&ed), "Edycja parametr\xC3\xB3w pasma - Invoice");
+  }
+  SetEnglish(true);
+  TFmMPrintBandEditor ed(nullptr, &band, nullptr, TNotifyEvent(), &project, false);
+  EXPECT_EQ(Text(&ed), "Band editor - ");
+  EXPECT_EQ(Text(ed.SbStyles), "&Styles of text");
+}
+
+TEST_F(BandEditorTest, NewCopiesTheLastFieldAndReorderStopsAtTheEnds) {
+  AddGrid(band, 2, 2);
+  TMPrintField* f0 = AddSpanField(band, 0, 1, 0, 1);
+  TFmMPrintBandEditor ed(nullptr, &band, nullptr, TNotifyEvent(), nullptr, false);
+  ed.SbNewClick(nullptr);
+  ASSERT_EQ(band.Fields()->Count(), 2);
+  TMPrintField* f1 = band.Fields()->GetFields(1);
+  EXPECT_EQ(ed.CurrSelection(), f1);
+  EXPECT_EQ(f1->ColEnd(), f0->ColEnd());
+  EXPECT_EQ(WideToUtf8(f1->Lines()->Text()).find(WideToUtf8(AnsiToWide(f1->Name()))), 0u);
+  ed.SbDownClick(nullptr);  // already last
+  EXPECT_EQ(f1->Index(), 1);
+  ed.SbUpClick(nullptr);
+  EXPECT_EQ(f1->Index(), 0);
+  ed.SbUpClick(nullptr);
+  EXPECT_EQ(f1->Index(), 0);
+}
+
+TEST_F(BandEditorTest, ChangesAreReportedAlsoWithoutTextCells) {
+  int calls = 0;
+  struct Counter : TObject {
+    int* n;
+    void Hit(TObject*) { ++*n; }
+  } counter;
+  counter.n = &calls;
+  TFmMPrintBandEditor ed(nullptr, &band, nullptr, Bind(&counter, &Counter::Hit), nullptr, false);
+  ed.PgCtrl->SetActivePage(ed.TsText);
+  ed.InvalidateSelection(nullptr);
+  EXPECT_EQ(calls, 1);
+  ed.BeginUpdate();
+  ed.InvalidateSelection(nullptr);
+  EXPECT_EQ(calls, 1);
+  ed.EndUpdate();  // reports the whole band once
+  EXPECT_EQ(calls, 2);
+}
+
+TEST_F(BandEditorTest, ProjectOpensTheEditorAndReportsChanges) {
+  InstallBandEditor();
+  TMPrintProject project(nullptr);
+  TMPrintBand* b = project.CreateBand();
+  AddGrid(*b, 1, 1);
+  b->Modified = false;
+  qx::gui::testing::DriveNextModal([](TCustomForm* form) {
+    auto* ed = dynamic_cast<TFmMPrintBandEditor*>(form);
+    ASSERT_NE(ed, nullptr);
+    ed->SbItemKindClick(ed->SbRows);
+    ed->SbNewClick(nullptr);
+    qx::gui::testing::SaveControlToPng(ed, PngPath("band_editor_graph.png"));
+    ed->SbExitClick(nullptr);
+  });
+  EXPECT_TRUE(project.ShowBandEditor(b));
+  EXPECT_EQ(b->Rows()->Count(), 2);
+  EXPECT_EQ(b->Editor, nullptr);
+  TMPrintProject::SetBandEditorRunner(nullptr);
+}
+
+}  // namespace
