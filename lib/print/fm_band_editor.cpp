@@ -6,6 +6,16 @@
 #include "lib/print/print_grid.h"
 #include "lib/print/print_project.h"
 #include "lib/print/print_style.h"
+#include "lib/print/m_printer.h"
+#include "lib/print/print_document.h"
+#include "lib/print/print_page.h"
+#include "platform/gui/application.h"
+#include "platform/gui/list_controls.h"
+#include "platform/registry/registry.h"
+
+namespace {
+const char* const kSettingsKey = "Software\\Norvel\\Vx5Print\\Designer\\BandEditor";
+}
 
 using fm_print::Lang;
 
@@ -106,6 +116,13 @@ TFmMPrintBandEditor::TFmMPrintBandEditor(TComponent* owner, TMPrintBand* band, T
   SbUp->OnClick = Bind(this, &TFmMPrintBandEditor::SbUpClick);
   SbDown->OnClick = Bind(this, &TFmMPrintBandEditor::SbDownClick);
   SbExit->OnClick = Bind(this, &TFmMPrintBandEditor::SbExitClick);
+  SbDel->OnClick = Bind(this, &TFmMPrintBandEditor::SbDelClick);
+  SbPrint->OnClick = Bind(this, &TFmMPrintBandEditor::SbPrintClick);
+  Timer = new TTimer(this);
+  Timer->SetInterval(200);
+  Timer->OnTimer = Bind(this, &TFmMPrintBandEditor::TimerTimer);
+  SetKeyPreview(true);
+  OnKeyDown = Bind(this, &TFmMPrintBandEditor::FormKeyDown);
 
   // The caption names the band the way the project knows it.
   AnsiString name;
@@ -312,11 +329,149 @@ void InstallBandEditor() {
     TMPrintBandEditorHook hook(form.get());
     band->Editor = &hook;
     try {
+      form->ReadSettings();
       form->ShowModal();
+      form->WriteSettings();
     } catch (...) {
       band->Editor = nullptr;
       throw;
     }
     band->Editor = nullptr;
   });
+}
+
+void TFmMPrintBandEditor::SbDelClick(TObject*) {
+  auto* item = dynamic_cast<TCollectionItem*>(FCurrSelection);
+  if (!item) return;
+  const UINT flags = MB_ICONQUESTION | MB_YESNO;
+  if (Application->MessageBox(AnsiToWide(Lang("Confirm removal", "Potwierdź usunięcie")),
+                              AnsiToWide(Lang("Deleting object", "Usuwanie obiektu")), flags) != IDYES)
+    return;
+  TCollection* c = item->Collection();
+  const int i = item->Index();
+  TPersistent* next = nullptr;
+  if (i + 1 < c->Count())
+    next = c->Items(i + 1);
+  else if (i > 0)
+    next = c->Items(i - 1);
+  FCurrSelection = next;
+  delete item;
+  if (FTextPreview) FTextPreview->Invalidate();
+  if (FGraphPreview) FGraphPreview->Invalidate();
+}
+
+void TFmMPrintBandEditor::TimerTimer(TObject*) {
+  if (!Visible() || GetUpdating()) return;
+  Timer->SetEnabled(false);
+  try {
+    SetCurrSelection(FCurrSelection);
+    if (GetTextMode())
+      FTextPreview->AdjustToBand(false);
+    else
+      FGraphPreview->AdjustToBand(false);
+  } catch (Exception& e) {
+    // Hiding a modal window would leave it blocking the program unseen:
+    // the error is shown and the modal run ends instead.
+    EMException::ShowExceptionNow(&e);
+    SetModalResult(mrCancel);
+  } catch (...) {
+    EMException::ShowExceptionNow(nullptr);
+    SetModalResult(mrCancel);
+  }
+  Timer->SetEnabled(true);
+}
+
+void TFmMPrintBandEditor::FormKeyDown(TObject*, WORD& key, TShiftState shift) {
+  if (key != VK_ESCAPE || !shift.Empty()) return;
+  if (auto* combo = dynamic_cast<TCustomComboBox*>(ActiveControl()); combo && combo->DroppedDown()) return;
+  key = 0;
+  Close();
+}
+
+void TFmMPrintBandEditor::BuildTestDoc(TMPrinter*, TMPrintDocument* document) {
+  auto* page = new TMPrintPage(document, nullptr);
+  const bool text = GetTextMode();
+  TRect area(0, 0, text ? FBand->GetTextTotalWidth() : FBand->GetTotalWidth(),
+             text ? FBand->GetTextTotalHeight() : FBand->GetTotalHeight());
+  page->AddBandImage(FBand, area, TMPrintRecordDescription(), maLeftTop, maLeftTop, true, true);
+}
+
+void TFmMPrintBandEditor::SbPrintClick(TObject*) {
+  FBand->StoreDefaultColumnWidths();
+  FBand->StoreDefaultRowHeights();
+  try {
+    TMPrinter printer(nullptr);
+    printer.OnBuildDoc = Bind(this, &TFmMPrintBandEditor::BuildTestDoc);
+    printer.JobTitle = "Test print";
+    printer.PreviewTitle = "Test print";
+    printer.PrintOptions = GetTextMode() ? mpoText : mpoGraphic;
+    printer.ModalPreview();
+  } catch (...) {
+    FBand->RestoreDefaultRowHeights();
+    FBand->RestoreDefaultColumnWidths();
+    throw;
+  }
+  FBand->RestoreDefaultRowHeights();
+  FBand->RestoreDefaultColumnWidths();
+}
+
+void TFmMPrintBandEditor::ReadSettings() {
+  const int sw = Screen->Width(), sh = Screen->Height();
+  auto clampSize = [](int v, int screen) { return v < 0 ? 0 : (v > screen ? screen : v); };
+  int w = clampSize(Width(), sw), h = clampSize(Height(), sh);
+  int l = (sw - w) / 2, t = (sh - h) / 2;
+  int split = PanCtrls->Height();
+  bool textMode = false, maximized = false;
+  TRegistry reg(KEY_READ);
+  reg.SetRootKey(HKEY_CURRENT_USER);
+  if (reg.OpenKeyReadOnly(kSettingsKey)) {
+    auto isInt = [&reg](const char* n) { return reg.ValueExists(n) && reg.GetDataType(n) == rdInteger; };
+    if (isInt("Split")) split = reg.ReadInteger("Split");
+    if (isInt("TextMode")) textMode = reg.ReadInteger("TextMode") != 0;
+    if (isInt("Maximized")) maximized = reg.ReadInteger("Maximized") != 0;
+    if (isInt("Left") && isInt("Top") && isInt("Width") && isInt("Height")) {
+      w = clampSize(reg.ReadInteger("Width"), sw);
+      h = clampSize(reg.ReadInteger("Height"), sh);
+      l = reg.ReadInteger("Left");
+      l = l < 0 ? 0 : (l > sw - w ? sw - w : l);
+      t = reg.ReadInteger("Top");
+      t = t < 0 ? 0 : (t > sh - h ? sh - h : t);
+    }
+    reg.CloseKey();
+  }
+  SetBounds(l, t, w, h);
+  SetWindowState(maximized ? wsMaximized : wsNormal);
+  const int minSize = 185;
+  const int avail = (maximized ? sh : h) - 50;
+  if (split < minSize)
+    split = minSize;
+  else if (split > avail - (Splitter->Height() + minSize + StatusBar->Height()))
+    split = avail - (Splitter->Height() + minSize + StatusBar->Height());
+  PanCtrls->SetHeight(split);
+  PgCtrl->SetActivePage(textMode ? TsText : TsGraph);
+  if (FLinesOnly) {
+    PanCtrls->SetVisible(false);
+    TsText->SetTabVisible(false);
+    PgCtrl->SetActivePage(TsGraph);
+  }
+}
+
+void TFmMPrintBandEditor::WriteSettings() {
+  TRegistry reg;
+  reg.SetRootKey(HKEY_CURRENT_USER);
+  reg.OpenKey(kSettingsKey, true);
+  auto put = [&reg](const char* n, int v) {
+    if (reg.ValueExists(n)) reg.DeleteValue(n);
+    reg.WriteInteger(n, v);
+  };
+  put("Split", PanCtrls->Height());
+  put("TextMode", GetTextMode() ? 1 : 0);
+  put("Maximized", WindowState() == wsMaximized ? 1 : 0);
+  if (WindowState() == wsNormal) {
+    put("Left", Left());
+    put("Top", Top());
+    put("Width", Width());
+    put("Height", Height());
+  }
+  reg.CloseKey();
 }

@@ -6,11 +6,13 @@
 
 #include "lib/print/band_preview.h"
 #include "lib/print/m_prn_band.h"
+#include "platform/gui/application.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/layout_controls.h"
 #include "platform/gui/std_controls.h"
 
 class TMPrintProject;
+class TMPrinter;
 class TFmMPrintBandEditor;
 
 // Hears the band's change notices for the editor.
@@ -50,6 +52,7 @@ class TFmMPrintBandEditor : public TForm, public TMPrintBandPreviewHost {
   TSpeedButton* SbStyles = nullptr;
   TSpeedButton* SbFields = nullptr;
   TSpeedButton* SbExit = nullptr;
+  TTimer* Timer = nullptr;
 
   bool GetTextMode() const { return PgCtrl->ActivePage() == TsText; }
   void SetCurrSelection(TPersistent* item) override;
@@ -71,6 +74,13 @@ class TFmMPrintBandEditor : public TForm, public TMPrintBandPreviewHost {
   void SbDownClick(TObject* sender);
   void SbExitClick(TObject* sender);
   void CbCondensedClick(TObject* sender);
+  void SbDelClick(TObject* sender);
+  void SbPrintClick(TObject* sender);
+  void TimerTimer(TObject* sender);
+  void FormKeyDown(TObject* sender, WORD& key, TShiftState shift);
+  void BuildTestDoc(TMPrinter* printer, TMPrintDocument* document);
+  void ReadSettings();
+  void WriteSettings();
 
   TMPrintBand* PreviewBand() const override { return FBand; }
   TPersistent* PreviewSelection() const override { return FCurrSelection; }

@@ -11,6 +11,11 @@
 #include "lib/print/tests/band_fixture.h"
 #include "lib/print/tests/fm_dialog_fixture.h"
 #include "platform/gui/test_support.h"
+#include "platform/registry/registry.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -113,6 +118,68 @@ TEST_F(BandEditorTest, ProjectOpensTheEditorAndReportsChanges) {
   EXPECT_EQ(b->Rows()->Count(), 2);
   EXPECT_EQ(b->Editor, nullptr);
   TMPrintProject::SetBandEditorRunner(nullptr);
+}
+
+TEST_F(BandEditorTest, DeleteAsksAndMovesTheSelection) {
+  AddGrid(band, 3, 1);
+  TFmMPrintBandEditor ed(nullptr, &band, nullptr, TNotifyEvent(), nullptr, false);
+  ed.SetCurrSelection(band.Columns()->GetColumns(2));
+  qx::gui::testing::AnswerNextMessageBox(IDNO);
+  ed.SbDelClick(nullptr);
+  EXPECT_EQ(band.Columns()->Count(), 3);
+  qx::gui::testing::AnswerNextMessageBox(IDYES);
+  ed.SbDelClick(nullptr);
+  ASSERT_EQ(band.Columns()->Count(), 2);
+  EXPECT_EQ(ed.CurrSelection(), band.Columns()->GetColumns(1));
+  ed.SetCurrSelection(band.Rows()->GetRows(0));
+  qx::gui::testing::AnswerNextMessageBox(IDYES);
+  ed.SbDelClick(nullptr);
+  EXPECT_EQ(band.Rows()->Count(), 0);
+  EXPECT_EQ(ed.CurrSelection(), nullptr);
+  const auto& log = qx::gui::testing::MessageBoxLog();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(WideToUtf8(log.back().Request.Text), "Potwierdź usunięcie");
+}
+
+TEST_F(BandEditorTest, SettingsAreClampedAndMaximizedKeepsBounds) {
+  const auto dir = std::filesystem::path(::testing::TempDir()) / ("qx_band_editor_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  ::setenv("QX_REGISTRY_DIR", dir.c_str(), 1);
+  {
+    TRegistry reg;
+    reg.SetRootKey(HKEY_CURRENT_USER);
+    ASSERT_TRUE(reg.OpenKey("Software\\Norvel\\Vx5Print\\Designer\\BandEditor", true));
+    reg.WriteInteger("Split", 100);
+    reg.WriteInteger("Left", 10);
+    reg.WriteInteger("Top", 20);
+    reg.WriteInteger("Width", Screen->Width() + 500);
+    reg.WriteInteger("Height", 500);
+    reg.WriteInteger("TextMode", 1);
+  }
+  {
+    TFmMPrintBandEditor ed(nullptr, &band, nullptr, TNotifyEvent(), nullptr, false);
+    ed.ReadSettings();
+    EXPECT_EQ(ed.Width(), Screen->Width());
+    EXPECT_EQ(ed.Left(), 0);
+    EXPECT_EQ(ed.PanCtrls->Height(), 185);
+    EXPECT_TRUE(ed.GetTextMode());
+    ed.SetWindowState(wsMaximized);
+    ed.WriteSettings();
+  }
+  TRegistry reg(KEY_READ);
+  reg.SetRootKey(HKEY_CURRENT_USER);
+  ASSERT_TRUE(reg.OpenKeyReadOnly("Software\\Norvel\\Vx5Print\\Designer\\BandEditor"));
+  EXPECT_EQ(reg.ReadInteger("Maximized"), 1);
+  EXPECT_EQ(reg.ReadInteger("Width"), Screen->Width() + 500);
+  reg.CloseKey();
+  {
+    TFmMPrintBandEditor lines(nullptr, &band, nullptr, TNotifyEvent(), nullptr, true);
+    lines.ReadSettings();
+    EXPECT_FALSE(lines.PanCtrls->Visible());
+    EXPECT_FALSE(lines.GetTextMode());
+  }
+  ::unsetenv("QX_REGISTRY_DIR");
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
