@@ -182,4 +182,49 @@ TEST_F(BandEditorTest, SettingsAreClampedAndMaximizedKeepsBounds) {
   std::filesystem::remove_all(dir);
 }
 
+TEST_F(BandEditorTest, PicturesOfBothPagesAndLanguages) {
+  AddGrid(band, 3, 3);
+  for (int i = 0; i < 3; ++i) {
+    band.Columns()->GetColumns(i)->SetWidth(400);
+    band.Columns()->GetColumns(i)->SetTextWidth(12);
+    band.Rows()->GetRows(i)->SetHeight(100);
+    band.Rows()->GetRows(i)->SetTextHeight(2);
+  }
+  band.Styles()->Add();
+  TMPrintField* f = AddSpanField(band, 0, 1, 1, 1);
+  f->Lines()->SetText(W("Sample"));
+  struct Shot {
+    bool english, text;
+    TPersistent* item;
+    const char* png;
+  } shots[] = {{false, false, f, "band_editor_pl_graph_field.png"},
+               {false, true, band.Rows()->GetRows(0), "band_editor_pl_text_row.png"},
+               {true, false, band.Columns()->GetColumns(2), "band_editor_en_graph_column.png"},
+               {true, true, f, "band_editor_en_text_field.png"}};
+  for (const Shot& k : shots) {
+    SetEnglish(k.english);
+    TFmMPrintBandEditor ed(nullptr, &band, nullptr, TNotifyEvent(), nullptr, false);
+    ed.PgCtrl->SetActivePage(k.text ? ed.TsText : ed.TsGraph);
+    ed.Show();
+    ed.SetCurrSelection(k.item);
+    ed.TextPreview()->AdjustToBand(true);
+    ed.GraphPreview()->AdjustToBand(true);
+    Application->ProcessMessages();
+    EXPECT_EQ(ed.SbNew->BoundsRect(), TRect(248, 8, 289, 48));
+    EXPECT_EQ(ed.SbFields->BoundsRect(), TRect(8, 104, 121, 134));
+    EXPECT_EQ(ed.PanCtrls->Height(), 185);
+    TRect r;
+    TColor colour;
+    ASSERT_TRUE(ed.GraphPreview()->SelectionToRect(r, k.item, colour));
+    if (!k.text) {
+      const auto shot = qx::gui::testing::Grab(ed.GraphPreview());
+      const int x = ed.GraphPreview()->UnitsToScreen(r.Left, false);
+      const int y = ed.GraphPreview()->UnitsToScreen(r.Top, true);
+      EXPECT_EQ(shot.Pixel(x, y), kPreviewOutlineColor) << k.png;
+    }
+    qx::gui::testing::SaveControlToPng(&ed, PngPath(k.png));
+    ed.Hide();
+  }
+}
+
 }  // namespace
