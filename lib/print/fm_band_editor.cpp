@@ -1,6 +1,7 @@
 #include "lib/print/fm_band_editor.h"
 
 #include "lib/errors/em_exception.h"
+#include "lib/controls/mok_painters.h"
 #include "lib/print/fm_print_form_kit.h"
 #include "lib/print/print_field.h"
 #include "lib/print/print_grid.h"
@@ -118,6 +119,17 @@ TFmMPrintBandEditor::TFmMPrintBandEditor(TComponent* owner, TMPrintBand* band, T
   SbExit->OnClick = Bind(this, &TFmMPrintBandEditor::SbExitClick);
   SbDel->OnClick = Bind(this, &TFmMPrintBandEditor::SbDelClick);
   SbPrint->OnClick = Bind(this, &TFmMPrintBandEditor::SbPrintClick);
+  LblZoom = Make<TLabel>(this, PanCtrls, "LblZoom");
+  LblZoom->SetBounds(8, 163, 56, 13);
+  LblZoom->SetAnchors(TAnchors() << akLeft << akBottom);
+  CbZoom = Make<TMokComboBox>(this, PanCtrls, "CbZoom");
+  CbZoom->SetBounds(68, 159, 53, 22);
+  CbZoom->SetAnchors(TAnchors() << akLeft << akBottom);
+  CbZoom->SetHint(Lang("Band preview zoom factor", "Powiększenie podglądu projektu pasma"));
+  CbZoom->SetShowHint(true);
+  LblZoom->SetFocusControl(CbZoom);
+  PgCtrl->OnChange = Bind(this, &TFmMPrintBandEditor::PgCtrlChange);
+  OnShow = Bind(this, &TFmMPrintBandEditor::PgCtrlChange);
   Timer = new TTimer(this);
   Timer->SetInterval(200);
   Timer->OnTimer = Bind(this, &TFmMPrintBandEditor::TimerTimer);
@@ -141,7 +153,9 @@ TFmMPrintBandEditor::TFmMPrintBandEditor(TComponent* owner, TMPrintBand* band, T
   FGraphPreview = std::make_unique<TMPrintBandGraphPreview>(nullptr, this, SBGraph);
   FGraphPreview->SetLinesOnly(FLinesOnly);
   CbCondensed->SetTabStop(false);
+  CbZoom->SetTabStop(false);
   SetCondensedBox();
+  PrepareZoomCombo();
   SetCurrSelection(nullptr);
   ReselectSomething();
 }
@@ -474,4 +488,53 @@ void TFmMPrintBandEditor::WriteSettings() {
     put("Height", Height());
   }
   reg.CloseKey();
+}
+
+void TFmMPrintBandEditor::PgCtrlChange(TObject*) { PrepareZoomCombo(); }
+
+void TFmMPrintBandEditor::PrepareZoomCombo() {
+  CbZoom->OnCloseUp = TNotifyEvent();
+  CbZoom->OnExit = TNotifyEvent();
+  struct Reattach {
+    TFmMPrintBandEditor* f;
+    ~Reattach() {
+      f->CbZoom->OnCloseUp = Bind(f, &TFmMPrintBandEditor::CbZoomCloseUp);
+      f->CbZoom->OnExit = Bind(f, &TFmMPrintBandEditor::CbZoomExit);
+    }
+  } reattach{this};
+  static const int kText[] = {4, 5, 6, 7, 8, 9, 10, 12, 16, 20, 25};
+  static const int kGraph[] = {10, 12, 16, 20, 25, 32, 40, 50, 64, 80, 100, 125, 160, 200, 250, 320, 400, 500, 640, 800};
+  const bool text = GetTextMode();
+  LblZoom->SetCaption(text ? Lang("F&ont:", "C&zcionka:") : Lang("&Zoom [%]", "&Zoom [%]:"));
+  CbZoom->Items()->Clear();
+  const int* list = text ? kText : kGraph;
+  const int n = text ? 11 : 20;
+  for (int i = 0; i < n; ++i) CbZoom->Items()->Add(AnsiToWide(AnsiString(std::to_string(list[i]))));
+  const int current = text ? FTextPreview->Font()->Size() : FGraphPreview->Zoom();
+  int index = -1;
+  for (int i = 0; i < n && list[i] <= current; ++i) index = i;
+  CbZoom->SetItemIndex(index);
+}
+
+void TFmMPrintBandEditor::CbZoomCloseUp(TObject*) { CbZoomExit(nullptr); }
+
+void TFmMPrintBandEditor::CbZoomExit(TObject*) {
+  const bool text = GetTextMode();
+  int value = text ? SBText->Font()->Size() : FGraphPreview->Zoom();
+  const int i = CbZoom->ItemIndex();
+  if (i >= 0 && i < CbZoom->Items()->Count()) {
+    const std::string entry = WideToUtf8(CbZoom->Items()->Strings(i));
+    try {
+      value = std::stoi(entry);
+    } catch (...) {
+    }
+  }
+  if (text && value != FTextPreview->Font()->Size()) {
+    FTextPreview->Font()->SetSize(value);
+    FTextPreview->AdjustToBand(true);
+  } else if (!text && value != FGraphPreview->Zoom()) {
+    FGraphPreview->SetZoom(value);
+    FGraphPreview->AdjustToBand(true);
+  }
+  CbZoom->SetTabStop(false);
 }

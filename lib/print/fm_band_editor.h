@@ -11,6 +11,8 @@
 #include "platform/gui/layout_controls.h"
 #include "platform/gui/std_controls.h"
 
+class TMokComboBox;
+
 class TMPrintProject;
 class TMPrinter;
 class TFmMPrintBandEditor;
@@ -53,6 +55,8 @@ class TFmMPrintBandEditor : public TForm, public TMPrintBandPreviewHost {
   TSpeedButton* SbFields = nullptr;
   TSpeedButton* SbExit = nullptr;
   TTimer* Timer = nullptr;
+  TLabel* LblZoom = nullptr;
+  TMokComboBox* CbZoom = nullptr;
 
   bool GetTextMode() const { return PgCtrl->ActivePage() == TsText; }
   void SetCurrSelection(TPersistent* item) override;
@@ -80,6 +84,10 @@ class TFmMPrintBandEditor : public TForm, public TMPrintBandPreviewHost {
   void FormKeyDown(TObject* sender, WORD& key, TShiftState shift);
   void BuildTestDoc(TMPrinter* printer, TMPrintDocument* document);
   void ReadSettings();
+  void PrepareZoomCombo();
+  void PgCtrlChange(TObject* sender);
+  void CbZoomCloseUp(TObject* sender);
+  void CbZoomExit(TObject* sender);
   void WriteSettings();
 
   TMPrintBand* PreviewBand() const override { return FBand; }

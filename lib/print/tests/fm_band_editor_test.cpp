@@ -7,6 +7,7 @@
 #include "lib/print/print_field.h"
 #include "lib/print/print_grid.h"
 #include "lib/print/print_project.h"
+#include "lib/controls/mok_painters.h"
 #include "lib/print/print_style.h"
 #include "lib/print/tests/band_fixture.h"
 #include "lib/print/tests/fm_dialog_fixture.h"
@@ -225,6 +226,32 @@ TEST_F(BandEditorTest, PicturesOfBothPagesAndLanguages) {
     qx::gui::testing::SaveControlToPng(&ed, PngPath(k.png));
     ed.Hide();
   }
+}
+
+TEST_F(BandEditorTest, ZoomBoxShowsTheEntryAtOrBelowAndAppliesOnlyEntries) {
+  AddGrid(band, 1, 1);
+  TFmMPrintBandEditor ed(nullptr, &band, nullptr, TNotifyEvent(), nullptr, false);
+  struct Case {
+    int zoom;
+    int index;
+  } cases[] = {{1000, 19}, {5, -1}, {100, 10}, {99, 9}};
+  for (const Case& k : cases) {
+    ed.GraphPreview()->SetZoom(k.zoom);
+    ed.PrepareZoomCombo();
+    EXPECT_EQ(ed.CbZoom->ItemIndex(), k.index) << k.zoom;
+  }
+  ed.CbZoom->SetItemIndex(7);  // 50
+  ed.CbZoomExit(nullptr);
+  EXPECT_EQ(ed.GraphPreview()->Zoom(), 50);
+  ed.CbZoom->SetItemIndex(-1);
+  ed.CbZoomExit(nullptr);
+  EXPECT_EQ(ed.GraphPreview()->Zoom(), 50);
+
+  ed.PgCtrl->SetActivePage(ed.TsText);
+  ed.TextPreview()->Font()->SetSize(11);
+  ed.PrepareZoomCombo();
+  EXPECT_EQ(WideToUtf8(ed.CbZoom->Items()->Strings(ed.CbZoom->ItemIndex())), "10");
+  EXPECT_EQ(Text(ed.LblZoom), "C&zcionka:");
 }
 
 }  // namespace
