@@ -225,6 +225,18 @@ void TFmMPrintBandEditor::SetCurrSelection(TPersistent* item) {
   }
   kinds[FItemKind >= 0 && FItemKind <= 2 ? FItemKind : 3]->SetDown(true);
   if (item == FCurrSelection) return;
+  // The old selection may have left the band (and be freed): the previews
+  // must not measure it, so its area is repainted whole instead.
+  bool oldInBand = false;
+  for (int k = 0; k < 4 && !oldInBand && FCurrSelection; ++k) {
+    TCollection* c = KindItems(k);
+    for (int i = 0; i < c->Count() && !oldInBand; ++i) oldInBand = c->Items(i) == FCurrSelection;
+  }
+  if (FCurrSelection && !oldInBand) {
+    FCurrSelection = nullptr;
+    FTextPreview->Invalidate();
+    FGraphPreview->Invalidate();
+  }
   if (GetTextMode())
     FTextPreview->SelectionAboutToChange(item);
   else

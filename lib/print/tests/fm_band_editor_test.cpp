@@ -22,6 +22,21 @@ namespace {
 
 class BandEditorTest : public FmDialogTest {
  protected:
+  // The window keeps its settings in the registry: each test has its own.
+  void SetUp() override {
+    FmDialogTest::SetUp();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = std::filesystem::path(::testing::TempDir()) /
+           (std::string("qx_band_editor_") + info->name() + "_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+    ::setenv("QX_REGISTRY_DIR", dir_.c_str(), 1);
+  }
+  void TearDown() override {
+    ::unsetenv("QX_REGISTRY_DIR");
+    std::filesystem::remove_all(dir_);
+    FmDialogTest::TearDown();
+  }
+  std::filesystem::path dir_;
   TMPrintBand band{nullptr};
 };
 
@@ -143,9 +158,6 @@ TEST_F(BandEditorTest, DeleteAsksAndMovesTheSelection) {
 }
 
 TEST_F(BandEditorTest, SettingsAreClampedAndMaximizedKeepsBounds) {
-  const auto dir = std::filesystem::path(::testing::TempDir()) / ("qx_band_editor_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  ::setenv("QX_REGISTRY_DIR", dir.c_str(), 1);
   {
     TRegistry reg;
     reg.SetRootKey(HKEY_CURRENT_USER);
@@ -179,8 +191,6 @@ TEST_F(BandEditorTest, SettingsAreClampedAndMaximizedKeepsBounds) {
     EXPECT_FALSE(lines.PanCtrls->Visible());
     EXPECT_FALSE(lines.GetTextMode());
   }
-  ::unsetenv("QX_REGISTRY_DIR");
-  std::filesystem::remove_all(dir);
 }
 
 TEST_F(BandEditorTest, PicturesOfBothPagesAndLanguages) {
@@ -252,6 +262,28 @@ TEST_F(BandEditorTest, ZoomBoxShowsTheEntryAtOrBelowAndAppliesOnlyEntries) {
   ed.PrepareZoomCombo();
   EXPECT_EQ(WideToUtf8(ed.CbZoom->Items()->Strings(ed.CbZoom->ItemIndex())), "10");
   EXPECT_EQ(Text(ed.LblZoom), "C&zcionka:");
+}
+
+TEST_F(BandEditorTest, TimerRefreshesEveryTwoHundredVirtualMilliseconds) {
+  qx::gui::testing::VirtualClock clock;
+  AddGrid(band, 1, 1);
+  band.Columns()->GetColumns(0)->SetWidth(254);
+  TFmMPrintBandEditor ed(nullptr, &band, nullptr, TNotifyEvent(), nullptr, false);
+  ed.Show();
+  clock.Advance(200);
+  EXPECT_EQ(ed.GraphPreview()->Width(), 96);
+  band.Columns()->GetColumns(0)->SetWidth(508);
+  clock.Advance(199);
+  EXPECT_EQ(ed.GraphPreview()->Width(), 96);
+  clock.Advance(1);
+  EXPECT_EQ(ed.GraphPreview()->Width(), 192);
+  // A selected item that left the band is dropped by the next tick.
+  ed.SbItemKindClick(ed.SbRows);
+  ASSERT_NE(ed.CurrSelection(), nullptr);
+  delete band.Rows()->GetRows(0);
+  clock.Advance(200);
+  EXPECT_EQ(ed.CurrSelection(), nullptr);
+  ed.Hide();
 }
 
 }  // namespace
