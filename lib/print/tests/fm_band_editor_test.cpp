@@ -1,0 +1,289 @@
+// The band editor window: caption, kinds and selection, new and reorder,
+// change reports, opening through the band project.
+#include "lib/print/fm_band_editor.h"
+
+#include <gtest/gtest.h>
+
+#include "lib/print/print_field.h"
+#include "lib/print/print_grid.h"
+#include "lib/print/print_project.h"
+#include "lib/controls/mok_painters.h"
+#include "lib/print/print_style.h"
+#include "lib/print/tests/band_fixture.h"
+#include "lib/print/tests/fm_dialog_fixture.h"
+#include "platform/gui/test_support.h"
+#include "platform/registry/registry.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+class BandEditorTest : public FmDialogTest {
+ protected:
+  // The window keeps its settings in the registry: each test has its own.
+  void SetUp() override {
+    FmDialogTest::SetUp();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = std::filesystem::path(::testing::TempDir()) /
+           (std::string("qx_band_editor_") + info->name() + "_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+    ::setenv("QX_REGISTRY_DIR", dir_.c_str(), 1);
+  }
+  void TearDown() override {
+    ::unsetenv("QX_REGISTRY_DIR");
+    std::filesystem::remove_all(dir_);
+    FmDialogTest::TearDown();
+  }
+  std::filesystem::path dir_;
+  TMPrintBand band{nullptr};
+};
+
+TEST_F(BandEditorTest, StartsOnFieldsAndSelectsTheFirstOne) {
+  {
+    TFmMPrintBandEditor empty(nullptr, &band, nullptr, TNotifyEvent(), nullptr, false);
+    EXPECT_EQ(empty.ItemKind(), 3);
+    EXPECT_EQ(empty.CurrSelection(), nullptr);
+    EXPECT_TRUE(empty.SbFields->Down());
+  }
+  AddGrid(band, 3, 2);
+  TMPrintField* f0 = AddSpanField(band, 0, 1, 0, 0);
+  AddSpanField(band, 2, 2, 1, 1);
+  TFmMPrintBandEditor ed(nullptr, &band, nullptr, TNotifyEvent(), nullptr, false);
+  EXPECT_EQ(ed.CurrSelection(), f0);
+  // Kind away and back returns to the item; a row selected switches kind.
+  ed.SbItemKindClick(ed.SbColumns);
+  EXPECT_EQ(ed.CurrSelection(), band.Columns()->GetColumns(0));
+  ed.SetCurrSelection(band.Columns()->GetColumns(2));
+  ed.SbItemKindClick(ed.SbFields);
+  EXPECT_EQ(ed.CurrSelection(), f0);
+  ed.SbItemKindClick(ed.SbColumns);
+  EXPECT_EQ(ed.CurrSelection(), band.Columns()->GetColumns(2));
+  ed.SetCurrSelection(band.Rows()->GetRows(1));
+  EXPECT_EQ(ed.ItemKind(), 0);
+  EXPECT_TRUE(ed.SbRows->Down());
+  EXPECT_FALSE(ed.SbColumns->Down());
+}
+
+TEST_F(BandEditorTest, CaptionInBothLanguages) {
+  TMPrintProject project(nullptr);
+  TMPrintBand* held = project.CreateBand();
+  project.SetBandNames(0, "Invoice");
+  {
+    TFmMPrintBandEditor ed(nullptr, held, nullptr, TNotifyEvent(), &project, false);
+    EXPECT_EQ(Text(&ed), "Edycja parametr\xC3\xB3w pasma - Invoice");
+  }
+  SetEnglish(true);
+  TFmMPrintBandEditor ed(nullptr, &band, nullptr, TNotifyEvent(), &project, false);
+  EXPECT_EQ(Text(&ed), "Band editor - ");
+  EXPECT_EQ(Text(ed.SbStyles), "&Styles of text");
+}
+
+TEST_F(BandEditorTest, NewCopiesTheLastFieldAndReorderStopsAtTheEnds) {
+  AddGrid(band, 2, 2);
+  TMPrintField* f0 = AddSpanField(band, 0, 1, 0, 1);
+  TFmMPrintBandEditor ed(nullptr, &band, nullptr, TNotifyEvent(), nullptr, false);
+  ed.SbNewClick(nullptr);
+  ASSERT_EQ(band.Fields()->Count(), 2);
+  TMPrintField* f1 = band.Fields()->GetFields(1);
+  EXPECT_EQ(ed.CurrSelection(), f1);
+  EXPECT_EQ(f1->ColEnd(), f0->ColEnd());
+  EXPECT_EQ(WideToUtf8(f1->Lines()->Text()).find(WideToUtf8(AnsiToWide(f1->Name()))), 0u);
+  ed.SbDownClick(nullptr);  // already last
+  EXPECT_EQ(f1->Index(), 1);
+  ed.SbUpClick(nullptr);
+  EXPECT_EQ(f1->Index(), 0);
+  ed.SbUpClick(nullptr);
+  EXPECT_EQ(f1->Index(), 0);
+}
+
+TEST_F(BandEditorTest, ChangesAreReportedAlsoWithoutTextCells) {
+  int calls = 0;
+  struct Counter : TObject {
+    int* n;
+    void Hit(TObject*) { ++*n; }
+  } counter;
+  counter.n = &calls;
+  TFmMPrintBandEditor ed(nullptr, &band, nullptr, Bind(&counter, &Counter::Hit), nullptr, false);
+  ed.PgCtrl->SetActivePage(ed.TsText);
+  ed.InvalidateSelection(nullptr);
+  EXPECT_EQ(calls, 1);
+  ed.BeginUpdate();
+  ed.InvalidateSelection(nullptr);
+  EXPECT_EQ(calls, 1);
+  ed.EndUpdate();  // reports the whole band once
+  EXPECT_EQ(calls, 2);
+}
+
+TEST_F(BandEditorTest, ProjectOpensTheEditorAndReportsChanges) {
+  InstallBandEditor();
+  TMPrintProject project(nullptr);
+  TMPrintBand* b = project.CreateBand();
+  AddGrid(*b, 1, 1);
+  b->Modified = false;
+  qx::gui::testing::DriveNextModal([](TCustomForm* form) {
+    auto* ed = dynamic_cast<TFmMPrintBandEditor*>(form);
+    ASSERT_NE(ed, nullptr);
+    ed->SbItemKindClick(ed->SbRows);
+    ed->SbNewClick(nullptr);
+    qx::gui::testing::SaveControlToPng(ed, PngPath("band_editor_graph.png"));
+    ed->SbExitClick(nullptr);
+  });
+  EXPECT_TRUE(project.ShowBandEditor(b));
+  EXPECT_EQ(b->Rows()->Count(), 2);
+  EXPECT_EQ(b->Editor, nullptr);
+  TMPrintProject::SetBandEditorRunner(nullptr);
+}
+
+TEST_F(BandEditorTest, DeleteAsksAndMovesTheSelection) {
+  AddGrid(band, 3, 1);
+  TFmMPrintBandEditor ed(nullptr, &band, nullptr, TNotifyEvent(), nullptr, false);
+  ed.SetCurrSelection(band.Columns()->GetColumns(2));
+  qx::gui::testing::AnswerNextMessageBox(IDNO);
+  ed.SbDelClick(nullptr);
+  EXPECT_EQ(band.Columns()->Count(), 3);
+  qx::gui::testing::AnswerNextMessageBox(IDYES);
+  ed.SbDelClick(nullptr);
+  ASSERT_EQ(band.Columns()->Count(), 2);
+  EXPECT_EQ(ed.CurrSelection(), band.Columns()->GetColumns(1));
+  ed.SetCurrSelection(band.Rows()->GetRows(0));
+  qx::gui::testing::AnswerNextMessageBox(IDYES);
+  ed.SbDelClick(nullptr);
+  EXPECT_EQ(band.Rows()->Count(), 0);
+  EXPECT_EQ(ed.CurrSelection(), nullptr);
+  const auto& log = qx::gui::testing::MessageBoxLog();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(WideToUtf8(log.back().Request.Text), "Potwierdź usunięcie");
+}
+
+TEST_F(BandEditorTest, SettingsAreClampedAndMaximizedKeepsBounds) {
+  {
+    TRegistry reg;
+    reg.SetRootKey(HKEY_CURRENT_USER);
+    ASSERT_TRUE(reg.OpenKey("Software\\Norvel\\Vx5Print\\Designer\\BandEditor", true));
+    reg.WriteInteger("Split", 100);
+    reg.WriteInteger("Left", 10);
+    reg.WriteInteger("Top", 20);
+    reg.WriteInteger("Width", Screen->Width() + 500);
+    reg.WriteInteger("Height", 500);
+    reg.WriteInteger("TextMode", 1);
+  }
+  {
+    TFmMPrintBandEditor ed(nullptr, &band, nullptr, TNotifyEvent(), nullptr, false);
+    ed.ReadSettings();
+    EXPECT_EQ(ed.Width(), Screen->Width());
+    EXPECT_EQ(ed.Left(), 0);
+    EXPECT_EQ(ed.PanCtrls->Height(), 185);
+    EXPECT_TRUE(ed.GetTextMode());
+    ed.SetWindowState(wsMaximized);
+    ed.WriteSettings();
+  }
+  TRegistry reg(KEY_READ);
+  reg.SetRootKey(HKEY_CURRENT_USER);
+  ASSERT_TRUE(reg.OpenKeyReadOnly("Software\\Norvel\\Vx5Print\\Designer\\BandEditor"));
+  EXPECT_EQ(reg.ReadInteger("Maximized"), 1);
+  EXPECT_EQ(reg.ReadInteger("Width"), Screen->Width() + 500);
+  reg.CloseKey();
+  {
+    TFmMPrintBandEditor lines(nullptr, &band, nullptr, TNotifyEvent(), nullptr, true);
+    lines.ReadSettings();
+    EXPECT_FALSE(lines.PanCtrls->Visible());
+    EXPECT_FALSE(lines.GetTextMode());
+  }
+}
+
+TEST_F(BandEditorTest, PicturesOfBothPagesAndLanguages) {
+  AddGrid(band, 3, 3);
+  for (int i = 0; i < 3; ++i) {
+    band.Columns()->GetColumns(i)->SetWidth(400);
+    band.Columns()->GetColumns(i)->SetTextWidth(12);
+    band.Rows()->GetRows(i)->SetHeight(100);
+    band.Rows()->GetRows(i)->SetTextHeight(2);
+  }
+  band.Styles()->Add();
+  TMPrintField* f = AddSpanField(band, 0, 1, 1, 1);
+  f->Lines()->SetText(W("Sample"));
+  struct Shot {
+    bool english, text;
+    TPersistent* item;
+    const char* png;
+  } shots[] = {{false, false, f, "band_editor_pl_graph_field.png"},
+               {false, true, band.Rows()->GetRows(0), "band_editor_pl_text_row.png"},
+               {true, false, band.Columns()->GetColumns(2), "band_editor_en_graph_column.png"},
+               {true, true, f, "band_editor_en_text_field.png"}};
+  for (const Shot& k : shots) {
+    SetEnglish(k.english);
+    TFmMPrintBandEditor ed(nullptr, &band, nullptr, TNotifyEvent(), nullptr, false);
+    ed.PgCtrl->SetActivePage(k.text ? ed.TsText : ed.TsGraph);
+    ed.Show();
+    ed.SetCurrSelection(k.item);
+    ed.TextPreview()->AdjustToBand(true);
+    ed.GraphPreview()->AdjustToBand(true);
+    Application->ProcessMessages();
+    EXPECT_EQ(ed.SbNew->BoundsRect(), TRect(248, 8, 289, 48));
+    EXPECT_EQ(ed.SbFields->BoundsRect(), TRect(8, 104, 121, 134));
+    EXPECT_EQ(ed.PanCtrls->Height(), 185);
+    TRect r;
+    TColor colour;
+    ASSERT_TRUE(ed.GraphPreview()->SelectionToRect(r, k.item, colour));
+    if (!k.text) {
+      const auto shot = qx::gui::testing::Grab(ed.GraphPreview());
+      const int x = ed.GraphPreview()->UnitsToScreen(r.Left, false);
+      const int y = ed.GraphPreview()->UnitsToScreen(r.Top, true);
+      EXPECT_EQ(shot.Pixel(x, y), kPreviewOutlineColor) << k.png;
+    }
+    qx::gui::testing::SaveControlToPng(&ed, PngPath(k.png));
+    ed.Hide();
+  }
+}
+
+TEST_F(BandEditorTest, ZoomBoxShowsTheEntryAtOrBelowAndAppliesOnlyEntries) {
+  AddGrid(band, 1, 1);
+  TFmMPrintBandEditor ed(nullptr, &band, nullptr, TNotifyEvent(), nullptr, false);
+  struct Case {
+    int zoom;
+    int index;
+  } cases[] = {{1000, 19}, {5, -1}, {100, 10}, {99, 9}};
+  for (const Case& k : cases) {
+    ed.GraphPreview()->SetZoom(k.zoom);
+    ed.PrepareZoomCombo();
+    EXPECT_EQ(ed.CbZoom->ItemIndex(), k.index) << k.zoom;
+  }
+  ed.CbZoom->SetItemIndex(7);  // 50
+  ed.CbZoomExit(nullptr);
+  EXPECT_EQ(ed.GraphPreview()->Zoom(), 50);
+  ed.CbZoom->SetItemIndex(-1);
+  ed.CbZoomExit(nullptr);
+  EXPECT_EQ(ed.GraphPreview()->Zoom(), 50);
+
+  ed.PgCtrl->SetActivePage(ed.TsText);
+  ed.TextPreview()->Font()->SetSize(11);
+  ed.PrepareZoomCombo();
+  EXPECT_EQ(WideToUtf8(ed.CbZoom->Items()->Strings(ed.CbZoom->ItemIndex())), "10");
+  EXPECT_EQ(Text(ed.LblZoom), "C&zcionka:");
+}
+
+TEST_F(BandEditorTest, TimerRefreshesEveryTwoHundredVirtualMilliseconds) {
+  qx::gui::testing::VirtualClock clock;
+  AddGrid(band, 1, 1);
+  band.Columns()->GetColumns(0)->SetWidth(254);
+  TFmMPrintBandEditor ed(nullptr, &band, nullptr, TNotifyEvent(), nullptr, false);
+  ed.Show();
+  clock.Advance(200);
+  EXPECT_EQ(ed.GraphPreview()->Width(), 96);
+  band.Columns()->GetColumns(0)->SetWidth(508);
+  clock.Advance(199);
+  EXPECT_EQ(ed.GraphPreview()->Width(), 96);
+  clock.Advance(1);
+  EXPECT_EQ(ed.GraphPreview()->Width(), 192);
+  // A selected item that left the band is dropped by the next tick.
+  ed.SbItemKindClick(ed.SbRows);
+  ASSERT_NE(ed.CurrSelection(), nullptr);
+  delete band.Rows()->GetRows(0);
+  clock.Advance(200);
+  EXPECT_EQ(ed.CurrSelection(), nullptr);
+  ed.Hide();
+}
+
+}  // namespace
