@@ -121,6 +121,8 @@ TEST_F(BandProps, AcceptingText) {
     style->SetSpacing(1);
     StylePropAcceptText(style, pbepStyleSpacing, text, -1);
     EXPECT_EQ(style->Spacing(), 1.5) << text;
+    EXPECT_EQ(PropCellText(TMBandPropSelection{style, 2, false}, 1, 2, true),
+              "1" + WideToUtf8(std::u16string(1, GetDecimalSeparator())) + "5");
   }
   for (int lang : {1, 0}) {
     EMException::Language = lang;
