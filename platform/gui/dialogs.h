@@ -134,6 +134,9 @@ enum TFontDialogOption {
   fdScalableOnly, fdApplyButton
 };
 using TFontDialogOptions = TSmallSet<TFontDialogOption>;
+// Which fonts the dialog offers; every installed font serves screen and
+// printer alike here, so the choice is kept for the caller only.
+enum TFontDialogDevice { fdScreen, fdPrinter, fdBoth };
 
 class TFontDialog : public TCommonDialog {
   QX_PERSISTENT(TFontDialog, TCommonDialog)
@@ -145,6 +148,8 @@ class TFontDialog : public TCommonDialog {
   void SetFont(TFont* f) { font_->Assign(*f); }
   TFontDialogOptions Options() const { return options_; }
   void SetOptions(TFontDialogOptions o) { options_ = o; }
+  TFontDialogDevice Device() const { return device_; }
+  void SetDevice(TFontDialogDevice d) { device_ = d; }
   // Point sizes allowed with fdLimitSize (0: no limit).
   int MinFontSize() const { return min_size_; }
   void SetMinFontSize(int v) { min_size_ = v; }
@@ -154,6 +159,7 @@ class TFontDialog : public TCommonDialog {
  private:
   std::unique_ptr<TFont> font_;
   TFontDialogOptions options_{fdEffects};
+  TFontDialogDevice device_ = fdScreen;
   int min_size_ = 0;
   int max_size_ = 0;
 };
