@@ -1,6 +1,11 @@
 #include "lib/print/fm_band_editor.h"
 
 #include "lib/errors/em_exception.h"
+#include "lib/grids/m_header.h"
+#include "lib/grids/m_section.h"
+#include "lib/grids/m_text_grid.h"
+#include "lib/print/band_editor_prop.h"
+#include "lib/print/band_editor_status.h"
 #include "lib/controls/mok_painters.h"
 #include "lib/print/fm_print_form_kit.h"
 #include "lib/print/print_field.h"
@@ -61,6 +66,11 @@ TFmMPrintBandEditor::TFmMPrintBandEditor(TComponent* owner, TMPrintBand* band, T
   StatusBar = Make<TStatusBar>(this, this, "StatusBar");
   StatusBar->SetAlign(alBottom);
   StatusBar->SetHeight(19);
+  for (int w : {85, 150, 150, 150, 50}) {
+    TStatusPanel* panel = StatusBar->Panels()->Add();
+    panel->SetWidth(w);
+    if (w != 50) panel->SetAlignment(taCenter);
+  }
   PanCtrls = Make<TPanel>(this, this, "PanCtrls");
   PanCtrls->SetAlign(alTop);
   PanCtrls->SetHeight(185);
@@ -119,6 +129,59 @@ TFmMPrintBandEditor::TFmMPrintBandEditor(TComponent* owner, TMPrintBand* band, T
   SbExit->OnClick = Bind(this, &TFmMPrintBandEditor::SbExitClick);
   SbDel->OnClick = Bind(this, &TFmMPrintBandEditor::SbDelClick);
   SbPrint->OnClick = Bind(this, &TFmMPrintBandEditor::SbPrintClick);
+  PanItems = Make<TPanel>(this, PanCtrls, "PanItems");
+  PanItems->SetBounds(128, 8, 113, 169);
+  PanItems->SetAnchors(TAnchors() << akLeft << akTop << akBottom);
+  PanItems->SetBevelOuter(bvLowered);
+  PamProperties = Make<TPanel>(this, PanCtrls, "PamProperties");
+  PamProperties->SetBounds(296, 8, 241, 172);
+  PamProperties->SetAnchors(TAnchors() << akLeft << akTop << akRight << akBottom);
+  PamProperties->SetBevelOuter(bvLowered);
+  auto makeHeader = [this](TWinControl* parent, const char* name,
+                           std::initializer_list<std::pair<const char*, int>> sections) {
+    TMHeader* h = Make<TMHeader>(this, parent, name);
+    h->SetAlign(alTop);
+    h->SetHeight(17);
+    h->SetFloatingTitles(true);
+    for (const auto& [sectionName, size] : sections) {
+      TMSection* sec = h->Sections()->Add();
+      sec->SetName(sectionName);
+      sec->SetSize(size);
+      sec->SetTitleAlignment(maCenter);
+      sec->SetAllowClick(false);
+    }
+    return h;
+  };
+  HdItems = makeHeader(PanItems, "HdItems", {{"Items", 50}});
+  HdProperties = makeHeader(PamProperties, "HdProperties", {{"Property", 150}, {"Value", 50}});
+  HdItems->SectionByName("Items")->SetTitle(Lang("Objects", "Obiekty"));
+  HdProperties->SectionByName("Property")->SetTitle(Lang("Property", "Właściwość obiektu"));
+  HdProperties->SectionByName("Value")->SetTitle(Lang("Value", "Wartość"));
+  GrItems = Make<TMTextGrid>(this, PanItems, "GrItems");
+  GrItems->SetAlign(alClient);
+  GrItems->SetHint(Lang("List of collection items", "Lista elementów"));
+  GrItems->SetShowHint(true);
+  GrItems->SetThumbTracking(true);
+  GrItems->SetHeader(HdItems);
+  GrItems->OnEnter = Bind(this, &TFmMPrintBandEditor::GrEnter);
+  GrItems->OnSelectCell = Bind(this, &TFmMPrintBandEditor::GrItemsSelectCell);
+  GrItems->OnGetText = Bind(this, &TFmMPrintBandEditor::GrItemsGetText);
+  GrProperties = Make<TMTextGrid>(this, PamProperties, "GrProperties");
+  GrProperties->SetAlign(alClient);
+  GrProperties->SetHint(Lang("Collection item properties", "Lista własności wybranego elementu"));
+  GrProperties->SetShowHint(true);
+  GrProperties->SetMode(mgmPreferEdit);
+  GrProperties->SetStyle(mgsRowSelect);
+  GrProperties->SetThumbTracking(true);
+  GrProperties->SetHeader(HdProperties);
+  GrProperties->OnEnter = Bind(this, &TFmMPrintBandEditor::GrEnter);
+  GrProperties->OnNavigation = Bind(this, &TFmMPrintBandEditor::GrPropertiesNavigation);
+  GrProperties->OnAcceptText = Bind(this, &TFmMPrintBandEditor::GrPropertiesAcceptText);
+  GrProperties->OnButtonClick = Bind(this, &TFmMPrintBandEditor::GrPropertiesButtonClick);
+  GrProperties->OnGetDropList = Bind(this, &TFmMPrintBandEditor::GrPropertiesGetDropList);
+  GrProperties->OnGetEditStyle = Bind(this, &TFmMPrintBandEditor::GrPropertiesGetEditStyle);
+  GrProperties->OnGetEditText = Bind(this, &TFmMPrintBandEditor::GrPropertiesGetEditText);
+  GrProperties->OnGetText = Bind(this, &TFmMPrintBandEditor::GrPropertiesGetText);
   LblZoom = Make<TLabel>(this, PanCtrls, "LblZoom");
   LblZoom->SetBounds(8, 163, 56, 13);
   LblZoom->SetAnchors(TAnchors() << akLeft << akBottom);
@@ -129,6 +192,7 @@ TFmMPrintBandEditor::TFmMPrintBandEditor(TComponent* owner, TMPrintBand* band, T
   CbZoom->SetShowHint(true);
   LblZoom->SetFocusControl(CbZoom);
   PgCtrl->OnChange = Bind(this, &TFmMPrintBandEditor::PgCtrlChange);
+  PgCtrl->OnChanging = Bind(this, &TFmMPrintBandEditor::PgCtrlChanging);
   OnShow = Bind(this, &TFmMPrintBandEditor::PgCtrlChange);
   Timer = new TTimer(this);
   Timer->SetInterval(200);
@@ -157,7 +221,10 @@ TFmMPrintBandEditor::TFmMPrintBandEditor(TComponent* owner, TMPrintBand* band, T
   SetCondensedBox();
   PrepareZoomCombo();
   SetCurrSelection(nullptr);
+  HidePropList(false);
   ReselectSomething();
+  RecreateItemList();
+  RecreatePropList();
 }
 
 TFmMPrintBandEditor::~TFmMPrintBandEditor() {
@@ -237,11 +304,14 @@ void TFmMPrintBandEditor::SetCurrSelection(TPersistent* item) {
     FTextPreview->Invalidate();
     FGraphPreview->Invalidate();
   }
+  HidePropList(true);
   if (GetTextMode())
     FTextPreview->SelectionAboutToChange(item);
   else
     FGraphPreview->SelectionAboutToChange(item);
   FCurrSelection = item;
+  RecreateItemList();
+  RecreatePropList();
 }
 
 void TFmMPrintBandEditor::ReselectSomething() {
@@ -255,11 +325,14 @@ void TFmMPrintBandEditor::ReselectSomething() {
 }
 
 void TFmMPrintBandEditor::SbItemKindClick(TObject* sender) {
+  HidePropList(true);
   if (sender == SbRows) FItemKind = 0;
   else if (sender == SbColumns) FItemKind = 1;
   else if (sender == SbStyles) FItemKind = 2;
   else if (sender == SbFields) FItemKind = 3;
   ReselectSomething();
+  RecreateItemList();
+  RecreatePropList();
 }
 
 void TFmMPrintBandEditor::BeginUpdate() {
@@ -271,7 +344,10 @@ void TFmMPrintBandEditor::EndUpdate() {
   if (--FUpdateCount > 0) return;
   SetCondensedBox();
   InvalidateSelection(nullptr);
+  HidePropList(false);
   ReselectSomething();
+  RecreateItemList();
+  RecreatePropList();
 }
 
 void TFmMPrintBandEditor::InvalidateSelection(TPersistent* item) {
@@ -342,11 +418,21 @@ void TFmMPrintBandEditor::MoveSelection(int delta) {
   if (to >= 0 && to < item->Collection()->Count()) item->SetIndex(to);
 }
 
-void TFmMPrintBandEditor::SbUpClick(TObject*) { MoveSelection(-1); }
-void TFmMPrintBandEditor::SbDownClick(TObject*) { MoveSelection(1); }
+void TFmMPrintBandEditor::SbUpClick(TObject*) {
+  MoveSelection(-1);
+  RecreateItemList();
+}
+void TFmMPrintBandEditor::SbDownClick(TObject*) {
+  MoveSelection(1);
+  RecreateItemList();
+}
 void TFmMPrintBandEditor::SbExitClick(TObject*) { Close(); }
 
-void TFmMPrintBandEditor::CbCondensedClick(TObject*) { FBand->SetTextCondensed(CbCondensed->Checked()); }
+void TFmMPrintBandEditor::CbCondensedClick(TObject*) {
+  FBand->SetTextCondensed(CbCondensed->Checked());
+  ReturnToPrevControl();
+  CbCondensed->SetTabStop(false);
+}
 
 void InstallBandEditor() {
   TMPrintProject::SetBandEditorRunner([](TMPrintProject* project, TMPrintBand* band) {
@@ -373,6 +459,7 @@ void TFmMPrintBandEditor::SbDelClick(TObject*) {
   if (Application->MessageBox(AnsiToWide(Lang("Confirm removal", "Potwierdź usunięcie")),
                               AnsiToWide(Lang("Deleting object", "Usuwanie obiektu")), flags) != IDYES)
     return;
+  HidePropList(true);
   TCollection* c = item->Collection();
   const int i = item->Index();
   TPersistent* next = nullptr;
@@ -384,6 +471,8 @@ void TFmMPrintBandEditor::SbDelClick(TObject*) {
   delete item;
   if (FTextPreview) FTextPreview->Invalidate();
   if (FGraphPreview) FGraphPreview->Invalidate();
+  RecreateItemList();
+  RecreatePropList();
 }
 
 void TFmMPrintBandEditor::TimerTimer(TObject*) {
@@ -391,6 +480,8 @@ void TFmMPrintBandEditor::TimerTimer(TObject*) {
   Timer->SetEnabled(false);
   try {
     SetCurrSelection(FCurrSelection);
+    DescribeSelection();
+    DescribePosition();
     if (GetTextMode())
       FTextPreview->AdjustToBand(false);
     else
@@ -410,6 +501,7 @@ void TFmMPrintBandEditor::TimerTimer(TObject*) {
 void TFmMPrintBandEditor::FormKeyDown(TObject*, WORD& key, TShiftState shift) {
   if (key != VK_ESCAPE || !shift.Empty()) return;
   if (auto* combo = dynamic_cast<TCustomComboBox*>(ActiveControl()); combo && combo->DroppedDown()) return;
+  if (auto* grid = dynamic_cast<TMCustomGrid*>(ActiveControl()); grid && grid->GetExtendedEdition()) return;
   key = 0;
   Close();
 }
@@ -502,7 +594,13 @@ void TFmMPrintBandEditor::WriteSettings() {
   reg.CloseKey();
 }
 
-void TFmMPrintBandEditor::PgCtrlChange(TObject*) { PrepareZoomCombo(); }
+void TFmMPrintBandEditor::PgCtrlChanging(TObject*, bool&) { HidePropList(true); }
+
+void TFmMPrintBandEditor::PgCtrlChange(TObject*) {
+  HidePropList(false);
+  PrepareZoomCombo();
+  RecreatePropList();
+}
 
 void TFmMPrintBandEditor::PrepareZoomCombo() {
   CbZoom->OnCloseUp = TNotifyEvent();
@@ -528,7 +626,10 @@ void TFmMPrintBandEditor::PrepareZoomCombo() {
   CbZoom->SetItemIndex(index);
 }
 
-void TFmMPrintBandEditor::CbZoomCloseUp(TObject*) { CbZoomExit(nullptr); }
+void TFmMPrintBandEditor::CbZoomCloseUp(TObject*) {
+  ReturnToPrevControl();
+  CbZoomExit(nullptr);
+}
 
 void TFmMPrintBandEditor::CbZoomExit(TObject*) {
   const bool text = GetTextMode();
@@ -549,4 +650,152 @@ void TFmMPrintBandEditor::CbZoomExit(TObject*) {
     FGraphPreview->AdjustToBand(true);
   }
   CbZoom->SetTabStop(false);
+}
+
+// --- item list and property grid
+
+namespace {
+// The grid's own cursor computation, reachable from the window.
+class TPropGridAccess : public TMCustomGrid {
+ public:
+  using TMCustomGrid::DefaultNavigation;
+};
+}  // namespace
+
+void TFmMPrintBandEditor::HidePropList(bool remember) {
+  if (!GrProperties) return;
+  if (remember && GrProperties->Rows() > 0) {
+    GrProperties->HideEditorNoMove();
+    if (FItemKind >= 0 && FItemKind <= 3) FPropRow[FItemKind] = GrProperties->GetSelRow();
+  }
+  GrProperties->SetRows(0);
+}
+
+void TFmMPrintBandEditor::RecreatePropList() {
+  if (!GrProperties) return;
+  GrProperties->OnAcceptText = TMGridAcceptTextEvent();
+  struct Reattach {
+    TFmMPrintBandEditor* f;
+    ~Reattach() { f->GrProperties->OnAcceptText = Bind(f, &TFmMPrintBandEditor::GrPropertiesAcceptText); }
+  } reattach{this};
+  GrProperties->SetRows(GetPropRowCount(TMBandPropSelection{FCurrSelection, FItemKind, GetTextMode()}));
+  GrProperties->Invalidate();
+  if (GrProperties->Rows() > 0 && FItemKind >= 0 && FItemKind <= 3) {
+    int row = FPropRow[FItemKind];
+    if (row >= GrProperties->Rows()) row = GrProperties->Rows() - 1;
+    if (row < 0) row = 0;
+    GrProperties->SetSelRow(row);
+  }
+  GrProperties->HideEditorNoMove();
+}
+
+void TFmMPrintBandEditor::RecreateItemList() {
+  if (!GrItems) return;
+  GrItems->OnSelectCell = TNotifyEvent();
+  struct Reattach {
+    TFmMPrintBandEditor* f;
+    ~Reattach() { f->GrItems->OnSelectCell = Bind(f, &TFmMPrintBandEditor::GrItemsSelectCell); }
+  } reattach{this};
+  TCollection* c = KindItems(FItemKind);
+  GrItems->SetRows(c ? c->Count() : 0);
+  if (auto* item = dynamic_cast<TCollectionItem*>(FCurrSelection)) {
+    const int i = item->Index();
+    if (i >= 0 && i < GrItems->Rows()) GrItems->SetSelRow(i);
+    GrItems->Invalidate();
+  }
+}
+
+void TFmMPrintBandEditor::GrItemsGetText(TObject*, int, int row, AnsiString& text) {
+  text = AnsiString();
+  TCollection* c = KindItems(FItemKind);
+  if (!c || row < 0 || row >= c->Count()) return;
+  TCollectionItem* item = c->Items(row);
+  if (auto* r = dynamic_cast<TMPrintRow*>(item)) text = r->Name();
+  else if (auto* col = dynamic_cast<TMPrintColumn*>(item)) text = col->Name();
+  else if (auto* st = dynamic_cast<TMPrintStyle*>(item)) text = st->Name();
+  else if (auto* fl = dynamic_cast<TMPrintField*>(item)) text = fl->Name();
+}
+
+void TFmMPrintBandEditor::GrItemsSelectCell(TObject*) {
+  const int row = GrItems->GetSelRow();
+  TCollection* c = KindItems(FItemKind);
+  TPersistent* item = (c && row >= 0 && row < c->Count()) ? c->Items(row) : nullptr;
+  GrProperties->HideEditorNoMove();
+  SetCurrSelection(item);
+}
+
+void TFmMPrintBandEditor::GrEnter(TObject* sender) { FLastGrid = sender; }
+
+void TFmMPrintBandEditor::ReturnToPrevControl() {
+  TWinControl* active = ActiveControl();
+  if (active && (active == GrItems || active == GrProperties)) return;
+  auto* target = dynamic_cast<TWinControl*>(FLastGrid);
+  if (!target) target = GrItems;
+  if (target->CanFocus()) target->SetFocus();
+}
+
+void TFmMPrintBandEditor::GrPropertiesGetText(TObject*, int col, int row, AnsiString& text) {
+  text = PropCellText(TMBandPropSelection{FCurrSelection, FItemKind, GetTextMode()}, col, row, true);
+}
+
+void TFmMPrintBandEditor::GrPropertiesGetEditText(TObject*, int col, int row, AnsiString& text) {
+  text = PropCellText(TMBandPropSelection{FCurrSelection, FItemKind, GetTextMode()}, col, row, false);
+}
+
+void TFmMPrintBandEditor::GrPropertiesGetEditStyle(TObject*, int col, int row, TMEditStyle& style,
+                                                   bool& textAccepted) {
+  PropCellEditStyle(TMBandPropSelection{FCurrSelection, FItemKind, GetTextMode()}, col, row, style, textAccepted);
+}
+
+void TFmMPrintBandEditor::GrPropertiesGetDropList(TObject*, int col, int row, TStrings* list, int&) {
+  PropCellDropList(TMBandPropSelection{FCurrSelection, FItemKind, GetTextMode()}, FBand, col, row, list);
+}
+
+void TFmMPrintBandEditor::GrPropertiesAcceptText(TObject*, int col, int row, const AnsiString& text,
+                                                 int itemIndex) {
+  const int repaint = PropCellAcceptText(TMBandPropSelection{FCurrSelection, FItemKind, GetTextMode()}, col, row,
+                                         text, itemIndex, GetUpdating());
+  if (repaint & mprItemList) GrItems->Invalidate();
+  if (repaint & mprValueColumn) GrProperties->InvalidateColEx(1);
+}
+
+void TFmMPrintBandEditor::GrPropertiesButtonClick(TObject*, int col, int row, bool& flag) {
+  const int repaint =
+      PropCellButtonClick(TMBandPropSelection{FCurrSelection, FItemKind, GetTextMode()}, col, row, flag);
+  if (repaint & mprItemList) GrItems->Invalidate();
+  if (repaint & mprValueColumn) GrProperties->InvalidateColEx(1);
+}
+
+void TFmMPrintBandEditor::GrPropertiesNavigation(TObject*, TMGridNavigation move, int& col, int& row, int& left,
+                                                 int& top, bool& editor, bool& handled) {
+  auto* grid = static_cast<TPropGridAccess*>(static_cast<TMCustomGrid*>(GrProperties));
+  PropGridNavigation(move, col, row, left, top, editor, handled,
+                     [grid](TMGridNavigation m, int& c, int& r, int& l, int& t, bool& e) {
+                       grid->DefaultNavigation(m, c, r, l, t, e);
+                     });
+}
+
+// --- status bar
+
+void TFmMPrintBandEditor::DescribeSelection() {
+  ::DescribeSelection(StatusBar, FBand, FCurrSelection, GetTextMode());
+}
+
+void TFmMPrintBandEditor::DescribePosition() {
+  if (!FTextPreview || !FGraphPreview) return;
+  if (GetTextMode()) {
+    TMPrintBandTextPreview* p = FTextPreview.get();
+    ::DescribePosition(StatusBar, SBText, p, [p](int x, int y, int& c, int& l) {
+      p->DescribePosition(x, y);
+      c = x;
+      l = y;
+    }, true);
+  } else {
+    TMPrintBandGraphPreview* p = FGraphPreview.get();
+    ::DescribePosition(StatusBar, SBGraph, p, [p](int x, int y, int& c, int& l) {
+      p->DescribePosition(x, y);
+      c = x;
+      l = y;
+    }, false);
+  }
 }

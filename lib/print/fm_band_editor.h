@@ -2,7 +2,10 @@
 // The window in which a host's user designs a band: the kind buttons, the
 // two live pictures of the band and the selection of one row, column,
 // style or field.
+#include <cstdint>
 #include <memory>
+
+#include "lib/data/data_types.h"
 
 #include "lib/print/band_preview.h"
 #include "lib/print/m_prn_band.h"
@@ -12,6 +15,10 @@
 #include "platform/gui/std_controls.h"
 
 class TMokComboBox;
+class TMHeader;
+class TMTextGrid;
+enum TMGridNavigation : std::uint8_t;
+class TStrings;
 
 class TMPrintProject;
 class TMPrinter;
@@ -57,6 +64,12 @@ class TFmMPrintBandEditor : public TForm, public TMPrintBandPreviewHost {
   TTimer* Timer = nullptr;
   TLabel* LblZoom = nullptr;
   TMokComboBox* CbZoom = nullptr;
+  TPanel* PanItems = nullptr;
+  TMHeader* HdItems = nullptr;
+  TMTextGrid* GrItems = nullptr;
+  TPanel* PamProperties = nullptr;
+  TMHeader* HdProperties = nullptr;
+  TMTextGrid* GrProperties = nullptr;
 
   bool GetTextMode() const { return PgCtrl->ActivePage() == TsText; }
   void SetCurrSelection(TPersistent* item) override;
@@ -65,7 +78,24 @@ class TFmMPrintBandEditor : public TForm, public TMPrintBandPreviewHost {
   void EndUpdate();
   bool GetUpdating() const { return FUpdateCount > 0; }
   void InvalidateSelection(TPersistent* item);
-  void DescribePosition() override {}
+  void DescribePosition() override;
+  void DescribeSelection();
+  void HidePropList(bool remember);
+  void RecreateItemList();
+  void RecreatePropList();
+  void GrItemsGetText(TObject* grid, int col, int row, AnsiString& text);
+  void GrItemsSelectCell(TObject* grid);
+  void GrEnter(TObject* sender);
+  void ReturnToPrevControl();
+  void PgCtrlChanging(TObject* sender, bool& allow);
+  void GrPropertiesGetText(TObject* grid, int col, int row, AnsiString& text);
+  void GrPropertiesGetEditText(TObject* grid, int col, int row, AnsiString& text);
+  void GrPropertiesGetEditStyle(TObject* grid, int col, int row, TMEditStyle& style, bool& textAccepted);
+  void GrPropertiesGetDropList(TObject* grid, int col, int row, TStrings* list, int& visibleRows);
+  void GrPropertiesAcceptText(TObject* grid, int col, int row, const AnsiString& text, int itemIndex);
+  void GrPropertiesButtonClick(TObject* grid, int col, int row, bool& flag);
+  void GrPropertiesNavigation(TObject* grid, TMGridNavigation move, int& col, int& row, int& left, int& top,
+                              bool& editor, bool& handled);
 
   TPersistent* CurrSelection() const { return FCurrSelection; }
   int ItemKind() const { return FItemKind; }
@@ -101,6 +131,7 @@ class TFmMPrintBandEditor : public TForm, public TMPrintBandPreviewHost {
   void MoveSelection(int delta);
 
   int FPropRow[4] = {0, 0, 0, 0};
+  TObject* FLastGrid = nullptr;
   int FUpdateCount = 0;
   TPersistent* FCurrSelection = nullptr;
   TMPrintBand* FBand;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lib/grids/m_text_grid.h"
 #include "lib/print/print_field.h"
 #include "lib/print/print_grid.h"
 #include "lib/print/print_project.h"
@@ -284,6 +285,66 @@ TEST_F(BandEditorTest, TimerRefreshesEveryTwoHundredVirtualMilliseconds) {
   clock.Advance(200);
   EXPECT_EQ(ed.CurrSelection(), nullptr);
   ed.Hide();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BandEditorTest, PropertyGridFollowsTheSelectionAndTheMode) {
+  AddGrid(band, 3, 2);
+  TMPrintField* f0 = AddSpanField(band, 0, 1, 0, 0);
+  TMPrintField* f1 = AddSpanField(band, 2, 2, 1, 1);
+  TFmMPrintBandEditor ed(nullptr, &band, nullptr, TNotifyEvent(), nullptr, false);
+  ed.Show();
+  ASSERT_EQ(ed.CurrSelection(), f0);
+  EXPECT_EQ(ed.GrItems->Rows(), 2);
+  EXPECT_EQ(ed.GrProperties->Rows(), 24);
+  ASSERT_TRUE(ed.PgCtrl->ChangeActivePage(ed.TsText));
+  EXPECT_EQ(ed.GrProperties->Rows(), 16);
+  AnsiString text;
+  ed.GrItemsGetText(ed.GrItems, 0, 1, text);
+  EXPECT_EQ(text, f1->Name());
+  ed.GrItemsGetText(ed.GrItems, 0, 2, text);
+  EXPECT_EQ(text, "");
+  ed.GrPropertiesGetText(ed.GrProperties, 0, 0, text);
+  EXPECT_EQ(text, "Name");
+
+  // A typed value reaches the field, but not while the window updates.
+  ed.GrPropertiesAcceptText(ed.GrProperties, 1, 0, "  Renamed ", -1);
+  EXPECT_EQ(f0->Name(), "Renamed");
+  ed.GrPropertiesGetText(ed.GrProperties, 1, 0, text);
+  EXPECT_EQ(text, "Renamed");
+  ed.GrItemsGetText(ed.GrItems, 0, 0, text);
+  EXPECT_EQ(text, "Renamed");
+  ed.BeginUpdate();
+  ed.GrPropertiesAcceptText(ed.GrProperties, 1, 0, "Other", -1);
+  EXPECT_EQ(f0->Name(), "Renamed");
+  ed.EndUpdate();
+
+  // Other kinds show their own rows; none without a selection.
+  ed.SbItemKindClick(ed.SbRows);
+  EXPECT_EQ(ed.GrItems->Rows(), band.Rows()->Count());
+  EXPECT_EQ(ed.GrProperties->Rows(), 3);
+  ed.SetCurrSelection(nullptr);
+  ed.SbItemKindClick(ed.SbFields);
+  EXPECT_GT(ed.GrProperties->Rows(), 0);
+}
+
+TEST_F(BandEditorTest, ItemClickedInTheListBecomesTheSelection) {
+  AddGrid(band, 3, 2);
+  AddSpanField(band, 0, 1, 0, 0);
+  TMPrintField* f1 = AddSpanField(band, 2, 2, 1, 1);
+  TFmMPrintBandEditor ed(nullptr, &band, nullptr, TNotifyEvent(), nullptr, false);
+  ed.Show();
+  const int h = ed.GrItems->RowHeight();
+  qx::gui::testing::SimulateClick(ed.GrItems, TPoint(20, h + h / 2));
+  EXPECT_EQ(ed.CurrSelection(), f1);
+  EXPECT_EQ(ed.GrItems->GetSelRow(), 1);
+  // Another kind rebuilds the list with its own items.
+  ed.SbItemKindClick(ed.SbColumns);
+  EXPECT_EQ(ed.GrItems->Rows(), 3);
+  EXPECT_EQ(ed.GrItems->GetSelRow(), 0);
 }
 
 }  // namespace
