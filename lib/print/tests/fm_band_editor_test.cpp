@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/grids/m_text_grid.h"
+#include "lib/print/band_editor_status.h"
 #include "lib/print/print_field.h"
 #include "lib/print/print_grid.h"
 #include "lib/print/print_project.h"
@@ -345,6 +346,32 @@ TEST_F(BandEditorTest, ItemClickedInTheListBecomesTheSelection) {
   ed.SbItemKindClick(ed.SbColumns);
   EXPECT_EQ(ed.GrItems->Rows(), 3);
   EXPECT_EQ(ed.GrItems->GetSelRow(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BandEditorTest, TimerDescribesTheSelectionInTheUnitsOfThePage) {
+  qx::gui::testing::VirtualClock clock;
+  AddGrid(band, 3, 2);
+  TMPrintField* f = AddSpanField(band, 0, 1, 0, 0);
+  TFmMPrintBandEditor ed(nullptr, &band, nullptr, TNotifyEvent(), nullptr, false);
+  ed.Show();
+  ASSERT_EQ(ed.StatusBar->Panels()->Count(), 5);
+  auto panel = [&ed](int i) { return WideToUtf8(ed.StatusBar->Panels()->Items(i)->Text()); };
+  for (bool text : {false, true}) {
+    if (text) {
+      ASSERT_TRUE(ed.PgCtrl->ChangeActivePage(ed.TsText));
+    }
+    clock.Advance(200);
+    const TMBandStatusTexts want = DescribeSelectionTexts(&band, f, text);
+    EXPECT_EQ(panel(1), WideToUtf8(AnsiToWide(want.Selection))) << text;
+    EXPECT_EQ(panel(2), WideToUtf8(AnsiToWide(want.Need))) << text;
+    EXPECT_EQ(panel(3), WideToUtf8(AnsiToWide(want.Band))) << text;
+    EXPECT_EQ(panel(1).rfind("pole ", 0), 0u) << panel(1);
+  }
+  ed.Hide();
 }
 
 }  // namespace
