@@ -731,7 +731,7 @@ void TFmMPrintBandEditor::ReturnToPrevControl() {
   if (active && (active == GrItems || active == GrProperties)) return;
   auto* target = dynamic_cast<TWinControl*>(FLastGrid);
   if (!target) target = GrItems;
-  if (target->CanFocus()) target->SetFocus();
+  if (target->CanFocus()) SetActiveControl(target);
 }
 
 void TFmMPrintBandEditor::GrPropertiesGetText(TObject*, int col, int row, AnsiString& text) {

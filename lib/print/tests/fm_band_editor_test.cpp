@@ -375,3 +375,39 @@ TEST_F(BandEditorTest, TimerDescribesTheSelectionInTheUnitsOfThePage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BandEditorTest, PropertyRowIsKeptPerKindAndFocusReturnsToTheLastGrid) {
+  AddGrid(band, 3, 2);
+  AddSpanField(band, 0, 1, 0, 0);
+  TFmMPrintBandEditor ed(nullptr, &band, nullptr, TNotifyEvent(), nullptr, false);
+  ed.Show();
+  ed.GrProperties->SetSelRow(5);
+  ASSERT_TRUE(ed.PgCtrl->ChangeActivePage(ed.TsText));
+  EXPECT_EQ(ed.GrProperties->GetSelRow(), 5);
+  ed.SbItemKindClick(ed.SbRows);
+  EXPECT_EQ(ed.GrProperties->GetSelRow(), 0);
+  ed.GrProperties->SetSelRow(2);
+  ed.SbItemKindClick(ed.SbFields);
+  EXPECT_EQ(ed.GrProperties->GetSelRow(), 5);
+  // A remembered row beyond the other page's list is clamped there.
+  ASSERT_TRUE(ed.PgCtrl->ChangeActivePage(ed.TsGraph));
+  ed.GrProperties->SetSelRow(20);
+  ASSERT_TRUE(ed.PgCtrl->ChangeActivePage(ed.TsText));
+  EXPECT_EQ(ed.GrProperties->GetSelRow(), 15);
+
+  // The zoom box and the check box hand the focus back to the last grid.
+  ed.GrEnter(ed.GrProperties);
+  ed.SetActiveControl(ed.CbZoom);
+  ed.ReturnToPrevControl();
+  EXPECT_EQ(ed.ActiveControl(), ed.GrProperties);
+  ed.GrEnter(ed.GrItems);
+  ed.SetActiveControl(ed.CbCondensed);
+  ed.CbCondensedClick(ed.CbCondensed);
+  EXPECT_EQ(ed.ActiveControl(), ed.GrItems);
+  EXPECT_FALSE(ed.CbCondensed->TabStop());
+  ed.Hide();
+}
+
+}  // namespace
