@@ -501,7 +501,12 @@ void TFmMPrintBandEditor::TimerTimer(TObject*) {
 void TFmMPrintBandEditor::FormKeyDown(TObject*, WORD& key, TShiftState shift) {
   if (key != VK_ESCAPE || !shift.Empty()) return;
   if (auto* combo = dynamic_cast<TCustomComboBox*>(ActiveControl()); combo && combo->DroppedDown()) return;
-  if (auto* grid = dynamic_cast<TMCustomGrid*>(ActiveControl()); grid && grid->GetExtendedEdition()) return;
+  // The focus may sit in a grid's in-place editor rather than the grid.
+  for (TWinControl* c = ActiveControl(); c && c != this; c = c->Parent())
+    if (auto* grid = dynamic_cast<TMCustomGrid*>(c)) {
+      if (grid->GetExtendedEdition()) return;
+      break;
+    }
   key = 0;
   Close();
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lib/grids/m_inplace_edit.h"
 #include "lib/grids/m_text_grid.h"
 #include "lib/print/band_editor_status.h"
 #include "lib/print/print_field.h"
@@ -408,6 +409,32 @@ TEST_F(BandEditorTest, PropertyRowIsKeptPerKindAndFocusReturnsToTheLastGrid) {
   EXPECT_EQ(ed.ActiveControl(), ed.GrItems);
   EXPECT_FALSE(ed.CbCondensed->TabStop());
   ed.Hide();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BandEditorTest, EscClosesThePropertyDropDownBeforeTheWindow) {
+  AddGrid(band, 3, 2);
+  AddSpanField(band, 0, 1, 0, 0);
+  TFmMPrintBandEditor ed(nullptr, &band, nullptr, TNotifyEvent(), nullptr, false);
+  ed.Show();
+  ed.SetActiveControl(ed.GrProperties);
+  ed.GrProperties->SetSelRow(2);  // a drop-down row
+  ed.GrProperties->ShowEditor();
+  auto* editor = dynamic_cast<TMInplaceEdit*>(ed.GrProperties->InplaceEditor());
+  ASSERT_NE(editor, nullptr);
+  editor->DropDown();
+  ASSERT_TRUE(ed.GrProperties->GetExtendedEdition());
+  WORD key = VK_ESCAPE;
+  ed.FormKeyDown(&ed, key, TShiftState());
+  EXPECT_EQ(key, VK_ESCAPE);
+  EXPECT_TRUE(ed.Visible());
+  editor->CloseUp(false);
+  ed.FormKeyDown(&ed, key, TShiftState());
+  EXPECT_EQ(key, 0);
+  EXPECT_FALSE(ed.Visible());
 }
 
 }  // namespace
