@@ -49,6 +49,14 @@ TSpeedButton* MakeSpeed(TFmMPrintBandEditor* f, TWinControl* parent, const char*
   return b;
 }
 
+// The property grid, with its own cursor computation reachable from the
+// window's navigation handler.
+class TBandPropGrid : public TMTextGrid {
+ public:
+  using TMTextGrid::TMTextGrid;
+  using TMCustomGrid::DefaultNavigation;
+};
+
 }  // namespace
 
 TFmMPrintBandEditor::TFmMPrintBandEditor(TComponent* owner, TMPrintBand* band, TObject* sender,
@@ -166,7 +174,7 @@ TFmMPrintBandEditor::TFmMPrintBandEditor(TComponent* owner, TMPrintBand* band, T
   GrItems->OnEnter = Bind(this, &TFmMPrintBandEditor::GrEnter);
   GrItems->OnSelectCell = Bind(this, &TFmMPrintBandEditor::GrItemsSelectCell);
   GrItems->OnGetText = Bind(this, &TFmMPrintBandEditor::GrItemsGetText);
-  GrProperties = Make<TMTextGrid>(this, PamProperties, "GrProperties");
+  GrProperties = Make<TBandPropGrid>(this, PamProperties, "GrProperties");
   GrProperties->SetAlign(alClient);
   GrProperties->SetHint(Lang("Collection item properties", "Lista własności wybranego elementu"));
   GrProperties->SetShowHint(true);
@@ -659,13 +667,6 @@ void TFmMPrintBandEditor::CbZoomExit(TObject*) {
 
 // --- item list and property grid
 
-namespace {
-// The grid's own cursor computation, reachable from the window.
-class TPropGridAccess : public TMCustomGrid {
- public:
-  using TMCustomGrid::DefaultNavigation;
-};
-}  // namespace
 
 void TFmMPrintBandEditor::HidePropList(bool remember) {
   if (!GrProperties) return;
@@ -773,7 +774,7 @@ void TFmMPrintBandEditor::GrPropertiesButtonClick(TObject*, int col, int row, bo
 
 void TFmMPrintBandEditor::GrPropertiesNavigation(TObject*, TMGridNavigation move, int& col, int& row, int& left,
                                                  int& top, bool& editor, bool& handled) {
-  auto* grid = static_cast<TPropGridAccess*>(static_cast<TMCustomGrid*>(GrProperties));
+  auto* grid = static_cast<TBandPropGrid*>(GrProperties);
   PropGridNavigation(move, col, row, left, top, editor, handled,
                      [grid](TMGridNavigation m, int& c, int& r, int& l, int& t, bool& e) {
                        grid->DefaultNavigation(m, c, r, l, t, e);

@@ -438,3 +438,27 @@ TEST_F(BandEditorTest, EscClosesThePropertyDropDownBeforeTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BandEditorTest, PropertyCursorKeepsItsRowOnEnterAndStaysOnTheValues) {
+  AddGrid(band, 3, 2);
+  AddSpanField(band, 0, 1, 0, 0);
+  TFmMPrintBandEditor ed(nullptr, &band, nullptr, TNotifyEvent(), nullptr, false);
+  ed.Show();
+  struct Case {
+    TMGridNavigation move;
+    int wantRow;
+  } cases[] = {{mgnReturn, 3}, {mgnEditAccepted, 3}, {mgnLeft, 3}, {mgnDown, 4}};
+  for (const Case& c : cases) {
+    int col = 1, row = 3, left = 0, top = 0;
+    bool editor = false, handled = false;
+    ed.GrPropertiesNavigation(ed.GrProperties, c.move, col, row, left, top, editor, handled);
+    EXPECT_EQ(col, 1) << int(c.move);
+    EXPECT_EQ(row, c.wantRow) << int(c.move);
+    EXPECT_TRUE(handled);
+  }
+  ed.Hide();
+}
+
+}  // namespace
