@@ -16,6 +16,7 @@
 #include "lib/print/print_document.h"
 #include "lib/print/print_page.h"
 #include "platform/gui/application.h"
+#include "platform/gui/bitmap.h"
 #include "platform/gui/list_controls.h"
 #include "platform/registry/registry.h"
 
@@ -112,6 +113,8 @@ TFmMPrintBandEditor::TFmMPrintBandEditor(TComponent* owner, TMPrintBand* band, T
   SbNew = MakeSpeed(this, PanCtrls, "SbNew", 248, 8, 41, 40, true, Lang("New object", "Nowy obiekt"));
   SbPrint = MakeSpeed(this, PanCtrls, "SbPrint", 544, 48, 41, 40, true, Lang("Test print", "Wydruk testowy"));
   SbPrint->SetAnchors(TAnchors() << akTop << akRight);
+  fm_print::DrawGlyph(SbPrint->Glyph(), fm_print::Glyph::Print);
+  SbPrint->SetNumGlyphs(2);
   CbCondensed = Make<TCheckBox>(this, PanCtrls, "CbCondensed");
   CbCondensed->SetBounds(8, 140, 117, 17);
   CbCondensed->SetAnchors(TAnchors() << akLeft << akBottom);
@@ -130,6 +133,8 @@ TFmMPrintBandEditor::TFmMPrintBandEditor(TComponent* owner, TMPrintBand* band, T
   SbFields->SetDown(true);
   SbExit = MakeSpeed(this, PanCtrls, "SbExit", 544, 8, 41, 40, true, Lang("Exit band editor", "Wyjście"));
   SbExit->SetAnchors(TAnchors() << akTop << akRight);
+  fm_print::DrawGlyph(SbExit->Glyph(), fm_print::Glyph::Exit);
+  SbExit->SetNumGlyphs(2);
 
   SbNew->OnClick = Bind(this, &TFmMPrintBandEditor::SbNewClick);
   SbUp->OnClick = Bind(this, &TFmMPrintBandEditor::SbUpClick);

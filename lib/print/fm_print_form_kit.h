@@ -9,6 +9,7 @@
 #include "lib/errors/em_exception.h"
 #include "platform/gui/forms.h"
 
+class TBitmap;
 class TButton;
 class TEdit;
 class TLabel;
@@ -27,5 +28,9 @@ TLabel* MakeLabel(TForm* form, TWinControl* parent, const char* name, int left, 
 TEdit* MakeEdit(TForm* form, TWinControl* parent, const char* name, int left, int top, int width, int height);
 TButton* MakeButton(TForm* form, TWinControl* parent, const char* name, int left, int top, int width, int height,
                     const AnsiString& caption);
+
+// The two-state pictures of the print windows' speed buttons.
+enum class Glyph { Help, First, Previous, Next, Last, PageSize, PageWidth, Print, Config, Exit, Export };
+void DrawGlyph(TBitmap* bitmap, Glyph kind);
 
 }  // namespace fm_print

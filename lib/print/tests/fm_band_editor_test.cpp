@@ -49,6 +49,12 @@ TEST_F(BandEditorTest, StartsOnFieldsAndSelectsTheFirstOne) {
     EXPECT_EQ(empty.ItemKind(), 3);
     EXPECT_EQ(empty.CurrSelection(), nullptr);
     EXPECT_TRUE(empty.SbFields->Down());
+    // The test print and exit buttons carry their enabled and greyed pictures.
+    for (TSpeedButton* b : {empty.SbPrint, empty.SbExit}) {
+      EXPECT_EQ(b->NumGlyphs(), 2);
+      EXPECT_EQ(b->Glyph()->Width(), 32);
+      EXPECT_EQ(b->Glyph()->Height(), 16);
+    }
   }
   AddGrid(band, 3, 2);
   TMPrintField* f0 = AddSpanField(band, 0, 1, 0, 0);
