@@ -70,7 +70,12 @@ PaintScope::PaintScope(TCanvas* canvas) : canvas_(canvas), painter_(canvas->Begi
   painter_->setRenderHint(QPainter::Antialiasing, false);
   painter_->setRenderHint(QPainter::SmoothPixmapTransform, false);
   const TCanvas::DcState& dc = canvas->Dc();
-  if (dc.has_clip) {
+  if (dc.has_clip && dc.clip.size() == 1) {
+    // The usual case (a cell, a control's part): a rectangle is far cheaper
+    // for the painter than a region.
+    const TRect& t = dc.clip.front();
+    painter_->setClipRect(QRect(t.Left, t.Top, std::max(0, t.Width()), std::max(0, t.Height())), Qt::IntersectClip);
+  } else if (dc.has_clip) {
     QRegion r;
     for (const TRect& t : dc.clip) r += QRect(t.Left, t.Top, t.Width(), t.Height());
     painter_->setClipRegion(r, Qt::IntersectClip);

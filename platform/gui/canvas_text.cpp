@@ -3,8 +3,11 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QRawFont>
 #include <QString>
 
 #include <algorithm>
@@ -72,6 +75,28 @@ struct DeviceFont {
   bool strikeout = false;
   int escapement = 0;     // tenths of a degree
   std::unordered_map<char32_t, int> advances;
+  // The font's own glyph of each character, 0 where the face has none and
+  // the text engine has to find a substitute.
+  QRawFont raw;
+  bool raw_ready = false;
+  std::unordered_map<char32_t, quint32> glyphs;
+
+  quint32 Glyph(char32_t c) {
+    auto it = glyphs.find(c);
+    if (it != glyphs.end()) return it->second;
+    if (!raw_ready) {
+      raw = QRawFont::fromFont(font);
+      raw_ready = true;
+    }
+    quint32 g = 0;
+    if (raw.isValid() && raw.supportsCharacter(static_cast<uint>(c))) {
+      QString s = c > 0xFFFF ? QString::fromUcs4(&c, 1) : QString(QChar(static_cast<char16_t>(c)));
+      QList<quint32> ids = raw.glyphIndexesForString(s);
+      if (ids.size() == 1) g = ids[0];
+    }
+    glyphs.emplace(c, g);
+    return g;
+  }
 
   int Advance(char32_t c) {
     auto it = advances.find(c);
@@ -225,18 +250,40 @@ void Output(TCanvas* canvas, TPoint ref, UINT align, const std::vector<char32_t>
   p->setPen(ink);
   int x = x0, baseline = top + f.ascent;
   int ul_x = 0, ul_w = 0;
+  // Each character sits at its own GDI advance. On pixels the face's glyphs
+  // go out in one run (shaping every character apart is what text drawing
+  // costs most); a character the face lacks goes through the text engine,
+  // which finds a face that has it. Recording devices (metafiles, PDF) get
+  // the characters as text, so the text stays readable in what they write.
+  const bool runs = p->paintEngine() && p->paintEngine()->type() == QPaintEngine::Raster;
+  QList<quint32> ids;
+  QList<QPointF> at;
+  ids.reserve(static_cast<qsizetype>(cps.size()));
+  at.reserve(static_cast<qsizetype>(cps.size()));
   for (size_t i = 0; i < cps.size(); ++i) {
     char32_t c = cps[i];
     int adv = f.Advance(c);
     if (c != u' ' && c != u'\t') {
-      QString s = c > 0xFFFF ? QString::fromUcs4(&c, 1) : QString(QChar(static_cast<char16_t>(c)));
-      p->drawText(QPoint(x, baseline), s);
+      if (quint32 g = runs ? f.Glyph(c) : 0) {
+        ids.push_back(g);
+        at.push_back(QPointF(x, baseline));
+      } else {
+        QString s = c > 0xFFFF ? QString::fromUcs4(&c, 1) : QString(QChar(static_cast<char16_t>(c)));
+        p->drawText(QPoint(x, baseline), s);
+      }
     }
     if (static_cast<int>(i) == underline_index) {
       ul_x = x;
       ul_w = adv;
     }
     x += adv + extra;
+  }
+  if (!ids.isEmpty()) {
+    QGlyphRun run;
+    run.setRawFont(f.raw);
+    run.setGlyphIndexes(ids);
+    run.setPositions(at);
+    p->drawGlyphRun(QPointF(0, 0), run);
   }
   if (f.underline) p->fillRect(QRect(x0, baseline + f.underline_pos, width, f.line_width), ink);
   if (f.strikeout) p->fillRect(QRect(x0, baseline - f.strike_pos, width, f.line_width), ink);

@@ -28,6 +28,7 @@
 
 class QWidget;
 class QImage;
+class QPainter;
 class QTimer;
 class QEvent;
 class QPainter;
@@ -133,6 +134,18 @@ struct Window {
   // The region clipped to while painting (surface coordinates), empty when
   // not painting.
   std::vector<TRect> paint_clip;
+
+  // The painter the window's canvases draw on the surface with. While
+  // WM_ERASEBKGND and WM_PAINT run it is kept between drawing calls: opening
+  // one per call cost more than most calls. Anything else that paints on the
+  // surface or replaces it ends an idle one first (Qt allows one painter per
+  // image).
+  QPainter* AcquirePainter(QImage* img);
+  void ReleasePainter();
+  void DropPainter();
+  QPainter* held_painter = nullptr;
+  int painter_users = 0;
+  bool hold_painter = false;
 };
 
 // Handle registry: handles are never reused, so a stale one is recognised.

@@ -208,6 +208,7 @@ class TControlCanvas : public TCanvas {
  private:
   TControl* control_ = nullptr;
   QPainter* painter_ = nullptr;
+  qx::gui::Window* painter_window_ = nullptr;  // the window painter_ came from
   int depth_ = 0;
   TRect prepared_{-1, -1, -1, -1};
   bool prepared_in_paint_ = false;

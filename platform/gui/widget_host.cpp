@@ -278,6 +278,7 @@ void SetKeyStateFromShift(TShiftState s) {
 Window::Window(TWinControl* c) : control(c) {}
 
 Window::~Window() {
+  delete held_painter;
   StopVirtualTimers(this);
   // Not deleted at once: a timer's own WM_TIMER may be what ends the window.
   for (auto& [id, t] : timers) {
@@ -306,6 +307,7 @@ QImage* Window::Surface() {
   TSize s = SurfaceSize();
   if (s.cx <= 0 || s.cy <= 0) return nullptr;
   if (surface && surface->width() == s.cx && surface->height() == s.cy) return surface.get();
+  DropPainter();
   auto img = std::make_unique<QImage>(s.cx, s.cy, QImage::Format_RGB32);
   img->fill(QColor(GetRValue(ColorToRGB(control->Color())), GetGValue(ColorToRGB(control->Color())),
                    GetBValue(ColorToRGB(control->Color()))));
@@ -315,6 +317,7 @@ QImage* Window::Surface() {
     QPainter p(img.get());
     p.drawImage(0, 0, *surface);
   }
+  DropPainter();
   surface = std::move(img);
   nc_invalid = true;
   if (full) {
@@ -412,6 +415,16 @@ void Window::PaintNow() {
     s.clip = clip;
     dc->Refresh();
     auto* tcc = dynamic_cast<TControlCanvas*>(dc);
+    hold_painter = true;
+    struct HoldPainter {
+      Window* w;
+      HWND h;
+      ~HoldPainter() {
+        if (!ControlOfHandle(h)) return;  // the window went while painting
+        w->hold_painter = false;
+        w->DropPainter();
+      }
+    } hold{this, h};
     struct InPaint {
       TControlCanvas* c;
       explicit InPaint(TControlCanvas* x) : c(x) { if (c) c->SetInPaint(true); }
@@ -465,9 +478,32 @@ void Window::PaintGraphicChild(TGraphicControl* g) {
   RestoreDC(c, saved);
 }
 
+QPainter* Window::AcquirePainter(QImage* img) {
+  if (held_painter && held_painter->device() != img && painter_users == 0) DropPainter();
+  if (!held_painter) {
+    held_painter = new QPainter(img);
+    if (painting && !paint_clip.empty()) held_painter->setClipRegion(ToRegion(paint_clip));
+  }
+  ++painter_users;
+  return held_painter;
+}
+
+void Window::ReleasePainter() {
+  if (painter_users > 0) --painter_users;
+  if (painter_users == 0 && !hold_painter) DropPainter();
+}
+
+void Window::DropPainter() {
+  if (!held_painter || painter_users > 0) return;
+  held_painter->end();
+  delete held_painter;
+  held_painter = nullptr;
+}
+
 void Window::PaintNonClientDefault() {
   QImage* img = Surface();
   if (!img) return;
+  DropPainter();
   TRect in = control->NonClientInsets();
   TSize sz = SurfaceSize();
   TRect cr = control->ClientRect();
@@ -1312,8 +1348,8 @@ QPainter* TControlCanvas::BeginPaint() {
   QImage* img = win->Surface();
   if (!img) return nullptr;
   if (depth_++ == 0) {
-    painter_ = new QPainter(img);
-    if (win->painting && !win->paint_clip.empty()) painter_->setClipRegion(ToRegion(win->paint_clip));
+    painter_ = win->AcquirePainter(img);
+    painter_window_ = win;
   }
   return painter_;
 }
@@ -1321,8 +1357,8 @@ QPainter* TControlCanvas::BeginPaint() {
 void TControlCanvas::EndPaint(QPainter*) {
   if (depth_ == 0) return;
   if (--depth_ > 0) return;
-  painter_->end();
-  delete painter_;
+  if (painter_window_) painter_window_->ReleasePainter();
+  painter_window_ = nullptr;
   painter_ = nullptr;
   if (!control_) return;
   Window* win = WindowOf(control_->WindowOwner());
@@ -1523,6 +1559,7 @@ BOOL ScrollWindow(HWND wnd, int dx, int dy, const TRect* scroll, const TRect* cl
     IntersectRect(&cl, &cl, &s);
   }
   QImage copy = img->copy(area.Left, area.Top, area.Width(), area.Height());
+  w->DropPainter();
   {
     QPainter p(img);
     p.setClipRect(QRect(cl.Left, cl.Top, cl.Width(), cl.Height()));
