@@ -5,6 +5,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -145,6 +146,27 @@ QBrush MakeBrush(QPainter* p, const TCanvas::DcState& dc, const BrushObject& b) 
 }
 
 }  // namespace
+
+bool FillSolidFast(TCanvas* canvas, TCanvas::DcState& dc, const BrushObject& brush, const TRect& r) {
+  // Grids and lists fill thousands of cells and lines per paint: a solid
+  // fill on pixels, clipped to at most one rectangle, is the rectangle's
+  // intersection filled as it is, without setting up and restoring the
+  // painter around it. Anything else takes the general way.
+  if (brush.style != BS_SOLID || (dc.has_clip && dc.clip.size() != 1)) return false;
+  QPainter* p = canvas->BeginPaint();
+  if (!p) return false;
+  bool done = false;
+  if (p->paintEngine() && p->paintEngine()->type() == QPaintEngine::Raster &&
+      p->worldTransform().type() == QTransform::TxNone && p->compositionMode() == QPainter::CompositionMode_SourceOver &&
+      p->opacity() == 1.0) {
+    TRect x = r;
+    if (!dc.has_clip || IntersectRect(&x, &r, &dc.clip.front()))
+      p->fillRect(QRect(x.Left, x.Top, x.Width(), x.Height()), Q(brush.color));
+    done = true;
+  }
+  canvas->EndPaint(p);
+  return done;
+}
 
 void FillWithBrush(QPainter* p, TCanvas::DcState& dc, const BrushObject& brush, const TRect& r, int rop2) {
   if (brush.style == BS_NULL || r.IsEmpty()) return;
@@ -1058,6 +1080,7 @@ int FillRect(HDC dc, const TRect* r, HBRUSH brush) {
   TPoint a = s.ToDevice(r->Left, r->Top), c = s.ToDevice(r->Right, r->Bottom);
   TRect d(a, c);
   if (d.IsEmpty()) return 1;
+  if (FillSolidFast(dc, s, *b, d)) return 1;
   PaintScope ps(dc);
   if (ps) FillWithBrush(ps.painter(), s, *b, d, R2_COPYPEN);
   return 1;

@@ -31,6 +31,10 @@ class PaintScope {
 };
 
 int Rop2ToComposition(int rop2);
+// Fills a device rectangle with a solid brush straight through the painter
+// when nothing about the painter's state is in the way; false when the
+// general way must do it.
+bool FillSolidFast(TCanvas* canvas, TCanvas::DcState& dc, const BrushObject& brush, const TRect& r);
 // Fills a device rectangle with the context's current brush and raster
 // operation (hatched brushes use the background mode and colour).
 void FillWithBrush(QPainter* p, TCanvas::DcState& dc, const BrushObject& brush, const TRect& r, int rop2);

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <tuple>
@@ -121,11 +122,14 @@ double WeightedAverageWidth(const QFont& f) {
   return sum / 1000.0;
 }
 
-using FontKey = std::tuple<std::u16string, int, int, int, int, int, int, int, int, int, long long, long long>;
+using FaceKey = std::array<char16_t, LF_FACESIZE>;
+using FontKey = std::tuple<FaceKey, int, int, int, int, int, int, int, int, int, long long, long long>;
 
 DeviceFont& FontFor(const LOGFONTW& lf, double sx, double sy) {
   thread_local std::map<FontKey, DeviceFont> cache;
-  FontKey key{std::u16string(lf.lfFaceName), lf.lfHeight, lf.lfWidth, lf.lfEscapement, lf.lfWeight, lf.lfItalic,
+  FaceKey face{};
+  std::copy(std::begin(lf.lfFaceName), std::end(lf.lfFaceName), face.begin());
+  FontKey key{face, lf.lfHeight, lf.lfWidth, lf.lfEscapement, lf.lfWeight, lf.lfItalic,
               lf.lfUnderline, lf.lfStrikeOut, lf.lfQuality, lf.lfPitchAndFamily, std::llround(sx * 1e6),
               std::llround(sy * 1e6)};
   auto it = cache.find(key);

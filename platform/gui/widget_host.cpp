@@ -716,6 +716,7 @@ void DestroyWidgetOf(Window* w) {
   // Not deleted at once: the widget may be inside one of its own events.
   if (widget->parentWidget()) widget->setParent(nullptr);
   widget->deleteLater();
+  w->DropPainter();
   w->surface.reset();
 }
 

@@ -1016,6 +1016,53 @@ TEST_F(ControlsTest, PaintIsClippedToWhatWasInvalidated) {
   ValidateRect(c->Handle(), nullptr);
 }
 
+// Draws through its canvas, clipped, with a window scroll between two fills:
+// the scroll paints on the surface itself while the window is painting.
+class ScrollingPainter : public TCustomControl {
+ public:
+  explicit ScrollingPainter(TComponent* owner) : TCustomControl(owner) {}
+  bool scrolled = true;
+
+ protected:
+  void Paint() override {
+    Canvas()->Brush()->SetColor(clNavy);
+    Canvas()->FillRect(ClientRect());
+    Canvas()->Brush()->SetColor(clRed);
+    Canvas()->FillRect(TRect(0, 0, 10, 10));
+    TRect band(0, 0, Width(), 10);
+    if (!scrolled) ScrollWindow(Handle(), 10, 0, &band, &band);  // the red square moves right
+    scrolled = true;
+    int saved = SaveDC(Canvas()->Handle());
+    IntersectClipRect(Canvas()->Handle(), 0, 20, 30, 30);
+    Canvas()->Brush()->SetColor(clYellow);
+    Canvas()->FillRect(ClientRect());  // only inside the clip
+    RestoreDC(Canvas()->Handle(), saved);
+    Canvas()->Font()->SetColor(clBlack);
+    Canvas()->Brush()->SetStyle(bsClear);
+    Canvas()->TextOut(40, 40, "W");
+    Canvas()->Brush()->SetStyle(bsSolid);
+  }
+};
+
+TEST_F(ControlsTest, DrawingWhilePaintingKeepsClipsAndMeetsWindowScrolls) {
+  auto* c = Make<ScrollingPainter>(form, 20, 20, 100, 80);
+  form->Show();
+  ProcessMessagesFor(10);
+  c->scrolled = false;
+  c->Invalidate();
+  c->Update();
+  Snapshot s = Grab(form);
+  EXPECT_EQ(s.Pixel(20 + 15, 20 + 5), clRed);    // moved by the scroll
+  EXPECT_EQ(s.Pixel(20 + 25, 20 + 5), clNavy);
+  EXPECT_EQ(s.Pixel(20 + 5, 20 + 25), clYellow); // inside the clip
+  EXPECT_EQ(s.Pixel(20 + 35, 20 + 25), clNavy);  // outside it
+  bool ink = false;
+  for (int y = 40; y < 56 && !ink; ++y)
+    for (int x = 40; x < 52 && !ink; ++x) ink = s.Pixel(20 + x, 20 + y) == clBlack;
+  EXPECT_TRUE(ink);  // text after the scroll still reaches the window
+  ValidateRect(c->Handle(), nullptr);
+}
+
 }  // namespace
 
 namespace {
