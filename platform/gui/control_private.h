@@ -28,7 +28,6 @@
 
 class QWidget;
 class QImage;
-class QPainter;
 class QTimer;
 class QEvent;
 class QPainter;

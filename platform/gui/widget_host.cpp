@@ -317,7 +317,6 @@ QImage* Window::Surface() {
     QPainter p(img.get());
     p.drawImage(0, 0, *surface);
   }
-  DropPainter();
   surface = std::move(img);
   nc_invalid = true;
   if (full) {
