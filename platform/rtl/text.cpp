@@ -196,47 +196,37 @@ AnsiString Utf8ToAnsi(std::string_view utf8) {
   });
 }
 
-AnsiString CharToOem(std::string_view ansi) {
-  const auto& r = Reverse852();
+namespace {
+
+// Windows-1250 text into another 8-bit code page, byte by byte; '?' where
+// that page has no such letter.
+AnsiString AnsiInto(std::string_view ansi, const ReverseTable& into) {
   AnsiString out;
   out.reserve(ansi.size());
   for (char c : ansi) {
     char16_t w = AnsiCharToWide(c);
-    out += r.has[w] ? static_cast<char>(r.byte[w]) : '?';
+    out += into.has[w] ? static_cast<char>(into.byte[w]) : '?';
   }
   return out;
 }
 
-AnsiString OemToChar(std::string_view oem) {
+// Text of another 8-bit code page back into Windows-1250.
+AnsiString AnsiFrom(std::string_view text, const char16_t* page) {
   AnsiString out;
-  out.reserve(oem.size());
-  for (char c : oem) {
+  out.reserve(text.size());
+  for (char c : text) {
     char a;
-    out += WideCharToAnsi(kCp852ToUnicode[static_cast<unsigned char>(c)], a) ? a : '?';
+    out += WideCharToAnsi(page[static_cast<unsigned char>(c)], a) ? a : '?';
   }
   return out;
 }
 
-AnsiString AnsiToMazovia(std::string_view ansi) {
-  const auto& r = ReverseMazovia();
-  AnsiString out;
-  out.reserve(ansi.size());
-  for (char c : ansi) {
-    char16_t w = AnsiCharToWide(c);
-    out += r.has[w] ? static_cast<char>(r.byte[w]) : '?';
-  }
-  return out;
-}
+}  // namespace
 
-AnsiString MazoviaToAnsi(std::string_view mazovia) {
-  AnsiString out;
-  out.reserve(mazovia.size());
-  for (char c : mazovia) {
-    char a;
-    out += WideCharToAnsi(kMazoviaToUnicode[static_cast<unsigned char>(c)], a) ? a : '?';
-  }
-  return out;
-}
+AnsiString CharToOem(std::string_view ansi) { return AnsiInto(ansi, Reverse852()); }
+AnsiString OemToChar(std::string_view oem) { return AnsiFrom(oem, kCp852ToUnicode); }
+AnsiString AnsiToMazovia(std::string_view ansi) { return AnsiInto(ansi, ReverseMazovia()); }
+AnsiString MazoviaToAnsi(std::string_view mazovia) { return AnsiFrom(mazovia, kMazoviaToUnicode); }
 
 AnsiString AnsiToGeneralAscii(std::string_view ansi, bool overstrike) {
   AnsiString out;

@@ -15,6 +15,7 @@
 #include "platform/comm/pty_pair.h"
 #include "server/thermal/dpl/tests/label_support.h"
 #include "server/core/job_state.h"
+#include "server/thermal/tests/pcx_read.h"
 #include "server/thermal/thermal_build.h"
 
 template <class Worker, const TThermalBuild& Build>
@@ -50,27 +51,7 @@ class PcxDownloadFixture : public TempDir {
     reader.join();
     return ok;
   }
-  // A PCX file through pcxtoppm: true where a pixel is black.
-  std::vector<bool> Decode(const std::vector<std::uint8_t>& pcx, int& w, int& h) {
-    const auto in = dir_ / "p.pcx";
-    const auto out = dir_ / "p.ppm";
-    std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(pcx.data()), pcx.size());
-    const std::string cmd = "pcxtoppm '" + in.string() + "' > '" + out.string() + "' 2>/dev/null";
-    if (std::system(cmd.c_str()) != 0) return {};
-    std::ifstream f(out, std::ios::binary);
-    std::string magic;
-    int maxval = 0;
-    f >> magic >> w >> h >> maxval;
-    f.get();
-    std::vector<bool> black;
-    for (int i = 0; i < w * h; ++i) {
-      unsigned char rgb[3];
-      f.read(reinterpret_cast<char*>(rgb), 3);
-      black.push_back(rgb[0] < 128);
-    }
-    return black;
-  }
-  static bool HaveNetpbm() { return std::system("command -v pcxtoppm > /dev/null 2>&1") == 0; }
+  std::vector<bool> Decode(const std::vector<std::uint8_t>& pcx, int& w, int& h) { return DecodePcx(dir_, pcx, w, h); }
   TJobState state;
   TPtyPair pty;
   std::unique_ptr<Worker> worker;

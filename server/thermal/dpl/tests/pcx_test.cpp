@@ -9,6 +9,7 @@
 
 #include "server/thermal/dpl/tests/label_support.h"
 #include "server/thermal/pcx.h"
+#include "server/thermal/tests/pcx_read.h"
 
 using thermal::PcxEncodeRows;
 
@@ -77,29 +78,11 @@ TEST(Pcx, HeaderAndSizes) {
 class PcxRead : public TempDir {
  protected:
   // The picture through pcxtoppm: true where a pixel is black.
-  std::vector<bool> Decode(const std::vector<std::uint8_t>& pcx, int& w, int& h) {
-    const auto in = dir_ / "p.pcx";
-    const auto out = dir_ / "p.ppm";
-    std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(pcx.data()), pcx.size());
-    const std::string cmd = "pcxtoppm '" + in.string() + "' > '" + out.string() + "' 2>/dev/null";
-    if (std::system(cmd.c_str()) != 0) return {};
-    std::ifstream f(out, std::ios::binary);
-    std::string magic;
-    int maxval = 0;
-    f >> magic >> w >> h >> maxval;
-    f.get();
-    std::vector<bool> black;
-    for (int i = 0; i < w * h; ++i) {
-      unsigned char rgb[3];
-      f.read(reinterpret_cast<char*>(rgb), 3);
-      black.push_back(rgb[0] < 128);
-    }
-    return black;
-  }
+  std::vector<bool> Decode(const std::vector<std::uint8_t>& pcx, int& w, int& h) { return DecodePcx(dir_, pcx, w, h); }
 };
 
 TEST_F(PcxRead, BitDepthsByFrameAndNaturalSize) {
-  if (std::system("command -v pcxtoppm > /dev/null 2>&1") != 0) GTEST_SKIP() << "netpbm not installed";
+  if (!HaveNetpbm()) GTEST_SKIP() << "netpbm not installed";
   thermal::screen_dpi = 203;  // one screen pixel a dot: natural size keeps the pixels
   for (int bits : {1, 4, 8, 24}) {
     for (bool natural : {false, true}) {
@@ -121,7 +104,7 @@ TEST_F(PcxRead, BitDepthsByFrameAndNaturalSize) {
 }
 
 TEST_F(PcxRead, A100By100MillimetrePictureGoesWhole) {
-  if (std::system("command -v pcxtoppm > /dev/null 2>&1") != 0) GTEST_SKIP() << "netpbm not installed";
+  if (!HaveNetpbm()) GTEST_SKIP() << "netpbm not installed";
   auto bmp = labels::Bmp(400, 400, 24);
   auto pcx = thermal::PcxDownload(ImageOf(bmp, 0, 0, 100, 100), 8, false);
   ASSERT_TRUE(pcx);

@@ -1,86 +1,20 @@
 // Build time of the format and batch packets of one label as a share of
 // their time on the wire at 115,200 baud: a 20-element label with a picture,
 // loaded once, 339 variables filled, both packets built again and again.
-#include <chrono>
-#include <cstdio>
-#include <memory>
-#include <vector>
-
+#include "server/thermal/bench/job_bench.h"
 #include "server/thermal/mpcl/mpcl_job.h"
 
 int main() {
-  using namespace thermal;
-  screen_dpi = 96;
-  std::vector<std::unique_ptr<Bazowy>> owned;
-  for (int i = 0; i < 20; ++i) {
-    std::unique_ptr<Bazowy> e;
-    switch (i % 6) {
-      case 0: {
-        auto t = std::make_unique<Text>();
-        t->x1 = 2 + i;
-        t->y1 = 3 + i;
-        e = std::move(t);
-        break;
-      }
-      case 1: {
-        auto m = std::make_unique<Mok>();
-        m->field_id = i + 1;
-        m->max_length = 30;
-        e = std::move(m);
-        break;
-      }
-      case 2: {
-        auto b = std::make_unique<Barcode>();
-        b->field_id = 3;
-        e = std::move(b);
-        break;
-      }
-      case 3: {
-        auto l = std::make_unique<Line>();
-        l->x1 = l->x2 = 10;
-        l->y2 = 30;
-        e = std::move(l);
-        break;
-      }
-      case 4: {
-        auto s = std::make_unique<Shape>();
-        s->x2 = 30;
-        s->y2 = 20;
-        s->filled = i % 2;
-        e = std::move(s);
-        break;
-      }
-      default: {
-        auto t = std::make_unique<Text>();
-        t->angle = 90;
-        e = std::move(t);
-        break;
-      }
-    }
-    owned.push_back(std::move(e));
-  }
-  // The picture is read with the label and never sent.
-  owned.back() = std::make_unique<Image>();
+  thermal_bench::BenchLabel label = thermal_bench::MakeBenchLabel();
   mpcl::Variables vars;
-  for (int i = 0; i < MOKVANE_COUNT; ++i) vars[i] = "Wartosc " + std::to_string(i + 1);
-  vars[2] = "A5901234123457";
-  std::vector<Bazowy*> list;
-  for (auto& e : owned) list.push_back(e.get());
-  std::vector<mpcl::TElementState> states(list.size());
-  const int count = static_cast<int>(list.size());
+  thermal_bench::FillVariables(vars);
+  std::vector<mpcl::TElementState> states(label.list.size());
+  const int count = static_cast<int>(label.list.size());
 
-  const int rounds = 20000;
-  std::size_t bytes = 0;
-  const auto t0 = std::chrono::steady_clock::now();
-  for (int r = 0; r < rounds; ++r) {
+  return thermal_bench::ReportJobBuild([&] {
     mpcl::TMpclJob job;
     job.Mokvane = &vars;
-    bytes = mpcl::FormatPacket(56, 60, list.data(), states.data(), count, job).size();
-    bytes += mpcl::BatchPacket(1, list.data(), states.data(), count, job).size();
-  }
-  const double build = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / rounds;
-  const double wire = bytes * 10.0 / 115200.0;
-  std::printf("format+batch %zu bytes, build %.2f us, wire %.2f ms, build/wire %.4f%%\n", bytes, build * 1e6,
-              wire * 1e3, 100.0 * build / wire);
-  return 0;
+    return mpcl::FormatPacket(56, 60, label.list.data(), states.data(), count, job).size() +
+           mpcl::BatchPacket(1, label.list.data(), states.data(), count, job).size();
+  });
 }
