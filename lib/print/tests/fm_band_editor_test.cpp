@@ -7,7 +7,9 @@
 #include "lib/grids/m_inplace_edit.h"
 #include "lib/grids/m_text_grid.h"
 #include "lib/print/band_editor_status.h"
+#include "lib/print/print_document.h"
 #include "lib/print/print_field.h"
+#include "lib/print/print_page.h"
 #include "lib/print/print_grid.h"
 #include "lib/print/print_project.h"
 #include "lib/controls/mok_painters.h"
@@ -271,6 +273,36 @@ TEST_F(BandEditorTest, ZoomBoxShowsTheEntryAtOrBelowAndAppliesOnlyEntries) {
   ed.PrepareZoomCombo();
   EXPECT_EQ(WideToUtf8(ed.CbZoom->Items()->Strings(ed.CbZoom->ItemIndex())), "10");
   EXPECT_EQ(Text(ed.LblZoom), "C&zcionka:");
+}
+
+TEST_F(BandEditorTest, TestPrintDocumentHoldsTheWholeBandInTheModeShown) {
+  AddGrid(band, 2, 1);
+  band.Columns()->GetColumns(0)->SetWidth(300);
+  band.Columns()->GetColumns(1)->SetWidth(200);
+  band.Columns()->GetColumns(0)->SetTextWidth(12);
+  band.Columns()->GetColumns(1)->SetTextWidth(8);
+  band.Rows()->GetRows(0)->SetHeight(50);
+  band.Rows()->GetRows(0)->SetTextHeight(2);
+  TFmMPrintBandEditor ed(nullptr, &band, nullptr, TNotifyEvent(), nullptr, false);
+  struct Case {
+    bool text;
+    int width, height;
+  };
+  for (const Case& k : {Case{false, band.GetTotalWidth(), band.GetTotalHeight()},
+                        Case{true, band.GetTextTotalWidth(), band.GetTextTotalHeight()}}) {
+    SCOPED_TRACE(k.text ? "text" : "graphic");
+    ed.PgCtrl->SetActivePage(k.text ? ed.TsText : ed.TsGraph);
+    TMPrintDocument doc(k.text);
+    ed.BuildTestDoc(nullptr, &doc);
+    ASSERT_EQ(doc.GetPageCount(), 1);
+    TMPrintPage* page = doc.GetPages(0);
+    ASSERT_EQ(page->GetBandImageCount(), 1);
+    TMPrintBandImage* image = page->GetBandImages(0);
+    EXPECT_EQ(image->Band(), &band);
+    EXPECT_EQ(image->Placement(), TRect(0, 0, k.width, k.height));
+  }
+  EXPECT_EQ(band.GetTotalWidth(), 500);
+  EXPECT_EQ(band.GetTextTotalWidth(), 20);
 }
 
 TEST_F(BandEditorTest, TimerRefreshesEveryTwoHundredVirtualMilliseconds) {
