@@ -132,9 +132,21 @@ DeviceFont& FontFor(const LOGFONTW& lf, double sx, double sy) {
   FontKey key{face, lf.lfHeight, lf.lfWidth, lf.lfEscapement, lf.lfWeight, lf.lfItalic,
               lf.lfUnderline, lf.lfStrikeOut, lf.lfQuality, lf.lfPitchAndFamily, std::llround(sx * 1e6),
               std::llround(sy * 1e6)};
+  // Painting asks for the same font many times in a row.
+  thread_local const FontKey* last_key = nullptr;
+  thread_local DeviceFont* last = nullptr;
+  if (last && *last_key == key) return *last;
   auto it = cache.find(key);
-  if (it != cache.end()) return it->second;
-  if (cache.size() > 256) cache.clear();
+  if (it != cache.end()) {
+    last_key = &it->first;
+    last = &it->second;
+    return it->second;
+  }
+  if (cache.size() > 256) {
+    cache.clear();
+    last_key = nullptr;
+    last = nullptr;
+  }
   EnsureGuiApplication();
 
   DeviceFont d;
