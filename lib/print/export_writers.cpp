@@ -135,67 +135,30 @@ void TMPrinter::WriteTextPages(const AnsiString& fileName, int from, int to, boo
   file_->SetRandomAccess(false);
   file_->SetPath(temp);
   const bool oldExportMode = exportMode_;
-  auto sequence = [this](TMPrintSpecialBuffer kind, bool flush) {
-    AnsiString text;
-    TVexSetOfIntegers nul(100);
-    ConcatenateSpecialBuffer(text, nul, kind, TFontStyles(), 0, TRect());
-    PrintBuffer(text, &nul, flush);
-  };
-  auto onePage = [&](TMPrintPage* page, int gapTop, int gapBottom) {
-    page->TextPaint(&normal, &condensed, -1, -1, -1, gapTop, gapBottom);
-    PrintPageMaps(&normal, &condensed, gapTop, gapBottom);
-    normal.Clear();
-    condensed.Clear();
-  };
-  auto gaps = [&](TMPrintPage* page, int& gapTop, int& gapBottom) {
-    gapTop = gapBottom = -1;
-    const bool last = page->GetPageIndex() == textDoc_->GetPageCount() - 1;
-    if (SavePaper == mspEveryPage || (SavePaper == mspLastPage && last)) {
-      gapTop = page->GetMaxBodyBottom();
-      gapBottom = page->GetMinFooterTop();
-    }
-  };
   try {
     outputCount_ = 0;
     file_->Open();
     file_->SetEof();
     exportMode_ = !printMode;
-    bool abort = false;
     if (printMode) {
-      sequence(psbBeginDoc, false);
-      for (int c = 0; c < copies_ && !abort; ++c) {
-        textDoc_->CurrentCopy = c;
-        for (int j = from; j <= to; ++j) {
-          if (OnProgress) OnProgress(this, abort, j, c, true);
-          if (abort) break;
-          if (c > 0 || j > from) sequence(psbPageBreak, false);
-          TMPrintPage* page = textDoc_->GetPages(j);
-          int gapTop, gapBottom;
-          gaps(page, gapTop, gapBottom);
-          onePage(page, gapTop, gapBottom);
-          for (int s = 0; s < page->GetSubpageCount(); ++s) {
-            sequence(psbPageBreak, false);
-            onePage(page->GetSubpages(s), gapTop, gapBottom);
-          }
-        }
-      }
-      sequence(psbEndDoc, true);
+      PrintTextCopies(from, to, normal, condensed, true);
       textDoc_->CurrentCopy = -1;
     } else {
+      bool abort = false;
       for (int i = from; i <= to; ++i) {
         if (OnProgress) OnProgress(this, abort, i, -1, true);
         if (abort) break;
         if (i > from && !ExportPageBreak.empty()) PrintBuffer(ExportPageBreak + "\r\n", nullptr, false);
         TMPrintPage* page = textDoc_->GetPages(i);
         int gapTop, gapBottom;
-        gaps(page, gapTop, gapBottom);
-        onePage(page, gapTop, gapBottom);
+        SavePaperGaps(page, gapTop, gapBottom);
+        PrintTextPage(page, normal, condensed, gapTop, gapBottom);
         for (int s = 0; s < page->GetSubpageCount(); ++s) {
           if (!ExportPageBreak.empty()) PrintBuffer(ExportPageBreak + "\r\n", nullptr, false);
-          onePage(page->GetSubpages(s), gapTop, gapBottom);
+          PrintTextPage(page->GetSubpages(s), normal, condensed, gapTop, gapBottom);
         }
       }
-      sequence(psbEndDoc, true);
+      PrintSpecialSequence(psbEndDoc, true);
     }
     file_->Close();
     exportMode_ = oldExportMode;

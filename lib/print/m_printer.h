@@ -198,6 +198,16 @@ class TMPrinter : public TComponent {
   void PrintBuffer(const AnsiString& data, TVexSetOfIntegers* positions, bool flush);
   void PrintPageMapLine(TMPrintCharMap* map, int line);
   void PrintPageMaps(TMPrintCharMap* normal, TMPrintCharMap* condensed, int bodyBottom, int footerTop);
+  // One of the printer's control sequences (document start, page break,
+  // document end) through the output.
+  void PrintSpecialSequence(TMPrintSpecialBuffer kind, bool flush);
+  // The rows a page leaves out to save paper (-1, -1: none).
+  void SavePaperGaps(TMPrintPage* page, int& gapTop, int& gapBottom) const;
+  // A text page rendered into the maps, printed and the maps cleared.
+  void PrintTextPage(TMPrintPage* page, TMPrintCharMap& normal, TMPrintCharMap& condensed, int gapTop, int gapBottom);
+  // The pages from..to of the text document, every copy, between the
+  // document's start and end sequences; toFile tells progress handlers.
+  void PrintTextCopies(int from, int to, TMPrintCharMap& normal, TMPrintCharMap& condensed, bool toFile);
 
   // Where text output goes: a port opened by port printing (the printer
   // does not close it), else the file component while it is open.

@@ -200,40 +200,7 @@ void TMPrinter::PrintTextToPort(int from, int to) {
     outputCount_ = 0;
     CloseHandle(port);
   });
-  auto sequence = [this](TMPrintSpecialBuffer kind, bool flush) {
-    AnsiString text;
-    TVexSetOfIntegers nul(100);
-    ConcatenateSpecialBuffer(text, nul, kind, TFontStyles(), 0, TRect());
-    PrintBuffer(text, &nul, flush);
-  };
-  auto onePage = [&](TMPrintPage* page, int gapTop, int gapBottom) {
-    page->TextPaint(&normal, &condensed, -1, -1, -1, gapTop, gapBottom);
-    PrintPageMaps(&normal, &condensed, gapTop, gapBottom);
-    normal.Clear();
-    condensed.Clear();
-  };
-  sequence(psbBeginDoc, false);
-  bool abort = false;
-  for (int c = 0; c < copies_ && !abort; ++c) {
-    textDoc_->CurrentCopy = c;
-    for (int p = from; p <= to; ++p) {
-      if (OnProgress) OnProgress(this, abort, p, c, false);
-      if (abort) break;
-      if (c > 0 || p > from) sequence(psbPageBreak, false);
-      TMPrintPage* page = textDoc_->GetPages(p);
-      int gapTop = -1, gapBottom = -1;
-      if (SavePaper == mspEveryPage || (SavePaper == mspLastPage && p == textDoc_->GetPageCount() - 1)) {
-        gapTop = page->GetMaxBodyBottom();
-        gapBottom = page->GetMinFooterTop();
-      }
-      onePage(page, gapTop, gapBottom);
-      for (int s = 0; s < page->GetSubpageCount(); ++s) {
-        sequence(psbPageBreak, false);
-        onePage(page->GetSubpages(s), gapTop, gapBottom);
-      }
-    }
-  }
-  sequence(psbEndDoc, true);
+  PrintTextCopies(from, to, normal, condensed, false);
 }
 
 void TMPrinter::PrintTextToDriver(int from, int to) {

@@ -12,6 +12,8 @@
 #include "lib/errors/print_errors.h"
 #include "lib/foundation/m_file.h"
 #include "lib/print/m_printer.h"
+#include "lib/print/print_document.h"
+#include "lib/print/print_page.h"
 #include "platform/comm/comm.h"
 #include "platform/rtl/codepage_tables.h"
 #include "platform/rtl/text.h"
@@ -270,12 +272,7 @@ void TMPrinter::PrintPageMaps(TMPrintCharMap* normal, TMPrintCharMap* condensed,
   int last = std::min(normal->Height() - 1, condensed->Height() - 1);
   if (bodyBottom >= 0 && footerTop > bodyBottom) last -= footerTop - bodyBottom;
   const bool plain = InPlainTextExport();
-  auto sequence = [this](TMPrintSpecialBuffer kind) {
-    AnsiString text;
-    TVexSetOfIntegers nul(100);
-    ConcatenateSpecialBuffer(text, nul, kind, TFontStyles(), 0, TRect());
-    PrintBuffer(text, &nul, false);
-  };
+  auto sequence = [this](TMPrintSpecialBuffer kind) { PrintSpecialSequence(kind, false); };
   for (int i = 1; i < last; ++i) {
     const bool condensedLine = !condensed->IsLineEmpty(i);
     if (!plain) sequence(condensedLine ? psbBeginCondensedLine : psbBeginNormalLine);
@@ -286,4 +283,50 @@ void TMPrinter::PrintPageMaps(TMPrintCharMap* normal, TMPrintCharMap* condensed,
       sequence(condensedLine ? psbEndCondensedLine : psbEndNormalLine);
     }
   }
+}
+
+void TMPrinter::PrintSpecialSequence(TMPrintSpecialBuffer kind, bool flush) {
+  AnsiString text;
+  TVexSetOfIntegers nul(100);
+  ConcatenateSpecialBuffer(text, nul, kind, TFontStyles(), 0, TRect());
+  PrintBuffer(text, &nul, flush);
+}
+
+void TMPrinter::SavePaperGaps(TMPrintPage* page, int& gapTop, int& gapBottom) const {
+  gapTop = gapBottom = -1;
+  const bool last = page->GetPageIndex() == textDoc_->GetPageCount() - 1;
+  if (SavePaper == mspEveryPage || (SavePaper == mspLastPage && last)) {
+    gapTop = page->GetMaxBodyBottom();
+    gapBottom = page->GetMinFooterTop();
+  }
+}
+
+void TMPrinter::PrintTextPage(TMPrintPage* page, TMPrintCharMap& normal, TMPrintCharMap& condensed, int gapTop,
+                              int gapBottom) {
+  page->TextPaint(&normal, &condensed, -1, -1, -1, gapTop, gapBottom);
+  PrintPageMaps(&normal, &condensed, gapTop, gapBottom);
+  normal.Clear();
+  condensed.Clear();
+}
+
+void TMPrinter::PrintTextCopies(int from, int to, TMPrintCharMap& normal, TMPrintCharMap& condensed, bool toFile) {
+  PrintSpecialSequence(psbBeginDoc, false);
+  bool abort = false;
+  for (int c = 0; c < copies_ && !abort; ++c) {
+    textDoc_->CurrentCopy = c;
+    for (int p = from; p <= to; ++p) {
+      if (OnProgress) OnProgress(this, abort, p, c, toFile);
+      if (abort) break;
+      if (c > 0 || p > from) PrintSpecialSequence(psbPageBreak, false);
+      TMPrintPage* page = textDoc_->GetPages(p);
+      int gapTop, gapBottom;
+      SavePaperGaps(page, gapTop, gapBottom);
+      PrintTextPage(page, normal, condensed, gapTop, gapBottom);
+      for (int s = 0; s < page->GetSubpageCount(); ++s) {
+        PrintSpecialSequence(psbPageBreak, false);
+        PrintTextPage(page->GetSubpages(s), normal, condensed, gapTop, gapBottom);
+      }
+    }
+  }
+  PrintSpecialSequence(psbEndDoc, true);
 }
