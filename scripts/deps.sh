@@ -19,7 +19,7 @@ qx_ensure_packages() {
   fi
 }
 
-QX_BUILD_PACKAGES=(g++ cmake ninja-build ccache pkg-config qt6-base-dev nlohmann-json3-dev fonts-liberation libsqlite3-dev libpq-dev)
+QX_BUILD_PACKAGES=(g++ cmake ninja-build ccache pkg-config qt6-base-dev nlohmann-json3-dev fonts-liberation libsqlite3-dev libpq-dev qt6-translations-l10n)
 QX_TEST_PACKAGES=(libgtest-dev libgmock-dev zint libzint-dev zbar-tools qpdf poppler-utils netpbm emf2svg postgresql)
 
 # qx_configure_and_build DIR [extra cmake arguments...]
