@@ -2,6 +2,8 @@
 // lines, data type names, stuffing, and the text of field definitions and
 // record values.
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 
 #include "lib/data/backup.h"
@@ -82,6 +84,28 @@ bool Label(const AnsiString& line, const char* label, AnsiString& value) {
   if (line.size() < n || !AnsiSameText(std::string_view(line).substr(0, n), label)) return false;
   value = Trim(std::string_view(line).substr(n));
   return true;
+}
+
+// A float or extended value's text: fixed point with at most 12 decimals,
+// trailing zeros and a bare point removed, "." as the point, as backups
+// have always held numbers. A value that text would not give back exactly
+// (one with more decimals, or smaller than the twelfth decimal) gets the
+// shortest fixed-point digits that do, so every finite number restores to
+// itself; a reader of the 12-decimal form reads those digits just as well.
+void AppendNumber(std::string& out, double v) {
+  if (!std::isfinite(v)) {
+    out += TfTools(v).ToDBField(0, 12);
+    return;
+  }
+  char buf[400];
+  char* end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 12).ptr;
+  while (end[-1] == '0') --end;
+  if (end[-1] == '.') --end;
+  double back = 0;
+  std::from_chars(buf, end, back, std::chars_format::fixed);
+  if (std::memcmp(&back, &v, sizeof v) != 0)
+    end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed).ptr;
+  out.append(buf, end);
 }
 
 int IntOr(const AnsiString& s, int fallback) {
@@ -362,8 +386,8 @@ bool TMBackup::StoreValues(const AnsiString& dataTypeName, TMCustomDataSet* ds, 
     }
     switch (type) {
       case mftInteger: AppendEscaped(line, IntToStr(asInteger)); break;
-      case mftFloat: AppendEscaped(line, TfTools(asFloat).ToDBField(0, 12)); break;
-      case mftExtended: AppendEscaped(line, TxfTools(asExtended).ToDBField(0, 12)); break;
+      case mftFloat: AppendNumber(line, asFloat); break;
+      case mftExtended: AppendNumber(line, asExtended); break;
       case mftDateTime: AppendEscaped(line, DateText(asDateTime)); break;
       default: AppendEscaped(line, asString); break;
     }
@@ -450,7 +474,9 @@ bool TMBackup::RestoreValues(const std::uint8_t* data, int length, int& pos, TMF
         switch (def->DataType()) {
           case mftInteger: f->SetAsInteger(IntOr(value, 0)); break;
           case mftFloat: f->SetAsFloat(TfTools().FromDBField(value).Value()); break;
-          case mftExtended: f->SetAsExtended(static_cast<mextended>(TxfTools().FromDBField(value).Value())); break;
+          // An extended value is a double here: read straight to a double,
+          // since a long double step first could round twice.
+          case mftExtended: f->SetAsExtended(TfTools().FromDBField(value).Value()); break;
           case mftDateTime: f->SetAsDateTime(DateFrom(value)); break;
           default: f->SetAsString(value); break;
         }
