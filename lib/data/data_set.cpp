@@ -1,5 +1,6 @@
 #include "lib/data/data_set.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "lib/data/fields.h"
@@ -8,6 +9,9 @@
 namespace {
 
 constexpr int kChunkSize = 200;
+// A read this close past the index fills it up to there; further reads go
+// to the deque until they have paid for filling the rest.
+constexpr int kNearRead = 64;
 
 void FreeBox(void* box, TMFieldType type) {
   if (!box) return;
@@ -37,6 +41,7 @@ TMFieldValueList::TMFieldValueList(TMDataSet* dataSet)
 
 TMFieldValueList::~TMFieldValueList() {
   external_ = nullptr;
+  Unindex(0);
   // A failing OnDeleteData must not end the program here; the deque stays
   // whole after each deletion, so the rest is freed on the next round.
   while (!records_->GetIsEmpty()) {
@@ -83,11 +88,32 @@ void** TMFieldValueList::GetValuesRaw(int pos) const {
 
 void** TMFieldValueList::ExtractDataForExternalIndex(int pos) const {
   if (pos < 0 || pos >= records_->Count) return nullptr;
-  records_->SetCurrentPosition(pos);
-  return static_cast<void**>(records_->GetCurrentData());
+  return Record(pos);
+}
+
+void** TMFieldValueList::Record(int pos) const {
+  const int indexed = static_cast<int>(index_.size());
+  if (pos < indexed) return index_[static_cast<std::size_t>(pos)];
+  const int count = records_->Count;
+  int upTo = pos + 1;
+  if (pos - indexed > kNearRead) {
+    if (++farReads_ * kNearRead < count - indexed) {
+      records_->SetCurrentPosition(pos);
+      return static_cast<void**>(records_->GetCurrentData());
+    }
+    upTo = count;
+  }
+  farReads_ = 0;
+  index_.reserve(static_cast<std::size_t>(count));
+  for (int i = indexed; i < upTo; ++i) {
+    records_->SetCurrentPosition(i);
+    index_.push_back(static_cast<void**>(records_->GetCurrentData()));
+  }
+  return index_[static_cast<std::size_t>(pos)];
 }
 
 int TMFieldValueList::InsertRecord(int pos) {
+  Unindex(pos < 0 ? 0 : pos);
   void** record = NewRecord();
   if (records_->GetIsEmpty()) {
     records_->DoInsertAfterCurrent(record);
@@ -99,27 +125,39 @@ int TMFieldValueList::InsertRecord(int pos) {
 }
 
 int TMFieldValueList::AppendRecord() {
+  // The index follows when it holds every record so far; its room is made
+  // first, so nothing can fail once the record is in.
+  const bool whole = static_cast<int>(index_.size()) == records_->Count;
+  if (whole && index_.size() == index_.capacity()) index_.reserve(std::max<std::size_t>(64, index_.size() * 2));
   void** record = NewRecord();
   if (!records_->GetIsEmpty()) records_->SetCurrentPosition(records_->Count - 1);
   records_->DoInsertAfterCurrent(record);
+  if (whole) index_.push_back(record);
   return records_->GetCurrentPosition();
 }
 
 void TMFieldValueList::DeleteRecord(int pos) {
   if (pos < 0 || pos >= records_->Count) return;
+  Unindex(pos);
   records_->SetCurrentPosition(pos);
   records_->DoDeleteCurrent();
 }
 
 void TMFieldValueList::Clear() {
   external_ = nullptr;
+  Unindex(0);
   records_->Clear();
 }
 
 void TMFieldValueList::Exchange(int a, int b) {
   if (a < 0 || b < 0 || a >= records_->Count || b >= records_->Count || a == b) return;
+  void** ra = Record(a);
+  void** rb = Record(b);
   records_->SetCurrentPosition(a);
   records_->Exchange(b);
+  const std::size_t indexed = index_.size();
+  if (static_cast<std::size_t>(a) < indexed) index_[static_cast<std::size_t>(a)] = rb;
+  if (static_cast<std::size_t>(b) < indexed) index_[static_cast<std::size_t>(b)] = ra;
 }
 
 template <class T>

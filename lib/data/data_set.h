@@ -53,6 +53,13 @@ class TMFieldValueList : public TObject {
  private:
   void FDequeDeleteData(TVexDeque* sender, void* data);
   void** NewRecord() const;
+  // The record at pos (inside the records): straight from the index when
+  // it reaches there, else from the deque.
+  void** Record(int pos) const;
+  // Records from pos on have moved: the index keeps those before.
+  void Unindex(int pos) const {
+    if (static_cast<int>(index_.size()) > pos) index_.resize(static_cast<std::size_t>(pos));
+  }
   template <class T>
   T* Box(int pos, int i);
   template <class T>
@@ -61,6 +68,12 @@ class TMFieldValueList : public TObject {
   TMDataSet* dataSet_;
   std::unique_ptr<TVexDeque> records_;
   void* external_ = nullptr;
+  // The records' arrays by position, for the first index_.size() records:
+  // reading a value costs no cursor walk through the deque's chunks. It is
+  // cut back where records are inserted or deleted and filled again as
+  // positions are read (all at once after enough reads far beyond it).
+  mutable std::vector<void**> index_;
+  mutable int farReads_ = 0;
 };
 
 class TMDataSet : public TMCustomDataSet {

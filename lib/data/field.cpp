@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <typeinfo>
 
 #include "lib/data/custom_data_set.h"
 #include "lib/data/fields.h"
@@ -113,7 +114,13 @@ void TMField::CheckCanRename() {
   if (ds && dsIndex_ >= 0) ds->CheckNotActive();
 }
 
-TMFields* TMField::GetFields() const { return dynamic_cast<TMFields*>(Collection()); }
+TMFields* TMField::GetFields() const {
+  // Every value access asks for the data set several times: the exact class
+  // is checked first, which costs far less than a cast through the chain.
+  TCollection* c = Collection();
+  if (c && typeid(*c) == typeid(TMFields)) return static_cast<TMFields*>(c);
+  return dynamic_cast<TMFields*>(c);
+}
 
 TMCustomDataSet* TMField::GetDataSet() const {
   TMFields* f = GetFields();
