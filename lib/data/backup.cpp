@@ -175,7 +175,6 @@ bool TMBackup::WriteBlock(const AnsiString& dataTypeName, TMCustomDataSet* dataS
         DoWrite(stuffed_.data() + off, static_cast<std::int32_t>(n));
       }
       ++blockCounter_;
-      DoFlush();
     }
   } catch (...) {
     CloseQuietly();
