@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
+#include <type_traits>
 
 #include "lib/data/fields.h"
 #include "lib/foundation/vex_deque.h"
@@ -13,24 +15,38 @@ constexpr int kChunkSize = 200;
 // to the deque until they have paid for filling the rest.
 constexpr int kNearRead = 64;
 
-void FreeBox(void* box, TMFieldType type) {
-  if (!box) return;
-  switch (type) {
-    case mftInteger:
-      delete static_cast<int*>(box);
-      break;
-    case mftFloat:
-    case mftExtended:
-    case mftDateTime:
-      delete static_cast<double*>(box);
-      break;
-    default:
-      delete static_cast<AnsiString*>(box);
-      break;
+}  // namespace
+
+// --- TMSlotPool
+
+TMSlotPool::TMSlotPool(std::size_t slotSize)
+    : slotSize_((std::max(slotSize, sizeof(void*)) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
+                alignof(std::max_align_t)),
+      slotsPerBlock_(std::max<std::size_t>(16, 65536 / slotSize_)) {}
+
+void* TMSlotPool::Take() {
+  if (free_) {
+    void* slot = free_;
+    free_ = *static_cast<void**>(slot);
+    return slot;
   }
+  if (blocks_.empty() || usedInLast_ == slotsPerBlock_) {
+    blocks_.push_back(std::make_unique<std::byte[]>(slotSize_ * slotsPerBlock_));
+    usedInLast_ = 0;
+  }
+  return blocks_.back().get() + slotSize_ * usedInLast_++;
 }
 
-}  // namespace
+void TMSlotPool::Give(void* slot) {
+  *static_cast<void**>(slot) = free_;
+  free_ = slot;
+}
+
+void TMSlotPool::Release() {
+  blocks_.clear();
+  usedInLast_ = 0;
+  free_ = nullptr;
+}
 
 // --- TMFieldValueList
 
@@ -67,24 +83,37 @@ void TMFieldValueList::FDequeDeleteData(TVexDeque*, void* data) {
   try {
     if (priv && dataSet_->OnDeleteData) dataSet_->OnDeleteData(dataSet_, priv);
   } catch (...) {
-    delete[] record;
+    recordSlots_->Give(record);
     throw;
   }
-  delete[] record;
+  recordSlots_->Give(record);
 }
 
-void** TMFieldValueList::NewRecord() const {
-  return new void*[static_cast<std::size_t>(dataSet_->fieldCount_) + 1]();
+void TMFieldValueList::FreeBox(void* box, TMFieldType type) {
+  if (!box) return;
+  if (type == mftString || type > mftDateTime) {
+    static_cast<AnsiString*>(box)->~AnsiString();
+    stringBoxes_.Give(box);
+  } else {
+    scalarBoxes_.Give(box);
+  }
 }
 
-bool TMFieldValueList::GetIsEmpty() const { return records_->GetIsEmpty(); }
-
-int TMFieldValueList::GetCount() const { return records_->Count; }
-
-void** TMFieldValueList::GetValuesRaw(int pos) const {
-  if (external_) return static_cast<void**>(external_);
-  return ExtractDataForExternalIndex(pos);
+void TMFieldValueList::PrepareStorage(int fieldCount) {
+  if (!records_->GetIsEmpty()) return;
+  recordSlots_ = std::make_unique<TMSlotPool>(sizeof(void*) * (static_cast<std::size_t>(fieldCount) + 1));
+  scalarBoxes_.Release();
+  stringBoxes_.Release();
 }
+
+void** TMFieldValueList::NewRecord() {
+  const std::size_t n = static_cast<std::size_t>(dataSet_->fieldCount_) + 1;
+  if (!recordSlots_ || recordSlots_->SlotSize() < sizeof(void*) * n) PrepareStorage(dataSet_->fieldCount_);
+  void** record = static_cast<void**>(recordSlots_->Take());
+  std::fill(record, record + n, nullptr);
+  return record;
+}
+
 
 void** TMFieldValueList::ExtractDataForExternalIndex(int pos) const {
   if (pos < 0 || pos >= records_->Count) return nullptr;
@@ -164,7 +193,10 @@ template <class T>
 T* TMFieldValueList::Box(int pos, int i) {
   void** record = GetValuesRaw(pos);
   if (!record) return nullptr;
-  if (!record[i]) record[i] = new T();
+  if (!record[i]) {
+    TMSlotPool& pool = std::is_same_v<T, AnsiString> ? stringBoxes_ : scalarBoxes_;
+    record[i] = new (pool.Take()) T();
+  }
   return static_cast<T*>(record[i]);
 }
 
@@ -241,13 +273,6 @@ void TMDataSet::Published(TPublisher<TMDataSet>& p) {
   p.Event("OnProgress", static_cast<TMDataSetProgressEvent TMDataSet::*>(&TMDataSet::OnProgress));
 }
 
-int TMDataSet::GetCurrPos() const {
-  const int count = values_->GetCount();
-  if (count < 1) return -1;
-  if (currentPosition_ < 0) return 0;
-  if (currentPosition_ >= count) return count - 1;
-  return currentPosition_;
-}
 
 int TMDataSet::DoGetCount() const { return values_->GetCount(); }
 
@@ -276,6 +301,7 @@ void TMDataSet::DoActivate() {
   for (int i = 0; i < n; ++i) fieldTypes_.push_back(Fields()->GetFields(i)->DataType());
   fieldCount_ = n;
   currentPosition_ = -1;
+  values_->PrepareStorage(n);
 }
 
 void TMDataSet::DoDeactivate() {
@@ -293,6 +319,7 @@ void TMDataSet::DoDeactivate() {
   fieldCount_ = 0;
   currentPosition_ = -1;
   fieldTypes_.clear();
+  values_->PrepareStorage(0);
   if (failure) std::rethrow_exception(failure);
 }
 
