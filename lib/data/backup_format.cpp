@@ -54,7 +54,8 @@ bool ParseHex(std::string_view s, std::uint32_t& value) {
 }
 
 AnsiString DateText(TDateTime d) { return TdtTools(d).ToString(fmtDateTimeCompressed); }
-TDateTime DateFrom(const AnsiString& s) { return TdtTools().FromString(s, fmtDateTimeCompressed).Value(); }
+// (A tool made from a value: the default one would read the clock first.)
+TDateTime DateFrom(const AnsiString& s) { return TdtTools(0.0).FromString(s, fmtDateTimeCompressed).Value(); }
 
 char TypeLetter(TMFieldType t) {
   switch (t) {
@@ -283,17 +284,18 @@ bool TMBackup::ReadHeader(TMBackupHeader& h, int& blocks, bool& lastFile, TDateT
 // Stuffing and escapes.
 
 void TMBackup::Stuff(const std::uint8_t* coded, int length, std::string& out) {
-  out.clear();
-  out.reserve(static_cast<std::size_t>(length) * 2);
+  out.resize(static_cast<std::size_t>(length) * 2);
+  char* p = out.data();
   for (int i = 0; i < length; ++i) {
     const std::uint8_t c = coded[i];
     if (c <= 0x02) {
-      out += '\x02';
-      out += static_cast<char>('0' + c);
+      *p++ = '\x02';
+      *p++ = static_cast<char>('0' + c);
     } else {
-      out += static_cast<char>(c);
+      *p++ = static_cast<char>(c);
     }
   }
+  out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
 int TMBackup::Unstuff(const std::uint8_t* stored, int length, std::uint8_t* out, int room, std::uint8_t& checksum) {
@@ -314,6 +316,11 @@ int TMBackup::Unstuff(const std::uint8_t* stored, int length, std::uint8_t* out,
 
 void TMBackup::AppendEscaped(std::string& out, std::string_view text) {
   static const char kHex[] = "0123456789ABCDEF";
+  // Most texts hold no control byte: they go in one piece.
+  if (std::none_of(text.begin(), text.end(), [](char c) { return static_cast<std::uint8_t>(c) < 0x10; })) {
+    out.append(text);
+    return;
+  }
   for (char ch : text) {
     const auto c = static_cast<std::uint8_t>(ch);
     if (c < 0x10) {
@@ -385,7 +392,11 @@ bool TMBackup::StoreValues(const AnsiString& dataTypeName, TMCustomDataSet* ds, 
       continue;
     }
     switch (type) {
-      case mftInteger: AppendEscaped(line, IntToStr(asInteger)); break;
+      case mftInteger: {
+        char digits[16];
+        line.append(digits, std::to_chars(digits, digits + sizeof digits, asInteger).ptr);
+        break;
+      }
       case mftFloat: AppendNumber(line, asFloat); break;
       case mftExtended: AppendNumber(line, asExtended); break;
       case mftDateTime: AppendEscaped(line, DateText(asDateTime)); break;

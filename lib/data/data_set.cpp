@@ -20,8 +20,7 @@ constexpr int kNearRead = 64;
 // --- TMSlotPool
 
 TMSlotPool::TMSlotPool(std::size_t slotSize)
-    : slotSize_((std::max(slotSize, sizeof(void*)) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
-                alignof(std::max_align_t)),
+    : slotSize_((std::max(slotSize, sizeof(void*)) + alignof(void*) - 1) / alignof(void*) * alignof(void*)),
       slotsPerBlock_(std::max<std::size_t>(16, 65536 / slotSize_)) {}
 
 void* TMSlotPool::Take() {

@@ -16,7 +16,8 @@ class TMDataSet;
 // Slots of one size carved from large blocks and reused through a free
 // list: the value boxes and record arrays of an open data set lie close
 // together in memory, and taking or giving one back is a few instructions.
-// The blocks go when the pool goes.
+// Slots are aligned for pointers, doubles and texts (nothing here needs
+// more). The blocks go when the pool goes.
 class TMSlotPool {
  public:
   explicit TMSlotPool(std::size_t slotSize);
