@@ -302,6 +302,17 @@ int TMBackup::Unstuff(const std::uint8_t* stored, int length, std::uint8_t* out,
   checksum = 0;
   int n = 0;
   for (int i = 0; i < length; ++i) {
+    // The bytes up to the next stuffing byte are copied in one piece.
+    const void* stuffed = std::memchr(stored + i, 0x02, static_cast<std::size_t>(length - i));
+    const int plain = stuffed ? static_cast<int>(static_cast<const std::uint8_t*>(stuffed) - stored) - i : length - i;
+    if (plain > 0) {
+      if (plain > room - n) return -1;
+      std::memcpy(out + n, stored + i, static_cast<std::size_t>(plain));
+      for (int k = 0; k < plain; ++k) checksum ^= stored[i + k];
+      n += plain;
+      i += plain;
+      if (i == length) break;
+    }
     std::uint8_t c = stored[i];
     if (c == 0x02) {
       if (i + 1 >= length || stored[i + 1] < '0' || stored[i + 1] > '2') return -1;
@@ -455,7 +466,11 @@ bool TMBackup::RestoreValues(const std::uint8_t* data, int length, int& pos, TMF
   int k = 0;
   std::string value;
   for (;;) {
-    value.clear();
+    // The bytes before the first escape, null mark or end are the value as
+    // they stand.
+    const int start = pos;
+    while (pos < length && !IsEnd(data[pos]) && data[pos] != 0x03 && data[pos] != 0x05) ++pos;
+    value.assign(reinterpret_cast<const char*>(data + start), static_cast<std::size_t>(pos - start));
     bool isNull = false;
     while (pos < length && !IsEnd(data[pos])) {
       const std::uint8_t c = data[pos++];
