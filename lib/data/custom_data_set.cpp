@@ -82,9 +82,7 @@ void TMCustomDataSet::SetActive(bool value) {
   fields_->ResetDSIndexes(false);
 }
 
-void TMCustomDataSet::CheckActive() const {
-  if (!active_) RaiseData(341);
-}
+void TMCustomDataSet::RaiseNotActive() { RaiseData(341); }
 
 void TMCustomDataSet::CheckNotActive() const {
   if (active_) RaiseData(342);

@@ -86,7 +86,9 @@ class TMCustomDataSet : public TComponent {
 
   // EMDataError with an empty text: 341 not active, 342 active, 343 empty,
   // 344 read-only.
-  void CheckActive() const;
+  void CheckActive() const {
+    if (!active_) RaiseNotActive();
+  }
   void CheckNotActive() const;
   void CheckNotEmpty() const;
   void CheckNotReadOnly() const;
@@ -215,6 +217,7 @@ class TMCustomDataSet : public TComponent {
  private:
   friend class TMDataInterface;
   void DeleteCurrent();
+  [[noreturn]] static void RaiseNotActive();
   void SortRange(int low, int high, int depthLeft);
   void SortPartition(int low, int high, int pivot, int& i, int& j);
   int SortPivot(int low, int high);

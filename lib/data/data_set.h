@@ -132,6 +132,8 @@ class TMDataSet : public TMCustomDataSet {
   TMFieldType FieldTypeOpen(int slot) const { return fieldTypes_[static_cast<std::size_t>(slot)]; }
   TMFieldValueList* Values() const { return values_.get(); }
 
+  // As the base answers, without the round through the record count.
+  bool GetIsEmpty() const override { return !Active() || values_->GetIsEmpty(); }
   bool IsCurrentFieldNull(int dsIndex, int dbIndex) const override;
   AnsiString GetCurrentStringFieldValue(int dsIndex, int dbIndex) const override;
   int GetCurrentIntegerFieldValue(int dsIndex, int dbIndex) const override;
