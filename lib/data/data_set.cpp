@@ -90,11 +90,17 @@ void TMFieldValueList::FDequeDeleteData(TVexDeque*, void* data) {
 
 void TMFieldValueList::FreeBox(void* box, TMFieldType type) {
   if (!box) return;
-  if (type == mftString || type > mftDateTime) {
-    static_cast<AnsiString*>(box)->~AnsiString();
-    stringBoxes_.Give(box);
-  } else {
-    scalarBoxes_.Give(box);
+  switch (type) {
+    case mftInteger:
+    case mftFloat:
+    case mftExtended:
+    case mftDateTime:
+      scalarBoxes_.Give(box);
+      break;
+    default:
+      static_cast<AnsiString*>(box)->~AnsiString();
+      stringBoxes_.Give(box);
+      break;
   }
 }
 
@@ -112,7 +118,6 @@ void** TMFieldValueList::NewRecord() {
   std::fill(record, record + n, nullptr);
   return record;
 }
-
 
 void** TMFieldValueList::ExtractDataForExternalIndex(int pos) const {
   if (pos < 0 || pos >= records_->Count) return nullptr;
