@@ -78,6 +78,20 @@ class Fronts : public ::testing::Test {
     }
     return false;
   }
+  // Waits until the worker has recorded `n` jobs. A print request hands its
+  // job over without the busy text, so an idle server may not have
+  // recorded the last one yet.
+  bool WaitJobs(std::size_t n, std::chrono::milliseconds limit = 5s) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      {
+        std::lock_guard<std::mutex> g(jobsMutex);
+        if (jobs.size() >= n) return true;
+      }
+      std::this_thread::sleep_for(5ms);
+    }
+    return false;
+  }
   static nlohmann::json Info(const std::string& reply) {
     auto j = nlohmann::json::parse(reply, nullptr, false);
     if (j.is_discarded() || !j.contains("info")) return nlohmann::json();
@@ -161,7 +175,7 @@ TEST_F(Fronts, PrintRequestsStoreEveryVariableAndHandTheJobOver) {
   JobState().SetVariable(MokvaneIndex("opis_1"), "stare");
   LineClient c(port);
   EXPECT_EQ(c.Ask(R"({"params":{"ilosc":2},"fields":[{"nazwa":"Ser","notatki":"Ma\\lgorzata%5Cn"}]})"), OK);
-  ASSERT_TRUE(WaitIdle());
+  ASSERT_TRUE(WaitJobs(1));
   {
     std::lock_guard<std::mutex> g(jobsMutex);
     ASSERT_EQ(jobs.size(), 1u);
@@ -188,10 +202,12 @@ TEST_F(Fronts, PrintRequestsStoreEveryVariableAndHandTheJobOver) {
       {R"({"params":{"ilosc":"abc"},"fields":[{}]})", 0},
       {R"({"params":{"ilosc":-1},"fields":[{}]})", 65535},
   };
+  std::size_t recorded = 1;
   for (const auto& q : quantities) {
     EXPECT_EQ(c.Ask(q.request), OK) << q.request;
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitJobs(++recorded)) << q.request;
     std::lock_guard<std::mutex> g(jobsMutex);
+    ASSERT_EQ(jobs.size(), recorded);
     EXPECT_EQ(jobs.back().ilosc, q.ilosc) << q.request;
   }
   // The letter codes are for the variables only; "format" is taken as sent
@@ -287,6 +303,7 @@ TEST_F(Fronts, NoAcceptedPrintRequestIsLost) {
       }
     });
   for (auto& t : clients) t.join();
+  ASSERT_TRUE(WaitJobs(accepted.size()));
   ASSERT_TRUE(WaitIdle());
   std::multiset<std::string> received;
   {
