@@ -19,6 +19,7 @@
 #include "server/core/request_text.h"
 #include "server/core/start_param.h"
 #include "server/core/tcp_front.h"
+#include "server_test_support.h"
 
 namespace {
 
@@ -394,6 +395,58 @@ TEST_F(Fronts, PortAssignmentOfTcpOnlyMode) {
   EXPECT_EQ(TStartParam::NazwaPolaczenia, "Sklep");
   LineClient c(taken);
   EXPECT_EQ(c.Ask(R"({"order":"info"})"), R"({"status":"OK","app":"KASA1","baza":"Sklep"})");
+  TStartParam::UseProcessCommandLine();
+  TStartParam::portTCP = 0;
+  TStartParam::KodAplikacji.clear();
+  TStartParam::NazwaPolaczenia.clear();
+}
+
+// A bad "port" value is read as the settings' port word is: reported, and
+// 9999 (Shell.BadSettingsPortGives9999AndAWarning), never cut to 16 bits.
+TEST_F(Fronts, BadPortOptionIsReadAsTheSettingsPortIs) {
+  tcp->Close();
+  EnsureGuiApplication();
+  using namespace qx::gui::testing;
+  // 9999 held here, or by another program: either way the port tried shows
+  // in the refusal's text, whatever else runs on this machine.
+  TIdTCPServer holder;
+  holder.DefaultPort = 9999;
+  try {
+    holder.SetActive(true);
+  } catch (const std::exception&) {
+  }
+  for (const std::string& text : BadPortTexts()) {
+    if (text[0] == '-') continue;  // a switch, not a value: below
+    TStartParam::SetParams({u"-tcp", u"-port", Utf8ToWide(text)});
+    ClearMessageBoxLog();
+    AnswerNextMessageBox(IDOK);
+    ::testing::internal::CaptureStderr();
+    const bool opened = tcp->PrzydzielPortTCP();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("the TCP port \"" + text +
+                       "\" of the start option \"port\" is not a port from 1 to 65535; port 9999 is used\n"),
+              std::string::npos)
+        << err;
+    if (opened) {  // 9999 was free for a moment
+      EXPECT_EQ(TStartParam::portTCP, 9999) << text;
+      tcp->Close();
+    } else {
+      ASSERT_EQ(MessageBoxLog().size(), 1u) << text;
+      EXPECT_EQ(MessageBoxLog()[0].Request.Text,
+                Utf8ToWide("Nie udało się otworzyć portu TCP! Port 9999 jest zajęty.\r\nSerwer zostanie zamknięty."))
+          << text;
+    }
+  }
+  // "-port -1" gives the switch no value: the first free port from 55000,
+  // without a word.
+  TStartParam::SetParams({u"-tcp", u"-port", u"-1"});
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(tcp->PrzydzielPortTCP());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr().find("is not a port"), std::string::npos);
+  EXPECT_GE(TStartParam::portTCP, 55000);
+  EXPECT_LE(TStartParam::portTCP, 55998);
+  tcp->Close();
+  holder.SetActive(false);
   TStartParam::UseProcessCommandLine();
   TStartParam::portTCP = 0;
   TStartParam::KodAplikacji.clear();
