@@ -1,5 +1,7 @@
 #include "platform/dde/dde_frame.h"
 
+#include <algorithm>
+
 namespace qx::dde {
 namespace {
 
@@ -26,10 +28,10 @@ bool TakeField(const char* p, std::size_t n, std::size_t& pos, std::size_t max, 
 
 }  // namespace
 
-std::string EncodeFrame(const Frame& f) {
-  std::string s;
+void AppendFrame(std::string& s, const Frame& f) {
   const std::size_t payload = kFrameFixedPayload + f.topic.size() + f.item.size() + f.data.size();
-  s.reserve(4 + payload);
+  const std::size_t need = s.size() + 4 + payload;
+  if (need > s.capacity()) s.reserve(std::max(need, 2 * s.capacity()));  // growth stays geometric
   Put32(s, static_cast<std::uint32_t>(payload));
   s.push_back(static_cast<char>(f.kind));
   s.push_back(static_cast<char>(f.flags));
@@ -44,6 +46,11 @@ std::string EncodeFrame(const Frame& f) {
   s += f.item;
   Put32(s, static_cast<std::uint32_t>(f.data.size()));
   s += f.data;
+}
+
+std::string EncodeFrame(const Frame& f) {
+  std::string s;
+  AppendFrame(s, f);
   return s;
 }
 

@@ -48,6 +48,8 @@ constexpr std::size_t kFrameFixedPayload = 4 + 4 * 3 + 4 * 3;
 
 // The frame's bytes, length word included.
 std::string EncodeFrame(const Frame& f);
+// The same bytes added to the end of `out`.
+void AppendFrame(std::string& out, const Frame& f);
 
 // Collects the bytes of a socket and cuts them into frames.
 class FrameReader {

@@ -6,12 +6,17 @@
 // of its own while the thread waits inside a synchronous call. Either way
 // the instance's callback runs on its own thread. A conversation being
 // served is marked busy, so a nested wait never reads it a second time.
+//
+// Output outside a thread's own synchronous call (answers, advises, advise
+// acknowledgements) is queued per conversation and written as the peer's
+// socket takes it, so a peer that stops reading never holds the thread.
 #include "platform/dde/ddeml.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -21,8 +26,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +37,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -43,8 +50,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long a server waits to hand its answer to a client that does not read.
-constexpr auto kReplyWriteLimit = std::chrono::milliseconds(5000);
+std::atomic<DWORD> g_stallLimitMs{DDE_STALL_LIMIT_MS};
+
+Clock::duration StallLimit() { return std::chrono::milliseconds(g_stallLimitMs.load()); }
 
 // ---------------------------------------------------------------------------
 // The thread's loop.
@@ -65,7 +73,11 @@ class ThreadLoop {
     }
   }
   ~ThreadLoop() {
-    for (auto& [id, w] : watches_) delete w->notifier;
+    for (auto& [id, w] : watches_) {
+      delete w->reader;
+      delete w->writer;
+      delete w->timer;
+    }
   }
   ThreadLoop(const ThreadLoop&) = delete;
   ThreadLoop& operator=(const ThreadLoop&) = delete;
@@ -77,14 +89,18 @@ class ThreadLoop {
     return *loop;
   }
 
-  int Add(int fd, std::function<void()> onReady) {
+  // Watches fd: onReadable runs when it has bytes (or has ended), and
+  // onWritable as SetInterest asks.
+  int Add(int fd, std::function<void()> onReadable, std::function<void()> onWritable = {}) {
     auto w = std::make_shared<Watch>();
-    w->fd = fd;
-    w->onReady = std::move(onReady);
     const int id = ++lastId_;
+    w->id = id;
+    w->fd = fd;
+    w->onReadable = std::move(onReadable);
+    w->onWritable = std::move(onWritable);
     if (useNotifiers_) {
-      w->notifier = new QSocketNotifier(static_cast<qintptr>(fd), QSocketNotifier::Read);
-      QObject::connect(w->notifier, &QSocketNotifier::activated, w->notifier, [this, id] { Dispatch(id); });
+      w->reader = new QSocketNotifier(static_cast<qintptr>(fd), QSocketNotifier::Read);
+      QObject::connect(w->reader, &QSocketNotifier::activated, w->reader, [this, id] { Dispatch(id, false); });
     }
     watches_[id] = std::move(w);
     return id;
@@ -96,19 +112,37 @@ class ThreadLoop {
     auto w = it->second;
     watches_.erase(it);
     w->removed = true;
-    if (w->notifier) {
-      w->notifier->setEnabled(false);
-      if (w->busy) w->notifier->deleteLater();  // its own signal may be on the stack
-      else delete w->notifier;
-      w->notifier = nullptr;
+    if (w->reader) w->reader->setEnabled(false);
+    if (w->writer) w->writer->setEnabled(false);
+    if (w->timer) w->timer->stop();
+    for (QObject* o : {static_cast<QObject*>(w->reader), static_cast<QObject*>(w->writer),
+                       static_cast<QObject*>(w->timer)}) {
+      if (!o) continue;
+      if (w->busy) o->deleteLater();  // its own signal may be on the stack
+      else delete o;
     }
+    w->reader = nullptr;
+    w->writer = nullptr;
+    w->timer = nullptr;
   }
 
   void SetBusy(int id, bool busy) {
     auto it = watches_.find(id);
     if (it == watches_.end()) return;
     it->second->busy = busy;
-    if (it->second->notifier) it->second->notifier->setEnabled(!busy);
+    Update(*it->second);
+  }
+
+  // What the owner waits for on fd: onReadable when it has bytes (while
+  // `reading`), and, given a time, onWritable once fd takes more bytes and
+  // at that time in any case (the owner decides what a peer that took
+  // nothing means).
+  void SetInterest(int id, bool reading, std::optional<Clock::time_point> writeUntil) {
+    auto it = watches_.find(id);
+    if (it == watches_.end()) return;
+    it->second->reading = reading;
+    it->second->writeUntil = writeUntil;
+    Update(*it->second);
   }
 
   // Waits until fd is readable (true) or the deadline passes (false),
@@ -119,30 +153,51 @@ class ThreadLoop {
     for (;;) {
       fds.assign(1, pollfd{fd, POLLIN, 0});
       ids.assign(1, 0);
+      auto wake = deadline;
       for (auto& [id, w] : watches_) {
-        if (w->busy || w->fd == fd) continue;
-        fds.push_back(pollfd{w->fd, POLLIN, 0});
+        if (w->busy) continue;
+        short events = w->fd == fd || !w->reading ? 0 : POLLIN;
+        if (w->writeUntil && w->onWritable) {
+          events |= POLLOUT;
+          wake = std::min(wake, *w->writeUntil);
+        }
+        if (!events) continue;
+        fds.push_back(pollfd{w->fd, events, 0});
         ids.push_back(id);
       }
       const auto now = Clock::now();
       if (now >= deadline) return Poll0(fd);
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+      const auto left = std::max<long long>(0, std::chrono::ceil<std::chrono::milliseconds>(wake - now).count());
       const int r = ::poll(fds.data(), fds.size(), static_cast<int>(std::min<long long>(left, 1 << 30)));
       if (r < 0) {
         if (errno == EINTR) continue;
         return false;
       }
       if (fds[0].revents) return true;
-      for (std::size_t i = 1; i < fds.size(); ++i)
-        if (fds[i].revents) Dispatch(ids[i]);
+      const auto after = Clock::now();
+      for (std::size_t i = 1; i < fds.size(); ++i) {
+        const short got = fds[i].revents;
+        if ((fds[i].events & POLLIN) && (got & (POLLIN | POLLHUP | POLLERR))) Dispatch(ids[i], false);
+        if (!(fds[i].events & POLLOUT)) continue;
+        auto it = watches_.find(ids[i]);
+        if (it == watches_.end()) continue;
+        if ((got & (POLLOUT | POLLHUP | POLLERR)) || (it->second->writeUntil && after >= *it->second->writeUntil))
+          Dispatch(ids[i], true);
+      }
     }
   }
 
  private:
   struct Watch {
+    int id = 0;
     int fd = -1;
-    std::function<void()> onReady;
-    QSocketNotifier* notifier = nullptr;
+    std::function<void()> onReadable;
+    std::function<void()> onWritable;
+    std::optional<Clock::time_point> writeUntil;
+    QSocketNotifier* reader = nullptr;
+    QSocketNotifier* writer = nullptr;
+    QTimer* timer = nullptr;
+    bool reading = true;
     bool busy = false;
     bool removed = false;
   };
@@ -152,19 +207,45 @@ class ThreadLoop {
     return ::poll(&p, 1, 0) > 0;
   }
 
-  void Dispatch(int id) {
+  // The notifiers follow the watch: none while it is being served.
+  void Update(Watch& w) {
+    if (w.removed) return;
+    if (w.reader) w.reader->setEnabled(!w.busy && w.reading);
+    const bool write = w.writeUntil && !w.busy && w.onWritable;
+    if (write && useNotifiers_ && !w.writer) {
+      const int id = w.id;
+      w.writer = new QSocketNotifier(static_cast<qintptr>(w.fd), QSocketNotifier::Write);
+      QObject::connect(w.writer, &QSocketNotifier::activated, w.writer, [this, id] { Dispatch(id, true); });
+      w.timer = new QTimer;
+      w.timer->setSingleShot(true);
+      QObject::connect(w.timer, &QTimer::timeout, w.timer, [this, id] { Dispatch(id, true); });
+    }
+    if (w.writer) w.writer->setEnabled(write);
+    if (w.timer) {
+      if (write) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*w.writeUntil - Clock::now()).count();
+        w.timer->start(static_cast<int>(std::clamp<long long>(left, 0, 1 << 30)));
+      } else {
+        w.timer->stop();
+      }
+    }
+  }
+
+  void Dispatch(int id, bool write) {
     auto it = watches_.find(id);
     if (it == watches_.end()) return;
     auto w = it->second;
     if (w->busy || w->removed) return;
+    auto& handler = write ? w->onWritable : w->onReadable;
+    if (!handler || (!write && !w->reading)) return;
     w->busy = true;
-    if (w->notifier) w->notifier->setEnabled(false);
+    Update(*w);
     try {
-      w->onReady();
+      handler();
     } catch (...) {
     }
     w->busy = false;
-    if (!w->removed && w->notifier) w->notifier->setEnabled(true);
+    Update(*w);
   }
 
   std::map<int, std::shared_ptr<Watch>> watches_;
@@ -216,8 +297,12 @@ struct Conv {
   std::string topicUpper;
   FrameReader reader;
   std::uint32_t seq = 0;
+  std::string out;             // output the peer has not taken yet, from outDone on
+  std::size_t outDone = 0;
+  Clock::time_point outTaken;  // when the peer last took some, or output began to wait
   bool established = false;
   bool eof = false;
+  bool peerEnded = false;  // the peer ended its side; the conversation ends once its output is out
   bool closed = false;
   bool inTransaction = false;
   std::vector<Link> links;
@@ -335,8 +420,9 @@ std::string Upper(const std::string& s) { return AnsiUpperCase(s); }
 // ---------------------------------------------------------------------------
 // Sockets.
 
-bool SendAll(int fd, const std::string& bytes, Clock::time_point deadline) {
-  std::size_t done = 0;
+// Writes bytes from `done` on as far as the socket takes them now. False
+// when the socket failed.
+bool WriteSome(int fd, const std::string& bytes, std::size_t& done) {
   while (done < bytes.size()) {
     const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
@@ -344,21 +430,27 @@ bool SendAll(int fd, const std::string& bytes, Clock::time_point deadline) {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      const auto now = Clock::now();
-      if (now >= deadline) return false;
-      pollfd p{fd, POLLOUT, 0};
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
-      if (::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1 << 30))) < 0 && errno != EINTR) return false;
-      continue;
-    }
-    return false;
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
   }
   return true;
 }
 
+// Writes bytes from `done` on, waiting for the peer up to the deadline: for
+// the calling thread's own synchronous calls only.
+bool SendAll(int fd, const std::string& bytes, std::size_t& done, Clock::time_point deadline) {
+  for (;;) {
+    if (!WriteSome(fd, bytes, done)) return false;
+    if (done == bytes.size()) return true;
+    const auto now = Clock::now();
+    if (now >= deadline) return false;
+    pollfd p{fd, POLLOUT, 0};
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+    if (::poll(&p, 1, static_cast<int>(std::min<long long>(left, 1 << 30))) < 0 && errno != EINTR) return false;
+  }
+}
+
 // Reads what is there into the conversation's reader. False at the end of
-// the stream or on an error.
+// the stream (peerEnded is then set) or on an error.
 bool ReadSome(Conv& c) {
   char buf[65536];
   for (;;) {
@@ -370,6 +462,7 @@ bool ReadSome(Conv& c) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    if (n == 0) c.peerEnded = true;
     return false;
   }
 }
@@ -420,9 +513,61 @@ void ConvLost(const std::shared_ptr<Conv>& c) {
   if (notify) CallBack(in, XTYP_DISCONNECT, 0, c->handle, nullptr, nullptr, nullptr, 0, 0);
 }
 
-bool SendFrame(Conv& c, const Frame& f, Clock::time_point deadline) {
+std::size_t Unsent(const Conv& c) { return c.out.size() - c.outDone; }
+
+// The loop watches for what the conversation waits for: room for its
+// output, and the peer's next frames. A server reads no more of a peer
+// whose answers still wait for it (a DDE client asks once and reads its
+// answer before it asks again), so a peer that asks without reading costs
+// one answer, not one per request.
+void UpdateInterest(Conv& c) {
+  const bool waiting = Unsent(c) > 0;
+  const bool reading = !c.peerEnded && !(c.server && waiting);
+  ThreadLoop::Current().SetInterest(c.watch, reading,
+                                    waiting ? std::optional(c.outTaken + StallLimit()) : std::nullopt);
+}
+
+// Writes what the socket takes of the conversation's output now; the loop
+// calls OnConvWritable for the rest. False when the peer is to be dropped:
+// its socket failed, or it holds more unsent output than the bound (advises
+// posted faster than it reads), or it has taken none for the stall limit. A
+// peer that does not read thus never holds the thread.
+bool PushOut(Conv& c) {
+  const std::size_t before = c.outDone;
+  if (!WriteSome(c.fd, c.out, c.outDone)) return false;
+  const auto now = Clock::now();
+  if (c.outDone != before) c.outTaken = now;
+  if (c.outDone == c.out.size()) {
+    c.out.clear();
+    c.outDone = 0;
+  } else {
+    if (Unsent(c) > DDE_MAX_UNSENT || now - c.outTaken >= StallLimit()) return false;
+    if (c.outDone >= (1u << 20) && c.outDone * 2 >= c.out.size()) {
+      c.out.erase(0, c.outDone);
+      c.outDone = 0;
+    }
+  }
+  UpdateInterest(c);
+  return true;
+}
+
+// Queues a frame for the peer and writes what its socket takes now. False
+// when the peer is to be dropped (PushOut).
+bool Post(Conv& c, const Frame& f) {
   if (c.closed || c.fd < 0) return false;
-  return SendAll(c.fd, EncodeFrame(f), deadline);
+  if (Unsent(c) == 0) c.outTaken = Clock::now();
+  AppendFrame(c.out, f);
+  return PushOut(c);
+}
+
+void DrainFrames(const std::shared_ptr<Conv>& c);
+
+void OnConvWritable(const std::shared_ptr<Conv>& c) {
+  if (c->closed) return;
+  if (!PushOut(*c)) return ConvLost(c);
+  if (Unsent(*c) > 0) return;
+  DrainFrames(c);  // what the peer asked while its answers waited
+  if (!c->closed && c->peerEnded && Unsent(*c) == 0) ConvLost(c);
 }
 
 Link* FindLink(Conv& c, const std::string& itemUpper, UINT format) {
@@ -451,7 +596,7 @@ void SendAdvise(const std::shared_ptr<Conv>& c, Link& link, ULONG_PTR remaining)
     f.flags |= HasData;
   }
   if (c->closed) return;
-  if (!SendFrame(*c, f, Clock::now() + kReplyWriteLimit)) {
+  if (!Post(*c, f)) {
     ConvLost(c);
     return;
   }
@@ -487,7 +632,7 @@ void ServeConnect(const std::shared_ptr<Conv>& c, const Frame& f) {
   r.seq = f.seq;
   r.value = accepted ? 1 : 0;
   r.topic = topic;
-  const bool sent = SendFrame(*c, r, Clock::now() + kReplyWriteLimit);
+  const bool sent = Post(*c, r);
   if (!accepted || !sent) {
     CloseConv(c);
     return;
@@ -575,7 +720,7 @@ void ServeFrame(const std::shared_ptr<Conv>& c, const Frame& f) {
       return ConvLost(c);
   }
   if (c->closed) return;
-  if (!SendFrame(*c, r, Clock::now() + kReplyWriteLimit)) ConvLost(c);
+  if (!Post(*c, r)) ConvLost(c);
 }
 
 // One frame from the server, on the client's side, outside the reply a
@@ -595,14 +740,15 @@ void ClientFrame(const std::shared_ptr<Conv>& c, const Frame& f) {
     a.item = f.item;
     a.format = f.format;
     a.value = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(res));
-    if (!SendFrame(*c, a, Clock::now() + kReplyWriteLimit)) ConvLost(c);
+    if (!Post(*c, a)) ConvLost(c);
   }
 }
 
-// Frames waiting in the reader, outside a transaction.
+// Frames waiting in the reader, outside a transaction; on the server's side
+// only while no answer waits for the peer.
 void DrainFrames(const std::shared_ptr<Conv>& c) {
   Frame f;
-  while (!c->closed) {
+  while (!c->closed && !(c->server && Unsent(*c) > 0)) {
     const auto r = c->reader.Next(f);
     if (r == FrameReader::Result::NeedMore) return;
     if (r == FrameReader::Result::Bad) return ConvLost(c);
@@ -615,7 +761,14 @@ void OnConvReadable(const std::shared_ptr<Conv>& c) {
   if (c->closed) return;
   const bool open = ReadSome(*c);
   DrainFrames(c);
-  if (!open) ConvLost(c);
+  if (open || c->closed) return;
+  if (c->peerEnded && Unsent(*c) > 0) {
+    // The peer ended its side after asking: its answers still go out, then
+    // the conversation ends (OnConvWritable).
+    UpdateInterest(*c);
+    return;
+  }
+  ConvLost(c);
 }
 
 std::shared_ptr<Conv> NewConv(const std::shared_ptr<Instance>& in, int fd, bool server) {
@@ -631,9 +784,9 @@ std::shared_ptr<Conv> NewConv(const std::shared_ptr<Instance>& in, int fd, bool 
   }
   in->convs.push_back(c);
   std::weak_ptr<Conv> weak = c;
-  c->watch = ThreadLoop::Current().Add(fd, [weak] {
-    if (auto s = weak.lock()) OnConvReadable(s);
-  });
+  c->watch = ThreadLoop::Current().Add(
+      fd, [weak] { if (auto s = weak.lock()) OnConvReadable(s); },
+      [weak] { if (auto s = weak.lock()) OnConvWritable(s); });
   return c;
 }
 
@@ -766,6 +919,7 @@ std::string ServiceSocketPath(const std::string& folder, const std::string& serv
 
 namespace testing {
 void FailNextInitialize(UINT code) { g_failNextInit = code; }
+void SetStallLimit(DWORD ms) { g_stallLimitMs = ms ? ms : DDE_STALL_LIMIT_MS; }
 }  // namespace testing
 
 }  // namespace qx::dde
@@ -973,7 +1127,9 @@ HCONV DdeConnect(DWORD instance, HSZ service, HSZ topic, CONVCONTEXT*) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(DDE_CONNECT_TIMEOUT_MS);
   FrameReader reader;
   bool accepted = false;
-  if (SendAll(fd, EncodeFrame(f), deadline)) {
+  const std::string connectBytes = EncodeFrame(f);
+  std::size_t connectSent = 0;
+  if (SendAll(fd, connectBytes, connectSent, deadline)) {
     char buf[4096];
     for (bool done = false; !done;) {
       if (!ThreadLoop::Current().WaitReadable(fd, deadline)) break;
@@ -1078,7 +1234,14 @@ HDDEDATA DdeClientTransaction(const BYTE* data, DWORD size, HCONV conversation, 
   UINT error = DMLERR_NO_ERROR;
   bool got = false;
   Frame reply;
-  if (!SendFrame(*c, f, deadline)) {
+  // Behind whatever output waits (an advise's answer), and in this
+  // thread's own call, so it may wait for the server.
+  AppendFrame(c->out, f);
+  if (SendAll(c->fd, c->out, c->outDone, deadline)) {
+    c->out.clear();
+    c->outDone = 0;
+    UpdateInterest(*c);
+  } else {
     error = DMLERR_SERVER_DIED;
     c->eof = true;
   }

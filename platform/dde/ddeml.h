@@ -22,6 +22,7 @@
 // notices (XTYP_REGISTER/XTYP_UNREGISTER), conversation lists, monitors and
 // formats other than raw bytes tagged with their format number. A Windows
 // DDE program cannot talk to this library.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -117,6 +118,13 @@ constexpr DWORD TIMEOUT_ASYNC = 0xFFFFFFFF;
 
 // How long DdeConnect waits for the server's answer to its connect.
 constexpr DWORD DDE_CONNECT_TIMEOUT_MS = 10000;
+// Answers and advises never wait for a peer that does not read: they queue
+// and go out as its socket takes them, and a server reads a peer's next
+// request only once its answers are out. A peer whose unsent output passes
+// DDE_MAX_UNSENT bytes, or that has taken none of it for
+// DDE_STALL_LIMIT_MS, loses its conversation.
+constexpr std::size_t DDE_MAX_UNSENT = std::size_t{64} << 20;
+constexpr DWORD DDE_STALL_LIMIT_MS = 5000;
 
 UINT DdeInitializeA(DWORD* instance, PFNCALLBACK callback, DWORD commands, DWORD reserved);
 BOOL DdeUninitialize(DWORD instance);
@@ -162,5 +170,7 @@ std::string ServiceSocketPath(const std::string& folder, const std::string& serv
 namespace testing {
 // The next DdeInitializeA fails with this code (0: no failure).
 void FailNextInitialize(UINT code);
+// The stall limit in place of DDE_STALL_LIMIT_MS (0: back to it).
+void SetStallLimit(DWORD ms);
 }  // namespace testing
 }  // namespace qx::dde

@@ -165,7 +165,7 @@ void TQXSerwer::QXSerwerIni() {
   std::optional<AnsiString> value = ReadServerSettingsValue(SERVICE_NAME);
   TServerSettings s = value ? ParseServerSettings(*value) : TServerSettings();
   if (s.dde) fronts_->OpenDDE(SERVICE_NAME);
-  if (value && s.tcp) fronts_->OpenTCP(StartupTcpPort(s.portWord));
+  if (value && s.tcp) fronts_->OpenTCP(StartupTcpPort(s.portWord, "of the settings"));
 }
 
 bool TQXSerwer::GetPrinterConfig(int slot, bool currentUser) {

@@ -96,6 +96,10 @@ int RunPrintServer(int argc, char** argv, const TServerProgram& program) {
     return 1;
   }
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    // No message box, as shops start servers from scripts; one line for the
+    // person who typed the command, so the silent end is explained.
+    ServerLog("a server named " + (SERVER_INSTANCE_NAME.empty() ? SERVICE_NAME : SERVER_INSTANCE_NAME) +
+              " has already been started; this one ends");
     CloseHandle(exist);
     TLangServices::LangFree();
     return 0;

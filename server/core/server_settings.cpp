@@ -47,10 +47,10 @@ std::optional<int> ParsePort(const S& text) {
 std::optional<int> ParseTcpPort(const AnsiString& text) { return ParsePort(text); }
 std::optional<int> ParseTcpPort(const UnicodeString& text) { return ParsePort(text); }
 
-int StartupTcpPort(const AnsiString& portWord) {
-  if (portWord.empty()) return DEFAULT_TCP_PORT;
-  if (auto p = ParseTcpPort(portWord)) return *p;
-  ServerLog("the TCP port \"" + portWord + "\" of the settings is not a port from 1 to 65535; port " +
+int StartupTcpPort(const AnsiString& portText, const AnsiString& origin) {
+  if (portText.empty()) return DEFAULT_TCP_PORT;
+  if (auto p = ParseTcpPort(portText)) return *p;
+  ServerLog("the TCP port \"" + portText + "\" " + origin + " is not a port from 1 to 65535; port " +
             std::to_string(DEFAULT_TCP_PORT) + " is used");
   return DEFAULT_TCP_PORT;
 }

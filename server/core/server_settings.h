@@ -28,10 +28,12 @@ AnsiString FormatServerSettings(bool dde, bool tcp, int port, bool printInfo);
 // allowed) with a value from 1 to 65535; anything else gives nothing.
 std::optional<int> ParseTcpPort(const AnsiString& text);
 std::optional<int> ParseTcpPort(const UnicodeString& text);
-// The port the listener takes from the third word: the word's port, or 9999
-// when it is missing, not a number or outside 1..65535 (the last two are
-// written to standard error, so a typing error in the registry is seen).
-int StartupTcpPort(const AnsiString& portWord);
+// The port the listener takes from a port text at start-up, the third word
+// of the settings or the value of the start option "port": its port, or
+// 9999 when it is missing, not a number or outside 1..65535. The last two
+// are written to standard error with `origin` ("of the settings"), so a
+// typing error is seen; a port is never cut to 16 bits.
+int StartupTcpPort(const AnsiString& portText, const AnsiString& origin);
 
 // Reads the value named `name` from HKLM. Nothing when the key or value is
 // missing; a value of another type than a string is taken as missing and

@@ -1,6 +1,5 @@
 #include "server/core/tcp_front.h"
 
-#include <charconv>
 #include <string>
 
 #include "platform/gui/application.h"
@@ -9,6 +8,7 @@
 #include "server/core/json_parser.h"
 #include "server/core/request_text.h"
 #include "server/core/server_identity.h"
+#include "server/core/server_settings.h"
 #include "server/core/start_param.h"
 
 namespace {
@@ -27,18 +27,6 @@ std::uint8_t JobOfWord(const AnsiString& word) {
   if (word == "drukuj") return JOB_DRUKUJ;
   if (word == "zeruj") return JOB_ZERUJ;
   return JOB_NONE;
-}
-
-// A decimal integer with an optional sign and nothing else; -1 otherwise
-// (and for values beyond 32 bits).
-int PortFromText(const AnsiString& text) {
-  int value = -1;
-  const char* b = text.data();
-  const char* e = b + text.size();
-  if (b != e && *b == '+') ++b;
-  auto [end, ec] = std::from_chars(b, e, value);
-  if (ec != std::errc() || end != e || b == e) return -1;
-  return value;
 }
 
 bool OnlyBlanks(const AnsiString& text) {
@@ -110,7 +98,10 @@ bool TTCPFront::PrzydzielPortTCP() {
   AnsiString code;
   std::string message;  // UTF-8
   UnicodeString value;
-  if (TStartParam::FindSwitch("port", value) && !value.empty()) port = PortFromText(WideToAnsi(value));
+  // A bad port is read as the settings' port word is: reported, and 9999.
+  // Without a value the first free port from 55000 is taken.
+  if (TStartParam::FindSwitch("port", value) && !value.empty())
+    port = StartupTcpPort(WideToAnsi(value), "of the start option \"port\"");
   value.clear();
   if (TStartParam::FindSwitch("app", value) && !value.empty()) code = WideToAnsi(value);
   const AnsiString connection = TStartParam::getDbParam();

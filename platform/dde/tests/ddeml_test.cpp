@@ -12,6 +12,7 @@
 #include <csignal>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -54,7 +55,10 @@ HDDEDATA ServerCallback(UINT type, UINT fmt, HCONV, HSZ h1, HSZ h2, HDDEDATA dat
   switch (type) {
     case XTYP_CONNECT:
       return Str(s.inst, h1) == "T" ? reinterpret_cast<HDDEDATA>(1) : nullptr;
-    case XTYP_REQUEST: {
+    case XTYP_ADVSTART:
+      return reinterpret_cast<HDDEDATA>(1);
+    case XTYP_REQUEST:
+    case XTYP_ADVREQ: {
       const std::string item = Str(s.inst, h2);
       if (item == "slow") std::this_thread::sleep_for(std::chrono::milliseconds(s.slowMs));
       auto it = s.values.find(item);
@@ -91,6 +95,7 @@ class DdeTest : public ::testing::Test {
     g_server = &server_;
   }
   void TearDown() override {
+    qx::dde::testing::SetStallLimit(0);
     if (server_.inst) DdeUninitialize(server_.inst);
     g_server = nullptr;
     std::error_code ec;
@@ -171,20 +176,61 @@ int RawConnect(const std::string& path, const std::string& service) {
   return fd;
 }
 
-// Reads until the peer closes: true when it did within the limit.
-bool ClosedByPeer(int fd, std::chrono::milliseconds limit) {
-  bool closed = false;
-  Pump([&] {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 0) > 0) {
-      char buf[4096];
-      const ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
-      if (n == 0 || (n < 0 && errno == ECONNRESET)) closed = true;
-    }
-    return closed;
-  }, limit);
-  return closed;
+// Sends `count` requests for `item` on a raw conversation (sequence numbers
+// from 2 on).
+bool SendRequests(int fd, const char* item, int count) {
+  std::string bytes;
+  for (int i = 0; i < count; ++i) {
+    Frame f;
+    f.kind = FrameKind::Request;
+    f.seq = static_cast<std::uint32_t>(2 + i);
+    f.item = item;
+    f.format = CF_TEXT;
+    AppendFrame(bytes, f);
+  }
+  return send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
 }
+
+struct Received {
+  bool closed = false;  // the peer closed
+  std::size_t bytes = 0;
+  std::vector<Frame> frames;  // after the connect reply
+};
+
+// What raw conversations receive until each peer closes or `limit` passes,
+// all read at once while the main loop serves.
+std::vector<Received> ReadUntilClosed(const std::vector<int>& fds, std::chrono::milliseconds limit) {
+  std::vector<Received> got(fds.size());
+  std::atomic<std::size_t> finished{0};
+  std::vector<std::thread> readers;
+  for (std::size_t k = 0; k < fds.size(); ++k)
+    readers.emplace_back([&, k] {
+      FrameReader reader;
+      const auto end = std::chrono::steady_clock::now() + limit;
+      char buf[65536];
+      while (std::chrono::steady_clock::now() < end) {
+        pollfd p{fds[k], POLLIN, 0};
+        if (poll(&p, 1, 20) <= 0) continue;
+        const ssize_t n = recv(fds[k], buf, sizeof buf, 0);
+        if (n <= 0) {
+          got[k].closed = true;
+          break;
+        }
+        got[k].bytes += static_cast<std::size_t>(n);
+        reader.Feed(buf, static_cast<std::size_t>(n));
+      }
+      Frame f;
+      for (bool first = true; reader.Next(f) == FrameReader::Result::Got; first = false)
+        if (!first) got[k].frames.push_back(f);
+      ++finished;
+    });
+  Pump([&] { return finished == fds.size(); }, limit + 1000ms);
+  for (auto& t : readers) t.join();
+  return got;
+}
+
+// Reads until the peer closes: true when it did within the limit.
+bool ClosedByPeer(int fd, std::chrono::milliseconds limit) { return ReadUntilClosed({fd}, limit)[0].closed; }
 
 }  // namespace
 
@@ -368,6 +414,111 @@ TEST_F(DdeTest, CallbacksRunOnTheServerThreadAndSlowServersDoNotHoldOthers) {
   EXPECT_EQ(slowResult, "<error 4002>");
   EXPECT_EQ(after, "1");
   EXPECT_EQ(server_.callbackThread, std::this_thread::get_id());
+}
+
+// Clients that ask and stop reading never hold the server: each costs one
+// answer, which waits in its own queue, and others are answered at once. A
+// client is dropped once its queue passes the bound (advises posted faster
+// than it reads) or it has taken nothing for the stall limit. A client that
+// reads late, or ends its side after asking, still gets every answer whole
+// and in order.
+TEST_F(DdeTest, ClientsThatStopReadingNeverHoldTheServer) {
+  StartServer("Svc");
+  const std::string big(1 << 20, 'x');
+  server_.values["big"] = big;
+  server_.values["a"] = "ok";
+  const std::string path = ServiceSocketPath(dir_, "Svc");
+  auto served = [&](UINT type) { return std::count(server_.types.begin(), server_.types.end(), type); };
+
+  // 20 and 200 requests for 1 MiB, never read.
+  const int held = RawConnect(path, "Svc");
+  const int flood = RawConnect(path, "Svc");
+  ASSERT_GE(held, 0);
+  ASSERT_GE(flood, 0);
+  ASSERT_TRUE(SendRequests(held, "big", 20));
+  ASSERT_TRUE(SendRequests(flood, "big", 200));
+  std::atomic<bool> done{false};
+  std::vector<long long> ms;
+  std::thread other([&] {
+    Client c;
+    if (c.Connect("Svc")) {
+      for (int i = 0; i < 10; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool ok = c.Request("a") == "ok";
+        const auto took = std::chrono::steady_clock::now() - t0;
+        ms.push_back(ok ? std::chrono::duration_cast<std::chrono::milliseconds>(took).count() : -1);
+        std::this_thread::sleep_for(20ms);
+      }
+    }
+    done = true;
+  });
+  Pump([&] { return done.load(); }, 10000ms);
+  other.join();
+  ASSERT_EQ(ms.size(), 10u);
+  for (long long m : ms) {
+    EXPECT_GE(m, 0);
+    EXPECT_LT(m, 100);
+  }
+  EXPECT_EQ(served(XTYP_REQUEST), 10 + 1 + 1);
+  close(flood);
+  close(held);
+
+  // Advises of 1 MiB posted to a client that does not read: dropped once
+  // its queue passes the bound, long before the stall limit.
+  const int watcher = RawConnect(path, "Svc");
+  ASSERT_GE(watcher, 0);
+  Frame start;
+  start.kind = FrameKind::AdviseStart;
+  start.seq = 2;
+  start.item = "big";
+  start.format = CF_TEXT;
+  const std::string startBytes = EncodeFrame(start);
+  ASSERT_EQ(send(watcher, startBytes.data(), startBytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(startBytes.size()));
+  Pump([&] { return served(XTYP_ADVSTART) == 1; });
+  HSZ topic = DdeCreateStringHandleA(server_.inst, "T", CP_WINANSI);
+  HSZ item = DdeCreateStringHandleA(server_.inst, "big", CP_WINANSI);
+  const auto posted = std::chrono::steady_clock::now();
+  for (int i = 0; i < 70; ++i) EXPECT_TRUE(DdePostAdvise(server_.inst, topic, item));
+  DdeFreeStringHandle(server_.inst, item);
+  DdeFreeStringHandle(server_.inst, topic);
+  EXPECT_EQ(served(XTYP_ADVREQ), 65);  // 65 MiB queued passes the bound
+  const Received watched = ReadUntilClosed({watcher}, 2000ms)[0];
+  EXPECT_TRUE(watched.closed);
+  EXPECT_LT(watched.bytes, 65u * big.size());
+  EXPECT_LT(std::chrono::steady_clock::now() - posted, std::chrono::milliseconds(DDE_STALL_LIMIT_MS));
+  close(watcher);
+
+  qx::dde::testing::SetStallLimit(500);
+  // Late readers: one reads after a pause under the limit, one has ended its
+  // side right after asking. Both get five whole answers in order.
+  const int late = RawConnect(path, "Svc");
+  const int ended = RawConnect(path, "Svc");
+  // One that never reads loses its conversation after the limit: a reader
+  // then finds only what the socket had taken, and the end.
+  const int stalled = RawConnect(path, "Svc");
+  ASSERT_TRUE(SendRequests(late, "big", 5));
+  ASSERT_TRUE(SendRequests(ended, "big", 5));
+  shutdown(ended, SHUT_WR);
+  ASSERT_TRUE(SendRequests(stalled, "big", 5));
+  Pump([] { return false; }, 250ms);
+  const std::vector<Received> readers = ReadUntilClosed({late, ended}, 1500ms);
+  for (std::size_t k = 0; k < readers.size(); ++k) {
+    const Received& r = readers[k];
+    EXPECT_EQ(r.closed, k == 1);
+    ASSERT_EQ(r.frames.size(), 5u) << k;
+    for (std::size_t i = 0; i < r.frames.size(); ++i) {
+      EXPECT_EQ(r.frames[i].kind, FrameKind::Reply);
+      EXPECT_EQ(r.frames[i].seq, 2 + i);
+      EXPECT_TRUE(r.frames[i].data == big) << "answer " << i << " of reader " << k;
+    }
+  }
+  const Received cut = ReadUntilClosed({stalled}, 2000ms)[0];
+  EXPECT_TRUE(cut.closed);
+  EXPECT_LT(cut.bytes, big.size());
+  for (int fd : {late, ended, stalled}) close(fd);
+  Client c;
+  ASSERT_TRUE(c.Connect("Svc"));
+  EXPECT_EQ(c.Request("a"), "ok");
 }
 
 TEST_F(DdeTest, DamagedFramesEndOnlyTheirConversation) {

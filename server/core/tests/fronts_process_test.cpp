@@ -2,15 +2,22 @@
 // the DDE client component against the running program, and hostile load on
 // loopback.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <thread>
 
+#include "platform/dde/dde_frame.h"
+#include "platform/dde/ddeml.h"
 #include "platform/net/tests/line_client.h"
 #include "server/core/dde_client.h"
 #include "server/core/tcp_front.h"
@@ -145,6 +152,93 @@ TEST_F(FrontsProcess, DdeClientAgainstTheProgram) {
   c.Execute("zamknij");
   EXPECT_EQ(s->WaitExit(15000ms), 0) << s->Log();
   EXPECT_NE(s->Log().find("2 labels printed"), std::string::npos) << s->Log();
+}
+
+// A conversation on the service's socket without the DDE library: the
+// connect and then `requests` requests for `item`, never read.
+int AskAndStopReading(const std::string& service, const std::string& item, int requests) {
+  using namespace qx::dde;
+  const std::string path = ServiceSocketPath(SocketFolder(), service);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(fd);
+    return -1;
+  }
+  Frame f;
+  f.kind = FrameKind::Connect;
+  f.seq = 1;
+  f.topic = "ETYKIETY";
+  f.item = service;
+  std::string bytes = EncodeFrame(f);
+  f.kind = FrameKind::Request;
+  f.topic.clear();
+  f.item = item;
+  f.format = CF_TEXT;
+  for (int i = 0; i < requests; ++i) {
+    f.seq = static_cast<std::uint32_t>(2 + i);
+    AppendFrame(bytes, f);
+  }
+  if (send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes.size())) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Bytes until the peer closes; nothing when it has not closed within the limit.
+std::optional<std::size_t> BytesUntilClosed(int fd, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  std::size_t total = 0;
+  char buf[65536];
+  while (std::chrono::steady_clock::now() < end) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 20) <= 0) continue;
+    const ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) return total;
+    total += static_cast<std::size_t>(n);
+  }
+  return std::nullopt;
+}
+
+// Clients that ask for a 1 MiB value again and again and stop reading hold
+// neither the server nor its other clients: "wersja" is answered at once
+// while they hang on and when they are dropped, after the stall limit, with
+// no more than one answer sent their way.
+TEST_F(FrontsProcess, StalledDdeClientsHoldNoOne) {
+  WriteRegistry("HKEY_LOCAL_MACHINE", SettingsKey() + "\"QXS_GDI\"=\"TRUE:FALSE\"\r\n\r\n");
+  auto s = Start({"-db="});
+  ASSERT_TRUE(s->WaitFor("DDE service QXS_GDI registered")) << s->Log();
+  TMDDEClient c(nullptr);
+  c.SetServiceName("qxs_gdi");
+  c.SetTopicName("ETYKIETY");
+  c.SetConnected(true);
+  ASSERT_TRUE(c.GetConnected());
+  const AnsiString big(1 << 20, 'x');
+  c.Poke(big, "nazwa");
+  const int held = AskAndStopReading("QXS_GDI", "nazwa", 20);
+  const int flood = AskAndStopReading("QXS_GDI", "nazwa", 200);
+  ASSERT_GE(held, 0);
+  ASSERT_GE(flood, 0);
+  const auto asked = std::chrono::steady_clock::now();
+  const auto limit = std::chrono::milliseconds(DDE_STALL_LIMIT_MS);
+  for (int i = 0; std::chrono::steady_clock::now() < asked + limit + 500ms; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(c.Request("wersja"), "6.1");
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 100ms) << "request " << i;
+    std::this_thread::sleep_for(400ms);
+  }
+  for (int fd : {held, flood}) {
+    const std::optional<std::size_t> got = BytesUntilClosed(fd, 2000ms);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_LT(*got, big.size() + 100);
+    close(fd);
+  }
+  EXPECT_EQ(c.Request("nazwa"), big);
+  c.Execute("zamknij");
+  EXPECT_EQ(s->WaitExit(15000ms), 0) << s->Log();
 }
 
 // Hostile load, bounded and on loopback only: many idle connections,

@@ -19,6 +19,7 @@
 #include "server/core/request_text.h"
 #include "server/core/start_param.h"
 #include "server/core/tcp_front.h"
+#include "server_test_support.h"
 
 namespace {
 
@@ -74,6 +75,20 @@ class Fronts : public ::testing::Test {
     auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
       if (!JobState().IsBusy() && JobState().PendingJobs() == 0) return true;
+      std::this_thread::sleep_for(5ms);
+    }
+    return false;
+  }
+  // Waits until the worker has recorded `n` jobs. A print request hands its
+  // job over without the busy text, so an idle server may not have
+  // recorded the last one yet.
+  bool WaitJobs(std::size_t n, std::chrono::milliseconds limit = 5s) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      {
+        std::lock_guard<std::mutex> g(jobsMutex);
+        if (jobs.size() >= n) return true;
+      }
       std::this_thread::sleep_for(5ms);
     }
     return false;
@@ -161,7 +176,7 @@ TEST_F(Fronts, PrintRequestsStoreEveryVariableAndHandTheJobOver) {
   JobState().SetVariable(MokvaneIndex("opis_1"), "stare");
   LineClient c(port);
   EXPECT_EQ(c.Ask(R"({"params":{"ilosc":2},"fields":[{"nazwa":"Ser","notatki":"Ma\\lgorzata%5Cn"}]})"), OK);
-  ASSERT_TRUE(WaitIdle());
+  ASSERT_TRUE(WaitJobs(1));
   {
     std::lock_guard<std::mutex> g(jobsMutex);
     ASSERT_EQ(jobs.size(), 1u);
@@ -188,10 +203,12 @@ TEST_F(Fronts, PrintRequestsStoreEveryVariableAndHandTheJobOver) {
       {R"({"params":{"ilosc":"abc"},"fields":[{}]})", 0},
       {R"({"params":{"ilosc":-1},"fields":[{}]})", 65535},
   };
+  std::size_t recorded = 1;
   for (const auto& q : quantities) {
     EXPECT_EQ(c.Ask(q.request), OK) << q.request;
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitJobs(++recorded)) << q.request;
     std::lock_guard<std::mutex> g(jobsMutex);
+    ASSERT_EQ(jobs.size(), recorded);
     EXPECT_EQ(jobs.back().ilosc, q.ilosc) << q.request;
   }
   // The letter codes are for the variables only; "format" is taken as sent
@@ -287,6 +304,7 @@ TEST_F(Fronts, NoAcceptedPrintRequestIsLost) {
       }
     });
   for (auto& t : clients) t.join();
+  ASSERT_TRUE(WaitJobs(accepted.size()));
   ASSERT_TRUE(WaitIdle());
   std::multiset<std::string> received;
   {
@@ -377,6 +395,58 @@ TEST_F(Fronts, PortAssignmentOfTcpOnlyMode) {
   EXPECT_EQ(TStartParam::NazwaPolaczenia, "Sklep");
   LineClient c(taken);
   EXPECT_EQ(c.Ask(R"({"order":"info"})"), R"({"status":"OK","app":"KASA1","baza":"Sklep"})");
+  TStartParam::UseProcessCommandLine();
+  TStartParam::portTCP = 0;
+  TStartParam::KodAplikacji.clear();
+  TStartParam::NazwaPolaczenia.clear();
+}
+
+// A bad "port" value is read as the settings' port word is: reported, and
+// 9999 (Shell.BadSettingsPortGives9999AndAWarning), never cut to 16 bits.
+TEST_F(Fronts, BadPortOptionIsReadAsTheSettingsPortIs) {
+  tcp->Close();
+  EnsureGuiApplication();
+  using namespace qx::gui::testing;
+  // 9999 held here, or by another program: either way the port tried shows
+  // in the refusal's text, whatever else runs on this machine.
+  TIdTCPServer holder;
+  holder.DefaultPort = 9999;
+  try {
+    holder.SetActive(true);
+  } catch (const std::exception&) {
+  }
+  for (const std::string& text : BadPortTexts()) {
+    if (text[0] == '-') continue;  // a switch, not a value: below
+    TStartParam::SetParams({u"-tcp", u"-port", Utf8ToWide(text)});
+    ClearMessageBoxLog();
+    AnswerNextMessageBox(IDOK);
+    ::testing::internal::CaptureStderr();
+    const bool opened = tcp->PrzydzielPortTCP();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("the TCP port \"" + text +
+                       "\" of the start option \"port\" is not a port from 1 to 65535; port 9999 is used\n"),
+              std::string::npos)
+        << err;
+    if (opened) {  // 9999 was free for a moment
+      EXPECT_EQ(TStartParam::portTCP, 9999) << text;
+      tcp->Close();
+    } else {
+      ASSERT_EQ(MessageBoxLog().size(), 1u) << text;
+      EXPECT_EQ(MessageBoxLog()[0].Request.Text,
+                Utf8ToWide("Nie udało się otworzyć portu TCP! Port 9999 jest zajęty.\r\nSerwer zostanie zamknięty."))
+          << text;
+    }
+  }
+  // "-port -1" gives the switch no value: the first free port from 55000,
+  // without a word.
+  TStartParam::SetParams({u"-tcp", u"-port", u"-1"});
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(tcp->PrzydzielPortTCP());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr().find("is not a port"), std::string::npos);
+  EXPECT_GE(TStartParam::portTCP, 55000);
+  EXPECT_LE(TStartParam::portTCP, 55998);
+  tcp->Close();
+  holder.SetActive(false);
   TStartParam::UseProcessCommandLine();
   TStartParam::portTCP = 0;
   TStartParam::KodAplikacji.clear();

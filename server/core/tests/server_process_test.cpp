@@ -42,6 +42,14 @@ class ServerProcess : public ServerRegistryTest {
       std::filesystem::create_symlink(std::filesystem::path(QX_BINARY_DIR) / "bin" / "qxs_gdi", link);
     return link;
   }
+  // The lines of a log the server itself wrote (Qt may add its own).
+  static std::vector<std::string> ServerLines(const std::string& log, const std::string& identity) {
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind(identity + ": ", 0) == 0) lines.push_back(line);
+    return lines;
+  }
   std::unique_ptr<Server> Start(const std::filesystem::path& program, std::vector<std::string> args) {
     return std::make_unique<Server>(program, std::move(args), dir_ / ("log" + std::to_string(logs_++)));
   }
@@ -66,10 +74,13 @@ TEST_F(ServerProcess, IdentityFromTheProgramName) {
 TEST_F(ServerProcess, OneInstancePerIdentity) {
   auto first = Start(As("qxs_gdi"), {"-db="});
   ASSERT_TRUE(first->WaitFor("QXS_GDI: running")) << first->Log();
-  // Whatever its other parameters, a second one ends at once and silently.
+  // Whatever its other parameters, a second one ends at once, without a
+  // message box, saying why in one line on standard error.
   auto second = Start(As("qxs_gdi"), {"-db=", "-lang:EN"});
   EXPECT_EQ(second->WaitExit(15000ms), 0);
-  EXPECT_EQ(second->Log().find("QXS_GDI:"), std::string::npos) << second->Log();
+  EXPECT_EQ(ServerLines(second->Log(), "QXS_GDI"),
+            std::vector<std::string>{"QXS_GDI: a server named QXS_GDI has already been started; this one ends"})
+      << second->Log();
   EXPECT_EQ(first->WaitExit(0ms), -1);
 }
 
@@ -82,6 +93,10 @@ TEST_F(ServerProcess, TcpInstancesByConnectionName) {
   ASSERT_TRUE(b->WaitFor("running"));
   auto again = Start(As("qxs_gdi"), {"-tcp", "-DB=SKLEP_A"});
   EXPECT_EQ(again->WaitExit(15000ms), 0);
+  EXPECT_EQ(ServerLines(again->Log(), "QXS_GDI"),
+            std::vector<std::string>{
+                "QXS_GDI: a server named QXS_GDI_SKLEP_A has already been started; this one ends"})
+      << again->Log();
   // Without "-tcp" the identity alone is the lock: a plain start runs beside them.
   auto plain = Start(As("qxs_gdi"), {"-db=sklep_a"});
   EXPECT_TRUE(plain->WaitFor("QXS_GDI: running")) << plain->Log();

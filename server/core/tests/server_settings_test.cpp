@@ -49,11 +49,11 @@ TEST(ServerSettings, PortsOutsideOneTo65535AreRefused) {
     EXPECT_EQ(ParseTcpPort(AnsiToWide(c.text)).value_or(0), c.port) << '"' << c.text << '"';
   }
   // At start-up a missing or bad word gives 9999, never a port cut to 16 bits.
-  EXPECT_EQ(StartupTcpPort(""), 9999);
-  EXPECT_EQ(StartupTcpPort("abc"), 9999);
-  EXPECT_EQ(StartupTcpPort("70000"), 9999);
-  EXPECT_EQ(StartupTcpPort("0"), 9999);
-  EXPECT_EQ(StartupTcpPort("7000"), 7000);
+  EXPECT_EQ(StartupTcpPort("", "of the settings"), 9999);
+  EXPECT_EQ(StartupTcpPort("abc", "of the settings"), 9999);
+  EXPECT_EQ(StartupTcpPort("70000", "of the settings"), 9999);
+  EXPECT_EQ(StartupTcpPort("0", "of the settings"), 9999);
+  EXPECT_EQ(StartupTcpPort("7000", "of the settings"), 7000);
 }
 
 using ServerSettingsRegistry = ServerRegistryTest;

@@ -149,6 +149,27 @@ TEST_F(Shell, SettingsValueChoosesTheFronts) {
   }
 }
 
+// A bad port word opens the listener on 9999 and says so; the start option
+// "port" reads its value the same way (Fronts.BadPortOptionIsReadAsTheSettingsPortIs).
+TEST_F(Shell, BadSettingsPortGives9999AndAWarning) {
+  for (const std::string& text : BadPortTexts()) {
+    WriteRegistry("HKEY_LOCAL_MACHINE", SettingsKey() + "\"QXS_GDI\"=\"FALSE:TRUE:" + text + "\"\r\n\r\n");
+    ::testing::internal::CaptureStderr();
+    Start();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(fronts);
+    EXPECT_EQ(*fronts->calls, std::vector<AnsiString>{"tcp 9999"}) << text;
+    EXPECT_NE(err.find("QXS_GDI: the TCP port \"" + text +
+                       "\" of the settings is not a port from 1 to 65535; port 9999 is used\n"),
+              std::string::npos)
+        << err;
+    form->Shutdown();
+    delete form;
+    form = nullptr;
+    fronts = nullptr;
+  }
+}
+
 TEST_F(Shell, SlotDefaultsBecomeTheFirstJobBeforeTheFrontsOpen) {
   WriteRegistry("HKEY_CURRENT_USER",
                 "[HKEY_CURRENT_USER\\Software\\Norvel\\MokWin\\Etykiety\\Drukarka2]\r\n"

@@ -128,6 +128,9 @@ TEST_F(ThermalProcess, OneInstancePerBuildAndBuildsSideBySide) {
   Server second({"-db=y"}, Log("2.log"));
   EXPECT_EQ(second.WaitExit(15000ms), 0);
   EXPECT_EQ(second.Log().find("running"), std::string::npos) << second.Log();
+  EXPECT_NE(second.Log().find("QXS_DPL: a server named QXS_DPL has already been started; this one ends"),
+            std::string::npos)
+      << second.Log();
   Server zebra({"-db=x"}, Log("3.log"), {{"QX_THERMAL_TEST_BUILD", "QXS_ZPL"}});
   EXPECT_TRUE(zebra.WaitFor("running")) << zebra.Log();
   EXPECT_EQ(first.WaitExit(0ms), -1);
