@@ -298,12 +298,14 @@ void Image::Paint(TCanvas* canvas, int sx, int sy, unsigned char mode, unsigned 
     w = d * (x2 - x1);
     h = d * (y2 - y1);
   }
-  const auto& block = picture->block();
+  // A compressed picture is unpacked once, not at every paint.
+  const labelfile::DibPtr shown = picture->Unpacked();
+  const auto& block = shown->block();
   HDC dc = Realize(canvas);
   // A picture stored top-down (negative height) is still shown upright.
-  StretchDIBits(dc, left, top, w, h, 0, 0, picture->Width(), std::abs(picture->Height()),
-                picture->Bits(), reinterpret_cast<const BITMAPINFO*>(block.data()), DIB_RGB_COLORS,
-                SRCCOPY, block.size(), picture->BitsSize());
+  StretchDIBits(dc, left, top, w, h, 0, 0, shown->Width(), std::abs(shown->Height()),
+                shown->Bits(), reinterpret_cast<const BITMAPINFO*>(block.data()), DIB_RGB_COLORS,
+                SRCCOPY, block.size(), shown->BitsSize());
 }
 
 void Image::GetFrame(TRect* out) {
