@@ -3,6 +3,7 @@
 // at dpm x (x - scroll); frames and hit tests use label pixels (dpm x
 // millimetres, without scrolling). An element draws and answers only in
 // the pass of its own layer.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -19,6 +20,10 @@ void Bazowy::GetFrame(TRect* out) {
 }
 
 namespace {
+
+// Most pixels a picture is drawn across (16 Mi): beyond any screen, within
+// what the drawing calls can add to a position.
+constexpr float kMaxSpan = 16777216.0f;
 
 TPenStyle PenStyleOf(unsigned char style) {
   return style == 1 ? psDash : style == 2 ? psDot : psSolid;
@@ -292,8 +297,11 @@ void Image::Paint(TCanvas* canvas, int sx, int sy, unsigned char mode, unsigned 
   }
   int w, h;
   if (natural) {
-    w = static_cast<int>(static_cast<float>(d) * natural_width);
-    h = static_cast<int>(static_cast<float>(d) * natural_height);
+    // A picture claiming millions of pixels is drawn no larger than the
+    // drawing can address.
+    const auto span = [](float v) { return static_cast<int>(std::clamp(v, -kMaxSpan, kMaxSpan)); };
+    w = span(static_cast<float>(d) * natural_width);
+    h = span(static_cast<float>(d) * natural_height);
   } else {
     w = d * (x2 - x1);
     h = d * (y2 - y1);
