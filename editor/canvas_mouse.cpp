@@ -326,6 +326,7 @@ void TFrmQXEdytor::Place(int x, int y) {
         e->y2 = static_cast<std::int16_t>(ym + 10);
         mouse_mode = 0;
         image_exchange = *e;
+        image_allowance = PictureAllowanceOf(label, nullptr);
         made = std::move(e);
         dialog_pos = PanelOrigin();
         result = run_image_dialog ? run_image_dialog(dialog_pos) : mrCancel;

@@ -183,6 +183,7 @@ void TFrmQXEdytor::dblClick() {
       break;
     case 6:
       image_exchange = *static_cast<Image*>(e);
+      image_allowance = PictureAllowanceOf(label, e);
       result = run_image_dialog ? run_image_dialog(panel) : mrCancel;
       if (result != mrCancel) *static_cast<Image*>(e) = image_exchange;
       break;

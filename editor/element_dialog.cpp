@@ -20,6 +20,7 @@ Barcode barcode_exchange;
 Line line_exchange;
 Shape shape_exchange;
 Image image_exchange;
+labelfile::PictureAllowance image_allowance{90, 90};
 
 TColor ColorOfRgb(const TRgb& rgb) {
   return static_cast<TColor>(rgb[0] | rgb[1] << 8 | rgb[2] << 16);

@@ -16,6 +16,7 @@
 #include <initializer_list>
 
 #include "labeldoc/elements.h"
+#include "labeldoc/label_records.h"
 #include "platform/gui/forms.h"
 #include "platform/rtl/text.h"
 
@@ -41,6 +42,8 @@ extern Barcode barcode_exchange;
 extern Line line_exchange;
 extern Shape shape_exchange;
 extern Image image_exchange;
+// What the label allows the picture of image_exchange (set with it).
+extern labelfile::PictureAllowance image_allowance;
 
 // A label colour (red, green, blue bytes) as a colour value and back:
 // red in bits 0-7, green 8-15, blue 16-23.

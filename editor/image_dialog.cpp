@@ -130,7 +130,8 @@ bool Td_image::LoadBitmapA(const char* file_name) {
   // fit in what was read. Only the stated bytes are taken.
   labelfile::DibPtr dib = labelfile::Dib::Read(f);
   std::fclose(f);
-  if (!dib) return false;
+  // Nor a compressed picture larger than the label's reader allows.
+  if (!dib || !labelfile::PictureAllowance(image_allowance).Admit(dib.get())) return false;
   im.SetPicture(std::move(dib));
   return true;
 }
@@ -182,7 +183,9 @@ void Td_image::previewPaint(TObject*) {
     c->Rectangle(0, 0, kPreviewSize, kPreviewSize);
     return;
   }
-  const labelfile::Dib& dib = *im.picture;
+  // A compressed picture is unpacked once, not at every paint.
+  const labelfile::DibPtr shown = im.picture->Unpacked();
+  const labelfile::Dib& dib = *shown;
   // A picture stored top-down shows upright at its absolute height.
   const int height = static_cast<int>(std::abs(static_cast<long long>(dib.Height())));
   int w = static_cast<std::uint16_t>(dib.Width());

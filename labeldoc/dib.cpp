@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "platform/gui/rle.h"
+
 namespace labelfile {
 namespace {
 
@@ -35,6 +37,59 @@ std::size_t Dib::Stride() const {
 const std::uint8_t* Dib::PaletteEntry(std::uint32_t i) const {
   if (i >= palette_size_) return nullptr;
   return block_.data() + palette_offset_ + 4 * static_cast<std::size_t>(i);
+}
+
+std::uint64_t Dib::Pixels() const {
+  return static_cast<std::uint64_t>(width_) * static_cast<std::uint64_t>(std::abs(static_cast<std::int64_t>(height_)));
+}
+
+DibPtr Dib::Unpacked() const {
+  std::call_once(unpack_once_, [this] { unpacked_ = Unpack(); });
+  return unpacked_ ? unpacked_ : shared_from_this();
+}
+
+DibPtr Dib::Unpack() const {
+  if (!Compressed() || height_ < 0 || palette_size_ > 256 || Pixels() > kMaxUnpackedPixels) return nullptr;
+  try {
+    const std::uint8_t* h = block_.data();
+    std::size_t limit = BitsSize();
+    if (const std::uint32_t stated = Get32(h + 20); stated != 0 && stated < limit) limit = stated;
+    std::vector<std::uint8_t> index, drawn;
+    if (!qx::gdi::DecodeRle(Bits(), limit, width_, height_, bit_count_, index, drawn, nullptr)) return nullptr;
+    if (std::find(drawn.begin(), drawn.end(), 0) != drawn.end()) return nullptr;
+    drawn = {};
+    const std::size_t width = static_cast<std::size_t>(width_);
+    const std::size_t stride = (width + 3) / 4 * 4;
+    const std::size_t rows = static_cast<std::size_t>(height_);
+    const std::size_t header = kInfoHeaderSize + 4 * static_cast<std::size_t>(palette_size_);
+    if (kFileHeaderSize + header + stride * rows > 0xFFFFFFFFu) return nullptr;
+    std::vector<std::uint8_t> block(header + stride * rows, 0);
+    // A 40-byte header of the same size and resolution, 8 bits a pixel, no
+    // compression, the row bytes as the image size; the colour table as it
+    // was.
+    std::uint8_t* b = block.data();
+    Put32(b, kInfoHeaderSize);
+    Put32(b + 4, static_cast<std::uint32_t>(width_));
+    Put32(b + 8, static_cast<std::uint32_t>(height_));
+    b[12] = 1;
+    b[14] = 8;
+    Put32(b + 16, kBiRgb);
+    Put32(b + 20, static_cast<std::uint32_t>(stride * rows));
+    Put32(b + 24, Get32(h + 24));
+    Put32(b + 28, Get32(h + 28));
+    Put32(b + 32, palette_size_);
+    std::copy(block_.begin() + palette_offset_, block_.begin() + palette_offset_ + 4 * palette_size_,
+              block.begin() + kInfoHeaderSize);
+    for (std::size_t y = 0; y < rows; ++y)
+      std::copy(index.begin() + static_cast<std::ptrdiff_t>(y * width), index.begin() + static_cast<std::ptrdiff_t>((y + 1) * width),
+                block.begin() + static_cast<std::ptrdiff_t>(header + y * stride));
+    FileHeader fh{'B', 'M'};
+    Put32(fh.data() + 2, static_cast<std::uint32_t>(kFileHeaderSize + block.size()));
+    Put32(fh.data() + 10, static_cast<std::uint32_t>(kFileHeaderSize + header));
+    return Make(fh, std::move(block));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 DibPtr Dib::Make(const FileHeader& file_header, std::vector<std::uint8_t> block, std::string* why) {

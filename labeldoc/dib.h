@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,12 +20,16 @@ namespace labelfile {
 class Dib;
 using DibPtr = std::shared_ptr<const Dib>;
 
-class Dib {
+class Dib : public std::enable_shared_from_this<Dib> {
  public:
   static constexpr std::size_t kFileHeaderSize = 14;
   static constexpr std::size_t kInfoHeaderSize = 40;
   // Smallest stated size of a whole BMP: file header and information header.
   static constexpr std::uint32_t kMinFileSize = kFileHeaderSize + kInfoHeaderSize;
+  static constexpr std::uint32_t kBiRle8 = 1;
+  static constexpr std::uint32_t kBiRle4 = 2;
+  // Most pixels a compressed picture is unpacked to: 64 MB as a drawn image.
+  static constexpr std::uint64_t kMaxUnpackedPixels = std::uint64_t{16} << 20;
 
   using FileHeader = std::array<std::uint8_t, kFileHeaderSize>;
 
@@ -72,6 +77,18 @@ class Dib {
   std::size_t BitsSize() const { return block_.size() - bits_offset_; }
   // Bytes of one uncompressed row (padded to 4 bytes).
   std::size_t Stride() const;
+  // Run-length compressed (RLE8 or RLE4): its rows are unpacked to draw it.
+  bool Compressed() const { return compression_ == kBiRle8 || compression_ == kBiRle4; }
+  // Width x height.
+  std::uint64_t Pixels() const;
+  // The picture to draw: a compressed one unpacked on first use and kept,
+  // so every later drawing of it reads plain rows: the same picture
+  // uncompressed, 8 bits a pixel with the same colour table. Itself when it
+  // is not compressed, when its data leaves pixels out (those show what
+  // lies under them, which no uncompressed picture can say) or when it
+  // cannot be unpacked or has more than kMaxUnpackedPixels (drawing then
+  // unpacks or refuses it as before). Safe to call from several threads.
+  DibPtr Unpacked() const;
 
   bool operator==(const Dib& other) const {
     return file_header_ == other.file_header_ && block_ == other.block_;
@@ -88,6 +105,11 @@ class Dib {
   std::uint32_t palette_size_ = 0;
   std::uint32_t palette_offset_ = kInfoHeaderSize;
   std::uint32_t bits_offset_ = 0;
+  // Unpacked(): made once; null when it is the picture itself.
+  mutable std::once_flag unpack_once_;
+  mutable DibPtr unpacked_;
+
+  DibPtr Unpack() const;
 };
 
 }  // namespace labelfile

@@ -3,6 +3,7 @@
 // at dpm x (x - scroll); frames and hit tests use label pixels (dpm x
 // millimetres, without scrolling). An element draws and answers only in
 // the pass of its own layer.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -19,6 +20,10 @@ void Bazowy::GetFrame(TRect* out) {
 }
 
 namespace {
+
+// Most pixels a picture is drawn across (16 Mi): beyond any screen, within
+// what the drawing calls can add to a position.
+constexpr float kMaxSpan = 16777216.0f;
 
 TPenStyle PenStyleOf(unsigned char style) {
   return style == 1 ? psDash : style == 2 ? psDot : psSolid;
@@ -292,18 +297,23 @@ void Image::Paint(TCanvas* canvas, int sx, int sy, unsigned char mode, unsigned 
   }
   int w, h;
   if (natural) {
-    w = static_cast<int>(static_cast<float>(d) * natural_width);
-    h = static_cast<int>(static_cast<float>(d) * natural_height);
+    // A picture claiming millions of pixels is drawn no larger than the
+    // drawing can address.
+    const auto span = [](float v) { return static_cast<int>(std::clamp(v, -kMaxSpan, kMaxSpan)); };
+    w = span(static_cast<float>(d) * natural_width);
+    h = span(static_cast<float>(d) * natural_height);
   } else {
     w = d * (x2 - x1);
     h = d * (y2 - y1);
   }
-  const auto& block = picture->block();
+  // A compressed picture is unpacked once, not at every paint.
+  const labelfile::DibPtr shown = picture->Unpacked();
+  const auto& block = shown->block();
   HDC dc = Realize(canvas);
   // A picture stored top-down (negative height) is still shown upright.
-  StretchDIBits(dc, left, top, w, h, 0, 0, picture->Width(), std::abs(picture->Height()),
-                picture->Bits(), reinterpret_cast<const BITMAPINFO*>(block.data()), DIB_RGB_COLORS,
-                SRCCOPY, block.size(), picture->BitsSize());
+  StretchDIBits(dc, left, top, w, h, 0, 0, shown->Width(), std::abs(shown->Height()),
+                shown->Bits(), reinterpret_cast<const BITMAPINFO*>(block.data()), DIB_RGB_COLORS,
+                SRCCOPY, block.size(), shown->BitsSize());
 }
 
 void Image::GetFrame(TRect* out) {

@@ -1,5 +1,6 @@
 #include "labeldoc/label_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
 #include <string>
@@ -45,6 +46,15 @@ void ConvertPre30Element(Bazowy& element) {
   }
 }
 
+labelfile::PictureAllowance PictureAllowanceOf(const TLabelDocument& doc, const Bazowy* except) {
+  const auto mm = [](int v) { return static_cast<std::uint16_t>(std::clamp(v, 0, 0xFFFF)); };
+  labelfile::PictureAllowance allowance(mm(doc.label_width), mm(doc.label_height));
+  for (const auto& e : doc.elements)
+    if (const auto* im = dynamic_cast<const Image*>(e.get()); im && im != except && !im->no_picture)
+      allowance.Admit(im->picture.get());
+  return allowance;
+}
+
 namespace {
 
 TLabelFileError ReadInto(std::FILE* file, TLabelDocument& doc, const TLabelReadRules& rules) {
@@ -71,6 +81,7 @@ TLabelFileError ReadInto(std::FILE* file, TLabelDocument& doc, const TLabelReadR
   std::array<std::uint8_t, kMaxElements> kinds{};
   if (!ReadBytes(file, kinds.data(), h.count)) return TLabelFileError::Read;
 
+  PictureAllowance pictures(h);
   try {
     doc.elements.reserve(h.count);
   } catch (const std::bad_alloc&) {
@@ -87,6 +98,8 @@ TLabelFileError ReadInto(std::FILE* file, TLabelDocument& doc, const TLabelReadR
     }
     if (!e) return TLabelFileError::Damaged;
     if (!e->Load(file)) return TLabelFileError::Read;
+    if (const auto* im = dynamic_cast<const Image*>(e.get()); im && !pictures.Admit(im->picture.get()))
+      return TLabelFileError::Damaged;
     if (h.version < 30 && rules.convert_pre30) ConvertPre30Element(*e);
     if (const auto* m = dynamic_cast<const Mok*>(e.get())) {
       if (m->field_id == 0 || m->field_id > TLabelDocument::kFieldIds)

@@ -52,6 +52,10 @@ struct TLabelDocument {
   void CountFieldUses();
 };
 
+// What the label's reader will allow one more picture of `doc`: its size,
+// with every picture but the one of `except` already counted.
+labelfile::PictureAllowance PictureAllowanceOf(const TLabelDocument& doc, const Bazowy* except);
+
 // Which files a reader accepts beyond the editor's own rules.
 struct TLabelReadRules {
   bool accept_magic3 = false;        // "QXSerwer3 " (the driver-printing server)

@@ -401,6 +401,21 @@ bool ShapeRecord::Write(std::FILE* file) const {
   return o.WriteTo(file);
 }
 
+PictureAllowance::PictureAllowance(std::uint16_t label_width_mm, std::uint16_t label_height_mm) {
+  const auto side = [](std::uint16_t mm) {
+    return (static_cast<std::uint64_t>(mm) * kHighestDpi * 10 + 253) / 254;  // mm x dpi / 25.4, rounded up
+  };
+  label_pixels_ = side(label_width_mm) * side(label_height_mm);
+}
+
+bool PictureAllowance::Admit(const Dib* picture) {
+  if (!picture || !picture->Compressed()) return true;
+  const std::uint64_t pixels = picture->Pixels();
+  if (pixels > label_pixels_ || pixels > left_) return false;
+  left_ -= pixels;
+  return true;
+}
+
 bool ImageRecord::Read(std::FILE* file, std::string* why) {
   std::uint8_t head[9];
   if (!ReadBytes(file, head, sizeof head)) {

@@ -117,6 +117,30 @@ struct Header {
   std::string_view Magic() const { return {magic.data(), magic.size()}; }
 };
 
+// What a label's compressed pictures may cost. A run-length compressed
+// picture states a size that its data need not back: a few hundred bytes
+// can claim millions of pixels, each of which every drawing would unpack.
+// So a compressed picture with more pixels than the label holds at the
+// highest resolution any build prints is damage, and so is one that takes
+// the label's compressed pictures together past kLabelPixels (64 MB as a
+// drawn image). Uncompressed pictures carry their rows in the file and
+// pass as they are.
+class PictureAllowance {
+ public:
+  static constexpr unsigned kHighestDpi = 600;
+  static constexpr std::uint64_t kLabelPixels = Dib::kMaxUnpackedPixels;
+
+  explicit PictureAllowance(const Header& header) : PictureAllowance(header.label_width, header.label_height) {}
+  PictureAllowance(std::uint16_t label_width_mm, std::uint16_t label_height_mm);
+  // True for no picture, an uncompressed one, or a compressed one within
+  // the bounds, which it then counts.
+  bool Admit(const Dib* picture);
+
+ private:
+  std::uint64_t label_pixels_ = 0;
+  std::uint64_t left_ = kLabelPixels;
+};
+
 // Fixed text, type code 1: 106 bytes.
 struct TextRecord {
   static constexpr std::size_t kSize = 106;

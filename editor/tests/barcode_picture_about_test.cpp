@@ -331,6 +331,12 @@ TEST_F(Dialogs, LoaderRefusesWhatItCannotDrawSafely) {
       {"no width", [](auto& b) { Put32(b, 18, 0); }, false},
       {"empty file", [](auto& b) { b.clear(); }, false},
       {"file header only", [](auto& b) { b.resize(14); }, false},
+      // Compressed pictures state a size their data need not back: one
+      // larger than the label's reader allows is refused.
+      {"RLE8 of 11,500 x 11,500",
+       [](auto& b) { Put16(b, 28, 8); Put32(b, 30, 1); Put32(b, 46, 1); Put32(b, 18, 11500); Put32(b, 22, 11500); },
+       false},
+      {"RLE8 of 100 x 50", [](auto& b) { Put16(b, 28, 8); Put32(b, 30, 1); Put32(b, 46, 1); }, true},
   };
   for (const Case& c : cases) {
     std::vector<std::uint8_t> bytes = good;

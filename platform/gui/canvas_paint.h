@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/gui/gdi_private.h"
+#include "platform/gui/rle.h"
 
 class QPainter;
 class QColor;
@@ -53,14 +54,6 @@ namespace qx::gdi {
 // touched. Returns false (out untouched) for anything unusable.
 bool DecodeDib(const std::uint8_t* header, size_t header_size, const std::uint8_t* bits, size_t bits_size,
                QImage& out, std::string* error = nullptr);
-
-// Unpacks RLE8 (bpp 8) or RLE4 (bpp 4) data of size bytes into one colour
-// index per pixel, rows from the bottom; `drawn` marks the pixels the data
-// sets (moves and row ends skip pixels). Every run is checked against the
-// data and the picture: data that runs out before the last row or a run,
-// move or literal block past the picture's edge fails with a reason.
-bool DecodeRle(const std::uint8_t* data, size_t size, int w, int h, int bpp, std::vector<std::uint8_t>& index,
-               std::vector<std::uint8_t>& drawn, const char** why);
 
 // Draws an image (device pixels, top-down) from its rectangle src into the
 // logical rectangle (x, y, w, h) of a canvas with a block-transfer raster

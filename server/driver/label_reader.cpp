@@ -101,6 +101,7 @@ bool TMain::load_format() {
       return;
     }
     for (auto& e : elements) e.reset();
+    labelfile::PictureAllowance pictures(h);
     for (int i = 0; i < elements_cnt; ++i) {
       const std::uint8_t kind = kinds[static_cast<std::size_t>(i)];
       if (kind < 1 || kind > 7) {
@@ -119,6 +120,10 @@ bool TMain::load_format() {
       created = i + 1;
       if (!raw->Load(file)) {
         error = 1;
+        return;
+      }
+      if (raw->kind == 6 && !pictures.Admit(static_cast<Image&>(*raw).dib.get())) {
+        error = 3;
         return;
       }
       if (file_ver < 30) {

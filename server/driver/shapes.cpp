@@ -162,10 +162,13 @@ void Image::Paint(HDC dc, std::uint8_t pass) {
     w = round_(static_cast<float>(dpm * static_cast<float>(x2 - x1)));
     h = round_(static_cast<float>(dpm * static_cast<float>(y2 - y1)));
   }
-  const auto& block = dib->block();
-  StretchDIBits(dc, Trunc(dpm * x1), Trunc(dpm * y1), w, h, 0, 0, pw, ph, dib->Bits(),
+  // A compressed picture is unpacked once per read of the label, not at
+  // every label drawn.
+  const labelfile::DibPtr shown = dib->Unpacked();
+  const auto& block = shown->block();
+  StretchDIBits(dc, Trunc(dpm * x1), Trunc(dpm * y1), w, h, 0, 0, pw, ph, shown->Bits(),
                 reinterpret_cast<const BITMAPINFO*>(block.data()), DIB_RGB_COLORS, SRCCOPY, block.size(),
-                dib->BitsSize());
+                shown->BitsSize());
 }
 
 }  // namespace driver

@@ -6,6 +6,7 @@
 #include "platform/system/files.h"
 #include "platform/system/handles.h"
 #include "server/core/label_path.h"
+#include "server/thermal/pcx.h"
 
 namespace thermal {
 
@@ -91,6 +92,7 @@ bool TLabelMain::load_format() {
     if (!error && h.count > MAX_ELEMENTS) error = 3;
   }
   int count = error ? 0 : h.count;
+  labelfile::PictureAllowance pictures(h);
   for (int i = 0; i < count && !error; ++i) {
     elements[i] = MakeElement(kinds[i]);
     if (!elements[i]) {
@@ -103,7 +105,9 @@ bool TLabelMain::load_format() {
       error = 1;
       break;
     }
-    if (auto* t = dynamic_cast<Text*>(elements[i].get())) {
+    if (auto* im = dynamic_cast<Image*>(elements[i].get()); im && !pictures.Admit(im->dib.get())) {
+      error = 3;
+    } else if (auto* t = dynamic_cast<Text*>(elements[i].get())) {
       t->Startup();
     } else if (auto* m = dynamic_cast<Mok*>(elements[i].get())) {
       if (m->field_id == 0 || m->field_id > 339) error = 3;
@@ -148,7 +152,13 @@ void TLabelMain::DownloadFailed(const AnsiString& why) {
   Clear();
 }
 
+std::uint64_t TLabelMain::LabelDots() const {
+  const auto side = [](std::int32_t mm) { return mm > 0 ? static_cast<std::uint64_t>(mm) * dpm : 0; };
+  return side(label_size.x) * side(label_size.y);
+}
+
 bool TLabelMain::DownloadPictures() {
+  std::uint64_t budget = kLabelPictureDots;
   job_text = ClearPicturesCommand();
   if (!drukuj()) {
     DownloadFailed(Utf8ToAnsi("Nie mogę wyczyścić grafiki w drukarce"));
@@ -162,7 +172,15 @@ bool TLabelMain::DownloadPictures() {
       DownloadFailed(Utf8ToAnsi("Nie mogę załadować grafiki do drukarki (1)"));
       return false;
     }
-    std::optional<std::vector<std::uint8_t>> block = Download(*im);
+    // A picture is bounded by what the printer can print of the label, and
+    // the label's pictures together by one conversion budget.
+    const TDots dots = PictureDots(*im, dpm);
+    const std::uint64_t count = static_cast<std::uint64_t>(dots.width) * static_cast<std::uint64_t>(dots.height);
+    std::optional<std::vector<std::uint8_t>> block;
+    if (count <= LabelDots() && count <= budget) {
+      budget -= count;
+      block = Download(*im);
+    }
     if (!block || block->size() > 0xFFFFFFFFu) {
       DownloadFailed(Utf8ToAnsi("Nie mogę skonwertować grafiki"));
       return false;

@@ -5,6 +5,7 @@
 // of pictures; builds whose printers keep no pictures leave
 // StoresPictures() false.
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -22,6 +23,12 @@ class TLabelMain : public TMain {
   void Clear() override;
 
   std::array<std::unique_ptr<Bazowy>, MAX_ELEMENTS> elements;
+
+  // Dots all pictures of one label may be converted to, together: about
+  // 100 ms of conversion and 8 MB of rows.
+  static constexpr std::uint64_t kLabelPictureDots = std::uint64_t{1} << 26;
+  // The label's area in printer dots: the most dots one picture may have.
+  std::uint64_t LabelDots() const;
 
   // The label's elements, in file order (tests, renderers).
   Bazowy* Element(int i) const { return i >= 0 && i < elements_cnt ? elements[i].get() : nullptr; }

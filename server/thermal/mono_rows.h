@@ -19,9 +19,15 @@ struct TMonoRows {
   std::vector<std::uint8_t> bits;
 };
 
-// Stretches the picture onto a one-bit bitmap of its size in dots (see
-// PictureDots) and reads it back. Nothing when the picture has no size or
-// the platform gives no drawing context or bitmap.
+// Most dots one picture is converted to: 16 MB of rows.
+constexpr std::uint64_t kMaxMonoDots = std::uint64_t{1} << 27;
+
+// Stretches the picture onto rows of its size in dots (see PictureDots),
+// each dot the pixel under its centre made the nearer of black and white.
+// Works row by row on the stored picture; only the packed result is held
+// (and, for a compressed picture, its colour indices). Nothing when the
+// picture has no size, more than kMaxMonoDots dots, or a form or data that
+// cannot be read; it never throws.
 std::optional<TMonoRows> MonochromeRows(const Image& image, std::uint8_t dots_per_mm);
 
 }  // namespace thermal

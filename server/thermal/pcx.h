@@ -27,10 +27,10 @@ std::vector<std::uint8_t> PcxHeader(int width, int height, std::uint8_t dots_per
 void PcxEncodeRows(const std::uint8_t* rows, std::size_t stride, std::size_t line_bytes, std::size_t height,
                    std::vector<std::uint8_t>& out);
 
-// The picture as a PCX file made black and white by the platform's
-// stretching, ready to send (followed by CR when asked). Nothing when the
-// picture has no size or cannot be converted (no drawing context, a size
-// that the PCX header cannot hold).
+// The picture as a PCX file made black and white at its size in dots
+// (MonochromeRows), ready to send (followed by CR when asked). Nothing when
+// the picture has no size or cannot be converted (see MonochromeRows, or a
+// size that the PCX header cannot hold).
 std::optional<std::vector<std::uint8_t>> PcxDownload(const Image& image, std::uint8_t dots_per_mm,
                                                      bool closing_cr);
 

@@ -96,7 +96,15 @@ void TMain::RunJob(const TJob& job) {
   job_ = job;
   switch (job.code) {
     case JOB_MALUJ:
-      maluj();
+      try {
+        maluj();
+      } catch (...) {
+        // Whatever broke off the job, the label is read again next time,
+        // nothing half-loaded stays and the port is closed; the job state
+        // writes the reason into `blad`.
+        Abandon();
+        throw;
+      }
       Sleep(pauses.afterMaluj);
       break;
     case JOB_ZERUJ:
@@ -112,6 +120,14 @@ void TMain::RunJob(const TJob& job) {
 void TMain::Clear() {
   kinds.fill(0);
   elements_cnt = 0;
+}
+
+void TMain::Abandon() {
+  bin_data = nullptr;
+  format_name.clear();
+  Clear();
+  port_name.clear();
+  ClosePort();
 }
 
 void TMain::ClosePort() {

@@ -69,6 +69,9 @@ class TMain : public TThread {
   virtual void Clear();
   // Closes the port, when it is open, and forgets its text.
   void ClosePort();
+  // The state after a job that broke off with an exception: no label
+  // loaded (the next job reads it again), no graphic data, port closed.
+  void Abandon();
 
   // The job being done (a copy taken when it was handed over).
   const TJob& Job() const { return job_; }

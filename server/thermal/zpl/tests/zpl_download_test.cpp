@@ -111,6 +111,9 @@ TEST_F(Download, FailuresLeaveNoElementsAndReadAgain) {
 // 80,000 bytes of graphic, 161,600 bytes of rows: past every 16-bit count.
 TEST_F(Download, AHundredMillimetreSquarePictureGoesOutWhole) {
   Label l;
+  l.header.label_width = 100;
+  l.header.label_height = 100;
+  l.header.page.head_width = 104;
   l.elements = {labels::Picture(0, 0, 100, 100, labels::Bmp(400, 400, 1))};
   std::string sent;
   ASSERT_TRUE(Load(Write("big.qxs", l.Bytes()), sent, 5000)) << Blad();
