@@ -139,7 +139,7 @@ class PageEngine : public QPaintEngine {
     QRectF b;
     if (Raster())
       for (const QLine& l : v) b |= QRectF(QPointF(l.p1()), QPointF(l.p2())).normalized();
-    Add([v](QPainter* p) { p->drawLines(v.data(), static_cast<int>(v.size())); }, b);
+    Add([v](QPainter* p) { p->drawLines(v.data(), static_cast<int>(v.size())); }, b, true);
   }
   void drawEllipse(const QRect& r) override {
     Add([r](QPainter* p) { p->drawEllipse(r); }, QRectF(r));
@@ -155,7 +155,7 @@ class PageEngine : public QPaintEngine {
             default: p->drawPolygon(poly, Qt::OddEvenFill); break;
           }
         },
-        Raster() ? QRectF(poly.boundingRect()) : QRectF());
+        Raster() ? QRectF(poly.boundingRect()) : QRectF(), mode == PolylineMode);
   }
   void drawRects(const QRectF* rects, int count) override {
     std::vector<QRectF> v(rects, rects + count);
@@ -169,7 +169,7 @@ class PageEngine : public QPaintEngine {
     QRectF b;
     if (Raster())
       for (const QLineF& l : v) b |= QRectF(l.p1(), l.p2()).normalized();
-    Add([v](QPainter* p) { p->drawLines(v.data(), static_cast<int>(v.size())); }, b);
+    Add([v](QPainter* p) { p->drawLines(v.data(), static_cast<int>(v.size())); }, b, true);
   }
   void drawEllipse(const QRectF& r) override {
     Add([r](QPainter* p) { p->drawEllipse(r); }, r);
@@ -249,7 +249,8 @@ class PageEngine : public QPaintEngine {
  private:
   bool Raster() const { return groupStart_ >= 0 || !DrawsAsVector(cur_->mode); }
 
-  void Add(std::function<void(QPainter*)> draw, const QRectF& logicalBox) {
+  // stroke: a line drawn with the pen alone.
+  void Add(std::function<void(QPainter*)> draw, const QRectF& logicalBox, bool stroke = false) {
     Op op{cur_, std::move(draw), QRect()};
     if (Raster()) {
       // The element's dots: its outline grown by the pen, within its clip.
@@ -262,7 +263,15 @@ class PageEngine : public QPaintEngine {
     } else {
       if (op.st != targetState_) Apply(target_, *op.st, targetState_.get(), origin_, false);
       targetState_ = op.st;
+      // A dot is the square right and below its coordinate: a line of an
+      // odd number of dots has its middle row on the dots' centres, where
+      // the bitmap canvas puts it.
+      const qreal w = op.st->pen.widthF();
+      const bool centre = stroke && op.st->pen.style() != Qt::NoPen && w > 1 && static_cast<int>(w) % 2 == 1 &&
+                          op.st->xf.type() <= QTransform::TxTranslate;
+      if (centre) target_->translate(0.5, 0.5);
       op.draw(target_);
+      if (centre) target_->translate(-0.5, -0.5);
     }
     ops_.push_back(std::move(op));
   }
