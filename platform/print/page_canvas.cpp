@@ -34,6 +34,7 @@ struct State {
   QPainter::RenderHints hints;
   qreal opacity = 1.0;
   bool clipOn = false;
+  bool clipSet = false;  // a clip was given (it may be empty: nothing shows)
   QRegion clip;
 };
 
@@ -41,6 +42,18 @@ struct State {
 // under an opaque source does not matter.
 bool DrawsAsVector(QPainter::CompositionMode m) {
   return m == QPainter::CompositionMode_SourceOver || m == QPainter::CompositionMode_Source;
+}
+
+// The dots a clip path covers. A rectangle on whole dots (what the canvas
+// clips to) is taken exactly: its right and bottom edges are not dots of it.
+QRegion PathRegion(const QPainterPath& path) {
+  const QPolygonF poly = path.toFillPolygon();
+  const QRectF box = poly.boundingRect();
+  bool rect = poly.size() == 5 && box == box.toAlignedRect();
+  for (const QPointF& pt : poly)
+    rect = rect && (pt.x() == box.left() || pt.x() == box.right()) && (pt.y() == box.top() || pt.y() == box.bottom());
+  if (rect) return QRegion(box.toAlignedRect());
+  return QRegion(poly.toPolygon());
 }
 
 struct Op {
@@ -110,18 +123,17 @@ class PageEngine : public QPaintEngine {
     if (f & DirtyOpacity) n->opacity = s.opacity();
     if (f & (DirtyClipRegion | DirtyClipPath)) {
       if (s.clipOperation() == Qt::NoClip) {
-        n->clipOn = false;
+        n->clipOn = n->clipSet = false;
         n->clip = QRegion();
       } else {
         // The clip arrives in the painter's coordinates of the moment.
-        QRegion r = (f & DirtyClipRegion) ? n->xf.map(s.clipRegion())
-                                          : QRegion(n->xf.map(s.clipPath()).toFillPolygon().toPolygon());
+        QRegion r = (f & DirtyClipRegion) ? n->xf.map(s.clipRegion()) : PathRegion(n->xf.map(s.clipPath()));
         if (s.clipOperation() == Qt::IntersectClip && n->clipOn) r = n->clip.intersected(r);
         n->clip = r;
-        n->clipOn = true;
+        n->clipOn = n->clipSet = true;
       }
     }
-    if (f & DirtyClipEnabled) n->clipOn = s.isClipEnabled() && !n->clip.isNull();
+    if (f & DirtyClipEnabled) n->clipOn = s.isClipEnabled() && n->clipSet;
     cur_ = std::move(n);
   }
 

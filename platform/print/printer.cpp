@@ -109,7 +109,6 @@ struct TPrintDocument::Impl {
   TPoint origin;  // corner of the printable area on the sheet, dots
   // Open document.
   std::unique_ptr<QPdfWriter> pdf;
-  std::unique_ptr<QPrinter> printer;
   std::unique_ptr<QPainter> painter;
   QString tempPath;
   QString outputPath;
@@ -119,10 +118,7 @@ struct TPrintDocument::Impl {
   std::unique_ptr<TBitmap> page;
   std::unique_ptr<TPrintPageCanvas> vectorPage;
 
-  QPagedPaintDevice* Device() {
-    if (pdf) return pdf.get();
-    return printer.get();
-  }
+  QPagedPaintDevice* Device() { return pdf.get(); }
   void Close(bool keep) {
     vectorPage.reset();
     page.reset();
@@ -131,7 +127,6 @@ struct TPrintDocument::Impl {
       painter.reset();
     }
     pdf.reset();
-    printer.reset();
     if (!keep && !tempPath.isEmpty()) QFile::remove(tempPath);
     if (!keep) tempPath.clear();
     pages = 0;
@@ -178,13 +173,15 @@ bool TPrintDocument::StartDoc(const AnsiString& title) {
     d_->Close(false);
     return false;
   }
+  // A job waiting for CUPS in the common temporary folder is the user's alone.
+  if (!d_->file && !toFile) QFile::setPermissions(d_->tempPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   d_->painter->setRenderHint(QPainter::LosslessImageRendering, true);
   d_->painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
   return true;
 }
 
 HDC TPrintDocument::StartPage() {
-  if (!d_->painter || d_->page) return nullptr;
+  if (!d_->painter || d_->page || d_->vectorPage) return nullptr;
   if (d_->pages > 0 && !d_->Device()->newPage()) return nullptr;
   if (d_->pageW <= 0 || d_->pageH <= 0) return nullptr;
   if (!d_->bitmapPages) {

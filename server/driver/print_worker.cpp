@@ -268,13 +268,20 @@ bool TMain::drukuj() {
     end_doc = false;
     return false;
   }
-  for (std::uint16_t i = 0; i < count; ++i) {
-    if (!buffer[i]) continue;
-    label_values.Mokvane = buffer[i]->Mokvane;
-    label_values.Mokvane_Notatki = buffer[i]->Mokvane_Notatki;
-    maluj(i);
+  try {
+    for (std::uint16_t i = 0; i < count; ++i) {
+      if (!buffer[i]) continue;
+      label_values.Mokvane = buffer[i]->Mokvane;
+      label_values.Mokvane_Notatki = buffer[i]->Mokvane_Notatki;
+      maluj(i);
+    }
+    malujInfo();
+  } catch (...) {
+    // A sheet whose drawing fails would fail again: its labels go.
+    dc = nullptr;
+    FreeSheet();
+    throw;
   }
-  malujInfo();
   dc = nullptr;
   if (fixed_page) {
     FreeSheet();

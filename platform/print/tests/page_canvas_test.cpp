@@ -80,10 +80,11 @@ class PrintPages : public ::testing::Test {
     std::filesystem::remove_all(dir_, ec);
   }
   // One page of the file printer drawn by `draw`, as a page bitmap or as
-  // drawing commands; the PDF written.
+  // drawing commands; the PDF written. The paper is 5 x 5 inches, whole
+  // points, so the rendered dots fall on the printer's dots.
   std::filesystem::path PrintPage(bool bitmap, const std::function<void(TCanvas*)>& draw, const char* name) {
     Printer()->SetBitmapPages(bitmap);
-    auto doc = Printer()->Open("PDF", TPrinterPaper{50, 30, false});
+    auto doc = Printer()->Open("PDF", TPrinterPaper{127, 127, false});
     EXPECT_NE(doc, nullptr);
     if (!doc) return {};
     const auto path = dir_ / name;
@@ -179,6 +180,70 @@ TEST_F(PrintPages, TextsAndShapesGoOutAsCommandsWithTheFontEmbedded) {
   EXPECT_FALSE(g.Dark(400, 225));  // its inside
   EXPECT_TRUE(g.Dark(579, 331));
   EXPECT_FALSE(g.Dark(400, 334));  // a 3-dot pen
+}
+
+// Clips, saved states, dotted outlines and wide pens: the dots of the page
+// bitmap. (The page bitmap clips to a region of several rectangles one dot
+// off, so the fill through such a clip is checked by its own dots.)
+TEST_F(PrintPages, ClipsAndSavedStatesAsOnThePageBitmap) {
+  auto shapes = [](TCanvas* c) {
+    c->Brush()->SetColor(clBlack);
+    const int saved = SaveDC(c);
+    IntersectClipRect(c, 50, 50, 200, 150);
+    c->FillRect(TRect(0, 0, 400, 300));  // only inside the clip
+    RestoreDC(c, saved);
+    IntersectClipRect(c, 10, 10, 10, 10);  // an empty clip: nothing shows
+    c->FillRect(TRect(0, 250, 590, 350));
+    SelectClipRgn(c, nullptr);
+    c->Pen()->SetStyle(psDot);
+    c->Brush()->SetStyle(bsClear);
+    c->Rectangle(400, 20, 560, 120);
+    c->Pen()->SetStyle(psSolid);
+    c->Pen()->SetWidth(4);
+    c->Ellipse(420, 140, 540, 240);
+    c->Polyline({TPoint(20, 320), TPoint(120, 240), TPoint(220, 330)});
+  };
+  const TGray a = Render(PrintPage(true, shapes, "bitmap.pdf"), dir_ / "a");
+  const TGray b = Render(PrintPage(false, shapes, "vector.pdf"), dir_ / "b");
+  EXPECT_EQ(raster_, 0);
+  ASSERT_EQ(a.w, b.w);
+  ASSERT_EQ(a.h, b.h);
+  int differ = 0, ink = 0;
+  for (int y = 0; y < a.h; ++y)
+    for (int x = 0; x < a.w; ++x) {
+      differ += a.Dark(x, y) != b.Dark(x, y);
+      ink += a.Dark(x, y);
+    }
+  EXPECT_GT(ink, 17000);
+  // The wide diagonal strokes' edge dots may fall either way.
+  EXPECT_LT(differ, ink / 50) << differ << " of " << ink;
+  // The clip: its right edge excluded (its bottom edge the PDF renderer
+  // rounds a row down).
+  EXPECT_TRUE(b.Dark(50, 50));
+  EXPECT_TRUE(b.Dark(199, 149));
+  EXPECT_FALSE(b.Dark(200, 100));
+  EXPECT_FALSE(b.Dark(100, 152));
+  EXPECT_FALSE(b.Dark(49, 100));
+  EXPECT_FALSE(b.Dark(300, 300));
+
+  // A fill through a clip of two rectangles.
+  auto gap = [](TCanvas* c) {
+    c->Brush()->SetColor(clBlack);
+    ExcludeClipRect(c, 300, 0, 350, 354);
+    c->FillRect(TRect(250, 200, 500, 220));
+  };
+  const TGray g = Render(PrintPage(false, gap, "gap.pdf"), dir_ / "g");
+  for (int y : {200, 219}) {
+    EXPECT_TRUE(g.Dark(250, y));
+    EXPECT_TRUE(g.Dark(299, y));
+    EXPECT_FALSE(g.Dark(300, y));
+    EXPECT_FALSE(g.Dark(349, y));
+    EXPECT_TRUE(g.Dark(350, y));
+    EXPECT_TRUE(g.Dark(499, y));
+    EXPECT_FALSE(g.Dark(500, y));
+  }
+  EXPECT_FALSE(g.Dark(260, 199));
+  EXPECT_FALSE(g.Dark(260, 220));
 }
 
 // ---- a CUPS queue
