@@ -28,6 +28,10 @@ function(qx_module)
     add_executable(${M_PROGRAM} main.cpp)
     target_link_libraries(${M_PROGRAM} PRIVATE ${M_NAME})
     set_target_properties(${M_PROGRAM} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+    # A program speaks English only with the language file beside it.
+    if(TARGET qx_lang_files)
+      add_dependencies(${M_PROGRAM} qx_lang_files)
+    endif()
   endif()
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(tests AND QX_BUILD_TESTS)
@@ -38,6 +42,10 @@ function(qx_module)
     endforeach()
     target_compile_definitions(${M_NAME}_tests PRIVATE
       QX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QX_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    # The tests check the texts they meet against the English language file.
+    if(TARGET qx_lang_files)
+      add_dependencies(${M_NAME}_tests qx_lang_files)
+    endif()
     gtest_discover_tests(${M_NAME}_tests DISCOVERY_MODE PRE_TEST
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   endif()

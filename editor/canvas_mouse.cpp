@@ -457,6 +457,10 @@ void TFrmQXEdytor::kartkaMouseMove(TObject*, TShiftState, int x, int y) {
     RepaintElements();
     select(sel_frame);
     cross(sel_anchor);
+    // Painting the elements again over themselves leaves smoothed text
+    // heavier than before; a repaint from a clean background follows when
+    // the window is idle.
+    kartka->Invalidate();
     return;
   }
 
@@ -496,27 +500,33 @@ void TFrmQXEdytor::kartkaMouseMove(TObject*, TShiftState, int x, int y) {
 
   if (mouse_mode == 2 && new_element) {
     Bazowy* e = new_element.get();
-    const TPoint p1((e->x1 - sx) * d, (e->y1 - sy) * d);
-    c->Pen()->SetStyle(psSolid);
-    c->Pen()->SetMode(pmNotXor);
-    c->Pen()->SetColor(clBlack);
-    auto band = [&] {
-      const TPoint p2((e->x2 - sx) * d, (e->y2 - sy) * d);
-      if (e->kind == 4) {
-        c->MoveTo(p1.x, p1.y);
-        c->LineTo(p2.x, p2.y);
-      } else {
-        c->Brush()->SetStyle(bsClear);
-        c->Rectangle(p1.x, p1.y, p2.x, p2.y);
-      }
-    };
-    band();
+    DrawBand();
     e->x2 = static_cast<std::int16_t>(xm);
     e->y2 = static_cast<std::int16_t>(ym);
-    band();
-    c->Pen()->SetMode(pmCopy);
+    DrawBand();
     kartka->Invalidate();
   }
+}
+
+void TFrmQXEdytor::DrawBand() {
+  if (mouse_mode != 2 || !new_element) return;
+  const Bazowy* e = new_element.get();
+  TCanvas* c = kartka->Canvas();
+  const int d = view.dpm;
+  const int sx = sb_poziom->Position(), sy = sb_pion->Position();
+  const TPoint p1((e->x1 - sx) * d, (e->y1 - sy) * d), p2((e->x2 - sx) * d, (e->y2 - sy) * d);
+  c->Pen()->SetWidth(1);
+  c->Pen()->SetStyle(psSolid);
+  c->Pen()->SetMode(pmNotXor);
+  c->Pen()->SetColor(clBlack);
+  if (e->kind == 4) {
+    c->MoveTo(p1.x, p1.y);
+    c->LineTo(p2.x, p2.y);
+  } else {
+    c->Brush()->SetStyle(bsClear);
+    c->Rectangle(p1.x, p1.y, p2.x, p2.y);
+  }
+  c->Pen()->SetMode(pmCopy);
 }
 
 // ---------------------------------------------------------------------------

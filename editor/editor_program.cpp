@@ -26,6 +26,51 @@
 #include "platform/system/last_error.h"
 #include "platform/system/named_mutex.h"
 
+void CreateEditorForms() {
+  Application->CreateForm(FrmQXEdytor);
+  // The element dialogs live for the whole run, one instance each.
+  Application->CreateForm(d_text);
+  Application->CreateForm(d_shape);
+  Application->CreateForm(d_line);
+  Application->CreateForm(d_mok);
+  Application->CreateForm(d_graphic);
+  // The label-wide dialogs, likewise.
+  Application->CreateForm(d_grid);
+  Application->CreateForm(d_label);
+  Application->CreateForm(d_pagelayout);
+  Application->CreateForm(d_lista);
+  Application->CreateForm(d_moks);
+  Application->CreateForm(d_print);
+  Application->CreateForm(d_barcode);
+  Application->CreateForm(d_bc_choice);
+  Application->CreateForm(d_image);
+  Application->CreateForm(About);
+}
+
+void FreeEditorForms() {
+  // The reverse of the creation order; each form leaves its owner's list.
+  auto drop = [](auto*& form) {
+    delete form;
+    form = nullptr;
+  };
+  drop(About);
+  drop(d_image);
+  drop(d_bc_choice);
+  drop(d_barcode);
+  drop(d_print);
+  drop(d_moks);
+  drop(d_lista);
+  drop(d_pagelayout);
+  drop(d_label);
+  drop(d_grid);
+  drop(d_graphic);
+  drop(d_mok);
+  drop(d_line);
+  drop(d_shape);
+  drop(d_text);
+  drop(FrmQXEdytor);
+}
+
 int RunEditor() {
   EnsureGuiApplication();
   RegisterEditorResources();
@@ -45,30 +90,13 @@ int RunEditor() {
     Application->SetTitle("QXEdytor3");
     // WinHelp files cannot be shown here; the help command says so.
     Application->SetHelpFile("QXEDYTOR3.HLP");
-    Application->CreateForm(FrmQXEdytor);
-    // The element dialogs live for the whole run, one instance each.
-    Application->CreateForm(d_text);
-    Application->CreateForm(d_shape);
-    Application->CreateForm(d_line);
-    Application->CreateForm(d_mok);
-    Application->CreateForm(d_graphic);
-    // The label-wide dialogs, likewise.
-    Application->CreateForm(d_grid);
-    Application->CreateForm(d_label);
-    Application->CreateForm(d_pagelayout);
-    Application->CreateForm(d_lista);
-    Application->CreateForm(d_moks);
-    Application->CreateForm(d_print);
-    Application->CreateForm(d_barcode);
-    Application->CreateForm(d_bc_choice);
-    Application->CreateForm(d_image);
-    Application->CreateForm(About);
+    CreateEditorForms();
     FrmQXEdytor->a_filename = EditorCommandLine();
     Application->Run();
   } catch (...) {
     Application->HandleException(nullptr, std::current_exception());
   }
-  delete FrmQXEdytor;
+  FreeEditorForms();
   TLangServices::LangFree();
   if (exist) CloseHandle(exist);
   return 0;

@@ -137,6 +137,9 @@ void TFrmQXEdytor::kartkaPaint(TObject*) {
     select(sel_frame);
     cross(sel_anchor);
   }
+  // The band of a line or rectangle being drawn stays on the canvas through
+  // repaints, so the next motion can invert it off again.
+  DrawBand();
 }
 
 void TFrmQXEdytor::paint_grid() {

@@ -505,7 +505,9 @@ void TFrmQXEdytor::sb_printClick(TObject*) {
         Loc("ApplicatMessageBWideStri_00055", "Uwaga"), MB_OK | MB_ICONWARNING);
     return;
   }
-  if (d_print) d_print->ShowModal();
+  if (!d_print) return;
+  PlaceDialog(d_print, bl_fields);
+  d_print->ShowModal();
 }
 
 void TFrmQXEdytor::sb_aboutClick(TObject*) {

@@ -239,6 +239,9 @@ class TFrmQXEdytor : public TForm {
   void ClearTools();
   void Place(int x, int y);
   void FinishBand(int x, int y);
+  // The inverting rubber band of the new line or rectangle (state 2); a
+  // second call at the same points takes it off again.
+  void DrawBand();
   void DropNewElement();
   void Wipe(Bazowy* element);
   void MarkSelection(Bazowy* element);

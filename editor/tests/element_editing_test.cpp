@@ -239,7 +239,7 @@ TEST_F(Editing, AfterMovingAndResizingTheCanvasEqualsAFreshPaint) {
   const Snapshot moved = Shot();
   EXPECT_EQ(Differences(moved, FreshPaint()), 0);
 
-  // Resizing does not invalidate: what was drawn directly must already be
+  // What resizing draws directly, with the repaint that follows it, must be
   // what a full paint gives.
   Shape& s = *static_cast<Shape*>(els()[1].get());
   const int bx = (s.x2) * 4, by = (s.y2) * 4;

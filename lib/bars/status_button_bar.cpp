@@ -349,6 +349,11 @@ void TMStatusButtonBar::CNDrawItem(TMessage& message) {
     c->Brush()->SetStyle(bsSolid);
     int aL = 0, aR = 0;
     ComputeButtonPosition(kButtonArea, aL, aR);
+    // A scrolled row keeps to the room between the scroll buttons: a button
+    // that reaches under one is covered by it, and nothing of it shows
+    // beyond the forward button's edge.
+    const int row_clip = SaveDC(c);
+    if (ScrollBtnsVisible()) IntersectClipRect(c, aL, top, aR, bottom);
     int x = aL - scroll_shift_;
     for (int i = 0; i < buttons_->Count() && i < kMaxButtons; ++i) {
       const int w = widths_[i];
@@ -363,6 +368,7 @@ void TMStatusButtonBar::CNDrawItem(TMessage& message) {
         x += separator_width_;
       }
     }
+    RestoreDC(c, row_clip);
     int l = 0, r = 0;
     if (ComputeButtonPosition(kBackward, l, r)) {
       PaintScrollButton(false, scroll_shift_ > 0, c, TRect(l, top, r, bottom), pressed_ == kBackward && shown_pressed_,

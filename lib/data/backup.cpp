@@ -111,9 +111,10 @@ void TMBackup::BeginBackup(TMBackupHeader& header) {
       throw;
     }
     opening_ = false;
+    // The working file is private until EndBackup syncs it and puts it in
+    // place; syncing it earlier would keep nothing a failure could lose.
     WriteHeader(header, -1, true, NowValue(), 0);
     DoSetEof();
-    DoFlush();
   } catch (...) {
     const AnsiString temp = workingPath_;
     CloseQuietly();
@@ -175,7 +176,6 @@ bool TMBackup::WriteBlock(const AnsiString& dataTypeName, TMCustomDataSet* dataS
         DoWrite(stuffed_.data() + off, static_cast<std::int32_t>(n));
       }
       ++blockCounter_;
-      DoFlush();
     }
   } catch (...) {
     CloseQuietly();

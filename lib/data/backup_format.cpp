@@ -2,6 +2,8 @@
 // lines, data type names, stuffing, and the text of field definitions and
 // record values.
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 
 #include "lib/data/backup.h"
@@ -52,7 +54,8 @@ bool ParseHex(std::string_view s, std::uint32_t& value) {
 }
 
 AnsiString DateText(TDateTime d) { return TdtTools(d).ToString(fmtDateTimeCompressed); }
-TDateTime DateFrom(const AnsiString& s) { return TdtTools().FromString(s, fmtDateTimeCompressed).Value(); }
+// (A tool made from a value: the default one would read the clock first.)
+TDateTime DateFrom(const AnsiString& s) { return TdtTools(0.0).FromString(s, fmtDateTimeCompressed).Value(); }
 
 char TypeLetter(TMFieldType t) {
   switch (t) {
@@ -82,6 +85,28 @@ bool Label(const AnsiString& line, const char* label, AnsiString& value) {
   if (line.size() < n || !AnsiSameText(std::string_view(line).substr(0, n), label)) return false;
   value = Trim(std::string_view(line).substr(n));
   return true;
+}
+
+// A float or extended value's text: fixed point with at most 12 decimals,
+// trailing zeros and a bare point removed, "." as the point, as backups
+// have always held numbers. A value that text would not give back exactly
+// (one with more decimals, or smaller than the twelfth decimal) gets the
+// shortest fixed-point digits that do, so every finite number restores to
+// itself; a reader of the 12-decimal form reads those digits just as well.
+void AppendNumber(std::string& out, double v) {
+  if (!std::isfinite(v)) {
+    out += TfTools(v).ToDBField(0, 12);
+    return;
+  }
+  char buf[400];
+  char* end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 12).ptr;
+  while (end[-1] == '0') --end;
+  if (end[-1] == '.') --end;
+  double back = 0;
+  std::from_chars(buf, end, back, std::chars_format::fixed);
+  if (std::memcmp(&back, &v, sizeof v) != 0)
+    end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed).ptr;
+  out.append(buf, end);
 }
 
 int IntOr(const AnsiString& s, int fallback) {
@@ -259,23 +284,35 @@ bool TMBackup::ReadHeader(TMBackupHeader& h, int& blocks, bool& lastFile, TDateT
 // Stuffing and escapes.
 
 void TMBackup::Stuff(const std::uint8_t* coded, int length, std::string& out) {
-  out.clear();
-  out.reserve(static_cast<std::size_t>(length) * 2);
+  out.resize(static_cast<std::size_t>(length) * 2);
+  char* p = out.data();
   for (int i = 0; i < length; ++i) {
     const std::uint8_t c = coded[i];
     if (c <= 0x02) {
-      out += '\x02';
-      out += static_cast<char>('0' + c);
+      *p++ = '\x02';
+      *p++ = static_cast<char>('0' + c);
     } else {
-      out += static_cast<char>(c);
+      *p++ = static_cast<char>(c);
     }
   }
+  out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
 int TMBackup::Unstuff(const std::uint8_t* stored, int length, std::uint8_t* out, int room, std::uint8_t& checksum) {
   checksum = 0;
   int n = 0;
   for (int i = 0; i < length; ++i) {
+    // The bytes up to the next stuffing byte are copied in one piece.
+    const void* stuffed = std::memchr(stored + i, 0x02, static_cast<std::size_t>(length - i));
+    const int plain = stuffed ? static_cast<int>(static_cast<const std::uint8_t*>(stuffed) - stored) - i : length - i;
+    if (plain > 0) {
+      if (plain > room - n) return -1;
+      std::memcpy(out + n, stored + i, static_cast<std::size_t>(plain));
+      for (int k = 0; k < plain; ++k) checksum ^= stored[i + k];
+      n += plain;
+      i += plain;
+      if (i == length) break;
+    }
     std::uint8_t c = stored[i];
     if (c == 0x02) {
       if (i + 1 >= length || stored[i + 1] < '0' || stored[i + 1] > '2') return -1;
@@ -290,6 +327,11 @@ int TMBackup::Unstuff(const std::uint8_t* stored, int length, std::uint8_t* out,
 
 void TMBackup::AppendEscaped(std::string& out, std::string_view text) {
   static const char kHex[] = "0123456789ABCDEF";
+  // Most texts hold no control byte: they go in one piece.
+  if (std::none_of(text.begin(), text.end(), [](char c) { return static_cast<std::uint8_t>(c) < 0x10; })) {
+    out.append(text);
+    return;
+  }
   for (char ch : text) {
     const auto c = static_cast<std::uint8_t>(ch);
     if (c < 0x10) {
@@ -361,9 +403,13 @@ bool TMBackup::StoreValues(const AnsiString& dataTypeName, TMCustomDataSet* ds, 
       continue;
     }
     switch (type) {
-      case mftInteger: AppendEscaped(line, IntToStr(asInteger)); break;
-      case mftFloat: AppendEscaped(line, TfTools(asFloat).ToDBField(0, 12)); break;
-      case mftExtended: AppendEscaped(line, TxfTools(asExtended).ToDBField(0, 12)); break;
+      case mftInteger: {
+        char digits[16];
+        line.append(digits, std::to_chars(digits, digits + sizeof digits, asInteger).ptr);
+        break;
+      }
+      case mftFloat: AppendNumber(line, asFloat); break;
+      case mftExtended: AppendNumber(line, asExtended); break;
       case mftDateTime: AppendEscaped(line, DateText(asDateTime)); break;
       default: AppendEscaped(line, asString); break;
     }
@@ -420,7 +466,11 @@ bool TMBackup::RestoreValues(const std::uint8_t* data, int length, int& pos, TMF
   int k = 0;
   std::string value;
   for (;;) {
-    value.clear();
+    // The bytes before the first escape, null mark or end are the value as
+    // they stand.
+    const int start = pos;
+    while (pos < length && !IsEnd(data[pos]) && data[pos] != 0x03 && data[pos] != 0x05) ++pos;
+    value.assign(reinterpret_cast<const char*>(data + start), static_cast<std::size_t>(pos - start));
     bool isNull = false;
     while (pos < length && !IsEnd(data[pos])) {
       const std::uint8_t c = data[pos++];
@@ -450,7 +500,9 @@ bool TMBackup::RestoreValues(const std::uint8_t* data, int length, int& pos, TMF
         switch (def->DataType()) {
           case mftInteger: f->SetAsInteger(IntOr(value, 0)); break;
           case mftFloat: f->SetAsFloat(TfTools().FromDBField(value).Value()); break;
-          case mftExtended: f->SetAsExtended(static_cast<mextended>(TxfTools().FromDBField(value).Value())); break;
+          // An extended value is a double here: read straight to a double,
+          // since a long double step first could round twice.
+          case mftExtended: f->SetAsExtended(TfTools().FromDBField(value).Value()); break;
           case mftDateTime: f->SetAsDateTime(DateFrom(value)); break;
           default: f->SetAsString(value); break;
         }

@@ -82,9 +82,7 @@ void TMCustomDataSet::SetActive(bool value) {
   fields_->ResetDSIndexes(false);
 }
 
-void TMCustomDataSet::CheckActive() const {
-  if (!active_) RaiseData(341);
-}
+void TMCustomDataSet::RaiseNotActive() { RaiseData(341); }
 
 void TMCustomDataSet::CheckNotActive() const {
   if (active_) RaiseData(342);
@@ -287,10 +285,20 @@ void TMCustomDataSet::QuickSort() {
   EndUpdate();
 }
 
-void TMCustomDataSet::SortPartition(int low, int high, int& i, int& j) {
+// Sorting goes through the three steps only (remember a record's key,
+// compare it with another record, exchange two records), so it works on any
+// descendant. Each range is split around a pivot record by the partition
+// below; the pivot is the median of three records sampled at random places
+// of the range, which keeps sorted, reversed, organ-pipe and all-equal
+// orders at n log n like random ones. A range that still splits badly too
+// often is finished by a heap sort. Records with equal keys end in no
+// particular order, but always in the same order for the same records.
+
+void TMCustomDataSet::SortPartition(int low, int high, int pivot, int& i, int& j) {
+  // The pivot record is followed by its position as records move, and its
+  // key is remembered again after each exchange.
   i = low;
   j = high;
-  int pivot = low + (high - low) / 2;
   do {
     DoSortCacheValue(pivot);
     while (i != pivot && DoSortCompareValues(i) > 0) ++i;
@@ -307,22 +315,79 @@ void TMCustomDataSet::SortPartition(int low, int high, int& i, int& j) {
   } while (i <= j);
 }
 
-void TMCustomDataSet::DoSortRange(int low, int high) {
-  // Recursing only into the smaller part keeps the depth logarithmic on
-  // sorted, reversed or equal keys; the partition steps are unchanged.
-  const int top = high;
+bool TMCustomDataSet::SortLess(int a, int b) {
+  DoSortCacheValue(b);
+  return DoSortCompareValues(a) > 0;
+}
+
+int TMCustomDataSet::SortPivot(int low, int high) {
+  const int length = high - low + 1;
+  if (length < 16) return low + (high - low) / 2;
+  auto sample = [&] {
+    sortSeed_ = sortSeed_ * 1664525u + 1013904223u;
+    return low + static_cast<int>((static_cast<std::uint64_t>(sortSeed_ >> 8) * static_cast<unsigned>(length)) >> 24);
+  };
+  int a = sample(), b = sample(), c = sample();
+  if (SortLess(b, a)) std::swap(a, b);
+  if (SortLess(c, b)) {
+    std::swap(b, c);
+    if (SortLess(b, a)) std::swap(a, b);
+  }
+  return b;
+}
+
+void TMCustomDataSet::SortSiftDown(int low, int root, int end) {
   for (;;) {
+    int child = 2 * (root - low) + 1 + low;
+    if (child > end) return;
+    if (child < end && SortLess(child, child + 1)) ++child;
+    if (!SortLess(root, child)) return;
+    DoSortExchange(root, child);
+    root = child;
+  }
+}
+
+void TMCustomDataSet::SortHeap(int low, int high) {
+  for (int root = low + (high - low - 1) / 2; root >= low; --root) SortSiftDown(low, root, high);
+  for (int end = high; end > low; --end) {
+    DoSortExchange(low, end);
+    SortSiftDown(low, low, end - 1);
+  }
+}
+
+void TMCustomDataSet::SortProgress(int high) {
+  if (!OnProgress) return;
+  const int count = GetCount();
+  if (count > 0) OnProgress(this, static_cast<int>(static_cast<std::int64_t>(high) * 100 / count));
+}
+
+void TMCustomDataSet::DoSortRange(int low, int high) {
+  sortSeed_ = 0x9E3779B9u;
+  int depth = 0;
+  for (int n = high - low + 1; n > 1; n >>= 1) ++depth;
+  SortRange(low, high, 2 * depth + 8);
+}
+
+void TMCustomDataSet::SortRange(int low, int high, int depthLeft) {
+  // Recursing only into the smaller part keeps the stack logarithmic; the
+  // larger part goes round the loop.
+  const int top = high;
+  while (low < high) {
+    if (depthLeft-- <= 0) {
+      SortHeap(low, high);
+      break;
+    }
     int i = 0;
     int j = 0;
-    SortPartition(low, high, i, j);
+    SortPartition(low, high, SortPivot(low, high), i, j);
     const bool left = low < j;
     const bool right = i < high;
     if (left && right) {
       if (j - low < high - i) {
-        DoSortRange(low, j);
+        SortRange(low, j, depthLeft);
         low = i;
       } else {
-        DoSortRange(i, high);
+        SortRange(i, high, depthLeft);
         high = j;
       }
     } else if (left) {
@@ -333,10 +398,7 @@ void TMCustomDataSet::DoSortRange(int low, int high) {
       break;
     }
   }
-  if (OnProgress) {
-    const int count = GetCount();
-    if (count > 0) OnProgress(this, static_cast<int>(static_cast<std::int64_t>(top) * 100 / count));
-  }
+  SortProgress(top);
 }
 
 void TMCustomDataSet::DoSortCacheValue(int position) {

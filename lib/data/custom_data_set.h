@@ -86,7 +86,9 @@ class TMCustomDataSet : public TComponent {
 
   // EMDataError with an empty text: 341 not active, 342 active, 343 empty,
   // 344 read-only.
-  void CheckActive() const;
+  void CheckActive() const {
+    if (!active_) RaiseNotActive();
+  }
   void CheckNotActive() const;
   void CheckNotEmpty() const;
   void CheckNotReadOnly() const;
@@ -215,7 +217,14 @@ class TMCustomDataSet : public TComponent {
  private:
   friend class TMDataInterface;
   void DeleteCurrent();
-  void SortPartition(int low, int high, int& i, int& j);
+  [[noreturn]] static void RaiseNotActive();
+  void SortRange(int low, int high, int depthLeft);
+  void SortPartition(int low, int high, int pivot, int& i, int& j);
+  int SortPivot(int low, int high);
+  bool SortLess(int a, int b);
+  void SortHeap(int low, int high);
+  void SortSiftDown(int low, int root, int end);
+  void SortProgress(int high);
 
   bool readOnly_ = false;
   bool eof_ = true;
@@ -225,4 +234,7 @@ class TMCustomDataSet : public TComponent {
   std::unique_ptr<TVexSetOfIntegers> bookmarks_;
   int position_ = -1;
   std::unique_ptr<TVexListOfIntegers> scrollStack_;
+  // Picks the pivot samples; set afresh by every sort, so the same records
+  // always end in the same order.
+  std::uint32_t sortSeed_ = 0;
 };

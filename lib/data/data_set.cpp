@@ -1,6 +1,9 @@
 #include "lib/data/data_set.h"
 
+#include <algorithm>
 #include <exception>
+#include <new>
+#include <type_traits>
 
 #include "lib/data/fields.h"
 #include "lib/foundation/vex_deque.h"
@@ -8,25 +11,41 @@
 namespace {
 
 constexpr int kChunkSize = 200;
-
-void FreeBox(void* box, TMFieldType type) {
-  if (!box) return;
-  switch (type) {
-    case mftInteger:
-      delete static_cast<int*>(box);
-      break;
-    case mftFloat:
-    case mftExtended:
-    case mftDateTime:
-      delete static_cast<double*>(box);
-      break;
-    default:
-      delete static_cast<AnsiString*>(box);
-      break;
-  }
-}
+// A read this close past the index fills it up to there; further reads go
+// to the deque until they have paid for filling the rest.
+constexpr int kNearRead = 64;
 
 }  // namespace
+
+// --- TMSlotPool
+
+TMSlotPool::TMSlotPool(std::size_t slotSize)
+    : slotSize_((std::max(slotSize, sizeof(void*)) + alignof(void*) - 1) / alignof(void*) * alignof(void*)),
+      slotsPerBlock_(std::max<std::size_t>(16, 65536 / slotSize_)) {}
+
+void* TMSlotPool::Take() {
+  if (free_) {
+    void* slot = free_;
+    free_ = *static_cast<void**>(slot);
+    return slot;
+  }
+  if (blocks_.empty() || usedInLast_ == slotsPerBlock_) {
+    blocks_.push_back(std::make_unique<std::byte[]>(slotSize_ * slotsPerBlock_));
+    usedInLast_ = 0;
+  }
+  return blocks_.back().get() + slotSize_ * usedInLast_++;
+}
+
+void TMSlotPool::Give(void* slot) {
+  *static_cast<void**>(slot) = free_;
+  free_ = slot;
+}
+
+void TMSlotPool::Release() {
+  blocks_.clear();
+  usedInLast_ = 0;
+  free_ = nullptr;
+}
 
 // --- TMFieldValueList
 
@@ -37,6 +56,7 @@ TMFieldValueList::TMFieldValueList(TMDataSet* dataSet)
 
 TMFieldValueList::~TMFieldValueList() {
   external_ = nullptr;
+  Unindex(0);
   // A failing OnDeleteData must not end the program here; the deque stays
   // whole after each deletion, so the rest is freed on the next round.
   while (!records_->GetIsEmpty()) {
@@ -62,32 +82,71 @@ void TMFieldValueList::FDequeDeleteData(TVexDeque*, void* data) {
   try {
     if (priv && dataSet_->OnDeleteData) dataSet_->OnDeleteData(dataSet_, priv);
   } catch (...) {
-    delete[] record;
+    recordSlots_->Give(record);
     throw;
   }
-  delete[] record;
+  recordSlots_->Give(record);
 }
 
-void** TMFieldValueList::NewRecord() const {
-  return new void*[static_cast<std::size_t>(dataSet_->fieldCount_) + 1]();
+void TMFieldValueList::FreeBox(void* box, TMFieldType type) {
+  if (!box) return;
+  switch (type) {
+    case mftInteger:
+    case mftFloat:
+    case mftExtended:
+    case mftDateTime:
+      scalarBoxes_.Give(box);
+      break;
+    default:
+      static_cast<AnsiString*>(box)->~AnsiString();
+      stringBoxes_.Give(box);
+      break;
+  }
 }
 
-bool TMFieldValueList::GetIsEmpty() const { return records_->GetIsEmpty(); }
+void TMFieldValueList::PrepareStorage(int fieldCount) {
+  if (!records_->GetIsEmpty()) return;
+  recordSlots_ = std::make_unique<TMSlotPool>(sizeof(void*) * (static_cast<std::size_t>(fieldCount) + 1));
+  scalarBoxes_.Release();
+  stringBoxes_.Release();
+}
 
-int TMFieldValueList::GetCount() const { return records_->Count; }
-
-void** TMFieldValueList::GetValuesRaw(int pos) const {
-  if (external_) return static_cast<void**>(external_);
-  return ExtractDataForExternalIndex(pos);
+void** TMFieldValueList::NewRecord() {
+  const std::size_t n = static_cast<std::size_t>(dataSet_->fieldCount_) + 1;
+  if (!recordSlots_ || recordSlots_->SlotSize() < sizeof(void*) * n) PrepareStorage(dataSet_->fieldCount_);
+  void** record = static_cast<void**>(recordSlots_->Take());
+  std::fill(record, record + n, nullptr);
+  return record;
 }
 
 void** TMFieldValueList::ExtractDataForExternalIndex(int pos) const {
   if (pos < 0 || pos >= records_->Count) return nullptr;
-  records_->SetCurrentPosition(pos);
-  return static_cast<void**>(records_->GetCurrentData());
+  return Record(pos);
+}
+
+void** TMFieldValueList::Record(int pos) const {
+  const int indexed = static_cast<int>(index_.size());
+  if (pos < indexed) return index_[static_cast<std::size_t>(pos)];
+  const int count = records_->Count;
+  int upTo = pos + 1;
+  if (pos - indexed > kNearRead) {
+    if (++farReads_ * kNearRead < count - indexed) {
+      records_->SetCurrentPosition(pos);
+      return static_cast<void**>(records_->GetCurrentData());
+    }
+    upTo = count;
+  }
+  farReads_ = 0;
+  index_.reserve(static_cast<std::size_t>(count));
+  for (int i = indexed; i < upTo; ++i) {
+    records_->SetCurrentPosition(i);
+    index_.push_back(static_cast<void**>(records_->GetCurrentData()));
+  }
+  return index_[static_cast<std::size_t>(pos)];
 }
 
 int TMFieldValueList::InsertRecord(int pos) {
+  Unindex(pos < 0 ? 0 : pos);
   void** record = NewRecord();
   if (records_->GetIsEmpty()) {
     records_->DoInsertAfterCurrent(record);
@@ -99,34 +158,49 @@ int TMFieldValueList::InsertRecord(int pos) {
 }
 
 int TMFieldValueList::AppendRecord() {
+  // The index follows when it holds every record so far; its room is made
+  // first, so nothing can fail once the record is in.
+  const bool whole = static_cast<int>(index_.size()) == records_->Count;
+  if (whole && index_.size() == index_.capacity()) index_.reserve(std::max<std::size_t>(64, index_.size() * 2));
   void** record = NewRecord();
   if (!records_->GetIsEmpty()) records_->SetCurrentPosition(records_->Count - 1);
   records_->DoInsertAfterCurrent(record);
+  if (whole) index_.push_back(record);
   return records_->GetCurrentPosition();
 }
 
 void TMFieldValueList::DeleteRecord(int pos) {
   if (pos < 0 || pos >= records_->Count) return;
+  Unindex(pos);
   records_->SetCurrentPosition(pos);
   records_->DoDeleteCurrent();
 }
 
 void TMFieldValueList::Clear() {
   external_ = nullptr;
+  Unindex(0);
   records_->Clear();
 }
 
 void TMFieldValueList::Exchange(int a, int b) {
   if (a < 0 || b < 0 || a >= records_->Count || b >= records_->Count || a == b) return;
+  void** ra = Record(a);
+  void** rb = Record(b);
   records_->SetCurrentPosition(a);
   records_->Exchange(b);
+  const std::size_t indexed = index_.size();
+  if (static_cast<std::size_t>(a) < indexed) index_[static_cast<std::size_t>(a)] = rb;
+  if (static_cast<std::size_t>(b) < indexed) index_[static_cast<std::size_t>(b)] = ra;
 }
 
 template <class T>
 T* TMFieldValueList::Box(int pos, int i) {
   void** record = GetValuesRaw(pos);
   if (!record) return nullptr;
-  if (!record[i]) record[i] = new T();
+  if (!record[i]) {
+    TMSlotPool& pool = std::is_same_v<T, AnsiString> ? stringBoxes_ : scalarBoxes_;
+    record[i] = new (pool.Take()) T();
+  }
   return static_cast<T*>(record[i]);
 }
 
@@ -203,13 +277,6 @@ void TMDataSet::Published(TPublisher<TMDataSet>& p) {
   p.Event("OnProgress", static_cast<TMDataSetProgressEvent TMDataSet::*>(&TMDataSet::OnProgress));
 }
 
-int TMDataSet::GetCurrPos() const {
-  const int count = values_->GetCount();
-  if (count < 1) return -1;
-  if (currentPosition_ < 0) return 0;
-  if (currentPosition_ >= count) return count - 1;
-  return currentPosition_;
-}
 
 int TMDataSet::DoGetCount() const { return values_->GetCount(); }
 
@@ -238,6 +305,7 @@ void TMDataSet::DoActivate() {
   for (int i = 0; i < n; ++i) fieldTypes_.push_back(Fields()->GetFields(i)->DataType());
   fieldCount_ = n;
   currentPosition_ = -1;
+  values_->PrepareStorage(n);
 }
 
 void TMDataSet::DoDeactivate() {
@@ -255,6 +323,7 @@ void TMDataSet::DoDeactivate() {
   fieldCount_ = 0;
   currentPosition_ = -1;
   fieldTypes_.clear();
+  values_->PrepareStorage(0);
   if (failure) std::rethrow_exception(failure);
 }
 

@@ -4,13 +4,38 @@
 // and, last, the user's private data pointer. The records live in a chunked
 // deque of 200 records, so growth never copies the record list, and exist
 // only while the data set is open.
+#include <cstddef>
 #include <memory>
 #include <vector>
 
 #include "lib/data/custom_data_set.h"
+#include "lib/foundation/vex_deque.h"
 
-class TVexDeque;
 class TMDataSet;
+
+// Slots of one size carved from large blocks and reused through a free
+// list: the value boxes and record arrays of an open data set lie close
+// together in memory, and taking or giving one back is a few instructions.
+// Slots are aligned for pointers, doubles and texts (nothing here needs
+// more). The blocks go when the pool goes.
+class TMSlotPool {
+ public:
+  explicit TMSlotPool(std::size_t slotSize);
+  TMSlotPool(const TMSlotPool&) = delete;
+  TMSlotPool& operator=(const TMSlotPool&) = delete;
+  std::size_t SlotSize() const { return slotSize_; }
+  void* Take();
+  void Give(void* slot);
+  // Drops every block; only when no slot is in use.
+  void Release();
+
+ private:
+  std::size_t slotSize_;
+  std::size_t slotsPerBlock_;
+  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  std::size_t usedInLast_ = 0;
+  void* free_ = nullptr;
+};
 
 class TMFieldValueList : public TObject {
   QX_CLASS(TMFieldValueList, TObject)
@@ -20,10 +45,14 @@ class TMFieldValueList : public TObject {
   TMFieldValueList(const TMFieldValueList&) = delete;
   TMFieldValueList& operator=(const TMFieldValueList&) = delete;
 
-  bool GetIsEmpty() const;
-  int GetCount() const;
+  bool GetIsEmpty() const { return records_->GetIsEmpty(); }
+  int GetCount() const { return records_->Count; }
   // The record array at pos, or the external record while one is set.
-  void** GetValuesRaw(int pos) const;
+  void** GetValuesRaw(int pos) const {
+    if (external_) return static_cast<void**>(external_);
+    if (pos >= 0 && static_cast<std::size_t>(pos) < index_.size()) return index_[static_cast<std::size_t>(pos)];
+    return ExtractDataForExternalIndex(pos);
+  }
   // The record array at pos, whatever the external record.
   void** ExtractDataForExternalIndex(int pos) const;
   int InsertRecord(int pos);
@@ -49,18 +78,39 @@ class TMFieldValueList : public TObject {
 
   void* ExternalRecord() const { return external_; }
   void SetExternalRecord(void* record) { external_ = record; }
+  // Fresh storage for records of the given number of fields; only while
+  // there are no records.
+  void PrepareStorage(int fieldCount);
 
  private:
   void FDequeDeleteData(TVexDeque* sender, void* data);
-  void** NewRecord() const;
+  void** NewRecord();
+  void FreeBox(void* box, TMFieldType type);
+  // The record at pos (inside the records): straight from the index when
+  // it reaches there, else from the deque.
+  void** Record(int pos) const;
+  // Records from pos on have moved: the index keeps those before.
+  void Unindex(int pos) const {
+    if (static_cast<int>(index_.size()) > pos) index_.resize(static_cast<std::size_t>(pos));
+  }
   template <class T>
   T* Box(int pos, int i);
   template <class T>
   T Read(int pos, int i) const;
 
   TMDataSet* dataSet_;
+  // Declared before the records, so they outlive every record freed.
+  std::unique_ptr<TMSlotPool> recordSlots_;
+  TMSlotPool scalarBoxes_{sizeof(double)};
+  TMSlotPool stringBoxes_{sizeof(AnsiString)};
   std::unique_ptr<TVexDeque> records_;
   void* external_ = nullptr;
+  // The records' arrays by position, for the first index_.size() records:
+  // reading a value costs no cursor walk through the deque's chunks. It is
+  // cut back where records are inserted or deleted and filled again as
+  // positions are read (all at once after enough reads far beyond it).
+  mutable std::vector<void**> index_;
+  mutable int farReads_ = 0;
 };
 
 class TMDataSet : public TMCustomDataSet {
@@ -71,11 +121,19 @@ class TMDataSet : public TMCustomDataSet {
   static void Published(TPublisher<TMDataSet>& p);
 
   // -1 without records; the requested position clamped to the records.
-  int GetCurrPos() const;
+  int GetCurrPos() const {
+    const int count = values_->GetCount();
+    if (count < 1) return -1;
+    if (currentPosition_ < 0) return 0;
+    if (currentPosition_ >= count) return count - 1;
+    return currentPosition_;
+  }
   int FieldCountOpen() const { return fieldCount_; }
   TMFieldType FieldTypeOpen(int slot) const { return fieldTypes_[static_cast<std::size_t>(slot)]; }
   TMFieldValueList* Values() const { return values_.get(); }
 
+  // As the base answers, without the round through the record count.
+  bool GetIsEmpty() const override { return !Active() || values_->GetIsEmpty(); }
   bool IsCurrentFieldNull(int dsIndex, int dbIndex) const override;
   AnsiString GetCurrentStringFieldValue(int dsIndex, int dbIndex) const override;
   int GetCurrentIntegerFieldValue(int dsIndex, int dbIndex) const override;

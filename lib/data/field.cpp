@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <typeinfo>
 
 #include "lib/data/custom_data_set.h"
 #include "lib/data/fields.h"
@@ -113,7 +114,13 @@ void TMField::CheckCanRename() {
   if (ds && dsIndex_ >= 0) ds->CheckNotActive();
 }
 
-TMFields* TMField::GetFields() const { return dynamic_cast<TMFields*>(Collection()); }
+TMFields* TMField::GetFields() const {
+  // Every value access asks for the data set several times: the exact class
+  // is checked first, which costs far less than a cast through the chain.
+  TCollection* c = Collection();
+  if (c && typeid(*c) == typeid(TMFields)) return static_cast<TMFields*>(c);
+  return dynamic_cast<TMFields*>(c);
+}
 
 TMCustomDataSet* TMField::GetDataSet() const {
   TMFields* f = GetFields();
@@ -238,17 +245,27 @@ bool TMField::HasSlot(bool allowEmpty) const {
   return dsIndex_ >= 0;
 }
 
+TMCustomDataSet* TMField::SlotDataSet(bool allowEmpty) const {
+  // CheckDataSet's checks, with the data set looked up once for the whole
+  // read or write.
+  TMCustomDataSet* ds = GetDataSet();
+  if (!ds) RaiseData(331, "");
+  ds->CheckActive();
+  if (!allowEmpty && ds->GetIsEmpty()) RaiseData(343, "");
+  return dsIndex_ >= 0 ? ds : nullptr;
+}
+
 bool TMField::CurrentNull() const { return GetDataSet()->IsCurrentFieldNull(dsIndex_, dbIndex_); }
 
 bool TMField::GetIsNull() const {
-  if (!HasSlot(false)) return true;
-  return CurrentNull();
+  const TMCustomDataSet* ds = SlotDataSet(false);
+  return !ds || ds->IsCurrentFieldNull(dsIndex_, dbIndex_);
 }
 
 AnsiString TMField::GetAsString() const {
-  if (!HasSlot(false) || CurrentNull()) return AnsiString();
-  const TMCustomDataSet* ds = GetDataSet();
-  switch (StorageType()) {
+  const TMCustomDataSet* ds = SlotDataSet(false);
+  if (!ds || ds->IsCurrentFieldNull(dsIndex_, dbIndex_)) return AnsiString();
+  switch (ds->UseFieldDBTypes() ? dbType_ : dataType_) {
     case mftInteger: return IntegerToString(ds->GetCurrentIntegerFieldValue(dsIndex_, dbIndex_));
     case mftFloat: return FloatToString(ds->GetCurrentFloatFieldValue(dsIndex_, dbIndex_));
     case mftExtended: return ExtendedToString(ds->GetCurrentExtendedFieldValue(dsIndex_, dbIndex_));
@@ -258,9 +275,9 @@ AnsiString TMField::GetAsString() const {
 }
 
 int TMField::GetAsInteger() const {
-  if (!HasSlot(false) || CurrentNull()) return 0;
-  const TMCustomDataSet* ds = GetDataSet();
-  switch (StorageType()) {
+  const TMCustomDataSet* ds = SlotDataSet(false);
+  if (!ds || ds->IsCurrentFieldNull(dsIndex_, dbIndex_)) return 0;
+  switch (ds->UseFieldDBTypes() ? dbType_ : dataType_) {
     case mftInteger: return ds->GetCurrentIntegerFieldValue(dsIndex_, dbIndex_);
     case mftFloat: return FloatToInteger(ds->GetCurrentFloatFieldValue(dsIndex_, dbIndex_));
     case mftExtended: return ExtendedToInteger(ds->GetCurrentExtendedFieldValue(dsIndex_, dbIndex_));
@@ -270,9 +287,9 @@ int TMField::GetAsInteger() const {
 }
 
 double TMField::GetAsFloat() const {
-  if (!HasSlot(false) || CurrentNull()) return 0.0;
-  const TMCustomDataSet* ds = GetDataSet();
-  switch (StorageType()) {
+  const TMCustomDataSet* ds = SlotDataSet(false);
+  if (!ds || ds->IsCurrentFieldNull(dsIndex_, dbIndex_)) return 0.0;
+  switch (ds->UseFieldDBTypes() ? dbType_ : dataType_) {
     case mftInteger: return IntegerToFloat(ds->GetCurrentIntegerFieldValue(dsIndex_, dbIndex_));
     case mftFloat: return ds->GetCurrentFloatFieldValue(dsIndex_, dbIndex_);
     case mftExtended: return ExtendedToFloat(ds->GetCurrentExtendedFieldValue(dsIndex_, dbIndex_));
@@ -282,9 +299,9 @@ double TMField::GetAsFloat() const {
 }
 
 mextended TMField::GetAsExtended() const {
-  if (!HasSlot(false) || CurrentNull()) return 0.0;
-  const TMCustomDataSet* ds = GetDataSet();
-  switch (StorageType()) {
+  const TMCustomDataSet* ds = SlotDataSet(false);
+  if (!ds || ds->IsCurrentFieldNull(dsIndex_, dbIndex_)) return 0.0;
+  switch (ds->UseFieldDBTypes() ? dbType_ : dataType_) {
     case mftInteger: return IntegerToExtended(ds->GetCurrentIntegerFieldValue(dsIndex_, dbIndex_));
     case mftFloat: return FloatToExtended(ds->GetCurrentFloatFieldValue(dsIndex_, dbIndex_));
     case mftExtended: return ds->GetCurrentExtendedFieldValue(dsIndex_, dbIndex_);
@@ -294,9 +311,9 @@ mextended TMField::GetAsExtended() const {
 }
 
 TDateTime TMField::GetAsDateTime() const {
-  if (!HasSlot(false) || CurrentNull()) return NullDateTime;
-  const TMCustomDataSet* ds = GetDataSet();
-  switch (StorageType()) {
+  const TMCustomDataSet* ds = SlotDataSet(false);
+  if (!ds || ds->IsCurrentFieldNull(dsIndex_, dbIndex_)) return NullDateTime;
+  switch (ds->UseFieldDBTypes() ? dbType_ : dataType_) {
     case mftInteger: return IntegerToDateTime(ds->GetCurrentIntegerFieldValue(dsIndex_, dbIndex_));
     case mftFloat: return FloatToDateTime(ds->GetCurrentFloatFieldValue(dsIndex_, dbIndex_));
     case mftExtended: return ExtendedToDateTime(ds->GetCurrentExtendedFieldValue(dsIndex_, dbIndex_));
@@ -372,47 +389,48 @@ void TMField::SetNull() {
 
 void TMField::ChangeString(const AnsiString& v) {
   TMCustomDataSet* ds = GetDataSet();
-  if (!CurrentNull() && ds->GetCurrentStringFieldValue(dsIndex_, dbIndex_) == v) return;
+  if (!ds->IsCurrentFieldNull(dsIndex_, dbIndex_) && ds->GetCurrentStringFieldValue(dsIndex_, dbIndex_) == v) return;
   ds->CheckNotReadOnly();
   ds->SetCurrentStringFieldValue(dsIndex_, dbIndex_, v);
-  Notify();
+  ds->NotifyInterfaces(mdiaFieldChanged, IndexInFields());
 }
 
 void TMField::ChangeInteger(int v) {
   TMCustomDataSet* ds = GetDataSet();
-  if (!CurrentNull() && ds->GetCurrentIntegerFieldValue(dsIndex_, dbIndex_) == v) return;
+  if (!ds->IsCurrentFieldNull(dsIndex_, dbIndex_) && ds->GetCurrentIntegerFieldValue(dsIndex_, dbIndex_) == v) return;
   ds->CheckNotReadOnly();
   ds->SetCurrentIntegerFieldValue(dsIndex_, dbIndex_, v);
-  Notify();
+  ds->NotifyInterfaces(mdiaFieldChanged, IndexInFields());
 }
 
 void TMField::ChangeFloat(double v) {
   TMCustomDataSet* ds = GetDataSet();
-  if (!CurrentNull() && ds->GetCurrentFloatFieldValue(dsIndex_, dbIndex_) == v) return;
+  if (!ds->IsCurrentFieldNull(dsIndex_, dbIndex_) && ds->GetCurrentFloatFieldValue(dsIndex_, dbIndex_) == v) return;
   ds->CheckNotReadOnly();
   ds->SetCurrentFloatFieldValue(dsIndex_, dbIndex_, v);
-  Notify();
+  ds->NotifyInterfaces(mdiaFieldChanged, IndexInFields());
 }
 
 void TMField::ChangeExtended(mextended v) {
   TMCustomDataSet* ds = GetDataSet();
-  if (!CurrentNull() && ds->GetCurrentExtendedFieldValue(dsIndex_, dbIndex_) == v) return;
+  if (!ds->IsCurrentFieldNull(dsIndex_, dbIndex_) && ds->GetCurrentExtendedFieldValue(dsIndex_, dbIndex_) == v) return;
   ds->CheckNotReadOnly();
   ds->SetCurrentExtendedFieldValue(dsIndex_, dbIndex_, v);
-  Notify();
+  ds->NotifyInterfaces(mdiaFieldChanged, IndexInFields());
 }
 
 void TMField::ChangeDateTime(TDateTime v) {
   TMCustomDataSet* ds = GetDataSet();
-  if (!CurrentNull() && ds->GetCurrentDateTimeFieldValue(dsIndex_, dbIndex_) == v) return;
+  if (!ds->IsCurrentFieldNull(dsIndex_, dbIndex_) && ds->GetCurrentDateTimeFieldValue(dsIndex_, dbIndex_) == v) return;
   ds->CheckNotReadOnly();
   ds->SetCurrentDateTimeFieldValue(dsIndex_, dbIndex_, v);
-  Notify();
+  ds->NotifyInterfaces(mdiaFieldChanged, IndexInFields());
 }
 
 void TMField::SetAsString(const AnsiString& value) {
-  if (!HasSlot(false)) return;
-  switch (StorageType()) {
+  const TMCustomDataSet* ds = SlotDataSet(false);
+  if (!ds) return;
+  switch (ds->UseFieldDBTypes() ? dbType_ : dataType_) {
     case mftInteger: ChangeInteger(StringToInteger(value)); break;
     case mftFloat: ChangeFloat(StringToFloat(value)); break;
     case mftExtended: ChangeExtended(StringToExtended(value)); break;
@@ -422,8 +440,9 @@ void TMField::SetAsString(const AnsiString& value) {
 }
 
 void TMField::SetAsInteger(int value) {
-  if (!HasSlot(false)) return;
-  switch (StorageType()) {
+  const TMCustomDataSet* ds = SlotDataSet(false);
+  if (!ds) return;
+  switch (ds->UseFieldDBTypes() ? dbType_ : dataType_) {
     case mftInteger: ChangeInteger(value); break;
     case mftFloat: ChangeFloat(IntegerToFloat(value)); break;
     case mftExtended: ChangeExtended(IntegerToExtended(value)); break;
@@ -433,8 +452,9 @@ void TMField::SetAsInteger(int value) {
 }
 
 void TMField::SetAsFloat(double value) {
-  if (!HasSlot(false)) return;
-  switch (StorageType()) {
+  const TMCustomDataSet* ds = SlotDataSet(false);
+  if (!ds) return;
+  switch (ds->UseFieldDBTypes() ? dbType_ : dataType_) {
     case mftInteger: ChangeInteger(FloatToInteger(value)); break;
     case mftFloat: ChangeFloat(value); break;
     case mftExtended: ChangeExtended(FloatToExtended(value)); break;
@@ -444,8 +464,9 @@ void TMField::SetAsFloat(double value) {
 }
 
 void TMField::SetAsExtended(mextended value) {
-  if (!HasSlot(false)) return;
-  switch (StorageType()) {
+  const TMCustomDataSet* ds = SlotDataSet(false);
+  if (!ds) return;
+  switch (ds->UseFieldDBTypes() ? dbType_ : dataType_) {
     case mftInteger: ChangeInteger(ExtendedToInteger(value)); break;
     case mftFloat: ChangeFloat(ExtendedToFloat(value)); break;
     case mftExtended: ChangeExtended(value); break;
@@ -455,8 +476,9 @@ void TMField::SetAsExtended(mextended value) {
 }
 
 void TMField::SetAsDateTime(TDateTime value) {
-  if (!HasSlot(false)) return;
-  switch (StorageType()) {
+  const TMCustomDataSet* ds = SlotDataSet(false);
+  if (!ds) return;
+  switch (ds->UseFieldDBTypes() ? dbType_ : dataType_) {
     case mftInteger: ChangeInteger(DateTimeToInteger(value)); break;
     case mftFloat: ChangeFloat(DateTimeToFloat(value)); break;
     case mftExtended: ChangeExtended(DateTimeToExtended(value)); break;

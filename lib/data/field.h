@@ -198,6 +198,8 @@ class TMField : public TMCustomNamedItem {
   // The value can be read or written: the data set is checked and the
   // field has a slot.
   bool HasSlot(bool allowEmpty) const;
+  // The data set after CheckDataSet's checks; nil when the field has no slot.
+  TMCustomDataSet* SlotDataSet(bool allowEmpty) const;
   bool CurrentNull() const;
   int IndexInFields() const { return Index(); }
   void Notify();

@@ -1,7 +1,11 @@
 #include "lib/foundation/f_tools.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#include <string>
+#include <system_error>
 
 #include "lib/foundation/exception_language.h"
 #include "lib/foundation/tx_tools.h"
@@ -64,31 +68,53 @@ char DecimalSeparatorByte() { return static_cast<char>(GetDecimalSeparator() & 0
                      : A("[TfTools] Błąd wprowadzania wartości liczbowej"));
 }
 
+// Reads the leading number of a field's text: blanks, tabs and "+" before
+// it, one "-", digits with one decimal point ("." "," or the locale's), and
+// stops at anything else. The digits are converted in one correctly rounded
+// step, so a text printed with enough digits gives back its number exactly.
 template <class F>
 F ScanDBField(const AnsiString& text) {
   const char sep = DecimalSeparatorByte();
-  F value = 0;
-  F divisor = 10;
-  bool negative = false, started = false, point = false;
+  // The digits as the converter wants them: an optional "0" lead, the
+  // integer digits, "." and the decimals.
+  char small[64];
+  std::string large;
+  char* digits = small;
+  std::size_t n = 0;
+  std::size_t room = sizeof small;
+  auto put = [&](char c) {
+    if (n == room) {
+      large.assign(digits, n);
+      large.resize(room * 2);
+      room = large.size();
+      digits = large.data();
+    }
+    digits[n++] = c;
+  };
+  bool negative = false, started = false, point = false, wholeNonZero = false;
+  put('0');
   for (char c : text) {
     if (c >= '0' && c <= '9') {
       started = true;
-      if (!point) {
-        value = value * 10 + (c - '0');
-      } else {
-        value += (c - '0') / divisor;
-        divisor *= 10;
-      }
+      if (!point && c != '0') wholeNonZero = true;
+      put(c);
     } else if (!started && c == '-' && !negative) {
       negative = true;
     } else if (!started && (c == ' ' || c == '\t' || c == '+')) {
     } else if ((c == ',' || c == '.' || c == sep) && !point) {
       point = true;
       started = true;
+      put('.');
     } else {
       break;
     }
   }
+  F value = 0;
+  const auto r = std::from_chars(digits, digits + n, value, std::chars_format::fixed);
+  if (r.ec == std::errc::result_out_of_range)
+    value = wholeNonZero ? std::numeric_limits<F>::infinity() : F(0);
+  else if (r.ec != std::errc())
+    value = 0;
   return negative ? -value : value;
 }
 

@@ -10,6 +10,7 @@
 #include "lib/foundation/tx_tools.h"
 #include "lib/lang/lg_file_common.h"
 #include "lib/lang/lg_tools.h"
+#include "platform/gui/gui_lang.h"
 #include "platform/registry/registry.h"
 #include "platform/rtl/command_line.h"
 #include "platform/rtl/date_time.h"
@@ -142,6 +143,8 @@ void TLangServices::LangUse(const AnsiString& code) {
   if (gLangUsed.empty()) gLangUsed = LangValidate(ReadInstallValue("Language"), 0);
   if (gLangUsed.empty()) gLangUsed = "PL";
   EMException::Language = AnsiSameText(gLangUsed, "PL") ? 0 : 1;
+  // The platform's own dialogs and message box buttons follow the same choice.
+  SetUiLanguage(gLangUsed);
 
   AnsiString path = ProgramFolder() + "QX" + gLangUsed + ".mlg";
   if (!FileExists(path)) {

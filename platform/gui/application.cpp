@@ -29,6 +29,7 @@
 #include "platform/gui/bitmap.h"
 #include "platform/gui/control_private.h"
 #include "platform/gui/gui_app.h"
+#include "platform/gui/gui_lang.h"
 #include "platform/gui/test_support.h"
 #include "platform/rtl/command_line.h"
 #include "platform/rtl/threads.h"
@@ -340,21 +341,6 @@ int MessageBoxDefaultButton(UINT flags) {
 }
 
 namespace {
-const char* ButtonText(int id) {
-  switch (id) {
-    case IDOK: return "OK";
-    case IDCANCEL: return "Anuluj";
-    case IDABORT: return "&Przerwij";
-    case IDRETRY: return "P&onów próbę";
-    case IDIGNORE: return "&Ignoruj";
-    case IDYES: return "&Tak";
-    case IDNO: return "&Nie";
-    case IDTRYAGAIN: return "&Spróbuj ponownie";
-    case IDCONTINUE: return "&Kontynuuj";
-    default: return "?";
-  }
-}
-
 bool Headless() {
   QString p = QGuiApplication::platformName();
   return p == "offscreen" || p == "minimal";
@@ -393,7 +379,7 @@ int MessageBox(HWND owner, const UnicodeString& text, const UnicodeString& capti
   std::vector<QPushButton*> buttons;
   for (int b : ids) {
     QMessageBox::ButtonRole role = b == IDCANCEL ? QMessageBox::RejectRole : QMessageBox::AcceptRole;
-    buttons.push_back(box.addButton(QString::fromUtf8(ButtonText(b)), role));
+    buttons.push_back(box.addButton(QString::fromUtf8(MessageBoxButtonText(b)), role));
   }
   int def = MessageBoxDefaultButton(flags);
   for (size_t i = 0; i < ids.size(); ++i) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/gui/gui_lang.h"
 #include "platform/rtl/exceptions.h"
 
 void EnsureGuiApplication() {
@@ -22,6 +23,8 @@ void EnsureGuiApplication() {
     static char* argv[] = {name, nullptr};
     // QApplication, so that windowed controls can use the same instance later.
     new QApplication(argc, argv);
+    // Qt's own dialogs speak the program's language, Polish by default.
+    qx::gui::InstallUiTranslation();
   });
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
     throw EInvalidOperation("The graphics layer needs a GUI application object");

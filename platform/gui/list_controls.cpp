@@ -83,6 +83,11 @@ class ComboWidget : public QComboBox {
       opening = false;
     }
     if (!owner_) return;
+    // The press that opens the list gave the field the mouse capture, but
+    // its release (and the click that picks an item) goes to the list. A
+    // field that kept the capture would take every later click in the form
+    // and open the list again, so the list takes the mouse over here.
+    if (owner_->MouseCapture()) owner_->SetMouseCapture(false);
     QComboBox::showPopup();
     dropped = true;
   }
@@ -671,6 +676,9 @@ void TCustomListBox::CreateParams(TCreateParams& params) {
 QWidget* TCustomListBox::CreateWidget(QWidget* parent) {
   auto* l = new QListWidget(parent);
   d_->list = l;
+  // A list box scrolls up and down only: a sideways bar would take the
+  // room of a row from a list sized to its items.
+  l->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   l->setUniformItemSizes(style_ != lbOwnerDrawVariable);
   if (style_ == lbOwnerDrawFixed || style_ == lbOwnerDrawVariable) {
     auto paint = [this](TCanvas* cv, int row, TRect r, TOwnerDrawState s) {

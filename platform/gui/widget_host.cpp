@@ -1209,6 +1209,12 @@ bool TranslateEvent(Window* w, QEvent* e) {
 }
 
 namespace {
+bool BeingDestroyed(TControl* c) {
+  for (; c; c = c->Parent())
+    if (c->ComponentState().Contains(csDestroying)) return true;
+  return false;
+}
+
 bool TranslateEventUnguarded(Window* w, QEvent* e) {
   switch (e->type()) {
     case QEvent::MouseButtonPress:
@@ -1226,7 +1232,9 @@ bool TranslateEventUnguarded(Window* w, QEvent* e) {
       e->accept();
       return true;
     case QEvent::FocusIn:
-      if (!g_setting_focus && g_focus != w->handle) {
+      // Qt hands the focus on by itself when a focused widget goes; inside
+      // a form being taken apart nobody takes it over.
+      if (!g_setting_focus && g_focus != w->handle && !BeingDestroyed(w->control)) {
         HWND h = w->handle;
         Guarded(w->control, [&] { ::SetFocus(h); });
       }
@@ -1752,6 +1760,9 @@ BOOL GetCursorPos(TPoint* p) {
 
 BOOL SetCursorPos(int x, int y) {
   g_cursor_pos = {x, y};
+  // On a real display the pointer itself moves (the offscreen platform has
+  // none: there the position is only remembered).
+  if (qApp && QGuiApplication::platformName() != "offscreen") QCursor::setPos(x, y);
   return 1;
 }
 

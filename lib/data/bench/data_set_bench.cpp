@@ -1,9 +1,14 @@
 // The in-memory data set against a std::vector of the same records:
 // appending 100,000 records of 10 fields (texts, integers, floats, dates,
 // some nulls), locating 10,000 keys (QuickFind on the sorted set against
-// std::lower_bound) and a full scan reading every field.
+// std::lower_bound) and a full scan reading every field. Then QuickSort of
+// 100,000 records (or the count given as the first argument) in random,
+// sorted, reversed, organ-pipe and all-equal order, each against the
+// random order of the same run.
 #include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <optional>
 #include <random>
@@ -34,9 +39,64 @@ void Report(const char* what, double set, double vec) {
   std::printf("%-28s data set %9.4f s   vector %9.4f s   ratio %8.1f\n", what, set, vec, vec > 0 ? set / vec : 0.0);
 }
 
+// Sorts `n` records whose integer keys come in the given order through the
+// two events; false when the result is not ascending.
+bool SortOnce(const std::vector<int>& keys, double& seconds) {
+  TMDataSet ds(nullptr);
+  TMField* k = ds.Fields()->Add();
+  k->SetName("k");
+  k->SetType(mftInteger);
+  TMField* t = ds.Fields()->Add();
+  t->SetName("t");
+  ds.Open();
+  for (int key : keys) {
+    ds.Append();
+    k->SetAsInteger(key);
+    t->SetAsString("record " + std::to_string(key));
+  }
+  int cached = 0;
+  ds.OnCacheCurrentValue.Code = [&](TMCustomDataSet*) { cached = k->GetAsInteger(); };
+  ds.OnCompareCurrentValue.Code = [&](TMCustomDataSet*, TMDSCompareResult& res) {
+    const int c = k->GetAsInteger();
+    res = cached > c ? mcmpCacheGreater : cached < c ? mcmpCurrentGreater : mcmpCacheEqualsCurrent;
+  };
+  const auto t0 = std::chrono::steady_clock::now();
+  ds.QuickSort();
+  seconds = Seconds(t0);
+  int last = INT_MIN;
+  for (ds.First(); !ds.Eof(); ds.Next()) {
+    if (k->GetAsInteger() < last || t->GetAsString() != "record " + std::to_string(k->GetAsInteger())) return false;
+    last = k->GetAsInteger();
+  }
+  return ds.GetCount() == static_cast<int>(keys.size());
+}
+
+int SortOrders(int n) {
+  std::vector<int> random(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) random[static_cast<std::size_t>(i)] = i;
+  std::shuffle(random.begin(), random.end(), std::mt19937(11));
+  std::vector<int> sorted(random), reversed(random), organ(static_cast<std::size_t>(n)), equal(n, 7);
+  std::sort(sorted.begin(), sorted.end());
+  std::sort(reversed.rbegin(), reversed.rend());
+  for (int i = 0; i < n; ++i) organ[static_cast<std::size_t>(i)] = i < n / 2 ? i : n - 1 - i;
+  const std::pair<const char*, const std::vector<int>*> orders[] = {
+      {"random", &random}, {"sorted", &sorted}, {"reversed", &reversed}, {"organ pipe", &organ}, {"all equal", &equal}};
+  double randomTime = 0;
+  int failures = 0;
+  std::printf("QuickSort of %d records\n", n);
+  for (const auto& [name, keys] : orders) {
+    double seconds = 0;
+    const bool ok = SortOnce(*keys, seconds);
+    if (randomTime == 0) randomTime = seconds;
+    std::printf("  %-12s %8.3f s   %5.2fx random%s\n", name, seconds, seconds / randomTime, ok ? "" : "   NOT SORTED");
+    if (!ok) ++failures;
+  }
+  return failures;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   std::mt19937 gen(7);
   std::vector<Row> source(kRecords);
   for (int i = 0; i < kRecords; ++i) {
@@ -148,5 +208,6 @@ int main() {
   Report("full scan", scanSet, scanVec);
   std::printf("check: found %ld / %ld, sums %.0f / %.0f, text %zu / %zu\n", foundSet, foundVec, sumSet, sumVec, lenSet,
               lenVec);
-  return foundSet == foundVec && lenSet == lenVec ? 0 : 1;
+  const int sortFailures = SortOrders(argc > 1 ? std::atoi(argv[1]) : kRecords);
+  return foundSet == foundVec && lenSet == lenVec && sortFailures == 0 ? 0 : 1;
 }

@@ -2,6 +2,10 @@
 // the writing rules, damaged files and random damage.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -449,6 +453,145 @@ TEST_F(Backup, AFailureMidwayLeavesTheOldTargetWhole) {
   TMDataSet back(nullptr);
   EXPECT_TRUE(backup_.ReadBlock("n", 0, &back, false, false));
   EXPECT_GT(back.GetCount(), 0);
+}
+
+// --- bytes kept from one version to the next -------------------------------
+
+std::uint64_t Fnv1a(const std::string& bytes) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (char c : bytes) {
+    h ^= static_cast<unsigned char>(c);
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+// 700 records of every type over several 1 KiB blocks: texts with every
+// byte and the stuffed bytes 0x00..0x02, nulls, the integer limits, numbers
+// that the 12-decimal form holds exactly (prices, quantities, -0, large and
+// tiny magnitudes) and dates to the millisecond.
+void MakeFixture(TMDataSet& ds) {
+  MakeTypes(ds);
+  std::mt19937 gen(20261217);
+  const char* const numbers[] = {"0", "-0", "12.5", "-3.75", "0.01", "1999.99", "123456789012.5", "1e15",
+                                 "-987654.321098", "0.000000000001", "4503599627370496", "-0.3"};
+  std::string every;
+  for (int b = 0; b < 256; ++b) every += static_cast<char>(b);
+  for (int r = 0; r < 700; ++r) {
+    ds.Append();
+    if (r % 11 == 5) continue;  // all NULL
+    if (r % 5 != 1) {
+      ds.FieldByName("s")->SetAsString(r == 0 ? every
+                                       : r % 3 ? AnsiString("Towar ") + std::to_string(gen() % 100000) + "\x01\x02"
+                                               : AnsiString());
+    }
+    if (r % 4 != 2) ds.FieldByName("i")->SetAsInteger(r == 1 ? INT32_MIN : r == 2 ? INT32_MAX : int(gen()) % 2000000);
+    if (r % 6 != 3) {
+      const double v = r < 12 ? std::strtod(numbers[r], nullptr)
+                              : static_cast<double>(static_cast<int>(gen() % 20000000) - 10000000) / 1000.0;
+      ds.FieldByName("f")->SetAsFloat(v);
+      ds.FieldByName("x")->SetAsExtended(-v / 4.0);
+    }
+    if (r % 7 != 4) ds.FieldByName("d")->SetAsDateTime(At(r % 24, r % 60, (r * 7) % 60, (r * 37) % 1000) + r);
+  }
+}
+
+TEST_F(Backup, TheBytesOfAFixtureStayAsBefore) {
+  // Pins the file this writer produced before any speed work: a change of
+  // a single byte, of the header as of the blocks, shows here.
+  TMDataSet ds(nullptr);
+  MakeFixture(ds);
+  TMBackupHeader h = Header(1024);
+  h.Comment = "fixture";
+  h.Param8 = "eight";
+  WriteAll({{"Towary", &ds}, {"Again", &ds}}, h);
+  const std::string bytes = Bytes(path_);
+  EXPECT_EQ(bytes.size(), 68817u);
+  EXPECT_EQ(Fnv1a(bytes), 0x614421b9a7bac476ull) << std::hex << Fnv1a(bytes);
+
+  // And it reads back into the same records.
+  int blocks = 0;
+  ASSERT_EQ(Restore(blocks), 0);
+  int bad, unsure;
+  ASSERT_EQ(backup_.CreateBlockIndex(bad, unsure), blocks);
+  TMDataSet back(nullptr);
+  for (int b = 0; backup_.ReadBlock("Towary", b, &back, false, false); ++b) {
+  }
+  ASSERT_EQ(back.GetCount(), ds.GetCount());
+  ds.First();
+  back.First();
+  for (; !ds.Eof(); ds.Next(), back.Next())
+    for (int k = 0; k < 5; ++k) {
+      TMField* a = ds.Fields()->GetFields(k);
+      TMField* b = back.Fields()->GetFields(k);
+      ASSERT_EQ(a->GetIsNull(), b->GetIsNull()) << ds.GetPosition() << " " << k;
+      if (k == 2 || k == 3)
+        ASSERT_EQ(a->GetAsFloat(), b->GetAsFloat()) << ds.GetPosition() << " " << k;
+      else
+        ASSERT_EQ(a->GetAsString(), b->GetAsString()) << ds.GetPosition() << " " << k;
+    }
+  backup_.EndRestore();
+}
+
+TEST_F(Backup, EveryFiniteNumberRestoresToItself) {
+  // 100,000 doubles from random bit patterns: every exponent, both signs,
+  // and one in eight subnormal; half in a float field, half in an extended.
+  std::mt19937_64 gen(72);
+  std::vector<double> values;
+  while (values.size() < 100000) {
+    std::uint64_t bits = gen();
+    if (values.size() % 8 == 0) bits &= 0x800FFFFFFFFFFFFFull;  // exponent 0
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    if (std::isfinite(v)) values.push_back(v);
+  }
+  TMDataSet ds(nullptr);
+  MakeTypes(ds);
+  for (std::size_t i = 0; i < values.size(); i += 2) {
+    ds.Append();
+    ds.FieldByName("f")->SetAsFloat(values[i]);
+    ds.FieldByName("x")->SetAsExtended(values[i + 1]);
+  }
+  WriteAll({{"n", &ds}}, Header(1048576));
+  int blocks = 0;
+  ASSERT_EQ(Restore(blocks), 0);
+  int bad, unsure;
+  ASSERT_EQ(backup_.CreateBlockIndex(bad, unsure), blocks);
+  TMDataSet back(nullptr);
+  for (int b = 0; backup_.ReadBlock("n", b, &back, false, false); ++b) {
+  }
+  ASSERT_EQ(back.GetCount(), static_cast<int>(values.size() / 2));
+  back.First();
+  int wrong = 0;
+  for (std::size_t i = 0; i < values.size(); i += 2, back.Next()) {
+    const double f = back.FieldByName("f")->GetAsFloat();
+    const double x = back.FieldByName("x")->GetAsExtended();
+    if (std::memcmp(&f, &values[i], sizeof f) != 0 && ++wrong < 5) ADD_FAILURE() << values[i] << " read " << f;
+    if (std::memcmp(&x, &values[i + 1], sizeof x) != 0 && ++wrong < 5) ADD_FAILURE() << values[i + 1] << " read " << x;
+  }
+  EXPECT_EQ(wrong, 0);
+  backup_.EndRestore();
+
+  // Numbers the 12-decimal form holds keep that form; the others get the
+  // shortest fixed-point digits that give them back.
+  struct Case { double value; const char* text; };
+  const Case cases[] = {{2.5, "2.5"}, {3.0, "3"}, {-0.0, "-0"}, {1e22, "10000000000000000000000"},
+                        {1e23, "99999999999999991611392"}, {0.1 + 0.2, "0.30000000000000004"},
+                        {-1e-20, "-0.00000000000000000001"}, {1234567.890122999903, "1234567.890122999903"}};
+  TMDataSet one(nullptr);
+  TMField* f = one.Fields()->Add();
+  f->SetName("f");
+  f->SetType(mftFloat);
+  one.Open();
+  for (const Case& c : cases) {
+    one.Append();
+    f->SetAsFloat(c.value);
+  }
+  WriteAll({{"n", &one}}, Header());
+  const std::string bytes = Bytes(path_);
+  std::string want = "Ff\r\n";
+  for (const Case& c : cases) want += std::string(c.text) + "\r\n";
+  EXPECT_NE(bytes.find(want), std::string::npos) << bytes.substr(bytes.find("Ff\r\n"));
 }
 
 // --- damaged files ---------------------------------------------------------

@@ -2,6 +2,10 @@
 // in-memory data set, and its private data and external record.
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 #include "lib/data/tests/data_test_support.h"
 #include "lib/data/tests/memory_data_set_support.h"
 
@@ -278,4 +282,103 @@ TEST_F(Records, ARaisingOnDeleteDataStillFreesEveryRecordOnClose) {
   ds.OnDeleteData.Code = [](TMCustomDataSet*, void*) { throw Exception("cannot free"); };
   // Destroying an open set whose handler raises ends neither the program
   // nor leaks (the sanitizer run checks the latter).
+}
+
+TEST(RecordsModel, RandomEditsReadBackAsAPlainListHoldsThem) {
+  // Appends, inserts, deletions, exchanges, writes and nulls at random
+  // places, with reads near and far: after every step the record read at a
+  // random position, and now and then every record, is what a plain list
+  // of the same edits holds; private data is offered once per record.
+  struct Editing : TMDataSet {
+    Editing() : TMDataSet(nullptr) {}
+    void InsertHere() {
+      DoInsert();
+      ReapplyPosition();
+    }
+  } ds;
+  MakeKeyed(ds);
+  int freed = 0;
+  ds.OnDeleteData.Code = [&](TMCustomDataSet*, void* p) {
+    ++freed;
+    delete static_cast<int*>(p);
+  };
+  TMField* k = ds.FieldByName("k");
+  TMField* t = ds.FieldByName("t");
+  struct Row {
+    int key = -1;  // -1: null
+    std::string text;
+    bool textNull = true;
+  };
+  std::vector<Row> model;
+  std::mt19937 gen(5);
+  auto pick = [&](int n) { return static_cast<int>(gen() % static_cast<unsigned>(n)); };
+  auto check = [&](int pos) {
+    ds.SetPosition(pos);
+    ASSERT_EQ(ds.GetPosition(), pos);
+    const Row& r = model[static_cast<std::size_t>(pos)];
+    ASSERT_EQ(k->GetIsNull(), r.key < 0) << pos;
+    if (r.key >= 0) {
+      ASSERT_EQ(k->GetAsInteger(), r.key) << pos;
+    }
+    ASSERT_EQ(t->GetIsNull(), r.textNull) << pos;
+    ASSERT_EQ(t->GetAsString(), r.text) << pos;
+  };
+  int made = 0;
+  for (int round = 0; round < 3; ++round) {
+    ds.Open();
+    model.clear();
+    for (int step = 0; step < 4000; ++step) {
+      const int n = static_cast<int>(model.size());
+      const int op = n < 50 ? 0 : pick(10);
+      if (op <= 3) {  // append, mostly
+        ds.Append();
+        ds.SetData(new int(++made));
+        k->SetAsInteger(step);
+        t->SetAsString("text " + std::to_string(step) + (step % 3 ? "" : " long enough to leave the string itself"));
+        model.push_back({step, t->GetAsString(), false});
+      } else if (op == 4) {  // insert before a record
+        const int p = pick(n);
+        ds.SetPosition(p);
+        ds.InsertHere();
+        ds.SetData(new int(++made));
+        model.insert(model.begin() + p, Row{});
+      } else if (op == 5) {
+        const int p = pick(n);
+        ds.SetPosition(p);
+        ds.Delete();
+        model.erase(model.begin() + p);
+      } else if (op == 6) {
+        const int a = pick(n), b = pick(n);
+        ds.SetPosition(a);
+        ds.Exchange(b);
+        std::swap(model[static_cast<std::size_t>(a)], model[static_cast<std::size_t>(b)]);
+      } else if (op == 7) {
+        const int p = pick(n);
+        ds.SetPosition(p);
+        Row& r = model[static_cast<std::size_t>(p)];
+        if (gen() % 2) {
+          k->SetNull();
+          r.key = -1;
+        } else {
+          t->SetNull();
+          r.text.clear();
+          r.textNull = true;
+        }
+      } else {  // a write far from the last place
+        const int p = pick(n);
+        ds.SetPosition(p);
+        k->SetAsInteger(p + 100000);
+        model[static_cast<std::size_t>(p)].key = p + 100000;
+      }
+      ASSERT_EQ(ds.GetCount(), static_cast<int>(model.size()));
+      if (!model.empty()) check(pick(static_cast<int>(model.size())));
+      if (step % 500 == 499)
+        for (int p = 0; p < static_cast<int>(model.size()); ++p) check(p);
+    }
+    const int before = freed;
+    const int count = ds.GetCount();
+    ds.Close();
+    EXPECT_EQ(freed - before, count);
+  }
+  EXPECT_EQ(freed, made);
 }

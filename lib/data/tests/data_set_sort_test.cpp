@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <random>
 
@@ -16,7 +17,7 @@ struct KeyEvents {
   explicit KeyEvents(TMDataSet& ds) : ds_(ds) {
     ds.OnCacheCurrentValue.Code = [this](TMCustomDataSet*) { Key = Current(); };
     ds.OnCompareCurrentValue.Code = [this](TMCustomDataSet*, TMDSCompareResult& r) {
-      ++Compares;
+      if (++Compares > MaxCompares) throw Exception("too many comparisons");
       const int c = Current();
       // How deep the sort went: the stack grows down from the first call.
       char here = 0;
@@ -30,6 +31,7 @@ struct KeyEvents {
 
   int Key = 0;
   int Compares = 0;
+  int MaxCompares = INT_MAX;
   std::uintptr_t Top = 0;
   std::uintptr_t Depth = 0;
 
@@ -126,15 +128,19 @@ TEST(Sorting, EventsAreCheckedOnlyWhereNeeded) {
 
 TEST(Sorting, DeepInputsKeepTheStackShallowAndProgressSane) {
   const int n = 100000;
-  std::vector<int> sorted(n), reversed(n), equal(n, 7);
+  std::vector<int> sorted(n), reversed(n), equal(n, 7), organ(n);
   for (int i = 0; i < n; ++i) {
     sorted[static_cast<std::size_t>(i)] = i;
     reversed[static_cast<std::size_t>(i)] = n - i;
+    organ[static_cast<std::size_t>(i)] = i < n / 2 ? i : n - i;
   }
-  for (const std::vector<int>* keys : {&sorted, &reversed, &equal}) {
+  for (const std::vector<int>* keys : {&sorted, &reversed, &equal, &organ}) {
     TMDataSet ds(nullptr);
     MakeKeyed(ds);
     KeyEvents ev(ds);
+    // n log n comparisons with room to spare; a quadratic sort stops here
+    // at once instead of running for minutes.
+    ev.MaxCompares = 4 * n * 17;
     Fill(ds, *keys);
     int lastProgress = -1;
     bool inRange = true;
@@ -151,5 +157,46 @@ TEST(Sorting, DeepInputsKeepTheStackShallowAndProgressSane) {
     std::vector<int> expected = *keys;
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Keys(ds), expected);
+  }
+}
+
+TEST(Sorting, AnAdversaryCannotMakeItQuadratic) {
+  // McIlroy's adversary decides the keys while the sort runs: every key
+  // starts undecided ("gas", above all decided ones) and is fixed, lowest
+  // first, when it meets the record the sort seems to use as its pivot.
+  // It drives any plain quicksort to n^2 comparisons; the sort must stay
+  // near n log n and still order the keys it was given.
+  const int n = 3000;
+  const int gas = n;
+  std::vector<int> value(n, gas);
+  int solid = 0;
+  int candidate = -1;
+  long compares = 0;
+  auto compare = [&](int x, int y) {
+    ++compares;
+    if (value[static_cast<std::size_t>(x)] == gas && value[static_cast<std::size_t>(y)] == gas)
+      value[static_cast<std::size_t>(x == candidate ? x : y)] = solid++;
+    if (value[static_cast<std::size_t>(x)] == gas) candidate = x;
+    else if (value[static_cast<std::size_t>(y)] == gas) candidate = y;
+    return value[static_cast<std::size_t>(x)] - value[static_cast<std::size_t>(y)];
+  };
+  TMDataSet ds(nullptr);
+  MakeKeyed(ds);
+  std::vector<int> ids(n);
+  for (int i = 0; i < n; ++i) ids[static_cast<std::size_t>(i)] = i;
+  Fill(ds, ids);
+  TMField* k = ds.FieldByName("k");
+  int cached = 0;
+  ds.OnCacheCurrentValue.Code = [&](TMCustomDataSet*) { cached = k->GetAsInteger(); };
+  ds.OnCompareCurrentValue.Code = [&](TMCustomDataSet*, TMDSCompareResult& r) {
+    const int c = compare(cached, k->GetAsInteger());
+    r = c > 0 ? mcmpCacheGreater : c < 0 ? mcmpCurrentGreater : mcmpCacheEqualsCurrent;
+  };
+  ds.QuickSort();
+  EXPECT_LT(compares, 20L * n * 12);
+  int last = -1;
+  for (int id : Keys(ds)) {
+    EXPECT_GE(value[static_cast<std::size_t>(id)], last);
+    last = value[static_cast<std::size_t>(id)];
   }
 }

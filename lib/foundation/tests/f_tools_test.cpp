@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "lib/foundation/exception_language.h"
 #include "lib/foundation/f_tools.h"
@@ -95,6 +96,31 @@ TEST(TfTools, FromDBFieldScan) {
     EXPECT_DOUBLE_EQ(TfTools(99).FromDBField(c.text).Value(), c.expect) << c.text;
     EXPECT_DOUBLE_EQ(static_cast<double>(TxfTools(99).FromDBField(c.text).Value()), c.expect) << c.text;
   }
+}
+
+TEST(TfTools, FromDBFieldRoundsToTheNearestNumber) {
+  // Exact expectations: the nearest double to each text, as the compiler
+  // reads the same digits.
+  struct Case { std::string text; double expect; };
+  const Case cases[] = {
+      {"1234567.890122999903", 1234567.890122999903},
+      {"-8010.31", -8010.31},
+      {"0.30000000000000004", 0.30000000000000004},
+      {"9007199254740993", 9007199254740993.0},  // halfway: to even
+      {"17976931348623157" + std::string(292, '0'), 1.7976931348623157e308},
+      {"0." + std::string(323, '0') + "5", 5e-324},
+      {"-0.000000000000000000001234", -1.234e-21},
+      {"-0", -0.0},
+  };
+  for (const auto& c : cases) {
+    const double got = TfTools(99).FromDBField(c.text).Value();
+    EXPECT_EQ(got, c.expect) << c.text;
+    EXPECT_EQ(std::signbit(got), std::signbit(c.expect)) << c.text;
+  }
+  // Past the range: infinity for a huge whole part, zero for a tiny fraction.
+  EXPECT_EQ(TfTools().FromDBField("-1" + std::string(400, '0') + ".5x").Value(), -HUGE_VAL);
+  EXPECT_EQ(TfTools().FromDBField("0." + std::string(400, '0') + "1").Value(), 0.0);
+  EXPECT_EQ(static_cast<double>(TxfTools().FromDBField("-8010.31").Value()), -8010.31);
 }
 
 TEST(TfTools, ToStringAndToDBField) {

@@ -1,0 +1,436 @@
+// The editor as a mouse user meets it, under a real X server: the pointer
+// is moved and its buttons pressed through the server, and what the user
+// would see is read back from the server's screen.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor/line_dialog.h"
+#include "editor/main_form.h"
+#include "editor/mok_dialog.h"
+#include "editor/graphic_dialog.h"
+#include "editor/print_dialog.h"
+#include "editor/shape_dialog.h"
+#include "editor/text_dialog.h"
+#include "editor/tests/editor_fixture.h"
+#include "labeldoc/label_file.h"
+#include "lib/bars/tests/status_bar_fixture.h"
+#include "lib/controls/mok_painters.h"
+#include "lib/controls/mok_speed_button.h"
+#include "platform/gui/application.h"
+#include "platform/gui/bitmap.h"
+#include "platform/gui/gui_app.h"
+#include "platform/gui/layout_controls.h"
+#include "platform/gui/list_controls.h"
+#include "platform/gui/std_controls.h"
+#include "platform/gui/test_support.h"
+#include "server/core/dde_server.h"
+#include "x_display.h"
+
+using namespace qx::gui::testing;
+
+namespace {
+
+// The point of item i of an open list of `shown` rows.
+TPoint ListItem(const TRect& list, int shown, int i) {
+  return TPoint((list.Left + list.Right) / 2, list.Top + list.Height() * (2 * i + 1) / (2 * shown));
+}
+
+class MouseUser : public EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    EnsureGuiApplication();
+    ASSERT_TRUE(x.Ok()) << "no X server with the XTest extension (run under xvfb-run)";
+    ClearModalDrivers();
+    ClearMessageBoxAnswers();
+    ClearMessageBoxLog();
+    // A message box nobody expected must not wait for a person.
+    SetMessageBoxHandler([](const MessageBoxRequest&) { return IDOK; });
+    SetModalTimeout(30000);
+  }
+  void TearDown() override {
+    form.reset();
+    delete d_text;
+    delete d_line;
+    delete d_shape;
+    delete d_mok;
+    delete d_graphic;
+    delete d_print;
+    d_text = nullptr;
+    d_line = nullptr;
+    d_shape = nullptr;
+    d_mok = nullptr;
+    d_graphic = nullptr;
+    d_print = nullptr;
+    ClearModalDrivers();
+    SetModalTimeout(0);
+    XDisplay::Pump(50);
+    SetMessageBoxHandler(nullptr);
+    for (const MessageBoxRecord& r : MessageBoxLog())
+      if (r.Request.Flags & MB_ICONERROR) ADD_FAILURE() << "error box: " << WideToUtf8(r.Request.Text);
+    EditorTest::TearDown();
+  }
+
+  // The main window with its element dialogs, at the screen's corner.
+  TFrmQXEdytor& Editor() {
+    d_text = new Td_text(nullptr);
+    d_line = new Td_line(nullptr);
+    d_shape = new Td_shape(nullptr);
+    d_mok = new Td_mok(nullptr);
+    d_graphic = new Td_graphic(nullptr);
+    form = std::make_unique<TFrmQXEdytor>(nullptr, 96);
+    form->SetLeft(0);
+    form->SetTop(0);
+    form->Show();
+    XDisplay::Pump(400);
+    return *form;
+  }
+  TFrmQXEdytor& f() { return *form; }
+  // A label point (millimetres) on the screen.
+  TPoint At(int xmm, int ymm) {
+    const int d = f().view.dpm;
+    return f().kartka->ClientToScreen(TPoint(xmm * d, ymm * d));
+  }
+  // The label's own area on the screen (the position text sits on the
+  // canvas's corner).
+  TRect LabelOnScreen() {
+    return TRect(At(0, 0), At(f().label.label_width, f().label.label_height));
+  }
+  void Shot(const TRect& r, const std::string& name) { x.Shot(r, name); }
+
+  // Opens a combo box with a click and picks row `row` of its list with
+  // another.
+  void ChooseByMouse(TCustomComboBox* cb, int row, const std::string& shot) {
+    const std::vector<TRect> before = x.TopWindows();
+    // On the arrow: an editable field takes a click on its text itself.
+    x.Click(cb->ClientToScreen(TPoint(cb->Width() - 8, cb->Height() / 2)));
+    XDisplay::Pump(150);
+    ASSERT_TRUE(cb->DroppedDown()) << "the click did not open the list";
+    const TRect list = x.NewWindow(before);
+    ASSERT_GT(list.Height(), 0) << "no list window came up";
+    Shot(TRect(std::max(0, list.Left - 200), std::max(0, list.Top - 60), list.Right + 40, list.Bottom + 40), shot);
+    // Qt's style shows either every item (a menu-like list) or a scrolled
+    // window of DropDownCount rows.
+    const int all = cb->Items()->Count();
+    const int shown = list.Height() >= all * 10 ? all : cb->DropDownCount();
+    x.Click(ListItem(list, shown, row));
+    XDisplay::Pump(150);
+    ASSERT_FALSE(cb->DroppedDown()) << "choosing an item left the list open";
+    ASSERT_EQ(cb->ItemIndex(), row);
+  }
+
+  XDisplay x;
+  std::unique_ptr<TFrmQXEdytor> form;
+};
+
+// A print server that answers every transaction and records the commands.
+struct RecordingServer : TObject {
+  std::vector<AnsiString> commands;
+  int pokes = 0;
+  void Connect(TMDDEServer*, bool& accept, AnsiString topic) { accept = topic == "ETYKIETY"; }
+  void Request(TMDDEServer*, bool& handled, AnsiString& out, AnsiString, AnsiString item) {
+    handled = true;
+    if (item == "wersja") out = "6.1";
+    else if (item == "ile_w_buf") out = "0";
+  }
+  void Poke(TMDDEServer*, EMDDEResult& result, AnsiString, AnsiString, AnsiString) {
+    ++pokes;
+    result = mddeAck;
+  }
+  void Execute(TMDDEServer*, EMDDEResult& result, AnsiString, AnsiString command) {
+    commands.push_back(command);
+    result = mddeAck;
+  }
+};
+
+}  // namespace
+
+// The weight of a new text chosen from its list by mouse, then Ok pressed
+// by mouse: the dialog takes it, and so do the element and the saved file.
+TEST_F(MouseUser, TextWeightChosenByMouseReachesTheSavedLabel) {
+  Editor();
+  f().sb_textClick(nullptr);
+  XDisplay::Pump();
+  bool ok_taken = false;
+  DriveNextModal([&](TCustomForm* dialog) {
+    XDisplay::Pump(200);
+    d_text->e_text->SetText(AnsiToWide("Mysz"));
+    ChooseByMouse(d_text->cb_thickness, 2, "text_weight_list");
+    Shot(ScreenRectOf(dialog), "text_weight_chosen");
+    x.Click(CentreOf(d_text->sb_ok));
+    XDisplay::Pump(200);
+    EXPECT_FALSE(d_text->cb_thickness->DroppedDown()) << "the click on Ok opened the list again";
+    ok_taken = dialog->ModalResult() != mrNone;
+  });
+  x.Click(At(10, 10));
+  XDisplay::Pump(200);
+  ASSERT_TRUE(ok_taken) << "Ok did not close the dialog";
+  ASSERT_EQ(f().label.elements.size(), 1u);
+  auto* text = dynamic_cast<TextStatic*>(f().label.elements[0].get());
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->thickness, 2);
+  EXPECT_EQ(text->Text(), "Mysz");
+
+  const AnsiString path = dir + "/mysz.qxs";
+  ASSERT_TRUE(f().save(path));
+  TLabelDocument read;
+  ASSERT_EQ(ReadLabelFile(path, read), TLabelFileError::None);
+  ASSERT_EQ(read.elements.size(), 1u);
+  auto* saved = dynamic_cast<TextStatic*>(read.elements[0].get());
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(saved->thickness, 2);
+}
+
+// Every kind of drop-down list of the layer and the library lets go of the
+// mouse once an item is chosen: the next click reaches the button it is
+// meant for and leaves the list shut.
+TEST_F(MouseUser, AfterAChoiceByMouseTheNextClickReachesItsButton) {
+  struct Case {
+    const char* name;
+    std::function<TCustomComboBox*(TForm*)> make;
+  } cases[] = {
+      {"drop-down list",
+       [](TForm* o) {
+         auto* c = new TComboBox(o);
+         c->SetStyle(csDropDownList);
+         return c;
+       }},
+      {"editable", [](TForm* o) { return new TComboBox(o); }},
+      {"owner-drawn",
+       [](TForm* o) {
+         auto* c = new TComboBox(o);
+         c->SetStyle(csOwnerDrawFixed);
+         return c;
+       }},
+      {"library's combo box", [](TForm* o) { return new TMokComboBox(o); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto form_ptr = std::make_unique<TForm>(nullptr);
+    TForm* fm = form_ptr.get();
+    fm->SetBounds(100, 100, 320, 220);
+    TCustomComboBox* cb = c.make(fm);
+    cb->SetParent(fm);
+    cb->SetBounds(20, 20, 180, 22);
+    for (const char* s : {"Jeden", "Dwa", "Trzy"}) cb->Items()->Add(AnsiToWide(s));
+    cb->SetItemIndex(0);
+    auto* button = new TButton(fm);
+    button->SetParent(fm);
+    button->SetBounds(20, 160, 90, 25);
+    button->SetCaption(AnsiToWide("Ok"));
+    int clicks = 0;
+    button->OnClick.Code = [&](TObject*) { ++clicks; };
+    fm->Show();
+    XDisplay::Pump(300);
+    ChooseByMouse(cb, 1, std::string("combo_") + c.name);
+    for (int i = 0; i < 2; ++i) {
+      x.Click(CentreOf(button));
+      XDisplay::Pump(100);
+      EXPECT_FALSE(cb->DroppedDown()) << "click " << i << " opened the list again";
+    }
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(cb->ItemIndex(), 1);
+    if (cb->DroppedDown()) cb->SetDroppedDown(false);
+    form_ptr.reset();
+    XDisplay::Pump(50);
+  }
+}
+
+// The test print of a saved label: the dialog opens on the field panel, the
+// server type is chosen by mouse and "Drukuj" pressed by mouse prints.
+TEST_F(MouseUser, TestPrintOnTheFieldPanelWithTheServerTypeChosenByMouse) {
+  setenv("QX_DDE_DIR", (dir + "/dde").c_str(), 1);
+  Editor();
+  auto text = std::make_unique<TextStatic>();
+  text->SetText("Wydruk");
+  text->x1 = 5;
+  text->y1 = 5;
+  f().label.elements.push_back(std::move(text));
+  f().modified = 1;
+  ASSERT_TRUE(f().save(dir + "/wydruk.qxs"));
+
+  d_print = new Td_print(nullptr);
+  d_print->printer_names = {"PDF"};
+  d_print->inputs = [this] {
+    TPrintInputs in;
+    in.view = &f().view;
+    in.label_path = f().fileName;
+    in.install_folder = dir + "/bin";
+    return in;
+  };
+  d_print->start_program = [](const AnsiString&) { return false; };
+  d_print->start_pause_ms = d_print->connect_pause_ms = d_print->print_pause_ms = d_print->end_pause_ms = 0;
+  d_print->poll_pause_ms = 0;
+  // The third server type of the list.
+  RecordingServer script;
+  TMDDEServer server(nullptr);
+  server.OnConnect = Bind(&script, &RecordingServer::Connect);
+  server.OnRequest = Bind(&script, &RecordingServer::Request);
+  server.OnPoke = Bind(&script, &RecordingServer::Poke);
+  server.OnExecute = Bind(&script, &RecordingServer::Execute);
+  server.SetServiceName(kPrintServices[2]);
+  server.SetRegistered(true);
+
+  const std::vector<TRect> before = x.TopWindows();
+  const TPoint panel = f().bl_fields->ClientToScreen(TPoint(0, 0));
+  TRect shown;
+  DriveNextModal([&](TCustomForm* dialog) {
+    XDisplay::Pump(300);
+    shown = x.NewWindow(before);
+    Shot(TRect(0, 0, 1280, 1024), "test_print_dialog");
+    ChooseByMouse(d_print->cb_service, 2, "test_print_service_list");
+    x.Click(CentreOf(d_print->sb_ok));
+    ProcessMessagesUntil([&] { return !script.commands.empty() && script.commands.back() == "maluj"; }, 10000);
+    XDisplay::Pump(200);
+    Shot(ScreenRectOf(dialog), "test_print_done");
+    EXPECT_FALSE(d_print->cb_service->DroppedDown()) << "the click on Drukuj opened the list again";
+  });
+  f().sb_printClick(nullptr);
+  unsetenv("QX_DDE_DIR");
+  // The form's corner is where its frame would begin; the X window is its
+  // client area.
+  EXPECT_EQ(d_print->Left(), panel.x);
+  EXPECT_EQ(d_print->Top(), panel.y);
+  EXPECT_EQ(shown, ScreenRectOf(d_print));
+  EXPECT_EQ(script.commands, (std::vector<AnsiString>{"zeruj", "maluj"}));
+  EXPECT_GT(script.pokes, 0);
+}
+
+// Switching the line tool on puts the pointer on the canvas at (10, 10);
+// drawing the line shows the inverting band while the button is held and
+// leaves no trace of it once the line's dialog is cancelled.
+TEST_F(MouseUser, LineToolPointerAndRubberBand) {
+  Editor();
+  x.MoveTo(TPoint(1200, 1000));
+  f().sb_lineClick(nullptr);
+  XDisplay::Pump(100);
+  EXPECT_EQ(x.Pointer(), f().kartka->ClientToScreen(TPoint(10, 10)));
+
+  const TRect canvas = LabelOnScreen();
+  XDisplay::Pump(200);
+  const XDisplay::Pixels clean = x.Read(canvas);
+  const TPoint from = At(10, 20), to = At(60, 20);
+  x.Drag(from, to);
+  XDisplay::Pump(300);  // the mouse rests: repaints are through
+  const XDisplay::Pixels held = x.Read(canvas);
+  Shot(canvas, "rubber_band_held");
+  int dark = 0;
+  for (int px = from.x + 2; px < to.x - 2; ++px) dark += held.At(px, from.y) == clBlack;
+  EXPECT_GT(dark, (to.x - from.x) * 9 / 10) << "no band between the press and the pointer";
+  EXPECT_EQ(held.At(from.x, from.y + 3), clWhite) << "the band is one pixel wide";
+
+  DriveNextModal([](TCustomForm*) {}, mrCancel);
+  x.Release();
+  XDisplay::Pump(300);
+  EXPECT_TRUE(f().label.elements.empty());
+  const XDisplay::Pixels after = x.Read(canvas);
+  Shot(canvas, "rubber_band_after");
+  EXPECT_EQ(after.Differences(clean), 0) << "the band left a trace";
+}
+
+// Resizing a rectangle by its corner next to a field: once the window is
+// idle the field's text looks exactly as a fresh repaint draws it.
+TEST_F(MouseUser, ResizingLeavesNoHeavierTextNearby) {
+  Editor();
+  auto box = std::make_unique<Shape>();
+  box->x1 = 10;
+  box->y1 = 10;
+  box->x2 = 30;
+  box->y2 = 30;
+  box->fill = 1;
+  box->GetFrame(nullptr);
+  f().label.elements.push_back(std::move(box));
+  auto field = std::make_unique<Mok>();
+  field->field_id = 1;
+  field->x1 = 12;
+  field->y1 = 34;
+  TBitmap measure(8, 8);
+  field->Startup(measure.Canvas());
+  field->GetFrame(nullptr);
+  f().label.elements.push_back(std::move(field));
+  f().kartka->Invalidate();
+  XDisplay::Pump(200);
+
+  x.Click(At(20, 20));  // select the rectangle
+  XDisplay::Pump(100);
+  x.MoveTo(At(30, 30));  // onto its bottom-right corner
+  x.MoveTo(At(30, 30));
+  ASSERT_EQ(f().handle_code, 5);
+  x.Drag(At(30, 30), At(40, 32), 5);
+  x.Release();
+  XDisplay::Pump(300);
+  EXPECT_EQ(f().label.elements[0]->x2, 40);
+  const TRect area = LabelOnScreen();
+  const XDisplay::Pixels resized = x.Read(area);
+  Shot(area, "resized");
+  f().sb_refreshClick(nullptr);
+  XDisplay::Pump(200);
+  const XDisplay::Pixels refreshed = x.Read(area);
+  Shot(area, "refreshed");
+  EXPECT_EQ(resized.Differences(refreshed), 0) << "the canvas differs from a fresh repaint";
+}
+
+// A scrolled status button bar: nothing of a button shows to the right of
+// the forward scroll button, whatever the scroll position.
+TEST_F(MouseUser, StatusBarButtonsStayUnderTheForwardScrollButton) {
+  PreviewBar shown(bsSingle, 260, false);
+  TMStatusButtonBar* bar = shown.bar;
+  bar->Buttons()->BeginUpdate();
+  for (int i = 0; i < 24; ++i) shown.Add("Przycisk" + IntToStr(i), static_cast<WORD>(0));
+  bar->Buttons()->EndUpdate();
+  XDisplay::Pump(300);
+  ASSERT_TRUE(bar->ScrollBtnsVisible());
+  int l = 0, r = 0;
+  ASSERT_TRUE(bar->ComputeButtonPosition(TMStatusButtonBar::kForward, l, r));
+  // From the forward button's right edge to the end of the button part:
+  // caption text there is dark.
+  const TPoint o = bar->ClientToScreen(TPoint(0, 0));
+  const TRect beyond(o.x + r, o.y + TStatusWindow::kBorderTop, o.x + bar->PartWidth(), o.y + bar->ClientHeight());
+  auto dark = [](TColor c) { return (c & 0xFF) < 128 && ((c >> 8) & 0xFF) < 128 && ((c >> 16) & 0xFF) < 128; };
+  int worst = 0, worst_shift = 0, positions = 0;
+  for (;;) {
+    XDisplay::Pump(60);
+    ++positions;
+    const XDisplay::Pixels p = x.Read(beyond);
+    int n = 0;
+    for (TColor c : p.colours) n += dark(c);
+    if (n > worst) {
+      worst = n;
+      worst_shift = bar->ScrollShift();
+      x.Shot(ScreenRectOf(bar), "status_bar_beyond_forward");
+    }
+    const int shift = bar->ScrollShift();
+    if (!bar->CanScroll(true)) break;
+    bar->DoScroll(true);
+    if (bar->ScrollShift() == shift) break;
+  }
+  EXPECT_GT(positions, 5);
+  EXPECT_EQ(worst, 0) << "caption pixels beyond the forward button at shift " << worst_shift;
+}
+
+// A form freed while one of its edits has the focus: the window system hands
+// the focus on by itself as the widgets go, and that must raise nothing.
+TEST_F(MouseUser, FreeingAFormWithAFocusedEditShowsNoError) {
+  auto* fm = new TForm(nullptr);
+  fm->SetBounds(100, 100, 300, 200);
+  auto* first = new TEdit(fm);
+  first->SetParent(fm);
+  first->SetBounds(10, 10, 100, 22);
+  auto* second = new TEdit(fm);
+  second->SetParent(fm);
+  second->SetBounds(10, 50, 100, 22);
+  fm->Show();
+  XDisplay::Pump(200);
+  x.Click(CentreOf(first));
+  XDisplay::Pump(100);
+  ASSERT_TRUE(first->Focused());
+  delete fm;
+  XDisplay::Pump(100);
+  EXPECT_TRUE(MessageBoxLog().empty()) << WideToUtf8(MessageBoxLog()[0].Request.Text);
+}
