@@ -19,8 +19,11 @@
 
 #include <unistd.h>
 
+#include <cups/cups.h>
+
 #include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
+#include "platform/print/page_canvas.h"
 
 namespace {
 
@@ -41,6 +44,44 @@ bool ParseFilePrinter(const AnsiString& name, int& dpiX, int& dpiY) {
   return dpiX > 0 && dpiY > 0;
 }
 
+// What CUPS says of a queue for a paper: the printer's default resolution
+// and, when the printer has the paper, its name and margins (exact, from
+// the PPD's imageable area).
+struct CupsPaper {
+  int dpiX = 0, dpiY = 0;
+  bool found = false;
+  QString media;
+  QMarginsF marginsMm;
+};
+
+CupsPaper AskCups(const QString& printer, double widthMm, double heightMm) {
+  CupsPaper r;
+  const QByteArray name = printer.toUtf8();
+  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.constData(), nullptr);
+  if (!dest) return r;
+  if (cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest)) {
+    if (ipp_attribute_t* a = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "printer-resolution")) {
+      ipp_res_t units = IPP_RES_PER_INCH;
+      int y = 0;
+      const int x = ippGetResolution(a, 0, &y, &units);
+      const double k = units == IPP_RES_PER_INCH ? 1.0 : 2.54;
+      r.dpiX = static_cast<int>(x * k + 0.5);
+      r.dpiY = static_cast<int>(y * k + 0.5);
+    }
+    cups_size_t size;
+    // Sizes in hundredths of a millimetre.
+    if (cupsGetDestMediaBySize(CUPS_HTTP_DEFAULT, dest, info, static_cast<int>(widthMm * 100 + 0.5),
+                               static_cast<int>(heightMm * 100 + 0.5), CUPS_MEDIA_FLAGS_DEFAULT, &size)) {
+      r.found = true;
+      r.media = QString::fromUtf8(size.media);
+      r.marginsMm = QMarginsF(size.left / 100.0, size.top / 100.0, size.right / 100.0, size.bottom / 100.0);
+    }
+    cupsFreeDestInfo(info);
+  }
+  cupsFreeDests(1, dest);
+  return r;
+}
+
 QPageLayout LayoutFor(const TPrinterPaper& paper) {
   QPageSize size(QSizeF(paper.width_mm, paper.height_mm), QPageSize::Millimeter, QString(),
                  QPageSize::ExactMatch);
@@ -57,32 +98,35 @@ AnsiString PrintFolder() {
 
 struct TPrintDocument::Impl {
   bool file = false;
+  bool bitmapPages = false;
   QString printerName;
   TPrinterPaper paper;
+  // A CUPS printer: the name of the printer's paper size to ask for
+  // (empty: a custom size).
+  QString paperKey;
   int dpiX = kFileDpi, dpiY = kFileDpi;
   int pageW = 0, pageH = 0;
+  TPoint origin;  // corner of the printable area on the sheet, dots
   // Open document.
   std::unique_ptr<QPdfWriter> pdf;
-  std::unique_ptr<QPrinter> printer;
   std::unique_ptr<QPainter> painter;
   QString tempPath;
   QString outputPath;
   QString targetFile;  // SetOutputFile
+  QString title;
   int pages = 0;
   std::unique_ptr<TBitmap> page;
+  std::unique_ptr<TPrintPageCanvas> vectorPage;
 
-  QPagedPaintDevice* Device() {
-    if (pdf) return pdf.get();
-    return printer.get();
-  }
+  QPagedPaintDevice* Device() { return pdf.get(); }
   void Close(bool keep) {
+    vectorPage.reset();
     page.reset();
     if (painter) {
       if (painter->isActive()) painter->end();
       painter.reset();
     }
     pdf.reset();
-    printer.reset();
     if (!keep && !tempPath.isEmpty()) QFile::remove(tempPath);
     if (!keep) tempPath.clear();
     pages = 0;
@@ -107,48 +151,45 @@ void TPrintDocument::SetOutputFile(const AnsiString& path) { d_->targetFile = Q(
 bool TPrintDocument::StartDoc(const AnsiString& title) {
   if (d_->painter) return false;
   d_->outputPath.clear();
+  d_->title = Q(title);
   static std::atomic<unsigned> serial{0};
   const bool toFile = !d_->targetFile.isEmpty();
-  if (d_->file || toFile) {
-    QDir dir(toFile ? QFileInfo(d_->targetFile).absolutePath() : Q(PrintFolder()));
-    if (!toFile && !dir.mkpath(QStringLiteral("."))) return false;
-    if (!dir.exists()) return false;
-    d_->tempPath = dir.absoluteFilePath(QStringLiteral(".druk-%1-%2.pdf.part")
-                                            .arg(static_cast<qlonglong>(getpid()))
-                                            .arg(serial.fetch_add(1)));
-  }
-  if (d_->file) {
-    d_->pdf = std::make_unique<QPdfWriter>(d_->tempPath);
-    d_->pdf->setResolution(d_->dpiX);
-    d_->pdf->setTitle(Q(title));
-    d_->pdf->setCreator(QStringLiteral("QXSerwer"));
-    d_->pdf->setPageLayout(LayoutFor(d_->paper));
-  } else {
-    d_->printer = std::make_unique<QPrinter>(QPrinterInfo::printerInfo(d_->printerName), QPrinter::HighResolution);
-    d_->printer->setDocName(Q(title));
-    d_->printer->setFullPage(false);
-    QPageLayout layout = LayoutFor(d_->paper);
-    d_->printer->setPageSize(layout.pageSize());
-    d_->printer->setPageOrientation(layout.orientation());
-    if (toFile) {
-      d_->printer->setOutputFormat(QPrinter::PdfFormat);
-      d_->printer->setOutputFileName(d_->tempPath);
-    }
-  }
+  // The document is written under a temporary name: beside the file it
+  // becomes, or, for a CUPS printer, in the temporary folder until CUPS
+  // has taken it.
+  QDir dir(toFile ? QFileInfo(d_->targetFile).absolutePath() : d_->file ? Q(PrintFolder()) : QDir::tempPath());
+  if (d_->file && !toFile && !dir.mkpath(QStringLiteral("."))) return false;
+  if (!dir.exists()) return false;
+  d_->tempPath = dir.absoluteFilePath(QStringLiteral(".druk-%1-%2.pdf.part")
+                                          .arg(static_cast<qlonglong>(getpid()))
+                                          .arg(serial.fetch_add(1)));
+  d_->pdf = std::make_unique<QPdfWriter>(d_->tempPath);
+  d_->pdf->setResolution(d_->dpiX);
+  d_->pdf->setTitle(Q(title));
+  d_->pdf->setCreator(QStringLiteral("QXSerwer"));
+  d_->pdf->setPageLayout(LayoutFor(d_->paper));
   d_->painter = std::make_unique<QPainter>();
   if (!d_->painter->begin(d_->Device())) {
     d_->Close(false);
     return false;
   }
+  // A job waiting for CUPS in the common temporary folder is the user's alone.
+  if (!d_->file && !toFile) QFile::setPermissions(d_->tempPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   d_->painter->setRenderHint(QPainter::LosslessImageRendering, true);
   d_->painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
   return true;
 }
 
 HDC TPrintDocument::StartPage() {
-  if (!d_->painter || d_->page) return nullptr;
+  if (!d_->painter || d_->page || d_->vectorPage) return nullptr;
   if (d_->pages > 0 && !d_->Device()->newPage()) return nullptr;
   if (d_->pageW <= 0 || d_->pageH <= 0) return nullptr;
+  if (!d_->bitmapPages) {
+    d_->vectorPage =
+        std::make_unique<TPrintPageCanvas>(d_->painter.get(), TSize(d_->pageW, d_->pageH), d_->dpiX, d_->origin);
+    ++d_->pages;
+    return d_->vectorPage.get();
+  }
   auto page = std::make_unique<TBitmap>();
   page->SetPixelFormat(pf24bit);
   page->SetSize(d_->pageW, d_->pageH);
@@ -161,23 +202,27 @@ HDC TPrintDocument::StartPage() {
 }
 
 bool TPrintDocument::EndPage() {
+  if (d_->painter && d_->vectorPage) {
+    d_->vectorPage->Finish();
+    d_->vectorPage.reset();
+    return true;
+  }
   if (!d_->painter || !d_->page) return false;
   QImage image;
   d_->page->ToImage(image);
   d_->page.reset();
   // The page was drawn dot for dot: it goes onto the device at its own size.
-  d_->painter->drawImage(QPoint(0, 0), image);
+  d_->painter->drawImage(QPoint(d_->origin.x, d_->origin.y), image);
   ++d_->pages;
   return true;
 }
 
 bool TPrintDocument::EndDoc() {
   if (!d_->painter) return false;
-  if (d_->page) EndPage();
+  if (d_->page || d_->vectorPage) EndPage();
   const bool hadPages = d_->pages > 0;
   const bool ok = d_->painter->end();
   d_->Close(true);
-  if (!d_->file && d_->tempPath.isEmpty()) return ok;
   if (!ok || !hadPages) {
     QFile::remove(d_->tempPath);
     d_->tempPath.clear();
@@ -191,6 +236,23 @@ bool TPrintDocument::EndDoc() {
     d_->tempPath.clear();
     if (moved) d_->outputPath = d_->targetFile;
     return moved;
+  }
+  if (!d_->file) {
+    // CUPS takes the finished document or refuses it (no such queue, no
+    // scheduler): only a job it has accepted counts as printed.
+    const QByteArray printer = d_->printerName.toUtf8();
+    const QByteArray file = QFile::encodeName(d_->tempPath);
+    const QByteArray title = d_->title.toUtf8();
+    const QByteArray paper = d_->paperKey.isEmpty()
+                                 ? QStringLiteral("custom_%1x%2mm_%1x%2mm").arg(d_->paper.width_mm).arg(d_->paper.height_mm).toUtf8()
+                                 : d_->paperKey.toUtf8();
+    cups_option_t* options = nullptr;
+    int count = cupsAddOption("media", paper.constData(), 0, &options);
+    const int job = cupsPrintFile(printer.constData(), file.constData(), title.constData(), count, options);
+    cupsFreeOptions(count, options);
+    QFile::remove(d_->tempPath);
+    d_->tempPath.clear();
+    return job > 0;
   }
   // The final name never replaces a document written before.
   QDir dir(QFileInfo(d_->tempPath).absolutePath());
@@ -211,10 +273,7 @@ bool TPrintDocument::EndDoc() {
   return false;
 }
 
-void TPrintDocument::Abort() {
-  if (d_->printer && d_->painter) d_->printer->abort();
-  d_->Close(false);
-}
+void TPrintDocument::Abort() { d_->Close(false); }
 
 std::vector<AnsiString> TPrinter::Printers() const {
   if (testNames_) return *testNames_;
@@ -247,19 +306,37 @@ std::unique_ptr<TPrintDocument> TPrinter::Open(const AnsiString& name, const TPr
     QPrinterInfo info = QPrinterInfo::printerInfo(Q(name));
     if (info.isNull()) return nullptr;
     d->printerName = Q(name);
-    QPrinter probe(info, QPrinter::HighResolution);
-    probe.setFullPage(false);
+    // The printer's margins for the paper as it lies in the printer
+    // (portrait), turned with the page for landscape.
+    const CupsPaper cups = AskCups(d->printerName, paper.width_mm, paper.height_mm);
     QPageLayout layout = LayoutFor(paper);
-    probe.setPageSize(layout.pageSize());
-    probe.setPageOrientation(layout.orientation());
-    d->dpiX = probe.logicalDpiX();
-    d->dpiY = probe.logicalDpiY();
-    const QRect r = probe.pageLayout().paintRectPixels(probe.resolution());
-    d->pageW = r.width();
-    d->pageH = r.height();
+    QMarginsF margins = cups.marginsMm;
+    if (!cups.found) {
+      // A size the printer does not list: the margins Qt finds for it.
+      QPrinter probe(info, QPrinter::HighResolution);
+      probe.setFullPage(false);
+      probe.setPageSize(layout.pageSize());
+      probe.setPageOrientation(QPageLayout::Portrait);
+      margins = probe.pageLayout().margins(QPageLayout::Millimeter);
+    } else {
+      d->paperKey = cups.media;
+    }
+    if (paper.landscape)
+      margins = QMarginsF(margins.top(), margins.right(), margins.bottom(), margins.left());
+    d->dpiX = cups.dpiX > 0 ? cups.dpiX : 300;
+    d->dpiY = cups.dpiY > 0 ? cups.dpiY : d->dpiX;
+    // The page is the printable area, its origin the area's corner; the
+    // document keeps the paper's size.
+    auto dots = [](double mm, int dpi) { return static_cast<int>(mm * dpi / 25.4 + 0.5); };
+    d->origin = TPoint(dots(margins.left(), d->dpiX), dots(margins.top(), d->dpiY));
+    d->pageW = dots(wMm - margins.left() - margins.right(), d->dpiX);
+    d->pageH = dots(hMm - margins.top() - margins.bottom(), d->dpiY);
   }
+  d->bitmapPages = bitmapPages_;
   return std::make_unique<TPrintDocument>(std::move(d));
 }
+
+void TPrinter::SetBitmapPages(bool on) { bitmapPages_ = on; }
 
 int TPrinter::PrinterIndex() const {
   const std::vector<AnsiString> names = Printers();

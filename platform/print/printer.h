@@ -8,9 +8,16 @@
 // The file printer draws at 300 dots per inch; "PDF 203" or "PDF 600x300"
 // name the file printer at another horizontal and vertical resolution.
 //
-// Pages are drawn through the platform canvas: StartPage gives a white page
-// of the printable area, one logical unit per printer dot, origin at the
-// corner of the printable area.
+// Pages are drawn through the platform canvas: StartPage gives a page of the
+// printable area, one logical unit per printer dot, origin at the corner of
+// the printable area; nothing is drawn beyond it. The canvas hands its
+// drawing to the printer as drawing commands (texts with their fonts,
+// shapes, pictures at their placed size), so a page costs the same memory
+// at any resolution.
+//
+// A CUPS printer gets the document as a PDF of the paper's size with the
+// printer's own margins (from its PPD); EndDoc succeeds only when CUPS has
+// accepted the job.
 #include <memory>
 #include <optional>
 #include <vector>
@@ -82,7 +89,13 @@ class TPrinter {
   // return to them. The current printer becomes the first of the list.
   void SetPrintersForTest(std::optional<std::vector<AnsiString>> names);
 
+  // Documents opened from now on draw each page onto a bitmap of the
+  // printable area and place it as one picture (the way pages were printed
+  // before they went out as drawing commands); kept for comparisons.
+  void SetBitmapPages(bool on);
+
  private:
+  bool bitmapPages_ = false;
   std::optional<std::vector<AnsiString>> testNames_;
   mutable int index_ = -2;  // -2: not chosen yet
 };

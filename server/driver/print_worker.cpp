@@ -258,21 +258,17 @@ bool TMain::drukuj() {
     new_doc = false;
   }
   const std::uint16_t count = labels_cnt;
-  bool ok = true;
-  {
-    // The sheet's labels are freed whatever becomes of the drawing.
-    struct TFree {
-      TMain& w;
-      ~TFree() { w.FreeSheet(); }
-    } freeSheet{*this};
-    dc = fixed_page ? fixed_page : device_->StartPage();
-    if (!dc) {
-      SetBlad(WorkerText("TMaindrukujblad_00001", "Nie mogę rozpocząć strony wydruku."));
-      CloseDevice();
-      new_doc = true;
-      end_doc = false;
-      return false;
-    }
+  dc = fixed_page ? fixed_page : device_->StartPage();
+  if (!dc) {
+    // Nothing of this sheet was drawn: its labels stay for the next try.
+    SetBlad(WorkerText("TMaindrukujblad_00001", "Nie mogę rozpocząć strony wydruku."));
+    CloseDevice();
+    printer_name.clear();
+    new_doc = true;
+    end_doc = false;
+    return false;
+  }
+  try {
     for (std::uint16_t i = 0; i < count; ++i) {
       if (!buffer[i]) continue;
       label_values.Mokvane = buffer[i]->Mokvane;
@@ -280,26 +276,45 @@ bool TMain::drukuj() {
       maluj(i);
     }
     malujInfo();
+  } catch (...) {
+    // A sheet whose drawing fails would fail again: its labels go.
     dc = nullptr;
-    if (fixed_page) {
-      ServerLog("print worker: " + std::to_string(count) + " labels printed");
-      return true;
-    }
-    if (!device_->EndPage()) {
-      SetBlad(WorkerText("TMaindrukujblad_00002", "Nie mogę zakończyć strony wydruku."));
-      ok = false;
-    }
+    FreeSheet();
+    throw;
+  }
+  dc = nullptr;
+  if (fixed_page) {
+    FreeSheet();
+    ServerLog("print worker: " + std::to_string(count) + " labels printed");
+    return true;
+  }
+  bool ok = true;
+  if (!device_->EndPage()) {
+    SetBlad(WorkerText("TMaindrukujblad_00002", "Nie mogę zakończyć strony wydruku."));
+    ok = false;
   }
   if (end_doc) {
     end_doc = false;
     if (!device_->EndDoc()) {
-      SetBlad(WorkerText("TMaindrukujblad_00003", "Nie mogę zakończyć dokumentu wydruku."));
-      ok = false;
-    } else if (!device_->OutputFile().empty()) {
-      ServerLog("print worker: document written to " + device_->OutputFile());
+      // The printer did not take the document (its queue is gone, the
+      // spooler does not answer): nothing counts as printed, the sheet's
+      // labels stay in the buffer and the next store prepares the printer
+      // again.
+      if (Printer()->Exists(printer_name))
+        SetBlad(WorkerText("TMaindrukujblad_00003", "Nie mogę zakończyć dokumentu wydruku."));
+      else
+        SetBlad(WorkerText("TMainopen_porblad", "Błąd tworzenia opisu drukarki. (1)"));
+      device_.reset();
+      printer_name.clear();
+      new_doc = true;
+      ServerLog("print worker: the printer did not take the document; " + std::to_string(count) +
+                " labels kept");
+      return false;
     }
+    if (!device_->OutputFile().empty()) ServerLog("print worker: document written to " + device_->OutputFile());
     device_.reset();
   }
+  FreeSheet();
   ServerLog("print worker: " + std::to_string(count) + " labels printed");
   return ok;
 }

@@ -5,12 +5,22 @@
 // 200 ms; paints one full A4 page of it with frames and a picture at
 // 300 dpi onto a 2480 x 3508 bitmap, goal under 50 ms, beside the time of
 // clearing that bitmap (the floor). Each figure is the best of several runs.
+// Then prints the whole report through the printer component to the file
+// printer, with pages as drawing commands and, for reference in the same
+// run, as page bitmaps: time, size, and the pages on which pdftotext finds
+// the report's text (goal: every page).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
 #include "lib/print/bench/sample_report.h"
+#include "lib/print/m_printer.h"
+#include "platform/print/printer.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -74,5 +84,35 @@ int main() {
     page->Paint(canvas, 0, 0, 300, 300, pctxDocPreview, nullptr);
   });
   Report("the same with a picture in every record", everyPicture, 50);
+
+  // The whole report to PDF through the printer component.
+  report.OnePicturePerPage = true;
+  std::string tmpl = (std::filesystem::temp_directory_path() / "qx-report-bench-XXXXXX").string();
+  const std::filesystem::path dir = mkdtemp(tmpl.data());
+  Printer()->SetPrintersForTest(std::vector<AnsiString>{"PDF"});
+  TMPrinter printer(nullptr);
+  printer.PrintOptions = mpoGraphic;
+  printer.OnBuildDoc.Code = [&](TMPrinter*, TMPrintDocument* d) { report.Build(*d, 1000); };
+  printer.RebuildGraphicDoc();
+  const int reportPages = printer.GraphicDoc()->GetPageCount();
+  for (bool bitmap : {true, false}) {
+    Printer()->SetBitmapPages(bitmap);
+    const std::filesystem::path pdf = dir / (bitmap ? "bitmap.pdf" : "commands.pdf");
+    printer.JobTitle = pdf.string();
+    const auto t0 = Clock::now();
+    printer.PrintGraphicToDriver(0, -1);
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    int withText = 0;
+    for (int p = 1; p <= reportPages; ++p) {
+      const std::string cmd = "pdftotext -q -f " + std::to_string(p) + " -l " + std::to_string(p) + " '" +
+                              pdf.string() + "' - | grep -q 'Stock report'";
+      withText += std::system(cmd.c_str()) == 0;
+    }
+    std::printf("1,000 records to PDF, %s: %.0f ms, %ju bytes, text on %d of %d pages\n",
+                bitmap ? "page bitmaps (the former way)" : "drawing commands", ms,
+                static_cast<std::uintmax_t>(std::filesystem::file_size(pdf)), withText, reportPages);
+  }
+  Printer()->SetBitmapPages(false);
+  std::filesystem::remove_all(dir);
   return 0;
 }

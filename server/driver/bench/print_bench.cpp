@@ -1,7 +1,10 @@
 // Printing speed of the driver build: a 4 x 6 inch label (102 x 152 mm)
 // with 30 elements (data fields, two barcodes, a line and a picture field)
-// drawn at 300 dpi onto a page (goal: under 20 ms), and one label from the
-// store to the finished PDF file of the file printer.
+// drawn at 300 dpi onto a page (goal: under 20 ms); one label from the
+// store to the finished PDF file of the file printer, with pages as drawing
+// commands against pages as page bitmaps (the former way, measured in the
+// same run; goal: 3 times faster); and the PDF of an A4 sheet of 18 labels
+// both ways (goal: a tenth of the size).
 //
 //   build/server/driver/qxs_gdi_print_bench [labels]
 #include <algorithm>
@@ -13,6 +16,7 @@
 #include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
 #include "platform/gui/gui_app.h"
+#include "platform/print/printer.h"
 #include "server/driver/print_worker.h"
 #include "server/driver/render_units.h"
 #include "server/driver/tests/label_files.h"
@@ -58,12 +62,44 @@ int main(int argc, char** argv) {
   job.Mokvane[155] = (dir / "towar.bmp").string();
 
   // One label from the store to the PDF file; the first one loads fonts.
-  std::vector<double> pdfMs;
-  for (int i = 0; i < 6; ++i) {
-    auto start = clock::now();
-    worker.store(job);
-    pdfMs.push_back(std::chrono::duration<double, std::milli>(clock::now() - start).count());
-  }
+  auto storeToPdf = [&](bool bitmap) {
+    Printer()->SetBitmapPages(bitmap);
+    std::vector<double> v;
+    for (int i = 0; i < 8; ++i) {
+      auto start = clock::now();
+      worker.store(job);
+      v.push_back(std::chrono::duration<double, std::milli>(clock::now() - start).count());
+    }
+    std::sort(v.begin() + 1, v.end());
+    return v;
+  };
+  storeToPdf(false);
+  const std::vector<double> bitmapMs = storeToPdf(true);
+  const std::vector<double> pdfMs = storeToPdf(false);
+  Printer()->SetBitmapPages(false);
+  // A sheet of 18 labels of 60 x 40 mm on A4, both ways.
+  driver::testing::TLabelSpec a4;
+  a4.page.left = a4.page.top = 5;
+  a4.page.gap_x = a4.page.gap_y = 2;
+  a4.records = {driver::testing::FieldRec(1, 2, 2, 10), driver::testing::FieldRec(2, 2, 8, 8),
+                driver::testing::LineRec(2, 14, 58, 14, 3), driver::testing::BarcodeRec(3, 5, 17, 15)};
+  const auto sheet = dir / "arkusz.qxs";
+  driver::testing::WriteLabel(sheet, a4);
+  auto sheetBytes = [&](bool bitmap) {
+    Printer()->SetBitmapPages(bitmap);
+    std::error_code ec;
+    std::filesystem::remove_all(dir / "wydruki", ec);
+    TJob j = job;
+    j.format = sheet.string();
+    j.ilosc = 18;
+    worker.store(j);
+    std::uintmax_t size = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir / "wydruki", ec)) size += std::filesystem::file_size(e.path());
+    return size;
+  };
+  const std::uintmax_t sheetBitmap = sheetBytes(true), sheetVector = sheetBytes(false);
+  Printer()->SetBitmapPages(false);
+  std::filesystem::remove_all(dir / "wydruki");
   // Drawing only, onto a page of the label's size.
   TBitmap page;
   page.SetPixelFormat(pf24bit);
@@ -79,11 +115,14 @@ int main(int argc, char** argv) {
   }
   worker.dc = nullptr;
   std::sort(ms.begin(), ms.end());
-  std::sort(pdfMs.begin() + 1, pdfMs.end());
   std::printf("blad: \"%s\"\n", state.Get(&TJobValues::blad).c_str());
   std::printf("4 x 6 in label, 30 elements, 300 dpi: median %.2f ms, worst %.2f ms (%d labels)\n",
               ms[ms.size() / 2], ms.back(), labels);
-  std::printf("store to finished PDF, one label: median %.1f ms (first %.1f ms)\n", pdfMs[3], pdfMs[0]);
+  std::printf("store to finished PDF, one label: drawing commands median %.1f ms, page bitmap median %.1f ms (%.1fx)\n",
+              pdfMs[4], bitmapMs[4], bitmapMs[4] / pdfMs[4]);
+  std::printf("PDF of an A4 sheet of 18 labels: drawing commands %ju bytes, page bitmap %ju bytes (1/%.1f)\n",
+              static_cast<std::uintmax_t>(sheetVector), static_cast<std::uintmax_t>(sheetBitmap),
+              sheetVector ? static_cast<double>(sheetBitmap) / static_cast<double>(sheetVector) : 0.0);
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
   return 0;

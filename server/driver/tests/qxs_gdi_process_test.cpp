@@ -11,6 +11,8 @@
 #include "server/core/tests/server_process_support.h"
 #include "server/core/tests/server_test_support.h"
 #include "server/driver/tests/label_files.h"
+#include "server/driver/tests/tool_util.h"
+#include "platform/print/tests/cups_daemon.h"
 
 namespace {
 
@@ -93,6 +95,40 @@ class QxsGdi : public ServerRegistryTest {
     TGray g;
     EXPECT_TRUE(g.Load(dir_ / "strona.pgm"));
     return g;
+  }
+  // Prints labels over TCP to a printer and ends the server; the peak
+  // resident memory of the server, in kB.
+  long PrintTo(const char* settings, const std::string& printer, int quantity, const char* done) {
+    WriteRegistry("HKEY_LOCAL_MACHINE", SettingsKey() + "\"QXS_GDI\"=\"" + settings + "\"\r\n\r\n");
+    auto s = Start({"-tcp"});
+    const std::uint16_t port = PortOf(*s);
+    EXPECT_NE(port, 0) << s->Log();
+    if (!port) return 0;
+    LineClient c(port);
+    EXPECT_EQ(c.Ask(R"({"params":{"ilosc":)" + std::to_string(quantity) + R"(,"drukarka":")" + printer +
+                    R"(","format":")" + label_.string() +
+                    R"("},"fields":[{"nazwa":"Ser"},{"kod_kresk":"A5901234123457"}]})"),
+              R"({"status":"OK"})");
+    std::string answer;
+    for (int i = 0; i < 200 && answer != R"({"status":"OK"})"; ++i) {
+      if (i) std::this_thread::sleep_for(50ms);
+      answer = c.Ask(R"({"order":"drukuj"})");
+    }
+    EXPECT_EQ(answer, R"({"status":"OK"})");
+    EXPECT_TRUE(s->WaitFor(done, 30000ms)) << s->Log();
+    long peak = 0;
+    std::ifstream status("/proc/" + std::to_string(s->Pid()) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("VmHWM:", 0) == 0) peak = std::atol(line.c_str() + 6);
+    // The worker stays busy a moment after printing.
+    answer.clear();
+    for (int i = 0; i < 200 && answer != R"({"status":"OK"})"; ++i) {
+      if (i) std::this_thread::sleep_for(50ms);
+      answer = c.Ask(R"({"order":"zamknij"})");
+    }
+    EXPECT_EQ(answer, R"({"status":"OK"})");
+    EXPECT_EQ(s->WaitExit(20000ms), 0) << s->Log();
+    return peak;
   }
   // Prints one label over TCP and ends the server; the PDF it wrote.
   std::filesystem::path PrintOverTcp(const char* settings) {
@@ -192,6 +228,72 @@ TEST_F(QxsGdi, DdePokesAndDrukujPrint) {
   EXPECT_GT(g.Ink(Dots(16), Dots(24.5f), Dots(54), Dots(25.5f)), 0);
   EXPECT_GT(g.Ink(Dots(16), Dots(116.5f), Dots(54), Dots(117.5f)), 0);
   EXPECT_EQ(g.Ink(Dots(16), Dots(208.5f), Dots(54), Dots(209.5f)), 0);
+}
+
+TEST_F(QxsGdi, AFullA4PageAt1200DpiKeepsTheServerSmall) {
+  // 18 labels on an A4 page of a 1200 dpi printer: a page bitmap alone
+  // would take 418 MB.
+  const long peakKb = PrintTo("TRUE:TRUE:9999:TRUE", "PDF 1200", 18, "document written to");
+  EXPECT_GT(peakKb, 0);
+  EXPECT_LT(peakKb, 200 * 1024);
+  auto pdfs = Pdfs();
+  ASSERT_EQ(pdfs.size(), 1u);
+  EXPECT_NE(Shell("pdftotext '" + pdfs[0].string() + "' -").find("Ser"), std::string::npos);
+}
+
+TEST_F(QxsGdi, PrintsThroughACupsQueue) {
+  qx::testing::TCupsDaemon cups;
+  if (!cups.Ok()) GTEST_SKIP() << cups.Why();
+  ASSERT_TRUE(cups.AddQueue("etykiety")) << cups.ErrorLog();
+  // One 50 x 30 mm label on 64 x 44 mm paper.
+  driver::testing::TLabelSpec s;
+  s.page.paper = 7;
+  s.page.user_width = 64;
+  s.page.user_height = 44;
+  s.width = 50;
+  s.height = 30;
+  s.records = {driver::testing::FieldRec(1, 2, 1, 10), driver::testing::BarcodeRec(3, 2, 8, 15)};
+  driver::testing::WriteLabel(label_, s);
+  PrintTo("TRUE:TRUE:9999:FALSE", "etykiety", 1, "labels printed");
+  ASSERT_TRUE(cups.WaitForOutput("etykiety")) << cups.ErrorLog();
+  const auto out = cups.Output("etykiety");
+  EXPECT_NE(Shell("pdftotext '" + out.string() + "' -").find("Ser"), std::string::npos);
+  Render(out);
+  const std::string page = (dir_ / "strona.pgm").string();
+  EXPECT_NE(Shell("zbarimg -q --raw '" + page + "' 2>/dev/null").find("5901234123457"), std::string::npos);
+  // Nothing went to the file printer.
+  EXPECT_TRUE(Pdfs().empty());
+}
+
+TEST_F(QxsGdi, AStoppedSchedulerKeepsTheLabelsAndSaysSo) {
+  qx::testing::TCupsDaemon cups;
+  if (!cups.Ok()) GTEST_SKIP() << cups.Why();
+  ASSERT_TRUE(cups.AddQueue("etykiety"));
+  cups.Stop();
+  WriteRegistry("HKEY_LOCAL_MACHINE", SettingsKey() + "\"QXS_GDI\"=\"TRUE:TRUE\"\r\n\r\n");
+  auto srv = Start({"-tcp"});
+  const std::uint16_t port = PortOf(*srv);
+  ASSERT_NE(port, 0) << srv->Log();
+  LineClient c(port);
+  EXPECT_EQ(c.Ask(R"({"params":{"ilosc":2,"drukarka":"etykiety","format":")" + label_.string() +
+                  R"("},"fields":[{"nazwa":"Ser"}]})"),
+            R"({"status":"OK"})");
+  EXPECT_TRUE(srv->WaitFor("2 labels waiting", 20000ms)) << srv->Log();
+  std::string answer;
+  for (int i = 0; i < 200 && answer != R"({"status":"OK"})"; ++i) {
+    if (i) std::this_thread::sleep_for(50ms);
+    answer = c.Ask(R"({"order":"drukuj"})");
+  }
+  std::string info;
+  for (int i = 0; i < 200 && info.find("drukarki") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(50ms);
+    info = c.Ask(R"({"info":""})");
+  }
+  EXPECT_NE(info.find("tworzenia opisu drukarki. (1)"), std::string::npos) << info;
+  EXPECT_NE(info.find(R"("iloscWBuforze":"2")"), std::string::npos) << info;
+  EXPECT_EQ(srv->Log().find("labels printed"), std::string::npos) << srv->Log();
+  EXPECT_EQ(c.Ask(R"({"order":"zamknij"})"), R"({"status":"OK"})");
+  srv->WaitExit(20000ms);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "server/driver/print_worker.h"
 #include "server/driver/render_units.h"
 #include "server/driver/tests/label_files.h"
+#include "server/driver/tests/tool_util.h"
 
 namespace driver {
 namespace {
@@ -385,6 +386,73 @@ TEST_F(Sheets, ElementsStandWhereTheArithmeticPutsThem) {
     EXPECT_FALSE(g.Dark(round_(m * 139.0f), y + 1));
     std::filesystem::remove(dir_ / "strona.pgm");
   }
+}
+
+// The label printed as drawing commands, rasterised at 300 dpi, against the
+// same label printed as a page bitmap: the same dots but for the text's
+// anti-aliased edges, bars of exactly the same widths, a barcode that both
+// readers read, and texts that stay texts.
+TEST_F(Sheets, DrawingCommandsGiveTheDotsOfThePageBitmap) {
+  TLabelSpec s;
+  s.page.paper = 7;
+  s.page.user_width = 110;
+  s.page.user_height = 70;
+  s.page.left = s.page.top = 5;
+  s.width = 100;
+  s.height = 60;
+  s.records = {testing::FieldRec(1, 2, 2, 12), testing::LineRec(2, 15, 90, 15, 5), testing::BarcodeRec(3, 5, 20, 20),
+               TextRec(50, 45, 0, "Cena 12,99")};
+  const AnsiString label = Label(s);
+  TGray pages[2];
+  std::string texts[2];
+  for (int vector = 0; vector < 2; ++vector) {
+    Printer()->SetBitmapPages(vector == 0);
+    std::filesystem::remove_all(dir_ / "wydruki");
+    Order(label, "PDF", 1);
+    state_.Lock()->Mokvane[2] = "A5901234123457";
+    RunJob(JOB_MALUJ);
+    RunJob(JOB_DRUKUJ);
+    auto pdfs = Pdfs();
+    ASSERT_EQ(pdfs.size(), 1u) << Blad();
+    texts[vector] = Shell("pdftotext '" + pdfs[0].string() + "' -");
+    Shell("pdftoppm -r 300 -gray -singlefile '" + pdfs[0].string() + "' '" + (dir_ / ("s" + std::to_string(vector))).string() + "'");
+    ASSERT_TRUE(pages[vector].Load(dir_ / ("s" + std::to_string(vector) + ".pgm")));
+  }
+  Printer()->SetBitmapPages(false);
+  const TGray& a = pages[0];
+  const TGray& b = pages[1];
+  ASSERT_EQ(a.w, b.w);
+  ASSERT_EQ(a.h, b.h);
+  int differ = 0, ink = 0;
+  for (int y = 0; y < a.h; ++y)
+    for (int x = 0; x < a.w; ++x) {
+      differ += a.Dark(x, y) != b.Dark(x, y);
+      ink += a.Dark(x, y);
+    }
+  EXPECT_GT(ink, 20000);
+  EXPECT_LT(differ, ink / 25) << differ << " of " << ink;
+  // A row through the bars (cell at 5 mm, barcode at 20 mm, 20 mm high):
+  // the same runs of dark and light, dot for dot.
+  auto runs = [](const TGray& g, int y) {
+    std::vector<std::pair<bool, int>> r;
+    for (int x = 0; x < g.w; ++x) {
+      if (r.empty() || r.back().first != g.Dark(x, y)) r.push_back({g.Dark(x, y), 0});
+      ++r.back().second;
+    }
+    return r;
+  };
+  const int row = round_(300 / 25.4f * 32.0f);
+  const auto ra = runs(a, row), rb = runs(b, row);
+  EXPECT_GT(ra.size(), 50u);
+  EXPECT_EQ(ra, rb);
+  const std::string page = (dir_ / "s1.pgm").string();
+  EXPECT_NE(Shell("zbarimg -q --raw '" + page + "' 2>/dev/null").find("5901234123457"), std::string::npos);
+  if (testing::HaveTool("ZXingReader")) {
+    EXPECT_NE(Shell("ZXingReader '" + page + "' 2>/dev/null").find("5901234123457"), std::string::npos);
+  }
+  EXPECT_NE(texts[1].find("Cena 12,99"), std::string::npos) << texts[1];
+  EXPECT_NE(texts[1].find("Ser"), std::string::npos) << texts[1];
+  EXPECT_EQ(texts[0].find("Cena"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,176 @@
+#pragma once
+// A CUPS scheduler of the test's own: configuration, spool, logs and
+// output in a temporary folder, listening only on a local socket in that
+// folder. Its queues take PDF jobs through the PPD of a label printer
+// (64 x 44 mm paper with margins of 3 mm left and top, 4 mm right and
+// bottom, 300 dpi) and write each job to a file of the folder. CUPS_SERVER
+// points this process, and the programs it starts, at it.
+//
+// cupsd runs its filters as the user "lp" when it is started as root, so
+// the folder is made readable for others; it is removed when done.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+extern char** environ;
+
+namespace qx::testing {
+
+class TCupsDaemon {
+ public:
+  TCupsDaemon() {
+    static std::atomic<int> counter{0};
+    dir_ = std::filesystem::temp_directory_path() /
+           ("qx_cups_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+    for (const char* sub : {"etc", "spool", "tmp", "cache", "state", "log", "out", "bin/filter", "bin/daemon"})
+      std::filesystem::create_directories(dir_ / sub);
+    for (auto& p : std::filesystem::recursive_directory_iterator(dir_))
+      std::filesystem::permissions(p.path(), std::filesystem::perms(0755), ec);
+    std::filesystem::permissions(dir_, std::filesystem::perms(0755), ec);
+    if (::access("/usr/sbin/cupsd", X_OK) != 0 || std::system("command -v lpadmin >/dev/null 2>&1") != 0) {
+      why_ = "cupsd or lpadmin is not installed (Debian cups-daemon, cups-client)";
+      return;
+    }
+    Write("etc/cupsd.conf",
+          "Listen " + Socket() +
+              "\nLogLevel info\nWebInterface No\nBrowsing No\nDefaultAuthType None\n"
+              "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
+              "<Policy default>\n<Limit All>\nOrder allow,deny\nAllow all\n</Limit>\n</Policy>\n");
+    const std::string d = dir_.string();
+    Write("etc/cups-files.conf", "ServerRoot " + d + "/etc\nRequestRoot " + d + "/spool\nTempDir " + d +
+                                     "/tmp\nCacheDir " + d + "/cache\nStateDir " + d + "/state\nErrorLog " + d +
+                                     "/log/error_log\nAccessLog " + d + "/log/access_log\nPageLog " + d +
+                                     "/log/page_log\nFileDevice Yes\nServerBin " + d +
+                                     "/bin\nDataDir /usr/share/cups\n");
+    // The label printer takes PDF as it is: the filter copies the job.
+    Write("bin/filter/qxcopy", "#!/bin/sh\nexec cat \"${6:--}\"\n");
+    std::filesystem::permissions(dir_ / "bin/filter/qxcopy", std::filesystem::perms(0755), ec);
+    std::filesystem::create_symlink("/usr/lib/cups/daemon/cups-exec", dir_ / "bin/daemon/cups-exec", ec);
+    Write("label.ppd", kPpd);
+    setenv("CUPS_SERVER", Socket().c_str(), 1);
+    Start();
+  }
+  ~TCupsDaemon() {
+    Stop();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  TCupsDaemon(const TCupsDaemon&) = delete;
+  TCupsDaemon& operator=(const TCupsDaemon&) = delete;
+
+  bool Ok() const { return pid_ > 0; }
+  const std::string& Why() const { return why_; }
+  std::string Socket() const { return (dir_ / "cups.sock").string(); }
+  const std::filesystem::path& Dir() const { return dir_; }
+
+  // Stops the scheduler and waits for it; the socket stays named in
+  // CUPS_SERVER, so clients find no scheduler.
+  void Stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 100 && ::waitpid(pid_, &status, WNOHANG) == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (::waitpid(pid_, &status, WNOHANG) == 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &status, 0);
+    }
+    pid_ = -1;
+  }
+
+  // A queue of the label printer writing its jobs to Output(name).
+  bool AddQueue(const std::string& name) {
+    return Run("lpadmin -p " + name + " -E -v file://" + Output(name).string() + " -P " +
+               (dir_ / "label.ppd").string()) == 0;
+  }
+  bool RemoveQueue(const std::string& name) { return Run("lpadmin -x " + name) == 0; }
+  std::filesystem::path Output(const std::string& name) const { return dir_ / "out" / (name + ".pdf"); }
+
+  // Waits until a whole PDF has arrived in the queue's file.
+  bool WaitForOutput(const std::string& name, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      std::ifstream f(Output(name), std::ios::binary);
+      std::stringstream ss;
+      ss << f.rdbuf();
+      const std::string s = ss.str();
+      if (s.rfind("%PDF", 0) == 0 && s.find("%%EOF", s.size() > 64 ? s.size() - 64 : 0) != std::string::npos)
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  std::string ErrorLog() const {
+    std::ifstream f(dir_ / "log/error_log");
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+  }
+
+ private:
+  static constexpr const char* kPpd =
+      "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n*LanguageVersion: English\n"
+      "*LanguageEncoding: ISOLatin1\n*PCFileName: \"QXLABEL.PPD\"\n*Manufacturer: \"QX\"\n*Product: \"(QX Label)\"\n"
+      "*ModelName: \"QX Label Test\"\n*ShortNickName: \"QX Label Test\"\n*NickName: \"QX Label Test\"\n"
+      "*PSVersion: \"(3010.000) 0\"\n*LanguageLevel: \"3\"\n*ColorDevice: False\n*DefaultColorSpace: Gray\n"
+      "*FileSystem: False\n*Throughput: \"1\"\n*LandscapeOrientation: Plus90\n*TTRasterizer: Type42\n"
+      "*cupsVersion: 2.4\n*cupsFilter2: \"application/pdf application/vnd.cups-pdf 0 qxcopy\"\n"
+      "*OpenUI *PageSize/Media Size: PickOne\n*OrderDependency: 10 AnySetup *PageSize\n*DefaultPageSize: L64x44\n"
+      "*PageSize L64x44/64 x 44 mm: \"<</PageSize[181.42 124.72]/ImagingBBox null>>setpagedevice\"\n"
+      "*PageSize A4/A4: \"<</PageSize[595 842]/ImagingBBox null>>setpagedevice\"\n*CloseUI: *PageSize\n"
+      "*OpenUI *PageRegion: PickOne\n*OrderDependency: 10 AnySetup *PageRegion\n*DefaultPageRegion: L64x44\n"
+      "*PageRegion L64x44/64 x 44 mm: \"<</PageSize[181.42 124.72]/ImagingBBox null>>setpagedevice\"\n"
+      "*PageRegion A4/A4: \"<</PageSize[595 842]/ImagingBBox null>>setpagedevice\"\n*CloseUI: *PageRegion\n"
+      "*DefaultImageableArea: L64x44\n*ImageableArea L64x44/64 x 44 mm: \"8.50 11.34 170.08 116.22\"\n"
+      "*ImageableArea A4/A4: \"8.50 11.34 583.66 833.50\"\n*DefaultPaperDimension: L64x44\n"
+      "*PaperDimension L64x44/64 x 44 mm: \"181.42 124.72\"\n*PaperDimension A4/A4: \"595 842\"\n"
+      "*OpenUI *Resolution/Resolution: PickOne\n*OrderDependency: 10 AnySetup *Resolution\n"
+      "*DefaultResolution: 300dpi\n*Resolution 300dpi/300 DPI: \"<</HWResolution[300 300]>>setpagedevice\"\n"
+      "*CloseUI: *Resolution\n";
+
+  void Write(const std::string& rel, const std::string& text) { std::ofstream(dir_ / rel) << text; }
+  int Run(const std::string& cmd) {
+    return std::system(("timeout 30 " + cmd + " >>" + (dir_ / "log/commands").string() + " 2>&1").c_str());
+  }
+  void Start() {
+    const std::string conf = (dir_ / "etc/cupsd.conf").string(), files = (dir_ / "etc/cups-files.conf").string();
+    const char* argv[] = {"/usr/sbin/cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(), nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) {
+      why_ = "cupsd cannot be started";
+      return;
+    }
+    pid_ = pid;
+    // Ready when it answers on its socket.
+    for (int i = 0; i < 200; ++i) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        why_ = "cupsd ended at once: " + ErrorLog();
+        return;
+      }
+      if (std::filesystem::exists(Socket()) && Run("lpstat -r") == 0) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    why_ = "cupsd does not answer on " + Socket();
+    Stop();
+  }
+
+  std::filesystem::path dir_;
+  pid_t pid_ = -1;
+  std::string why_;
+};
+
+}  // namespace qx::testing
