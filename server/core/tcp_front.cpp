@@ -254,15 +254,13 @@ void TTCPFront::CheckUnhandledNames(const TJsonDocument& doc) {
       if (doc.Name(n) == "params") params = true;
     }
     if (params && fields != TJsonDocument::npos && doc.Kind(fields) == TJsonKind::jkArray) {
-      auto l = state_.Lock();
+      // Only the request handler's handled flag counts, and that depends on
+      // the name alone: no value is read.
       for (std::size_t e = doc.FirstChild(fields); e != TJsonDocument::npos; e = doc.NextSibling(e)) {
         if (doc.Kind(e) != TJsonKind::jkObject) break;
         for (std::size_t m = doc.FirstChild(e); m != TJsonDocument::npos; m = doc.NextSibling(m)) {
-          AnsiString name(doc.Name(m));
-          bool handled = false;
-          AnsiString reply;
-          dde_.QXSerwerDDERequest(nullptr, handled, reply, DDE_TOPIC, name);
-          if (handled) continue;
+          const std::string_view name = doc.Name(m);
+          if (dde_.AnswersRequest(DDE_TOPIC, name)) continue;
           if (!names.empty()) names += ';';
           names += name;
         }
