@@ -286,6 +286,9 @@ class TMPrinter : public TComponent {
   // Bytes into the output buffer, written out when it is full or ends in
   // CR LF.
   void PutBytes(const char* data, size_t n);
+  char FrameToChar(const TRect& frame, TMPrintCharSet set);
+  // PrintPageMapLine with the work text and set of its caller.
+  void PrintMapLine(TMPrintCharMap* map, int line, AnsiString& text, TVexSetOfIntegers& nul);
   void WriteOut(const char* data, int count);
   // The graphic page size the current printer gives (false: none usable).
   void FittedGraphicSize(int& width, int& height) const;

@@ -167,10 +167,12 @@ void TMPrinter::CharConversion(AnsiString& out, TVexSetOfIntegers& positions, ch
   out = ConversionTable()[static_cast<unsigned char>(character)];
 }
 
-char TMPrinter::FrameToChar(const TRect& frame) {
+char TMPrinter::FrameToChar(const TRect& frame) { return FrameToChar(frame, ActiveCharSet()); }
+
+char TMPrinter::FrameToChar(const TRect& frame, TMPrintCharSet set) {
   const int sides[4] = {frame.Left, frame.Top, frame.Right, frame.Bottom};
   const unsigned bits[4] = {kLeft, kTop, kRight, kBottom};
-  if (ActiveCharSet() == pchsAnsi) {
+  if (set == pchsAnsi) {
     if (!sides[0] && !sides[1] && !sides[2] && !sides[3]) return ' ';
     if (!sides[0] && !sides[2]) return '|';
     return sides[1] || sides[3] ? '+' : '-';
@@ -249,6 +251,12 @@ void TMPrinter::PutBytes(const char* data, size_t n) {
 }
 
 void TMPrinter::PrintPageMapLine(TMPrintCharMap* map, int line) {
+  AnsiString text;
+  TVexSetOfIntegers nul(100);
+  PrintMapLine(map, line, text, nul);
+}
+
+void TMPrinter::PrintMapLine(TMPrintCharMap* map, int line, AnsiString& text, TVexSetOfIntegers& nul) {
   int l, t, r, b;
   int e = map->Width() - 1;
   while (e > 1) {
@@ -257,15 +265,16 @@ void TMPrinter::PrintPageMapLine(TMPrintCharMap* map, int line) {
     --e;
   }
   // Without a host handler a cell's bytes are the table's and go straight
-  // into the output buffer; one work text serves the line's sequences.
+  // into the output buffer; the work text and set serve the sequences.
   const bool hosted = static_cast<bool>(OnGetSpecialBuffer);
   const std::array<std::string, 256>& table = ConversionTable();
+  const TMPrintCharSet set = ActiveCharSet();
   TFontStyles current;
   bool open = false;
-  AnsiString text;
-  TVexSetOfIntegers nul(100);
+  // The cells of a line lie side by side.
+  const TMPrintChar* row = map->Chars(0, line);
   for (int c = 1; c < e; ++c) {
-    const TMPrintChar* cell = map->Chars(c, line);
+    const TMPrintChar* cell = row ? row + c : map->Chars(c, line);
     if (cell->Character != 0) {
       if (open && !(cell->Style == current)) {
         PrintSequence(text, nul, psbEndStyle, current, false);
@@ -296,7 +305,7 @@ void TMPrinter::PrintPageMapLine(TMPrintCharMap* map, int line) {
         ConcatenateSpecialBuffer(text, nul, psbTranslateFrame, TFontStyles(), 0, TRect(l, t, r, b));
         PrintBuffer(text, &nul, false);
       } else {
-        const char frame = FrameToChar(TRect(l, t, r, b));
+        const char frame = FrameToChar(TRect(l, t, r, b), set);
         PutBytes(&frame, 1);
       }
     }
@@ -314,7 +323,7 @@ void TMPrinter::PrintPageMaps(TMPrintCharMap* normal, TMPrintCharMap* condensed,
   for (int i = 1; i < last; ++i) {
     const bool condensedLine = !condensed->IsLineEmpty(i);
     if (!plain) sequence(condensedLine ? psbBeginCondensedLine : psbBeginNormalLine);
-    PrintPageMapLine(condensedLine ? condensed : normal, i);
+    PrintMapLine(condensedLine ? condensed : normal, i, text, nul);
     if (plain) {
       PutBytes("\r\n", 2);
     } else {
