@@ -21,6 +21,18 @@ VersionSource& Version() {
 
 }  // namespace
 
+namespace {
+
+// Whether the text holds anything getText replaces; most values hold none.
+bool HoldsCodes(const AnsiString& text) { return text.find_first_of("\\<%") != AnsiString::npos; }
+
+}  // namespace
+
+AnsiString getText(AnsiString&& text) {
+  if (!HoldsCodes(text)) return std::move(text);
+  return getText(static_cast<const AnsiString&>(text));
+}
+
 AnsiString getText(const AnsiString& text) {
   // One pass, left to right. A doubled backslash, a letter code, the text
   // "<DOUBLE_BACKSLASH>" and "%5Cn" never overlap one another, and what one
@@ -40,8 +52,7 @@ AnsiString getText(const AnsiString& text) {
     return t;
   }();
   const std::size_t n = text.size();
-  // Most values hold none of them.
-  if (text.find_first_of("\\<%") == AnsiString::npos) return text;
+  if (!HoldsCodes(text)) return text;
   AnsiString out;
   out.reserve(n);
   const std::string_view s(text);

@@ -340,13 +340,19 @@ AnsiString TTCPFront::InfoObject() {
          member("nieobslugiwaneZmienne", l->nieobslugiwaneZmienne) + "}]}";
 }
 
-AnsiString TTCPFront::PrintRequest(const JSONParser& request) {
+AnsiString TTCPFront::PrintRequest(JSONParser& request) {
   try {
+    const AnsiString printer = request.getValue("drukarka");
+    const AnsiString label = request.getValue("format");
+    const std::uint16_t quantity = QuantityFromText(request.getValue("ilosc"));
     // Decoded before the lock is taken; nothing here depends on the state.
+    // The request is done with after this, so its values are moved out
+    // rather than copied.
     std::array<AnsiString, MOKVANE_COUNT> values;
     std::size_t bytes = 0;
     for (std::size_t i = 0; i < values.size(); ++i) {
-      values[i] = getText(request.getValue(MokvaneNames[i]));
+      auto it = request.valueMap.find(MokvaneNames[i]);
+      if (it != request.valueMap.end()) values[i] = getText(std::move(it->second));
       bytes += values[i].size();
     }
     AnsiString notes;
@@ -354,9 +360,6 @@ AnsiString TTCPFront::PrintRequest(const JSONParser& request) {
       notes = values[static_cast<std::size_t>(MokvaneIndex("notatki"))];
       bytes += notes.size();
     }
-    const AnsiString printer = request.getValue("drukarka");
-    const AnsiString label = request.getValue("format");
-    const std::uint16_t quantity = QuantityFromText(request.getValue("ilosc"));
 
     // The busy test, the writes and the hand-over are one step under the
     // lock: no other request slips in between, and a request the worker's

@@ -91,7 +91,9 @@ class TTCPFront {
   TReply Answer(class TJsonDocument& doc, std::string_view line);
   void CheckUnhandledNames(const class TJsonDocument& doc);
   AnsiString InfoObject();
-  AnsiString PrintRequest(const class JSONParser& request);
+  // Stores the request's values (moving them out of it) and hands the job
+  // over.
+  AnsiString PrintRequest(class JSONParser& request);
 
   TFrontsPolicy policy_;
   TDDEFront& dde_;
