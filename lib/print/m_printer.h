@@ -276,6 +276,19 @@ class TMPrinter : public TComponent {
  private:
   bool InPlainTextExport() const;
   TMPrintCharSet ActiveCharSet() const;
+  // The converted bytes of every character in the active character set and
+  // mode.
+  const std::array<std::string, 256>& ConversionTable() const;
+  // One sequence of a kind built in the given work text and set (emptied
+  // first) and handed to PrintBuffer.
+  void PrintSequence(AnsiString& text, TVexSetOfIntegers& nul, TMPrintSpecialBuffer kind, TFontStyles styles,
+                     bool flush);
+  // Bytes into the output buffer, written out when it is full or ends in
+  // CR LF.
+  void PutBytes(const char* data, size_t n);
+  char FrameToChar(const TRect& frame, TMPrintCharSet set);
+  // PrintPageMapLine with the work text and set of its caller.
+  void PrintMapLine(TMPrintCharMap* map, int line, AnsiString& text, TVexSetOfIntegers& nul);
   void WriteOut(const char* data, int count);
   // The graphic page size the current printer gives (false: none usable).
   void FittedGraphicSize(int& width, int& height) const;

@@ -74,11 +74,15 @@ unsigned char BoxChar(unsigned directions, bool doubleLines) {
 }
 
 // Appends a default sequence whose '_' at the given index stands for a NUL.
-void AppendWithNul(TMPrinter* printer, AnsiString& buffer, TVexSetOfIntegers& positions, const char* bytes,
-                   int nulIndex) {
-  TVexSetOfIntegers nul(100);
-  if (nulIndex >= 0) nul.Add(nulIndex);
-  printer->ConcatenateBuffer(buffer, positions, bytes, nulIndex >= 0 ? &nul : nullptr);
+void AppendWithNul(AnsiString& buffer, TVexSetOfIntegers& positions, const char* bytes, int nulIndex) {
+  positions.Add(static_cast<int>(buffer.size()) + nulIndex);
+  buffer += bytes;
+}
+
+// Empties a work text and its NUL positions for the next sequence.
+void Reset(AnsiString& text, TVexSetOfIntegers& nul) {
+  text.clear();
+  if (!nul.GetIsEmpty()) nul.Clear();
 }
 
 }  // namespace
@@ -127,7 +131,7 @@ void TMPrinter::ConcatenateSpecialBuffer(AnsiString& buffer, TVexSetOfIntegers& 
       if (styles.Contains(fsUnderline)) buffer += "\x1B\x2D\x01";
       break;
     case psbEndStyle:
-      if (styles.Contains(fsUnderline)) AppendWithNul(this, buffer, positions, "\x1B\x2D_", 2);
+      if (styles.Contains(fsUnderline)) AppendWithNul(buffer, positions, "\x1B\x2D_", 2);
       if (styles.Contains(fsItalic)) buffer += "\x1B\x35";
       if (styles.Contains(fsBold)) buffer += "\x1B\x46";
       break;
@@ -138,13 +142,13 @@ void TMPrinter::ConcatenateSpecialBuffer(AnsiString& buffer, TVexSetOfIntegers& 
       buffer += "\r\n";
       break;
     case psbBeginCondensedLine:
-      AppendWithNul(this, buffer, positions, "\x1B\x78_\x1B\x0F", 2);
+      AppendWithNul(buffer, positions, "\x1B\x78_\x1B\x0F", 2);
       break;
     case psbEndCondensedLine:
       buffer += "\x12\x1B\x74\x01\x1B\x36\r\n";
       break;
     case psbTranslateCharacter:
-      buffer += Conversions().out[ActiveCharSet()][InPlainTextExport() ? 1 : 0][static_cast<unsigned char>(character)];
+      buffer += ConversionTable()[static_cast<unsigned char>(character)];
       break;
     case psbTranslateFrame:
       buffer += FrameToChar(frame);
@@ -152,17 +156,23 @@ void TMPrinter::ConcatenateSpecialBuffer(AnsiString& buffer, TVexSetOfIntegers& 
   }
 }
 
-void TMPrinter::CharConversion(AnsiString& out, TVexSetOfIntegers& positions, char character) {
-  positions.Clear();
+const std::array<std::string, 256>& TMPrinter::ConversionTable() const {
   const TMPrintCharSet set = ActiveCharSet();
   const unsigned s = set >= pchsAnsi && set <= pchsMazovia ? static_cast<unsigned>(set) : 0u;
-  out = Conversions().out[s][InPlainTextExport() ? 1 : 0][static_cast<unsigned char>(character)];
+  return Conversions().out[s][InPlainTextExport() ? 1 : 0];
 }
 
-char TMPrinter::FrameToChar(const TRect& frame) {
+void TMPrinter::CharConversion(AnsiString& out, TVexSetOfIntegers& positions, char character) {
+  positions.Clear();
+  out = ConversionTable()[static_cast<unsigned char>(character)];
+}
+
+char TMPrinter::FrameToChar(const TRect& frame) { return FrameToChar(frame, ActiveCharSet()); }
+
+char TMPrinter::FrameToChar(const TRect& frame, TMPrintCharSet set) {
   const int sides[4] = {frame.Left, frame.Top, frame.Right, frame.Bottom};
   const unsigned bits[4] = {kLeft, kTop, kRight, kBottom};
-  if (ActiveCharSet() == pchsAnsi) {
+  if (set == pchsAnsi) {
     if (!sides[0] && !sides[1] && !sides[2] && !sides[3]) return ' ';
     if (!sides[0] && !sides[2]) return '|';
     return sides[1] || sides[3] ? '+' : '-';
@@ -178,15 +188,20 @@ char TMPrinter::FrameToChar(const TRect& frame) {
 void TMPrinter::PrintBeginStyles(TFontStyles styles) {
   AnsiString text;
   TVexSetOfIntegers nul(100);
-  ConcatenateSpecialBuffer(text, nul, psbBeginStyle, styles, 0, TRect());
-  PrintBuffer(text, &nul, false);
+  PrintSequence(text, nul, psbBeginStyle, styles, false);
 }
 
 void TMPrinter::PrintEndStyles(TFontStyles styles) {
   AnsiString text;
   TVexSetOfIntegers nul(100);
-  ConcatenateSpecialBuffer(text, nul, psbEndStyle, styles, 0, TRect());
-  PrintBuffer(text, &nul, false);
+  PrintSequence(text, nul, psbEndStyle, styles, false);
+}
+
+void TMPrinter::PrintSequence(AnsiString& text, TVexSetOfIntegers& nul, TMPrintSpecialBuffer kind, TFontStyles styles,
+                              bool flush) {
+  Reset(text, nul);
+  ConcatenateSpecialBuffer(text, nul, kind, styles, 0, TRect());
+  PrintBuffer(text, &nul, flush);
 }
 
 void TMPrinter::WriteOut(const char* data, int count) {
@@ -207,16 +222,13 @@ void TMPrinter::WriteOut(const char* data, int count) {
 // Every byte of the call goes out: a host sequence longer than the buffer
 // is sent in blocks of the buffer's size, never cut.
 void TMPrinter::PrintBuffer(const AnsiString& data, TVexSetOfIntegers* positions, bool flush) {
-  const int n = static_cast<int>(data.size());
-  const bool nulls = positions && !positions->GetIsEmpty();
-  for (int i = 0; i < n; ++i) {
-    outputBuffer_[outputCount_++] = nulls && positions->Contains(i) ? '\0' : data[static_cast<size_t>(i)];
-    if (outputCount_ == OutputBufferSize ||
-        (outputCount_ >= 2 && outputBuffer_[outputCount_ - 2] == '\r' && outputBuffer_[outputCount_ - 1] == '\n')) {
-      const int count = outputCount_;
-      outputCount_ = 0;
-      WriteOut(outputBuffer_, count);
-    }
+  if (positions && !positions->GetIsEmpty()) {
+    AnsiString withNul = data;
+    for (size_t i = 0; i < withNul.size(); ++i)
+      if (positions->Contains(static_cast<int>(i))) withNul[i] = '\0';
+    PutBytes(withNul.data(), withNul.size());
+  } else {
+    PutBytes(data.data(), data.size());
   }
   if (flush && outputCount_ > 0) {
     const int count = outputCount_;
@@ -225,7 +237,26 @@ void TMPrinter::PrintBuffer(const AnsiString& data, TVexSetOfIntegers* positions
   }
 }
 
+// The buffer goes out whenever it is full or a CR LF has just entered it.
+void TMPrinter::PutBytes(const char* data, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const char b = data[i];
+    outputBuffer_[outputCount_++] = b;
+    if (outputCount_ == OutputBufferSize || (b == '\n' && outputCount_ >= 2 && outputBuffer_[outputCount_ - 2] == '\r')) {
+      const int count = outputCount_;
+      outputCount_ = 0;
+      WriteOut(outputBuffer_, count);
+    }
+  }
+}
+
 void TMPrinter::PrintPageMapLine(TMPrintCharMap* map, int line) {
+  AnsiString text;
+  TVexSetOfIntegers nul(100);
+  PrintMapLine(map, line, text, nul);
+}
+
+void TMPrinter::PrintMapLine(TMPrintCharMap* map, int line, AnsiString& text, TVexSetOfIntegers& nul) {
   int l, t, r, b;
   int e = map->Width() - 1;
   while (e > 1) {
@@ -233,52 +264,68 @@ void TMPrinter::PrintPageMapLine(TMPrintCharMap* map, int line) {
     if (!cell || cell->Character != 0 || cell->GetFinalFrame(l, t, r, b)) break;
     --e;
   }
+  // Without a host handler a cell's bytes are the table's and go straight
+  // into the output buffer; the work text and set serve the sequences.
+  const bool hosted = static_cast<bool>(OnGetSpecialBuffer);
+  const std::array<std::string, 256>& table = ConversionTable();
+  const TMPrintCharSet set = ActiveCharSet();
   TFontStyles current;
   bool open = false;
-  AnsiString text;
-  TVexSetOfIntegers nul(100);
+  // The cells of a line lie side by side.
+  const TMPrintChar* row = map->Chars(0, line);
   for (int c = 1; c < e; ++c) {
-    text.clear();
-    nul.Clear();
-    const TMPrintChar* cell = map->Chars(c, line);
+    const TMPrintChar* cell = row ? row + c : map->Chars(c, line);
     if (cell->Character != 0) {
       if (open && !(cell->Style == current)) {
-        PrintEndStyles(current);
+        PrintSequence(text, nul, psbEndStyle, current, false);
         open = false;
       }
       if (!open) {
-        PrintBeginStyles(cell->Style);
+        PrintSequence(text, nul, psbBeginStyle, cell->Style, false);
         open = true;
       }
       current = cell->Style;
-      ConcatenateSpecialBuffer(text, nul, psbTranslateCharacter, cell->Style, cell->Character, TRect());
+      if (hosted) {
+        Reset(text, nul);
+        ConcatenateSpecialBuffer(text, nul, psbTranslateCharacter, cell->Style, cell->Character, TRect());
+        PrintBuffer(text, &nul, false);
+      } else {
+        const std::string& bytes = table[static_cast<unsigned char>(cell->Character)];
+        PutBytes(bytes.data(), bytes.size());
+      }
     } else {
       if (open) {
-        PrintEndStyles(current);
+        PrintSequence(text, nul, psbEndStyle, current, false);
         open = false;
       }
-      if (cell->GetFinalFrame(l, t, r, b)) {
+      if (!cell->GetFinalFrame(l, t, r, b)) {
+        PutBytes(" ", 1);
+      } else if (hosted) {
+        Reset(text, nul);
         ConcatenateSpecialBuffer(text, nul, psbTranslateFrame, TFontStyles(), 0, TRect(l, t, r, b));
+        PrintBuffer(text, &nul, false);
       } else {
-        text = " ";
+        const char frame = FrameToChar(TRect(l, t, r, b), set);
+        PutBytes(&frame, 1);
       }
     }
-    PrintBuffer(text, &nul, false);
   }
-  if (open) PrintEndStyles(current);
+  if (open) PrintSequence(text, nul, psbEndStyle, current, false);
 }
 
 void TMPrinter::PrintPageMaps(TMPrintCharMap* normal, TMPrintCharMap* condensed, int bodyBottom, int footerTop) {
   int last = std::min(normal->Height() - 1, condensed->Height() - 1);
   if (bodyBottom >= 0 && footerTop > bodyBottom) last -= footerTop - bodyBottom;
   const bool plain = InPlainTextExport();
-  auto sequence = [this](TMPrintSpecialBuffer kind) { PrintSpecialSequence(kind, false); };
+  AnsiString text;
+  TVexSetOfIntegers nul(100);
+  auto sequence = [&](TMPrintSpecialBuffer kind) { PrintSequence(text, nul, kind, TFontStyles(), false); };
   for (int i = 1; i < last; ++i) {
     const bool condensedLine = !condensed->IsLineEmpty(i);
     if (!plain) sequence(condensedLine ? psbBeginCondensedLine : psbBeginNormalLine);
-    PrintPageMapLine(condensedLine ? condensed : normal, i);
+    PrintMapLine(condensedLine ? condensed : normal, i, text, nul);
     if (plain) {
-      PrintBuffer("\r\n", nullptr, false);
+      PutBytes("\r\n", 2);
     } else {
       sequence(condensedLine ? psbEndCondensedLine : psbEndNormalLine);
     }
@@ -288,8 +335,7 @@ void TMPrinter::PrintPageMaps(TMPrintCharMap* normal, TMPrintCharMap* condensed,
 void TMPrinter::PrintSpecialSequence(TMPrintSpecialBuffer kind, bool flush) {
   AnsiString text;
   TVexSetOfIntegers nul(100);
-  ConcatenateSpecialBuffer(text, nul, kind, TFontStyles(), 0, TRect());
-  PrintBuffer(text, &nul, flush);
+  PrintSequence(text, nul, kind, TFontStyles(), flush);
 }
 
 void TMPrinter::SavePaperGaps(TMPrintPage* page, int& gapTop, int& gapBottom) const {

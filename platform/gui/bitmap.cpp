@@ -10,7 +10,9 @@
 #include <QRect>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <type_traits>
 #include <unordered_map>
 
 #include "platform/gui/canvas_paint.h"
@@ -197,13 +199,27 @@ struct TBitmap::Impl {
       image = QImage(w, h, QImage::Format_RGB32);
     if (bits() == 24 || bits() == 32) {
       // Pixels as bytes in blue, green, red order: one tight loop a row
-      // (these are the formats painting works on).
+      // (these are the formats painting works on). On a little-endian
+      // machine four bytes read at once are blue, green, red and the next
+      // byte, so a pixel is one load and a mask; the last of a 24-bit row
+      // is read byte by byte, as the row may end there.
       const long long rb = row_bytes();
       const int step = bits() / 8;
+      constexpr bool little = std::endian::native == std::endian::little;
       for (int y = 0; y < h; ++y) {
         const std::uint8_t* row = raw.data() + (h - 1 - y) * rb;
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < w; ++x, row += step)
+        int x = 0;
+        auto loads = [&](auto stride) {
+          for (const int whole = stride == 4 ? w : w - 1; x < whole; ++x, row += stride) {
+            std::uint32_t v;
+            std::memcpy(&v, row, 4);
+            line[x] = 0xFF000000u | (v & 0xFFFFFFu);
+          }
+        };
+        if (little && step == 4) loads(std::integral_constant<int, 4>());
+        if (little && step == 3) loads(std::integral_constant<int, 3>());
+        for (; x < w; ++x, row += step)
           line[x] = 0xFF000000u | static_cast<std::uint32_t>(row[2] << 16 | row[1] << 8 | row[0]);
       }
       image_valid = true;
@@ -868,7 +884,9 @@ void BlitImage(TCanvas* dest, int x, int y, int w, int h, const QImage& img, con
   TPoint a = s.ToDevice(x, y), b = s.ToDevice(x + w, y + h);
   QRect clipped = src.intersected(img.rect());
   if (clipped.isEmpty()) return;
-  QImage part = img.copy(src);  // outside the image stays black, as GDI reads it
+  // Outside the image stays black, as GDI reads it. The whole image is
+  // shared rather than copied: changing it below makes a copy then.
+  QImage part = src == img.rect() ? img : img.copy(src);
   if (transparent >= 0) {
     part = part.convertToFormat(QImage::Format_ARGB32);
     for (int yy = 0; yy < part.height(); ++yy) {

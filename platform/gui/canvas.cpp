@@ -68,8 +68,11 @@ namespace qx::gdi {
 PaintScope::PaintScope(TCanvas* canvas) : canvas_(canvas), painter_(canvas->BeginPaint()) {
   if (!painter_) return;
   painter_->save();
-  painter_->setRenderHint(QPainter::Antialiasing, false);
-  painter_->setRenderHint(QPainter::SmoothPixmapTransform, false);
+  // Set only when on: each setting makes the painter recompute its state.
+  if (painter_->renderHints() & (QPainter::Antialiasing | QPainter::SmoothPixmapTransform)) {
+    painter_->setRenderHint(QPainter::Antialiasing, false);
+    painter_->setRenderHint(QPainter::SmoothPixmapTransform, false);
+  }
   const TCanvas::DcState& dc = canvas->Dc();
   if (dc.has_clip && dc.clip.size() == 1) {
     // The usual case (a cell, a control's part): a rectangle is far cheaper

@@ -205,18 +205,24 @@ DeviceFont& CurrentFont(TCanvas::DcState& dc) {
   return FontFor(dc.font ? dc.font->lf : kDefault, dc.ScaleX(), dc.ScaleY());
 }
 
-// Code points of a UTF-16 text; a surrogate pair is one character.
-std::vector<char32_t> CodePoints(const char16_t* s, int n) {
-  std::vector<char32_t> out;
-  out.reserve(static_cast<size_t>(n));
+// Calls f with each code point of a UTF-16 text; a surrogate pair is one
+// character.
+template <class F>
+void EachCodePoint(const char16_t* s, int n, F&& f) {
   for (int i = 0; i < n; ++i) {
     char32_t c = s[i];
     if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
       c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
       ++i;
     }
-    out.push_back(c);
+    f(c);
   }
+}
+
+std::vector<char32_t> CodePoints(const char16_t* s, int n) {
+  std::vector<char32_t> out;
+  out.reserve(static_cast<size_t>(n));
+  EachCodePoint(s, n, [&out](char32_t c) { out.push_back(c); });
   return out;
 }
 
@@ -344,7 +350,11 @@ BOOL GetTextExtentPoint32W(HDC dc, const char16_t* text, int count, TSize* out) 
   if (!dc || !out || count < 0 || (count > 0 && !text)) return 0;
   TCanvas::DcState& s = dc->Dc();
   DeviceFont& f = CurrentFont(s);
-  int w = DeviceWidth(s, f, CodePoints(text, count));
+  // Measured as the characters come: measuring runs for every cell a grid
+  // paints.
+  const int extra = DeviceExtra(s);
+  int w = 0;
+  EachCodePoint(text, count, [&](char32_t c) { w += f.Advance(c) + extra; });
   *out = TSize(static_cast<int>(std::lround(w / s.ScaleX())), static_cast<int>(std::lround(f.height / s.ScaleY())));
   return 1;
 }

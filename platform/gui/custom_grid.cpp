@@ -94,6 +94,9 @@ void TInplaceEdit::KeyPress(char16_t& key) {
 }
 
 TCustomGrid::TCustomGrid(TComponent* owner) : TCustomControl(owner) {
+  // The cells and the area beyond them are painted in full: a repaint
+  // needs no erasing first.
+  SetControlStyle(ControlStyle() << csOpaque);
   options_ = TGridOptions{goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect};
   SetBounds(Left(), Top(), 320, 120);
 }

@@ -72,31 +72,51 @@ void TDDEFront::QXSerwerDDEPoke(TMDDEServer*, EMDDEResult& result, AnsiString to
   }
 }
 
+namespace {
+
+// The items the request handler answers besides the label variables.
+enum class TRequestItem { None, Variable, Version, Quantity, Buffered, Error, Warning, Busy };
+
+TRequestItem RequestItemOf(std::string_view item, int& index) {
+  index = MokvaneIndex(item);
+  if (index >= 0) return TRequestItem::Variable;
+  if (item == "wersja") return TRequestItem::Version;
+  if (item == "ilosc") return TRequestItem::Quantity;
+  if (item == "ile_w_buf") return TRequestItem::Buffered;
+  if (item == "blad") return TRequestItem::Error;
+  if (item == "ostrzezenie") return TRequestItem::Warning;
+  if (item == "zajety") return TRequestItem::Busy;
+  return TRequestItem::None;
+}
+
+}  // namespace
+
+bool TDDEFront::AnswersRequest(std::string_view topic, std::string_view item) {
+  int index;
+  return topic == DDE_TOPIC && RequestItemOf(item, index) != TRequestItem::None;
+}
+
 void TDDEFront::QXSerwerDDERequest(TMDDEServer*, bool& handled, AnsiString& reply, AnsiString topic,
                                    AnsiString item) {
   if (topic != DDE_TOPIC) return;
-  handled = true;
-  const int index = MokvaneIndex(item);
-  if (index < 0 && item == "wersja") {
+  int index;
+  const TRequestItem kind = RequestItemOf(item, index);
+  handled = kind != TRequestItem::None;
+  if (kind == TRequestItem::None) return;
+  if (kind == TRequestItem::Version) {
     reply = DDE_PROTOCOL_VERSION;
     return;
   }
   auto l = state_.Lock();
-  if (index >= 0) {
-    reply = l->Mokvane[static_cast<std::size_t>(index)];
-  } else if (item == "ilosc") {
-    reply = std::to_string(l->ilosc);
-  } else if (item == "ile_w_buf") {
+  switch (kind) {
+    case TRequestItem::Variable: reply = l->Mokvane[static_cast<std::size_t>(index)]; break;
+    case TRequestItem::Quantity: reply = std::to_string(l->ilosc); break;
     // The thermal builds keep this count at 0.
-    reply = std::to_string(l->labels_cnt);
-  } else if (item == "blad") {
-    reply = l->blad;
-  } else if (item == "ostrzezenie") {
-    reply = l->ostrzezenie;
-  } else if (item == "zajety") {
-    reply = l->zajety;
-  } else {
-    handled = false;
+    case TRequestItem::Buffered: reply = std::to_string(l->labels_cnt); break;
+    case TRequestItem::Error: reply = l->blad; break;
+    case TRequestItem::Warning: reply = l->ostrzezenie; break;
+    case TRequestItem::Busy: reply = l->zajety; break;
+    default: break;
   }
 }
 

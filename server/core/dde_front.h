@@ -6,6 +6,7 @@
 // written under the job state's lock.
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "server/core/dde_server.h"
 #include "server/core/front_policy.h"
@@ -40,6 +41,9 @@ class TDDEFront {
   void QXSerwerDDERequest(TMDDEServer* sender, bool& handled, AnsiString& reply, AnsiString topic,
                           AnsiString item);
   void QXSerwerDDEExecute(TMDDEServer* sender, EMDDEResult& result, AnsiString topic, AnsiString command);
+  // Whether QXSerwerDDERequest answers the item of the topic: its handled
+  // flag, without reading the value.
+  static bool AnswersRequest(std::string_view topic, std::string_view item);
 
  private:
   TFrontsPolicy policy_;

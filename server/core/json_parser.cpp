@@ -44,6 +44,7 @@ void JSONParser::fillMap(const TJsonDocument& doc, std::size_t node) {
   // meets every node in the order a depth-first walk would.
   const std::size_t end = doc.SubtreeEnd(node);
   keyList.reserve(keyList.size() + (end - node));
+  valueMap.reserve(valueMap.size() + (end - node));
   for (std::size_t n = node; n < end; ++n) {
     keyList.emplace_back(doc.Name(n));
     if (!doc.IsContainer(n)) valueMap.try_emplace(keyList.back(), doc.Text(n));  // never replaces

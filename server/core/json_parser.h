@@ -10,7 +10,7 @@
 // sent in, and true, false and null as those words.
 #include <cstddef>
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/json/json_reader.h"
@@ -47,7 +47,7 @@ class JSONParser {
   std::string errorDesc;
   std::int32_t errorLine = 0;
 
-  std::map<AnsiString, AnsiString> valueMap;
+  std::unordered_map<AnsiString, AnsiString> valueMap;
   std::vector<AnsiString> keyList;
 
  private:

@@ -1,5 +1,6 @@
 #include "server/core/request_text.h"
 
+#include <array>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -7,19 +8,6 @@
 #include "platform/system/process.h"
 
 namespace {
-
-// Every occurrence, left to right, without overlap.
-void ReplaceAll(AnsiString& s, std::string_view from, std::string_view to) {
-  AnsiString out;
-  std::size_t start = 0;
-  for (std::size_t at; (at = s.find(from, start)) != AnsiString::npos; start = at + from.size()) {
-    out.append(s, start, at - start);
-    out.append(to);
-  }
-  if (start == 0) return;
-  out.append(s, start, AnsiString::npos);
-  s = std::move(out);
-}
 
 struct VersionSource {
   std::mutex m;
@@ -33,23 +21,69 @@ VersionSource& Version() {
 
 }  // namespace
 
+namespace {
+
+// Whether the text holds anything getText replaces; most values hold none.
+bool HoldsCodes(const AnsiString& text) { return text.find_first_of("\\<%") != AnsiString::npos; }
+
+}  // namespace
+
+AnsiString getText(AnsiString&& text) {
+  if (!HoldsCodes(text)) return std::move(text);
+  return getText(static_cast<const AnsiString&>(text));
+}
+
 AnsiString getText(const AnsiString& text) {
+  // One pass, left to right. A doubled backslash, a letter code, the text
+  // "<DOUBLE_BACKSLASH>" and "%5Cn" never overlap one another, and what one
+  // of them turns into never forms another, so the pass gives what replacing
+  // them kind after kind gives: doubled backslashes first (a backslash left
+  // over from them is the last of its run), then the letter codes, then the
+  // stand-in text for the doubled backslash, then "%5Cn".
   static constexpr std::string_view kPlaceholder = "<DOUBLE_BACKSLASH>";
-  // Letter codes in the order they are replaced, with their Windows-1250 bytes.
-  static constexpr struct { char letter; char byte; } kCodes[] = {
-      {'a', '\xB9'}, {'c', '\xE6'}, {'e', '\xEA'}, {'l', '\xB3'}, {'n', '\xF1'}, {'o', '\xF3'},
-      {'s', '\x9C'}, {'z', '\xBF'}, {'x', '\x9F'}, {'A', '\xA5'}, {'C', '\xC6'}, {'E', '\xCA'},
-      {'L', '\xA3'}, {'N', '\xD1'}, {'O', '\xD3'}, {'S', '\x8C'}, {'Z', '\xAF'}, {'X', '\x8F'},
-  };
-  AnsiString s = text;
-  ReplaceAll(s, "\\\\", kPlaceholder);
-  for (const auto& c : kCodes) {
-    const char code[2] = {'\\', c.letter};
-    ReplaceAll(s, std::string_view(code, 2), std::string_view(&c.byte, 1));
+  static constexpr std::string_view kNewLine = "%5Cn";
+  // The Windows-1250 byte of each letter code (z is \xBF, x is \x9F), 0 for
+  // letters that are no code.
+  static constexpr auto kCodes = [] {
+    std::array<char, 128> t{};
+    const char* letters = "acelnoszxACELNOSZX";
+    const char* bytes = "\xB9\xE6\xEA\xB3\xF1\xF3\x9C\xBF\x9F\xA5\xC6\xCA\xA3\xD1\xD3\x8C\xAF\x8F";
+    for (int i = 0; letters[i]; ++i) t[static_cast<unsigned char>(letters[i])] = bytes[i];
+    return t;
+  }();
+  const std::size_t n = text.size();
+  if (!HoldsCodes(text)) return text;
+  AnsiString out;
+  out.reserve(n);
+  const std::string_view s(text);
+  for (std::size_t i = 0; i < n;) {
+    const char c = s[i];
+    if (c == '\\' && i + 1 < n) {
+      const char next = s[i + 1];
+      if (next == '\\') {
+        out += '\\';
+        i += 2;
+        continue;
+      }
+      const auto u = static_cast<unsigned char>(next);
+      if (u < 128 && kCodes[u]) {
+        out += kCodes[u];
+        i += 2;
+        continue;
+      }
+    } else if (c == '<' && s.compare(i, kPlaceholder.size(), kPlaceholder) == 0) {
+      out += '\\';
+      i += kPlaceholder.size();
+      continue;
+    } else if (c == '%' && s.compare(i, kNewLine.size(), kNewLine) == 0) {
+      out += "\r\n";
+      i += kNewLine.size();
+      continue;
+    }
+    out += c;
+    ++i;
   }
-  ReplaceAll(s, kPlaceholder, "\\");
-  ReplaceAll(s, "%5Cn", "\r\n");
-  return s;
+  return out;
 }
 
 AnsiString FormatFileVersion(std::uint32_t versionMS, std::uint32_t versionLS) {

@@ -11,6 +11,8 @@
 // letter (z is ż, x is ź), two backslashes stay one backslash, and "%5Cn"
 // becomes CR LF. Everything else is left as it is.
 AnsiString getText(const AnsiString& text);
+// The same for a text the caller is done with.
+AnsiString getText(AnsiString&& text);
 
 // The program file's version as four decimal numbers joined by dots, or
 // "xx.xx.xx.xx" when it cannot be read.

@@ -154,20 +154,78 @@ void TTCPFront::IdTCPServer1Execute(TIdContext& context) {
     io.WriteLn(kErrTooLong);
     return;
   }
-  AnsiString line = Utf8ToAnsi(raw);
+  TReply reply = HandleUtf8Line(raw);
   std::string().swap(raw);
-  TReply reply = HandleLine(line);
   if (reply.text) io.WriteLn(AnsiToUtf8(*reply.text));
   if (reply.close && requestClose_) requestClose_();
 }
 
+namespace {
+
+// True when every character of the text is a well-formed UTF-8 sequence and
+// the text does not begin with a byte order mark. Such a line reads the same
+// as JSON whether it is converted to 8-bit text first or not: the conversion
+// changes no ASCII character and turns no other character into one, and the
+// reader gives names and strings in 8-bit text either way. Any other line is
+// converted first, as its malformed bytes become '?' there.
+bool ReadsAsUtf8(std::string_view s) {
+  if (s.size() >= 3 && s.compare(0, 3, "\xEF\xBB\xBF") == 0) return false;
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    int len;
+    char32_t cp;
+    if ((c & 0xE0) == 0xC0) {
+      len = 2;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      len = 4;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + static_cast<std::size_t>(len) > s.size()) return false;
+    for (int k = 1; k < len; ++k) {
+      const auto cc = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+      if ((cc & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    static constexpr char32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += static_cast<std::size_t>(len);
+  }
+  return true;
+}
+
+}  // namespace
+
 TTCPFront::TReply TTCPFront::HandleLine(const AnsiString& line) {
-  TReply r;
   // One reading of the line serves both the unhandled-name check and the
   // flattening: both read it as standard JSON.
   TJsonDocument doc;
   doc.SetLimits(JSONParser::MAX_DEPTH, JSONParser::MAX_VALUES);
   doc.Parse(line);
+  return Answer(doc, line);
+}
+
+TTCPFront::TReply TTCPFront::HandleUtf8Line(const std::string& line) {
+  // A well-formed line is read as it came, without turning it into 8-bit
+  // text and back.
+  if (!ReadsAsUtf8(line)) return HandleLine(Utf8ToAnsi(line));
+  TJsonDocument doc;
+  doc.SetLimits(JSONParser::MAX_DEPTH, JSONParser::MAX_VALUES);
+  doc.ParseUtf8(line);
+  return Answer(doc, line);
+}
+
+TTCPFront::TReply TTCPFront::Answer(TJsonDocument& doc, std::string_view line) {
+  TReply r;
   if (IsPrintShaped(line)) CheckUnhandledNames(doc);
   JSONParser request;
   const bool parsed = request.Init(doc);
@@ -229,9 +287,9 @@ TTCPFront::TOrder TTCPFront::HandOverOrder(const AnsiString& word) {
   return TOrder::Accepted;
 }
 
-bool TTCPFront::IsPrintShaped(const AnsiString& line) const {
+bool TTCPFront::IsPrintShaped(std::string_view line) const {
   const std::size_t from = policy_.printShapeAfterFirstChar ? 1 : 0;
-  return line.find("params", from) != AnsiString::npos && line.find("fields", from) != AnsiString::npos;
+  return line.find("params", from) != std::string_view::npos && line.find("fields", from) != std::string_view::npos;
 }
 
 void TTCPFront::CheckUnhandledNames(const TJsonDocument& doc) {
@@ -245,15 +303,13 @@ void TTCPFront::CheckUnhandledNames(const TJsonDocument& doc) {
       if (doc.Name(n) == "params") params = true;
     }
     if (params && fields != TJsonDocument::npos && doc.Kind(fields) == TJsonKind::jkArray) {
-      auto l = state_.Lock();
+      // Only the request handler's handled flag counts, and that depends on
+      // the name alone: no value is read.
       for (std::size_t e = doc.FirstChild(fields); e != TJsonDocument::npos; e = doc.NextSibling(e)) {
         if (doc.Kind(e) != TJsonKind::jkObject) break;
         for (std::size_t m = doc.FirstChild(e); m != TJsonDocument::npos; m = doc.NextSibling(m)) {
-          AnsiString name(doc.Name(m));
-          bool handled = false;
-          AnsiString reply;
-          dde_.QXSerwerDDERequest(nullptr, handled, reply, DDE_TOPIC, name);
-          if (handled) continue;
+          const std::string_view name = doc.Name(m);
+          if (dde_.AnswersRequest(DDE_TOPIC, name)) continue;
           if (!names.empty()) names += ';';
           names += name;
         }
@@ -275,13 +331,19 @@ AnsiString TTCPFront::InfoObject() {
          member("nieobslugiwaneZmienne", l->nieobslugiwaneZmienne) + "}]}";
 }
 
-AnsiString TTCPFront::PrintRequest(const JSONParser& request) {
+AnsiString TTCPFront::PrintRequest(JSONParser& request) {
   try {
+    const AnsiString printer = request.getValue("drukarka");
+    const AnsiString label = request.getValue("format");
+    const std::uint16_t quantity = QuantityFromText(request.getValue("ilosc"));
     // Decoded before the lock is taken; nothing here depends on the state.
+    // The request is done with after this, so its values are moved out
+    // rather than copied.
     std::array<AnsiString, MOKVANE_COUNT> values;
     std::size_t bytes = 0;
     for (std::size_t i = 0; i < values.size(); ++i) {
-      values[i] = getText(request.getValue(MokvaneNames[i]));
+      auto it = request.valueMap.find(MokvaneNames[i]);
+      if (it != request.valueMap.end()) values[i] = getText(std::move(it->second));
       bytes += values[i].size();
     }
     AnsiString notes;
@@ -289,9 +351,6 @@ AnsiString TTCPFront::PrintRequest(const JSONParser& request) {
       notes = values[static_cast<std::size_t>(MokvaneIndex("notatki"))];
       bytes += notes.size();
     }
-    const AnsiString printer = request.getValue("drukarka");
-    const AnsiString label = request.getValue("format");
-    const std::uint16_t quantity = QuantityFromText(request.getValue("ilosc"));
 
     // The busy test, the writes and the hand-over are one step under the
     // lock: no other request slips in between, and a request the worker's

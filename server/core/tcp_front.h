@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/net/tcp_server.h"
@@ -74,6 +76,8 @@ class TTCPFront {
     bool close = false;  // the order "zamknij": close once the reply is out
   };
   TReply HandleLine(const AnsiString& line);
+  // The same for a line as it came in (UTF-8).
+  TReply HandleUtf8Line(const std::string& line);
 
   // The wait of an accepted order before its reply.
   std::uint32_t OrderWaitMs = 500;
@@ -81,10 +85,15 @@ class TTCPFront {
  private:
   enum class TOrder { NotAJob, Accepted, Busy };
   TOrder HandOverOrder(const AnsiString& word);
-  bool IsPrintShaped(const AnsiString& line) const;
+  bool IsPrintShaped(std::string_view line) const;
+  // The answer to a line read into doc; line is the text read, 8-bit or
+  // UTF-8 (the words looked for are ASCII).
+  TReply Answer(class TJsonDocument& doc, std::string_view line);
   void CheckUnhandledNames(const class TJsonDocument& doc);
   AnsiString InfoObject();
-  AnsiString PrintRequest(const class JSONParser& request);
+  // Stores the request's values (moving them out of it) and hands the job
+  // over.
+  AnsiString PrintRequest(class JSONParser& request);
 
   TFrontsPolicy policy_;
   TDDEFront& dde_;

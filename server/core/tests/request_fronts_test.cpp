@@ -249,6 +249,43 @@ TEST_F(Fronts, UnhandledNamesOfTheLastPrintShapedLine) {
   EXPECT_EQ(list(), "z");
 }
 
+TEST_F(Fronts, LinesAsTheyCameAnswerAsTheir8BitText) {
+  // A line read without converting it to 8-bit text first gives the reply,
+  // the variables and the unhandled-name list of its 8-bit text.
+  JobState().SetSlotDefaults("PDF", "/l.qxs");
+  StartWorker();
+  const std::string print = R"({"params":{},"fields":[{"nazwa":")";
+  const std::string end = R"("}]})";
+  const std::string lines[] = {
+      print + R"(Zażółć \\l\\\\x\u0105\u20ac\u4e2d\ud83d\ude00)" + end,
+      print + "\xe4\xb8\xad \xf0\x9f\x98\x80 \xc2\x81 \xe2\x82\xac" + end,  // not in the code page, C1, euro
+      R"({"params":{},"fields":[{"nazwa":"a",")" "\xc5\xbc\xc3\xb3\xc5\x82w" R"(":1,")" "\xe4\xb8\xad" R"(":2}]})",
+      print + "\xc5\x82\xff" + end,               // a malformed byte in a string
+      print + "\xc0\xaf\xed\xa0\x80" + end,       // overlong and surrogate sequences
+      print + "x" + end + "\xe4\xb8\xad",         // a character after the document
+      "\xef\xbb\xbf" + print + "b" + end,         // byte order mark
+      R"({"info":1,"a":)" "\xe4\xb8\xad" "}",     // a character where a value belongs
+      R"({"order":"info"})",
+      "",
+  };
+  auto state = [] {
+    auto l = JobState().Lock();
+    return l->Mokvane[0] + "|" + l->nieobslugiwaneZmienne;
+  };
+  for (const std::string& line : lines) {
+    ASSERT_TRUE(WaitIdle());
+    JobState().SetVariable(0, "-");
+    const TTCPFront::TReply as8Bit = tcp->HandleLine(Utf8ToAnsi(line));
+    ASSERT_TRUE(WaitIdle());
+    const AnsiString after8Bit = state();
+    JobState().SetVariable(0, "-");
+    const TTCPFront::TReply asSent = tcp->HandleUtf8Line(line);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(asSent.text, as8Bit.text) << line;
+    EXPECT_EQ(state(), after8Bit) << line;
+  }
+}
+
 TEST_F(Fronts, BusyRefusesAllButInfoAndTheCheckAndHandOverAreOneStep) {
   JobState().SetSlotDefaults("PDF", "/l.qxs");
   StartWorker(1500);
