@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -32,13 +31,6 @@ class ThermalProcess : public ThermalTest {
     unsetenv("WAYLAND_DISPLAY");
   }
   static std::filesystem::path Program(const char* name) { return std::filesystem::path(QX_BINARY_DIR) / "bin" / name; }
-  static std::uint16_t PortOf(Server& s) {
-    if (!s.WaitFor("TCP listener on port ")) return 0;
-    std::smatch m;
-    std::string log = s.Log();
-    if (!std::regex_search(log, m, std::regex("TCP listener on port ([0-9]+)"))) return 0;
-    return static_cast<std::uint16_t>(std::stoi(m[1]));
-  }
   // The server's copy of the job it sent last.
   std::string CopyOfJob() {
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir_ / "state"))

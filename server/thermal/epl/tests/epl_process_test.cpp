@@ -24,7 +24,7 @@ TEST_F(EplProcess, ATcpRequestPrintsTheLabelWithItsPicture) {
   const auto path = WriteLabel(label, "etykieta20.qxs");
 
   Server s(Program("qxs_epl"), {"-tcp", "-db=sklep"}, dir_ / "epl.log");
-  const std::uint16_t port = PortOf(s);
+  const std::uint16_t port = ListenerPort(s);
   ASSERT_NE(port, 0) << s.Log();
   LineClient c(port);
   ASSERT_TRUE(c.ok());

@@ -23,7 +23,7 @@ TEST_F(MpclProcess, ATcpRequestBringsTheFormatThenTheBatchAlone) {
   const auto path = WriteLabel(label, "etykieta.qxs");
 
   Server s(Program("qxs_mpcl"), {"-tcp", "-db=sklep"}, dir_ / "mpcl.log");
-  const std::uint16_t port = PortOf(s);
+  const std::uint16_t port = ListenerPort(s);
   ASSERT_NE(port, 0) << s.Log();
   LineClient c(port);
   ASSERT_TRUE(c.ok());

@@ -25,7 +25,7 @@ TEST_F(ZplProcess, ATcpRequestPrintsTheLabelWithItsPicture) {
   const auto path = WriteLabel(label, "etykieta20.qxs");
 
   Server s(Program("qxs_zpl"), {"-tcp", "-db=sklep"}, dir_ / "zpl.log");
-  const std::uint16_t port = PortOf(s);
+  const std::uint16_t port = ListenerPort(s);
   ASSERT_NE(port, 0) << s.Log();
   LineClient c(port);
   ASSERT_TRUE(c.ok());
