@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "server/core/job_state.h"
-#include "server/thermal/label_reader.h"
+#include "server/thermal/label_job.h"
 
 namespace dpl {
 
@@ -53,10 +53,9 @@ AnsiString JobText(const TLabelValues& label, thermal::Bazowy* const* elements, 
 AnsiString ClearPicturesCommand();
 AnsiString PictureHead(int number);
 
-class TDplMain : public thermal::TLabelMain {
+class TDplMain : public thermal::TLanguageMain<TLabelValues, TPaintContext, JobText> {
  public:
-  using TLabelMain::TLabelMain;
-  AnsiString BuildJobText() override;
+  using TLanguageMain::TLanguageMain;
 
  protected:
   bool StoresPictures() const override { return true; }

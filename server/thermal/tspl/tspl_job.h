@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "server/thermal/label_reader.h"
+#include "server/thermal/label_job.h"
 #include "server/thermal/thermal_fonts.h"
 
 namespace tspl {
@@ -52,10 +52,9 @@ AnsiString ClearPicturesCommand();
 AnsiString PictureHead(int number);
 AnsiString BeforePictureData(std::uint32_t length);
 
-class TTsplMain : public thermal::TLabelMain {
+class TTsplMain : public thermal::TLanguageMain<TLabelValues, TPaintContext, JobText> {
  public:
-  using TLabelMain::TLabelMain;
-  AnsiString BuildJobText() override;
+  using TLanguageMain::TLanguageMain;
 
  protected:
   bool StoresPictures() const override { return true; }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "server/core/job_state.h"
-#include "server/thermal/label_reader.h"
+#include "server/thermal/label_job.h"
 
 namespace zpl {
 
@@ -50,10 +50,9 @@ AnsiString ClearPicturesCommand();
 AnsiString PictureHead(int number);
 AnsiString GraphicHead(std::uint32_t total_bytes, std::uint32_t row_bytes);
 
-class TZplMain : public thermal::TLabelMain {
+class TZplMain : public thermal::TLanguageMain<TLabelValues, TPaintContext, JobText> {
  public:
-  using TLabelMain::TLabelMain;
-  AnsiString BuildJobText() override;
+  using TLanguageMain::TLanguageMain;
 
  protected:
   bool StoresPictures() const override { return true; }

@@ -1,0 +1,79 @@
+#pragma once
+// The scaffolding of the languages' job builders: the printf-style command
+// text, the dispatch of an element to its language's renderer in its pass,
+// and the print worker that hands the label read, the job's variables and
+// the elements to the language's job text. A language fills in its
+// renderers, its label values and its JobText.
+#include <array>
+#include <cstddef>
+#include <cstdio>
+
+#include "labeldoc/label_records.h"
+#include "server/thermal/label_reader.h"
+
+namespace thermal {
+
+// The command text printf would write, cut to Size - 1 bytes.
+template <std::size_t Size>
+AnsiString FormatCommand(const char* fmt, auto... args) {
+  char buf[Size];
+  const int n = std::snprintf(buf, sizeof buf, fmt, args...);
+  return AnsiString(buf, n < 0 ? 0 : static_cast<std::size_t>(n) < sizeof buf ? n : sizeof buf - 1);
+}
+
+// A language's renderer of each element kind; a kind it leaves out (null)
+// prints nothing.
+template <class Context>
+struct TElementRenderers {
+  AnsiString (*text)(const Text&, Context&) = nullptr;
+  AnsiString (*field)(const Mok&, Context&) = nullptr;
+  AnsiString (*barcode)(Barcode&, Context&) = nullptr;
+  AnsiString (*line)(const Line&, Context&) = nullptr;
+  AnsiString (*shape)(const Shape&, Context&) = nullptr;
+  AnsiString (*image)(const Image&, Context&) = nullptr;
+};
+
+// The element's text for `pass` (1 the lower layer, 0 the upper); empty
+// outside its pass or for a kind the language does not print.
+template <class Context>
+AnsiString RenderElement(const TElementRenderers<Context>& r, Bazowy& e, std::uint8_t pass, Context& ctx) {
+  if (e.layer != pass) return {};
+  switch (e.kind) {
+    case labelfile::kText: return r.text ? r.text(static_cast<Text&>(e), ctx) : AnsiString();
+    case labelfile::kField: return r.field ? r.field(static_cast<Mok&>(e), ctx) : AnsiString();
+    case labelfile::kBarcode: return r.barcode ? r.barcode(static_cast<Barcode&>(e), ctx) : AnsiString();
+    case labelfile::kLine: return r.line ? r.line(static_cast<Line&>(e), ctx) : AnsiString();
+    case labelfile::kShape: return r.shape ? r.shape(static_cast<Shape&>(e), ctx) : AnsiString();
+    case labelfile::kImage: return r.image ? r.image(static_cast<Image&>(e), ctx) : AnsiString();
+    default: return {};
+  }
+}
+
+// The print worker of a language whose job is one text built from the
+// label: the label's size, page bytes and copies (Values), the job's
+// variables and the dots per millimetre (Context) go to JobText with the
+// elements read; the first barcode refused on the way becomes the job's
+// error, and the job goes on without it.
+template <class Values, class Context, AnsiString (*JobText)(const Values&, Bazowy* const*, int, Context&)>
+class TLanguageMain : public TLabelMain {
+ public:
+  using TLabelMain::TLabelMain;
+
+  AnsiString BuildJobText() override {
+    Values label;
+    if constexpr (requires { label.width_mm; }) label.width_mm = label_size.x;
+    label.height_mm = label_size.y;
+    label.page = page;
+    label.ilosc = Job().ilosc;
+    Context ctx;
+    ctx.Mokvane = &Job().Mokvane;
+    ctx.dpm = dpm;
+    std::array<Bazowy*, MAX_ELEMENTS> list{};
+    for (int i = 0; i < elements_cnt; ++i) list[i] = elements[i].get();
+    AnsiString text = JobText(label, list.data(), elements_cnt, ctx);
+    if (!ctx.blad.empty()) SetBlad(ctx.blad);
+    return text;
+  }
+};
+
+}  // namespace thermal
