@@ -10,6 +10,7 @@
 
 #include "labeldoc/label_records.h"
 #include "server/thermal/label_reader.h"
+#include "server/thermal/thermal_fonts.h"
 
 namespace thermal {
 
@@ -20,6 +21,26 @@ AnsiString FormatCommand(const char* fmt, auto... args) {
   const int n = std::snprintf(buf, sizeof buf, fmt, args...);
   return AnsiString(buf, n < 0 ? 0 : static_cast<std::size_t>(n) < sizeof buf ? n : sizeof buf - 1);
 }
+
+// What the commands of one job read besides the element. A language whose
+// commands read more has a context of its own with these members.
+struct TPaintContext {
+  const Variables* Mokvane = nullptr;
+  std::uint8_t dpm = 8;
+  // The first barcode refused for its value, with its reason; the job goes
+  // on without that barcode.
+  AnsiString blad;
+};
+
+// The label's values a job text is built from: its size, the page bytes of
+// its file and the copies asked for. A language that needs less has values
+// of its own with these members.
+struct TLabelValues {
+  int width_mm = 0;
+  int height_mm = 0;
+  std::array<std::uint8_t, 16> page{};
+  std::uint16_t ilosc = 1;
+};
 
 // A language's renderer of each element kind; a kind it leaves out (null)
 // prints nothing.
