@@ -54,18 +54,28 @@ struct TElementRenderers {
   AnsiString (*image)(const Image&, Context&) = nullptr;
 };
 
+// One renderer's text; nothing for a kind left out.
+template <auto Renderer, class Element, class Context>
+AnsiString Render(Element& e, Context& ctx) {
+  if constexpr (Renderer == nullptr)
+    return {};
+  else
+    return Renderer(e, ctx);
+}
+
 // The element's text for `pass` (1 the lower layer, 0 the upper); empty
-// outside its pass or for a kind the language does not print.
-template <class Context>
-AnsiString RenderElement(const TElementRenderers<Context>& r, Bazowy& e, std::uint8_t pass, Context& ctx) {
+// outside its pass or for a kind the language does not print. The
+// renderers are a constant of the language's, so each call is a direct one.
+template <const auto& Renderers, class Context>
+AnsiString RenderElement(Bazowy& e, std::uint8_t pass, Context& ctx) {
   if (e.layer != pass) return {};
   switch (e.kind) {
-    case labelfile::kText: return r.text ? r.text(static_cast<Text&>(e), ctx) : AnsiString();
-    case labelfile::kField: return r.field ? r.field(static_cast<Mok&>(e), ctx) : AnsiString();
-    case labelfile::kBarcode: return r.barcode ? r.barcode(static_cast<Barcode&>(e), ctx) : AnsiString();
-    case labelfile::kLine: return r.line ? r.line(static_cast<Line&>(e), ctx) : AnsiString();
-    case labelfile::kShape: return r.shape ? r.shape(static_cast<Shape&>(e), ctx) : AnsiString();
-    case labelfile::kImage: return r.image ? r.image(static_cast<Image&>(e), ctx) : AnsiString();
+    case labelfile::kText: return Render<Renderers.text>(static_cast<Text&>(e), ctx);
+    case labelfile::kField: return Render<Renderers.field>(static_cast<Mok&>(e), ctx);
+    case labelfile::kBarcode: return Render<Renderers.barcode>(static_cast<Barcode&>(e), ctx);
+    case labelfile::kLine: return Render<Renderers.line>(static_cast<Line&>(e), ctx);
+    case labelfile::kShape: return Render<Renderers.shape>(static_cast<Shape&>(e), ctx);
+    case labelfile::kImage: return Render<Renderers.image>(static_cast<Image&>(e), ctx);
     default: return {};
   }
 }

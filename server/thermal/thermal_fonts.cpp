@@ -31,24 +31,6 @@ TFontPick ChooseFont(const TFontTable& table, std::uint8_t font_height, std::uin
 
 int Quarter(std::uint16_t angle) { return (angle % 360) / 90; }
 
-TTextHead TextHead(const TFontTable& table, const TextBase& t, const std::array<unsigned, 4>& rotations) {
-  TTextHead h;
-  h.font = ChooseFont(table, t.font_height, t.font_width);
-  const int q = Quarter(t.angle);
-  h.rotation = rotations[q];
-  const bool turned = q == 1 || q == 3;
-  h.xmul = turned ? h.font.V : h.font.M;
-  h.ymul = turned ? h.font.M : h.font.V;
-  return h;
-}
-
-AnsiString FieldValue(const Mok& m, const Variables& Mokvane, std::size_t maxLength) {
-  AnsiString value = Mokvane[m.field_id - 1];
-  if ((m.field_id == 3 || m.field_id == 37) && !value.empty()) value.erase(0, 1);
-  if (value.size() > maxLength) value.resize(maxLength);
-  return value;
-}
-
 TDotPoint TextStart(const TextBase& t, bool right_aligned, std::uint16_t text_width, int pitch, int n,
                     std::uint8_t dpm) {
   TDotPoint p;

@@ -53,11 +53,25 @@ struct TTextHead {
   unsigned rotation = 0;
   int xmul = 0, ymul = 0;
 };
-TTextHead TextHead(const TFontTable& table, const TextBase& t, const std::array<unsigned, 4>& rotations);
+inline TTextHead TextHead(const TFontTable& table, const TextBase& t, const std::array<unsigned, 4>& rotations) {
+  TTextHead h;
+  h.font = ChooseFont(table, t.font_height, t.font_width);
+  const int q = Quarter(t.angle);
+  h.rotation = rotations[q];
+  const bool turned = q == 1 || q == 3;
+  h.xmul = turned ? h.font.V : h.font.M;
+  h.ymul = turned ? h.font.M : h.font.V;
+  return h;
+}
 
 // The value a data field prints: its variable, without the format letter
 // that variables 3 and 37 carry in front, cut to `maxLength` characters.
-AnsiString FieldValue(const Mok& m, const Variables& Mokvane, std::size_t maxLength);
+inline AnsiString FieldValue(const Mok& m, const Variables& Mokvane, std::size_t maxLength) {
+  AnsiString value = Mokvane[m.field_id - 1];
+  if ((m.field_id == 3 || m.field_id == 37) && !value.empty()) value.erase(0, 1);
+  if (value.size() > maxLength) value.resize(maxLength);
+  return value;
+}
 
 // A text's start point in dots, as signed 16-bit numbers: x1, y1 for a
 // static text or a left-aligned field; for a right-aligned field of n

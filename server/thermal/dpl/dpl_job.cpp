@@ -203,6 +203,10 @@ AnsiString PaintImage(const thermal::Image& im, TPaintContext& ctx) {
          CRLF;
 }
 
+constexpr thermal::TElementRenderers<TPaintContext> kRenderers{
+    .text = PaintText, .field = PaintMok, .barcode = PaintBarcode, .line = PaintLine, .shape = PaintShape,
+    .image = PaintImage};
+
 }  // namespace
 
 TFontChoice ChooseFont(std::uint8_t font_height, std::uint8_t font_width) {
@@ -229,10 +233,7 @@ TFontChoice ChooseFont(std::uint8_t font_height, std::uint8_t font_width) {
 }
 
 AnsiString Paint(Bazowy& e, std::uint8_t pass, TPaintContext& ctx) {
-  static constexpr thermal::TElementRenderers<TPaintContext> kRenderers{
-      .text = PaintText, .field = PaintMok, .barcode = PaintBarcode, .line = PaintLine, .shape = PaintShape,
-      .image = PaintImage};
-  return thermal::RenderElement(kRenderers, e, pass, ctx);
+  return thermal::RenderElement<kRenderers>(e, pass, ctx);
 }
 
 AnsiString JobText(const TLabelValues& label, Bazowy* const* elements, int count, TPaintContext& ctx) {

@@ -88,6 +88,10 @@ AnsiString PaintImage(const thermal::Image& im, TPaintContext& ctx) {
   return Format("GG%u,%u,\"PICT%u\"", Dots(im.x1 * ctx.dpm), Dots(im.y1 * ctx.dpm), unsigned(im.picture_no)) + CRLF;
 }
 
+constexpr thermal::TElementRenderers<TPaintContext> kRenderers{
+    .text = PaintText, .field = PaintMok, .barcode = PaintBarcode, .line = PaintLine, .shape = PaintShape,
+    .image = PaintImage};
+
 }  // namespace
 
 AnsiString Escape(const AnsiString& text) {
@@ -105,10 +109,7 @@ AnsiString Escape(const AnsiString& text) {
 }
 
 AnsiString Paint(Bazowy& e, std::uint8_t pass, TPaintContext& ctx) {
-  static constexpr thermal::TElementRenderers<TPaintContext> kRenderers{
-      .text = PaintText, .field = PaintMok, .barcode = PaintBarcode, .line = PaintLine, .shape = PaintShape,
-      .image = PaintImage};
-  return thermal::RenderElement(kRenderers, e, pass, ctx);
+  return thermal::RenderElement<kRenderers>(e, pass, ctx);
 }
 
 AnsiString JobText(const TLabelValues& label, Bazowy* const* elements, int count, TPaintContext& ctx) {

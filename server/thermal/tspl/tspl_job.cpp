@@ -81,6 +81,10 @@ AnsiString PaintImage(const thermal::Image& im, TPaintContext& ctx) {
          CRLF;
 }
 
+// Lines are not printed by this build.
+constexpr thermal::TElementRenderers<TPaintContext> kRenderers{
+    .text = PaintText, .field = PaintMok, .barcode = PaintBarcode, .shape = PaintShape, .image = PaintImage};
+
 }  // namespace
 
 AnsiString Escape(const AnsiString& text) {
@@ -94,10 +98,7 @@ AnsiString Escape(const AnsiString& text) {
 }
 
 AnsiString Paint(Bazowy& e, std::uint8_t pass, TPaintContext& ctx) {
-  // Lines are not printed by this build.
-  static constexpr thermal::TElementRenderers<TPaintContext> kRenderers{
-      .text = PaintText, .field = PaintMok, .barcode = PaintBarcode, .shape = PaintShape, .image = PaintImage};
-  return thermal::RenderElement(kRenderers, e, pass, ctx);
+  return thermal::RenderElement<kRenderers>(e, pass, ctx);
 }
 
 AnsiString JobText(const TLabelValues& label, Bazowy* const* elements, int count, TPaintContext& ctx) {

@@ -185,6 +185,10 @@ AnsiString PaintImage(const thermal::Image& im, TPaintContext& ctx) {
          CRLF;
 }
 
+constexpr thermal::TElementRenderers<TPaintContext> kRenderers{
+    .text = PaintText, .field = PaintMok, .barcode = PaintBarcode, .line = PaintLine, .shape = PaintShape,
+    .image = PaintImage};
+
 }  // namespace
 
 AnsiString FieldData(const AnsiString& text) {
@@ -209,10 +213,7 @@ AnsiString FieldData(const AnsiString& text) {
 }
 
 AnsiString Paint(Bazowy& e, std::uint8_t pass, TPaintContext& ctx) {
-  static constexpr thermal::TElementRenderers<TPaintContext> kRenderers{
-      .text = PaintText, .field = PaintMok, .barcode = PaintBarcode, .line = PaintLine, .shape = PaintShape,
-      .image = PaintImage};
-  return thermal::RenderElement(kRenderers, e, pass, ctx);
+  return thermal::RenderElement<kRenderers>(e, pass, ctx);
 }
 
 AnsiString JobText(const TLabelValues& label, Bazowy* const* elements, int count, TPaintContext& ctx) {
