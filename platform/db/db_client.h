@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/data/data_types.h"
+#include "platform/rtl/date_time.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/text.h"
 
@@ -26,12 +26,15 @@ struct TMDbValue {
   TDateTime dateTime = 0;
 };
 
+// The type of a result column as the client reads it.
+enum class TMDbColumnType { Text, Integer, Float, DateTime };
+
 class TMDbCursor {
  public:
   virtual ~TMDbCursor() = default;
   virtual int ColumnCount() = 0;
   virtual AnsiString ColumnName(int column) = 0;
-  virtual TMFieldType ColumnType(int column) = 0;
+  virtual TMDbColumnType ColumnType(int column) = 0;
   // Moves to the next row; false after the last one.
   virtual bool Next() = 0;
   // The number of rows when the client knows it without reading; -1 when

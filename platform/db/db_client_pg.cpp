@@ -105,19 +105,19 @@ class PgCursor : public TMDbCursor {
 
   int ColumnCount() override { return PQnfields(r_); }
   AnsiString ColumnName(int col) override { return Utf8ToAnsi(PQfname(r_, col)); }
-  TMFieldType ColumnType(int col) override {
+  TMDbColumnType ColumnType(int col) override {
     switch (PQftype(r_, col)) {
       case kInt2:
-      case kInt4: return mftInteger;
+      case kInt4: return TMDbColumnType::Integer;
       case kFloat4:
       case kFloat8:
-      case kNumeric: return mftFloat;
+      case kNumeric: return TMDbColumnType::Float;
       case kDate:
       case kTimestamp:
-      case kTimestampTz: return mftDateTime;
+      case kTimestampTz: return TMDbColumnType::DateTime;
       case kInt8:  // read as text so no digit is lost
       case kBool:
-      default: return mftString;
+      default: return TMDbColumnType::Text;
     }
   }
   bool Next() override {

@@ -22,15 +22,16 @@ std::string Upper(const char* s) {
   return u;
 }
 
-TMFieldType DeclaredType(const char* decl) {
+TMDbColumnType DeclaredType(const char* decl) {
   const std::string u = Upper(decl);
-  if (u.empty()) return mftString;
-  if (u.find("DATE") != std::string::npos || u.find("TIME") != std::string::npos) return mftDateTime;
-  if (u.find("INT") != std::string::npos) return mftInteger;
+  if (u.empty()) return TMDbColumnType::Text;
+  if (u.find("DATE") != std::string::npos || u.find("TIME") != std::string::npos)
+    return TMDbColumnType::DateTime;
+  if (u.find("INT") != std::string::npos) return TMDbColumnType::Integer;
   if (u.find("REAL") != std::string::npos || u.find("FLOA") != std::string::npos ||
       u.find("DOUB") != std::string::npos || u.find("NUM") != std::string::npos || u.find("DEC") != std::string::npos)
-    return mftFloat;
-  return mftString;
+    return TMDbColumnType::Float;
+  return TMDbColumnType::Text;
 }
 
 void Bind(sqlite3* db, sqlite3_stmt* st, const std::vector<TMDbValue>& values) {
@@ -118,15 +119,15 @@ class SQLiteCursor : public TMDbCursor {
     const char* n = sqlite3_column_name(st_, c);
     return Utf8ToAnsi(n ? n : "");
   }
-  TMFieldType ColumnType(int c) override {
+  TMDbColumnType ColumnType(int c) override {
     const char* decl = sqlite3_column_decltype(st_, c);
     if (decl) return DeclaredType(decl);
     // An expression: the type of its value in the first row.
-    if (!firstRow_) return mftString;
+    if (!firstRow_) return TMDbColumnType::Text;
     switch (sqlite3_column_type(st_, c)) {
-      case SQLITE_INTEGER: return mftInteger;
-      case SQLITE_FLOAT: return mftFloat;
-      default: return mftString;
+      case SQLITE_INTEGER: return TMDbColumnType::Integer;
+      case SQLITE_FLOAT: return TMDbColumnType::Float;
+      default: return TMDbColumnType::Text;
     }
   }
   bool Next() override {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "labeldoc/record_geometry.h"
 #include "lib/lang/lg_tools.h"
 #include "server/core/job_state.h"
 #include "server/driver/render_units.h"
@@ -56,23 +57,12 @@ bool Mok::Load(std::FILE* file) {
   labelfile::FieldRecord r;
   if (!r.Read(file, file_ver)) return false;
   id_lo = r.id_lo;
-  x1 = r.x1;
-  y1 = r.y1;
+  labelfile::TakeFieldPlace(*this, r);
   width = r.box_width;
-  weight_code = r.style & 3;
-  opaque = (r.style >> 2) & 3;
   centred = (r.style >> 3) & 1;
-  strikeout = (r.style >> 4) & 1;
-  underline = (r.style >> 5) & 1;
-  italic = (r.style >> 6) & 1;
-  right_aligned = (r.style >> 7) & 1;
-  angle = r.rotation;
-  char_extra = r.space;
   height_lo = r.height_lo;
   width_lo = r.width_lo;
   CopyChars(face_name, r.font);
-  max_length = r.max_length;
-  layer = r.layer_byte & 3;
   char_wrap = (r.layer_byte >> 2) & 1;
   lines = r.layer_byte >> 4;
   if (r.rows != 0) lines = r.rows;
@@ -107,21 +97,12 @@ AnsiString Text::FaceName() const { return CharsOf(face_name); }
 bool Text::Load(std::FILE* file) {
   labelfile::TextRecord r;
   if (!r.Read(file)) return false;
-  x1 = r.x1;
-  y1 = r.y1;
-  weight_code = r.style & 3;
-  opaque = (r.style >> 2) & 3;
-  strikeout = (r.style >> 4) & 1;
-  underline = (r.style >> 5) & 1;
-  italic = (r.style >> 6) & 1;
-  angle = r.rotation;
-  char_extra = r.space;
+  labelfile::TakeTextPlace(*this, r);
   height_lo = r.height_lo;
   width_lo = r.width_lo;
   face_name = r.font;
   CopyChars(text, r.text);
   text[50] = 0;  // at most 50 characters, whatever the last byte holds
-  layer = r.layer & 3;
   foreColor = r.ink;
   backColor = r.paper;
   height_hi = r.height_hi;

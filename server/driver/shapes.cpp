@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "labeldoc/record_geometry.h"
 #include "platform/gui/canvas.h"
 #include "server/driver/elements.h"
 #include "server/driver/render_units.h"
@@ -39,13 +40,7 @@ Line::Line() {
 bool Line::Load(std::FILE* file) {
   labelfile::LineRecord r;
   if (!r.Read(file)) return false;
-  x1 = r.x1;
-  y1 = r.y1;
-  x2 = r.x2;
-  y2 = r.y2;
-  pen_style = r.style;
-  pen_width = r.width;
-  layer = r.layer & 3;
+  labelfile::TakeLine(*this, r);
   foreColor = r.ink;
   return true;
 }
@@ -70,17 +65,7 @@ Shape::Shape() {
 bool Shape::Load(std::FILE* file) {
   labelfile::ShapeRecord r;
   if (!r.Read(file)) return false;
-  x1 = r.x1;
-  y1 = r.y1;
-  x2 = r.x2;
-  y2 = r.y2;
-  corner_x = r.radius_x;
-  corner_y = r.radius_y;
-  pen_style = r.style;
-  pen_width = r.width;
-  shape_type = r.shape_kind;
-  filled = r.fill;
-  layer = r.layer & 3;
+  labelfile::TakeShape(*this, r);
   foreColor = r.ink;
   backColor = r.paper;
   return true;
@@ -118,18 +103,12 @@ bool Image::Load(std::FILE* file) {
   // The record reader checks the picture against its own block: headers,
   // colour table and rows all lie inside what was read.
   if (!r.Read(file)) return false;
-  x1 = r.x1;
-  y1 = r.y1;
-  x2 = r.x2;
-  y2 = r.y2;
-  natural_size = r.flags & 1;
-  no_picture = (r.flags >> 1) & 1;
+  labelfile::TakeImageBox(*this, r);
   if (!no_picture) {
     dib = r.picture;
     file_header = dib->file_header();
     bits_offset = dib->BitsOffset();
   }
-  layer = r.layer & 3;
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "labeldoc/label_records.h"
+#include "labeldoc/record_geometry.h"
 #include "lib/lang/lg_tools.h"
 #include "platform/gui/canvas.h"
 #include "platform/gui/gdi.h"
@@ -82,20 +83,11 @@ Text::Text() {
 bool Text::Load(std::FILE* file) {
   labelfile::TextRecord r;
   if (!r.Read(file)) return false;
-  x1 = r.x1;
-  y1 = r.y1;
-  weight_code = r.style & 3;
-  opaque = (r.style >> 2) & 3;
-  strikeout = (r.style >> 4) & 1;
-  underline = (r.style >> 5) & 1;
-  italic = (r.style >> 6) & 1;
-  angle = r.rotation;
-  char_extra = r.space;
+  labelfile::TakeTextPlace(*this, r);
   font_height = r.height_lo;
   font_width = r.width_lo;
   CopyZ(face_name, r.font);
   CopyZ(text, r.text);
-  layer = r.layer & 3;
   return true;
 }
 
@@ -108,21 +100,10 @@ bool Mok::Load(std::FILE* file) {
   if (!r.Read(file, file_ver)) return false;
   id_lo = r.id_lo;
   id_hi = file_ver < 56 ? 0 : r.id_hi;
-  x1 = r.x1;
-  y1 = r.y1;
-  weight_code = r.style & 3;
-  opaque = (r.style >> 2) & 3;
-  strikeout = (r.style >> 4) & 1;
-  underline = (r.style >> 5) & 1;
-  italic = (r.style >> 6) & 1;
-  right_aligned = (r.style >> 7) & 1;
-  angle = r.rotation;
-  char_extra = r.space;
+  labelfile::TakeFieldPlace(*this, r);
   font_height = r.height_lo;
   font_width = r.width_lo;
   CopyZ(face_name, r.font);
-  max_length = r.max_length;
-  layer = r.layer_byte & 3;
   field_id = id_hi * 256 + id_lo;
   return true;
 }
@@ -144,13 +125,7 @@ Line::Line() { kind = labelfile::kLine; }
 bool Line::Load(std::FILE* file) {
   labelfile::LineRecord r;
   if (!r.Read(file)) return false;
-  x1 = r.x1;
-  y1 = r.y1;
-  x2 = r.x2;
-  y2 = r.y2;
-  pen_style = r.style;
-  pen_width = r.width;
-  layer = r.layer & 3;
+  labelfile::TakeLine(*this, r);
   return true;
 }
 
@@ -159,17 +134,7 @@ Shape::Shape() { kind = labelfile::kShape; }
 bool Shape::Load(std::FILE* file) {
   labelfile::ShapeRecord r;
   if (!r.Read(file)) return false;
-  x1 = r.x1;
-  y1 = r.y1;
-  x2 = r.x2;
-  y2 = r.y2;
-  corner_x = r.radius_x;
-  corner_y = r.radius_y;
-  pen_style = r.style;
-  pen_width = r.width;
-  shape_type = r.shape_kind;
-  filled = r.fill;
-  layer = r.layer & 3;
+  labelfile::TakeShape(*this, r);
   return true;
 }
 
@@ -207,14 +172,8 @@ Image::Image() { kind = labelfile::kImage; }
 bool Image::Load(std::FILE* file) {
   labelfile::ImageRecord r;
   if (!r.Read(file)) return false;
-  x1 = r.x1;
-  y1 = r.y1;
-  x2 = r.x2;
-  y2 = r.y2;
-  natural_size = r.flags & 1;
-  no_picture = (r.flags >> 1) & 1;
+  labelfile::TakeImageBox(*this, r);
   dib = no_picture ? nullptr : r.picture;
-  layer = r.layer & 3;
   return true;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// What the TSPL and EPL2 builds share in placing printed text and barcodes:
-// the choice of one of four printer fonts with its multipliers for a size in
-// points, the quarter of the circle a text's angle falls in, the start point
-// of a right-aligned data field, and the barcode's bar widths after its value
+// What the thermal builds share in placing printed text and barcodes: the
+// choice of one of four printer fonts with its multipliers for a size in
+// points, the quarter of the circle a text's angle falls in, a field's
+// printed value, the start point of a right-aligned data field, and the barcode's bar widths after its value
 // passed its symbology's check. Each language gives its own font table and
 // limits; the arithmetic is one.
 #include <array>
@@ -44,6 +44,34 @@ TFontPick ChooseFont(const TFontTable& table, std::uint8_t font_height, std::uin
 // 0 for 0 to 89 degrees, 1 for 90 to 179, 2 for 180 to 269, 3 for 270 to
 // 359 (angles beyond turn round).
 int Quarter(std::uint16_t angle);
+
+// A text's printer font, its rotation as the language numbers the quarter
+// turns (`rotations`, one for each Quarter), and the multipliers across
+// (x) and down (y) the printer's page: a text turned a quarter swaps them.
+struct TTextHead {
+  TFontPick font;
+  unsigned rotation = 0;
+  int xmul = 0, ymul = 0;
+};
+inline TTextHead TextHead(const TFontTable& table, const TextBase& t, const std::array<unsigned, 4>& rotations) {
+  TTextHead h;
+  h.font = ChooseFont(table, t.font_height, t.font_width);
+  const int q = Quarter(t.angle);
+  h.rotation = rotations[q];
+  const bool turned = q == 1 || q == 3;
+  h.xmul = turned ? h.font.V : h.font.M;
+  h.ymul = turned ? h.font.M : h.font.V;
+  return h;
+}
+
+// The value a data field prints: its variable, without the format letter
+// that variables 3 and 37 carry in front, cut to `maxLength` characters.
+inline AnsiString FieldValue(const Mok& m, const Variables& Mokvane, std::size_t maxLength) {
+  AnsiString value = Mokvane[m.field_id - 1];
+  if ((m.field_id == 3 || m.field_id == 37) && !value.empty()) value.erase(0, 1);
+  if (value.size() > maxLength) value.resize(maxLength);
+  return value;
+}
 
 // A text's start point in dots, as signed 16-bit numbers: x1, y1 for a
 // static text or a left-aligned field; for a right-aligned field of n

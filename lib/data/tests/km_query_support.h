@@ -8,7 +8,7 @@
 #include <string>
 
 #include "lib/data/km_query.h"
-#include "platform/db/client_link.h"
+#include "lib/db/client_link.h"
 #include "platform/rtl/conversions.h"
 
 struct QueryTempDir {

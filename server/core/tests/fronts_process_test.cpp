@@ -13,7 +13,6 @@
 #include <memory>
 #include <optional>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <thread>
 
 #include "platform/dde/dde_frame.h"
@@ -64,14 +63,6 @@ class FrontsProcess : public ServerRegistryTest {
     return std::make_unique<Server>(std::filesystem::path(QX_BINARY_DIR) / "bin" / "qxs_gdi", std::move(args),
                                     dir_ / ("log" + std::to_string(logs_++)));
   }
-  // "-tcp" mode takes the first free port from 55000; the log names it.
-  static std::uint16_t PortOf(Server& s) {
-    if (!s.WaitFor("TCP listener on port ")) return 0;
-    std::smatch m;
-    std::string log = s.Log();
-    if (!std::regex_search(log, m, std::regex("TCP listener on port ([0-9]+)"))) return 0;
-    return static_cast<std::uint16_t>(std::stoi(m[1]));
-  }
   // Peak resident memory of the process in KiB.
   static long PeakKiB(pid_t pid) {
     std::ifstream f("/proc/" + std::to_string(pid) + "/status");
@@ -85,7 +76,7 @@ class FrontsProcess : public ServerRegistryTest {
 
 TEST_F(FrontsProcess, TcpClientAgainstTheProgram) {
   auto s = Start({"-tcp", "-app", "KASA1", "-db=Sklep"});
-  const std::uint16_t port = PortOf(*s);
+  const std::uint16_t port = ListenerPort(*s);
   ASSERT_GE(port, 55000) << s->Log();
   ASSERT_LE(port, 55998);
   LineClient c(port);
@@ -254,7 +245,7 @@ TEST_F(FrontsProcess, HostileLoadOnLoopback) {
   const int idle = static_cast<int>(std::min<rlim_t>(1000, (lim.rlim_cur - 200) / 2));
 
   auto s = Start({"-tcp", "-db=obciazenie"});
-  const std::uint16_t port = PortOf(*s);
+  const std::uint16_t port = ListenerPort(*s);
   ASSERT_NE(port, 0) << s->Log();
 
   std::atomic<bool> done{false};

@@ -9,7 +9,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <cstdint>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -80,5 +82,15 @@ class Server {
   bool exited_ = false;
   int code_ = -1;
 };
+
+// The port a server started with "-tcp" listens on, as its log names it (it
+// takes the first free one from 55000); 0 when it never says.
+inline std::uint16_t ListenerPort(Server& s) {
+  if (!s.WaitFor("TCP listener on port ")) return 0;
+  std::smatch m;
+  std::string log = s.Log();
+  if (!std::regex_search(log, m, std::regex("TCP listener on port ([0-9]+)"))) return 0;
+  return static_cast<std::uint16_t>(std::stoi(m[1]));
+}
 
 

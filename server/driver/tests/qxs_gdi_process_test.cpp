@@ -3,7 +3,6 @@
 // barcode and the footer where they belong.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <thread>
 
 #include "server/core/dde_client.h"
@@ -76,13 +75,6 @@ class QxsGdi : public ServerRegistryTest {
     return std::make_unique<Server>(std::filesystem::path(QX_BINARY_DIR) / "bin" / "qxs_gdi", std::move(args),
                                     dir_ / ("log" + std::to_string(logs_++)));
   }
-  static std::uint16_t PortOf(Server& s) {
-    if (!s.WaitFor("TCP listener on port ")) return 0;
-    std::smatch m;
-    std::string log = s.Log();
-    if (!std::regex_search(log, m, std::regex("TCP listener on port ([0-9]+)"))) return 0;
-    return static_cast<std::uint16_t>(std::stoi(m[1]));
-  }
   std::vector<std::filesystem::path> Pdfs() {
     std::vector<std::filesystem::path> v;
     std::error_code ec;
@@ -134,7 +126,7 @@ class QxsGdi : public ServerRegistryTest {
   std::filesystem::path PrintOverTcp(const char* settings) {
     WriteRegistry("HKEY_LOCAL_MACHINE", SettingsKey() + "\"QXS_GDI\"=\"" + settings + "\"\r\n\r\n");
     auto s = Start({"-tcp"});
-    const std::uint16_t port = PortOf(*s);
+    const std::uint16_t port = ListenerPort(*s);
     EXPECT_NE(port, 0) << s->Log();
     if (!port) return {};
     LineClient c(port);

@@ -1,6 +1,5 @@
 #include "server/thermal/dpl/dpl_job.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "labeldoc/label_records.h"
@@ -8,6 +7,7 @@
 #include "server/driver/barcode_symbols.h"
 #include "server/driver/render_units.h"
 #include "server/thermal/pcx.h"
+#include "server/thermal/thermal_fonts.h"
 
 namespace dpl {
 
@@ -19,11 +19,7 @@ constexpr const char* CRLF = "\r\n";
 constexpr int kFontH[6] = {6, 8, 10, 12, 14, 18};
 constexpr int kFontW[6] = {4, 5, 7, 8, 10, 11};
 
-AnsiString Format(const char* fmt, auto... args) {
-  char buf[64];
-  const int n = std::snprintf(buf, sizeof buf, fmt, args...);
-  return AnsiString(buf, n < 0 ? 0 : static_cast<std::size_t>(n) < sizeof buf ? n : sizeof buf - 1);
-}
+AnsiString Format(const char* fmt, auto... args) { return thermal::FormatCommand<64>(fmt, args...); }
 
 // A number of the records: 16-bit as the printer counts, negative as 0.
 unsigned Pos(int v) {
@@ -93,9 +89,7 @@ AnsiString PaintText(const thermal::Text& t, TPaintContext& ctx) {
 AnsiString PaintMok(const thermal::Mok& m, TPaintContext& ctx) {
   if (thermal::screen_dpi == 0 || !ctx.Mokvane || m.field_id < 1 || m.field_id > MOKVANE_COUNT) return {};
   const TFontChoice f = ChooseFont(m.font_height, m.font_width);
-  AnsiString value = (*ctx.Mokvane)[m.field_id - 1];
-  if ((m.field_id == 3 || m.field_id == 37) && !value.empty()) value.erase(0, 1);
-  if (value.size() > m.MaxLength()) value.resize(m.MaxLength());
+  const AnsiString value = thermal::FieldValue(m, *ctx.Mokvane, m.MaxLength());
   const int n = static_cast<int>(value.size());
   TAnchor a = TextAnchor(m, f, ctx.tag_h);
   if (m.right_aligned) {
@@ -209,6 +203,10 @@ AnsiString PaintImage(const thermal::Image& im, TPaintContext& ctx) {
          CRLF;
 }
 
+constexpr thermal::TElementRenderers<TPaintContext> kRenderers{
+    .text = PaintText, .field = PaintMok, .barcode = PaintBarcode, .line = PaintLine, .shape = PaintShape,
+    .image = PaintImage};
+
 }  // namespace
 
 TFontChoice ChooseFont(std::uint8_t font_height, std::uint8_t font_width) {
@@ -235,16 +233,7 @@ TFontChoice ChooseFont(std::uint8_t font_height, std::uint8_t font_width) {
 }
 
 AnsiString Paint(Bazowy& e, std::uint8_t pass, TPaintContext& ctx) {
-  if (e.layer != pass) return {};
-  switch (e.kind) {
-    case labelfile::kText: return PaintText(static_cast<thermal::Text&>(e), ctx);
-    case labelfile::kField: return PaintMok(static_cast<thermal::Mok&>(e), ctx);
-    case labelfile::kBarcode: return PaintBarcode(static_cast<thermal::Barcode&>(e), ctx);
-    case labelfile::kLine: return PaintLine(static_cast<thermal::Line&>(e), ctx);
-    case labelfile::kShape: return PaintShape(static_cast<thermal::Shape&>(e), ctx);
-    case labelfile::kImage: return PaintImage(static_cast<thermal::Image&>(e), ctx);
-    default: return {};
-  }
+  return thermal::RenderElement<kRenderers>(e, pass, ctx);
 }
 
 AnsiString JobText(const TLabelValues& label, Bazowy* const* elements, int count, TPaintContext& ctx) {
@@ -277,21 +266,6 @@ AnsiString JobText(const TLabelValues& label, Bazowy* const* elements, int count
 AnsiString ClearPicturesCommand() { return AnsiString("\x02qA\r\n\x02XA\x01") + "D\r\n"; }
 
 AnsiString PictureHead(int number) { return "\x02IAPPICT" + Format("%u", unsigned(number)) + CRLF; }
-
-AnsiString TDplMain::BuildJobText() {
-  TLabelValues label;
-  label.height_mm = label_size.y;
-  label.page = page;
-  label.ilosc = Job().ilosc;
-  TPaintContext ctx;
-  ctx.Mokvane = &Job().Mokvane;
-  ctx.dpm = thermal::dpm;
-  std::array<Bazowy*, MAX_ELEMENTS> list{};
-  for (int i = 0; i < elements_cnt; ++i) list[i] = elements[i].get();
-  AnsiString text = JobText(label, list.data(), elements_cnt, ctx);
-  if (!ctx.blad.empty()) SetBlad(ctx.blad);
-  return text;
-}
 
 std::optional<std::vector<std::uint8_t>> TDplMain::Download(const thermal::Image& image) {
   return thermal::PcxDownload(image, thermal::dpm, true);

@@ -9,20 +9,16 @@
 #include <vector>
 
 #include "server/core/job_state.h"
-#include "server/thermal/label_reader.h"
+#include "server/thermal/label_job.h"
 
 namespace dpl {
 
 using Variables = std::array<AnsiString, MOKVANE_COUNT>;
 
-// What the records of one job read besides the element.
-struct TPaintContext {
+// What the records of one job read besides the element: the shared
+// context and the label's height, which the records count from.
+struct TPaintContext : thermal::TPaintContext {
   std::uint16_t tag_h = 0;  // label height in tenths of a millimetre
-  const Variables* Mokvane = nullptr;
-  std::uint8_t dpm = 8;
-  // The first barcode refused for its value, with its reason; the job goes
-  // on without that barcode.
-  AnsiString blad;
 };
 
 // The font the text records use for a size in points: font number, height
@@ -53,10 +49,9 @@ AnsiString JobText(const TLabelValues& label, thermal::Bazowy* const* elements, 
 AnsiString ClearPicturesCommand();
 AnsiString PictureHead(int number);
 
-class TDplMain : public thermal::TLabelMain {
+class TDplMain : public thermal::TLanguageMain<TLabelValues, TPaintContext, JobText> {
  public:
-  using TLabelMain::TLabelMain;
-  AnsiString BuildJobText() override;
+  using TLanguageMain::TLanguageMain;
 
  protected:
   bool StoresPictures() const override { return true; }

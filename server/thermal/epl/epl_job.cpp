@@ -1,7 +1,5 @@
 #include "server/thermal/epl/epl_job.h"
 
-#include <cstdio>
-
 #include "labeldoc/label_records.h"
 #include "server/thermal/pcx.h"
 
@@ -17,35 +15,16 @@ namespace {
 
 constexpr const char* CRLF = "\r\n";
 
-AnsiString Format(const char* fmt, auto... args) {
-  char buf[96];
-  const int n = std::snprintf(buf, sizeof buf, fmt, args...);
-  return AnsiString(buf, n < 0 ? 0 : static_cast<std::size_t>(n) < sizeof buf ? n : sizeof buf - 1);
-}
+AnsiString Format(const char* fmt, auto... args) { return thermal::FormatCommand<96>(fmt, args...); }
 
-// The font, the rotation and the two multipliers in the order the printer
-// reads them for that rotation.
-struct TTextHead {
-  thermal::TFontPick font;
-  unsigned rotation = 0;
-  int hmul = 0, vmul = 0;
-};
+// The rotations the printer numbers the four quarter turns by.
+constexpr std::array<unsigned, 4> kTextRotation{0, 3, 2, 1};
 
-TTextHead Head(const thermal::TextBase& t) {
-  TTextHead h;
-  h.font = thermal::ChooseFont(FONTS, t.font_height, t.font_width);
-  static constexpr unsigned kRotation[4] = {0, 3, 2, 1};
-  const int q = thermal::Quarter(t.angle);
-  h.rotation = kRotation[q];
-  const bool turned = q == 1 || q == 3;
-  h.hmul = turned ? h.font.V : h.font.M;
-  h.vmul = turned ? h.font.M : h.font.V;
-  return h;
-}
+thermal::TTextHead Head(const thermal::TextBase& t) { return thermal::TextHead(FONTS, t, kTextRotation); }
 
-AnsiString TextCommand(const thermal::TextBase& t, const TTextHead& h, thermal::TDotPoint at, const AnsiString& text) {
+AnsiString TextCommand(const thermal::TextBase& t, const thermal::TTextHead& h, thermal::TDotPoint at, const AnsiString& text) {
   AnsiString r = Format("A%u,%u,%u,%u,%u,%u,%c,\"", Dots(at.x), Dots(at.y), h.rotation, unsigned(h.font.font),
-                        Dots(h.hmul), Dots(h.vmul), t.opaque == 2 ? 'R' : 'N');
+                        Dots(h.xmul), Dots(h.ymul), t.opaque == 2 ? 'R' : 'N');
   r += Escape(text);
   r += "\"";
   r += CRLF;
@@ -58,10 +37,8 @@ AnsiString PaintText(const thermal::Text& t, TPaintContext& ctx) {
 
 AnsiString PaintMok(const thermal::Mok& m, TPaintContext& ctx) {
   if (thermal::screen_dpi == 0 || !ctx.Mokvane || m.field_id < 1 || m.field_id > MOKVANE_COUNT) return {};
-  const TTextHead h = Head(m);
-  AnsiString value = (*ctx.Mokvane)[m.field_id - 1];
-  if ((m.field_id == 3 || m.field_id == 37) && !value.empty()) value.erase(0, 1);
-  if (value.size() > m.MaxLength()) value.resize(m.MaxLength());
+  const thermal::TTextHead h = Head(m);
+  const AnsiString value = thermal::FieldValue(m, *ctx.Mokvane, m.MaxLength());
   const int n = static_cast<int>(value.size());
   const int pitch = (h.font.W + 2) * h.font.M;
   return TextCommand(m, h, thermal::TextStart(m, m.right_aligned, m.text_width, pitch, n, ctx.dpm), value);
@@ -111,6 +88,10 @@ AnsiString PaintImage(const thermal::Image& im, TPaintContext& ctx) {
   return Format("GG%u,%u,\"PICT%u\"", Dots(im.x1 * ctx.dpm), Dots(im.y1 * ctx.dpm), unsigned(im.picture_no)) + CRLF;
 }
 
+constexpr thermal::TElementRenderers<TPaintContext> kRenderers{
+    .text = PaintText, .field = PaintMok, .barcode = PaintBarcode, .line = PaintLine, .shape = PaintShape,
+    .image = PaintImage};
+
 }  // namespace
 
 AnsiString Escape(const AnsiString& text) {
@@ -128,16 +109,7 @@ AnsiString Escape(const AnsiString& text) {
 }
 
 AnsiString Paint(Bazowy& e, std::uint8_t pass, TPaintContext& ctx) {
-  if (e.layer != pass) return {};
-  switch (e.kind) {
-    case labelfile::kText: return PaintText(static_cast<thermal::Text&>(e), ctx);
-    case labelfile::kField: return PaintMok(static_cast<thermal::Mok&>(e), ctx);
-    case labelfile::kBarcode: return PaintBarcode(static_cast<thermal::Barcode&>(e), ctx);
-    case labelfile::kLine: return PaintLine(static_cast<thermal::Line&>(e), ctx);
-    case labelfile::kShape: return PaintShape(static_cast<thermal::Shape&>(e), ctx);
-    case labelfile::kImage: return PaintImage(static_cast<thermal::Image&>(e), ctx);
-    default: return {};
-  }
+  return thermal::RenderElement<kRenderers>(e, pass, ctx);
 }
 
 AnsiString JobText(const TLabelValues& label, Bazowy* const* elements, int count, TPaintContext& ctx) {
@@ -163,22 +135,6 @@ AnsiString ClearPicturesCommand() { return AnsiString("GK\"*\"") + CRLF; }
 AnsiString PictureHead(int number) { return Format("GM\"PICT%u\"", unsigned(number)); }
 
 AnsiString BeforePictureData(std::uint32_t length) { return Format("%u", unsigned(length)) + CRLF; }
-
-AnsiString TEplMain::BuildJobText() {
-  TLabelValues label;
-  label.width_mm = label_size.x;
-  label.height_mm = label_size.y;
-  label.page = page;
-  label.ilosc = Job().ilosc;
-  TPaintContext ctx;
-  ctx.Mokvane = &Job().Mokvane;
-  ctx.dpm = thermal::dpm;
-  std::array<Bazowy*, MAX_ELEMENTS> list{};
-  for (int i = 0; i < elements_cnt; ++i) list[i] = elements[i].get();
-  AnsiString text = JobText(label, list.data(), elements_cnt, ctx);
-  if (!ctx.blad.empty()) SetBlad(ctx.blad);
-  return text;
-}
 
 std::optional<std::vector<std::uint8_t>> TEplMain::Download(const thermal::Image& image) {
   return thermal::PcxDownload(image, thermal::dpm, false);

@@ -8,21 +8,14 @@
 #include <optional>
 #include <vector>
 
-#include "server/thermal/label_reader.h"
+#include "server/thermal/label_job.h"
 #include "server/thermal/thermal_fonts.h"
 
 namespace epl {
 
+using thermal::TLabelValues;
+using thermal::TPaintContext;
 using thermal::Variables;
-
-// What the commands of one job read besides the element.
-struct TPaintContext {
-  const Variables* Mokvane = nullptr;
-  std::uint8_t dpm = 8;
-  // The first barcode refused for its value, with its reason; the job goes
-  // on without that barcode.
-  AnsiString blad;
-};
 
 // The printer's fonts 1 to 4 and the multipliers it takes.
 extern const thermal::TFontTable FONTS;
@@ -36,12 +29,6 @@ AnsiString Escape(const AnsiString& text);
 // in CR LF; empty when it prints nothing.
 AnsiString Paint(thermal::Bazowy& element, std::uint8_t pass, TPaintContext& ctx);
 
-struct TLabelValues {
-  int width_mm = 0;
-  int height_mm = 0;
-  std::array<std::uint8_t, 16> page{};
-  std::uint16_t ilosc = 1;
-};
 // The label as one EPL2 form: set-up with the label centred under the print
 // head, the elements of pass 1 then pass 0, and the print command.
 AnsiString JobText(const TLabelValues& label, thermal::Bazowy* const* elements, int count, TPaintContext& ctx);
@@ -52,10 +39,9 @@ AnsiString ClearPicturesCommand();
 AnsiString PictureHead(int number);
 AnsiString BeforePictureData(std::uint32_t length);
 
-class TEplMain : public thermal::TLabelMain {
+class TEplMain : public thermal::TLanguageMain<TLabelValues, TPaintContext, JobText> {
  public:
-  using TLabelMain::TLabelMain;
-  AnsiString BuildJobText() override;
+  using TLanguageMain::TLanguageMain;
 
  protected:
   bool StoresPictures() const override { return true; }

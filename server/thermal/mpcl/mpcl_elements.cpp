@@ -1,12 +1,12 @@
 #include "server/thermal/mpcl/mpcl_elements.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "labeldoc/label_records.h"
 #include "lib/lang/lg_tools.h"
 #include "server/driver/barcode_symbols.h"
 #include "server/driver/render_units.h"
+#include "server/thermal/label_job.h"
 
 namespace mpcl {
 
@@ -17,11 +17,7 @@ namespace {
 constexpr const char* END = "|\r\n";
 
 // Numbers only: every text of a line is appended outside the template.
-AnsiString Format(const char* fmt, auto... args) {
-  char buf[160];
-  const int n = std::snprintf(buf, sizeof buf, fmt, args...);
-  return AnsiString(buf, n < 0 ? 0 : static_cast<std::size_t>(n) < sizeof buf ? n : sizeof buf - 1);
-}
+AnsiString Format(const char* fmt, auto... args) { return thermal::FormatCommand<160>(fmt, args...); }
 
 // A row or column of a text or barcode: a 16-bit printer value, negative
 // as 0.

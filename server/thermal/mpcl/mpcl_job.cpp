@@ -1,9 +1,8 @@
 #include "server/thermal/mpcl/mpcl_job.h"
 
-#include <cstdio>
-
 #include "labeldoc/label_records.h"
 #include "platform/system/file_system.h"
+#include "server/thermal/label_job.h"
 
 namespace mpcl {
 
@@ -11,11 +10,7 @@ using thermal::Bazowy;
 
 namespace {
 
-AnsiString Number(const char* fmt, unsigned a, unsigned b = 0) {
-  char buf[64];
-  const int n = std::snprintf(buf, sizeof buf, fmt, a, b);
-  return AnsiString(buf, n < 0 ? 0 : static_cast<std::size_t>(n) < sizeof buf ? n : sizeof buf - 1);
-}
+AnsiString Number(const char* fmt, unsigned a, unsigned b = 0) { return thermal::FormatCommand<64>(fmt, a, b); }
 
 void Passes(AnsiString& out, Bazowy* const* elements, TElementState* states, int count, TMpclJob& job) {
   for (std::uint8_t pass : {std::uint8_t(1), std::uint8_t(0)})

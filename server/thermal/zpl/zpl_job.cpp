@@ -1,7 +1,6 @@
 #include "server/thermal/zpl/zpl_job.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,6 +8,7 @@
 #include "lib/lang/lg_tools.h"
 #include "server/driver/barcode_symbols.h"
 #include "server/driver/render_units.h"
+#include "server/thermal/thermal_fonts.h"
 #include "server/thermal/zpl/zpl_graphic.h"
 
 namespace zpl {
@@ -21,11 +21,7 @@ constexpr const char* CRLF = "\r\n";
 // Quiet zone in thousandths of an inch of the EAN/UPC sizes SC0 to SC11.
 constexpr int kQuiet[12] = {114, 128, 142, 157, 171, 200, 214, 243, 246, 286, 308, 86};
 
-AnsiString Format(const char* fmt, auto... args) {
-  char buf[128];
-  const int n = std::snprintf(buf, sizeof buf, fmt, args...);
-  return AnsiString(buf, n < 0 ? 0 : static_cast<std::size_t>(n) < sizeof buf ? n : sizeof buf - 1);
-}
+AnsiString Format(const char* fmt, auto... args) { return thermal::FormatCommand<128>(fmt, args...); }
 
 // A position or size as the printer takes it: 16-bit, negative as 0.
 unsigned Pos(int v) {
@@ -100,9 +96,7 @@ AnsiString PaintMok(const thermal::Mok& m, TPaintContext& ctx) {
   if (thermal::screen_dpi == 0 || !ctx.Mokvane || m.field_id < 1 || m.field_id > MOKVANE_COUNT) return {};
   const unsigned maxLength = m.MaxLength();
   if (maxLength == 0) return {};
-  AnsiString value = (*ctx.Mokvane)[m.field_id - 1];
-  if ((m.field_id == 3 || m.field_id == 37) && !value.empty()) value.erase(0, 1);
-  if (value.size() > maxLength) value.resize(maxLength);
+  const AnsiString value = thermal::FieldValue(m, *ctx.Mokvane, maxLength);
   const int FW = WidthDots(m.text_width, ctx.dpm);
   const int TW = static_cast<std::uint16_t>(static_cast<int>(static_cast<double>(FW) / maxLength * value.size()));
   const int CW = FW / static_cast<int>(maxLength) * 2;
@@ -191,6 +185,10 @@ AnsiString PaintImage(const thermal::Image& im, TPaintContext& ctx) {
          CRLF;
 }
 
+constexpr thermal::TElementRenderers<TPaintContext> kRenderers{
+    .text = PaintText, .field = PaintMok, .barcode = PaintBarcode, .line = PaintLine, .shape = PaintShape,
+    .image = PaintImage};
+
 }  // namespace
 
 AnsiString FieldData(const AnsiString& text) {
@@ -215,16 +213,7 @@ AnsiString FieldData(const AnsiString& text) {
 }
 
 AnsiString Paint(Bazowy& e, std::uint8_t pass, TPaintContext& ctx) {
-  if (e.layer != pass) return {};
-  switch (e.kind) {
-    case labelfile::kText: return PaintText(static_cast<thermal::Text&>(e), ctx);
-    case labelfile::kField: return PaintMok(static_cast<thermal::Mok&>(e), ctx);
-    case labelfile::kBarcode: return PaintBarcode(static_cast<thermal::Barcode&>(e), ctx);
-    case labelfile::kLine: return PaintLine(static_cast<thermal::Line&>(e), ctx);
-    case labelfile::kShape: return PaintShape(static_cast<thermal::Shape&>(e), ctx);
-    case labelfile::kImage: return PaintImage(static_cast<thermal::Image&>(e), ctx);
-    default: return {};
-  }
+  return thermal::RenderElement<kRenderers>(e, pass, ctx);
 }
 
 AnsiString JobText(const TLabelValues& label, Bazowy* const* elements, int count, TPaintContext& ctx) {
@@ -254,22 +243,6 @@ AnsiString PictureHead(int number) { return Format("~DGR:PICT%u.GRF,", unsigned(
 
 AnsiString GraphicHead(std::uint32_t total_bytes, std::uint32_t row_bytes) {
   return Format("%lu,%lu,", static_cast<unsigned long>(total_bytes), static_cast<unsigned long>(row_bytes)) + CRLF;
-}
-
-AnsiString TZplMain::BuildJobText() {
-  TLabelValues label;
-  label.width_mm = label_size.x;
-  label.height_mm = label_size.y;
-  label.page = page;
-  label.ilosc = Job().ilosc;
-  TPaintContext ctx;
-  ctx.Mokvane = &Job().Mokvane;
-  ctx.dpm = thermal::dpm;
-  std::array<Bazowy*, MAX_ELEMENTS> list{};
-  for (int i = 0; i < elements_cnt; ++i) list[i] = elements[i].get();
-  AnsiString text = JobText(label, list.data(), elements_cnt, ctx);
-  if (!ctx.blad.empty()) SetBlad(ctx.blad);
-  return text;
 }
 
 std::optional<std::vector<std::uint8_t>> TZplMain::Download(const thermal::Image& image) {

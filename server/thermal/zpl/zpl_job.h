@@ -9,20 +9,14 @@
 #include <vector>
 
 #include "server/core/job_state.h"
-#include "server/thermal/label_reader.h"
+#include "server/thermal/label_job.h"
 
 namespace zpl {
 
 using Variables = std::array<AnsiString, MOKVANE_COUNT>;
 
-// What the fields of one job read besides the element.
-struct TPaintContext {
-  const Variables* Mokvane = nullptr;
-  std::uint8_t dpm = 8;
-  // The first barcode refused for its value, with its reason; the job goes
-  // on without that barcode.
-  AnsiString blad;
-};
+using thermal::TLabelValues;
+using thermal::TPaintContext;
 
 // The element's fields for `pass` (1 the lower layer, 0 the upper), each
 // line ending in CR LF; empty when it prints nothing.
@@ -36,12 +30,6 @@ AnsiString FieldData(const AnsiString& text);
 
 // The label as a ZPL format: media, label length and home, the elements of
 // pass 1 then pass 0, the quantity and the end.
-struct TLabelValues {
-  int width_mm = 0;
-  int height_mm = 0;
-  std::array<std::uint8_t, 16> page{};
-  std::uint16_t ilosc = 1;
-};
 AnsiString JobText(const TLabelValues& label, thermal::Bazowy* const* elements, int count, TPaintContext& ctx);
 
 // The texts of the download: the erase, the head of picture `number` and
@@ -50,10 +38,9 @@ AnsiString ClearPicturesCommand();
 AnsiString PictureHead(int number);
 AnsiString GraphicHead(std::uint32_t total_bytes, std::uint32_t row_bytes);
 
-class TZplMain : public thermal::TLabelMain {
+class TZplMain : public thermal::TLanguageMain<TLabelValues, TPaintContext, JobText> {
  public:
-  using TLabelMain::TLabelMain;
-  AnsiString BuildJobText() override;
+  using TLanguageMain::TLanguageMain;
 
  protected:
   bool StoresPictures() const override { return true; }

@@ -4,9 +4,10 @@
 #include <memory>
 #include <vector>
 
-#include "server/thermal/tests/element_makers.h"
 #include "server/thermal/dpl/dpl_job.h"
 #include "server/thermal/dpl/tests/dpl_reference_reader.h"
+#include "server/thermal/tests/element_makers.h"
+#include "server/thermal/tests/language_job_fixture.h"
 
 using namespace thermal;
 
@@ -14,15 +15,11 @@ namespace {
 
 const std::string CRLF = "\r\n";
 
-struct JobFixture : ::testing::Test {
-  dpl::Variables vars;
-  dpl::TPaintContext ctx;
+struct JobFixture : LanguageJobFixture<dpl::TPaintContext, dpl::Paint> {
   void SetUp() override {
-    screen_dpi = 96;
-    ctx.Mokvane = &vars;
+    LanguageJobFixture::SetUp();
     ctx.tag_h = 400;  // a 40 mm label
   }
-  std::string PaintOne(Bazowy& e) { return dpl::Paint(e, e.layer, ctx); }
 };
 
 using element_makers::MakeText;

@@ -2,44 +2,14 @@
 // a TCP print request reaches the port as DPL.
 #include <gtest/gtest.h>
 
-#include <regex>
-
-#include "platform/comm/pty_pair.h"
-#include "platform/net/tests/line_client.h"
-#include "server/core/tests/server_process_support.h"
 #include "server/thermal/dpl/tests/dpl_reference_reader.h"
-#include "server/thermal/dpl/tests/label_support.h"
-#include "server/thermal/tests/thermal_test_support.h"
+#include "server/thermal/tests/thermal_process_fixture.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-class DplProcess : public ThermalTest {
- protected:
-  void SetUp() override {
-    ThermalTest::SetUp();
-    std::filesystem::create_directories(dir_ / "dde");
-    std::filesystem::permissions(dir_ / "dde", std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace);
-    setenv("QX_DDE_DIR", (dir_ / "dde").c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-  }
-  static std::uint16_t PortOf(Server& s) {
-    if (!s.WaitFor("TCP listener on port ")) return 0;
-    std::smatch m;
-    std::string log = s.Log();
-    if (!std::regex_search(log, m, std::regex("TCP listener on port ([0-9]+)"))) return 0;
-    return static_cast<std::uint16_t>(std::stoi(m[1]));
-  }
-  std::string CopyOfJob() {
-    for (const auto& e : std::filesystem::recursive_directory_iterator(dir_ / "state"))
-      if (e.path().filename() == "etykieta.txt") return ReadFile(e.path());
-    return {};
-  }
-};
+using DplProcess = ThermalProcess;
 
 }  // namespace
 
@@ -47,37 +17,19 @@ TEST_F(DplProcess, ATcpRequestPrintsTheLabelWithItsPicture) {
   TPtyPair pty;
   ASSERT_TRUE(pty.Ok());
   pty.MapAs("COM5");
-  WriteRegistry("HKEY_CURRENT_USER",
-                "[HKEY_CURRENT_USER\\Software\\Norvel\\MokWin\\Etykiety\\Drukarka4]\r\n"
-                "\"Sterownik\"=\"QXS_DPL\"\r\n\"Katalog\"=\"C:\\\\et\"\r\n\"Format\"=\"a\"\r\n"
-                "\"RodzajDrukarki\"=\"S\"\r\n\"PortCOM\"=\"COM5\"\r\n\"BaudRate\"=\"115200\"\r\n"
-                "\"Parity\"=\"None\"\r\n\"ByteSize\"=\"8\"\r\n\"StopBits\"=\"1.0\"\r\n\r\n");
-  labels::Label label;
-  label.header.label_width = 56;
-  label.header.label_height = 60;
-  label.header.page.head_width = 104;
-  for (int i = 0; i < 6; ++i) label.elements.push_back(labels::Text(2, 3 + 5 * i, "Tekst"));
-  for (int i = 0; i < 4; ++i) label.elements.push_back(labels::Field(1 + (i % 2), 2, 35 + 5 * i));
-  label.elements.push_back(labels::Bar(0, 5, 10));
-  for (int i = 0; i < 4; ++i) label.elements.push_back(labels::LineEl(1 + i, 1, 1 + i, 50));
-  for (int i = 0; i < 4; ++i) label.elements.push_back(labels::Box(10 + i, 10, 20 + i, 20));
-  label.elements.push_back(labels::Picture(30, 30, 40, 40, labels::Bmp(80, 80, 24)));
+  WriteComSlot(4, "QXS_DPL");
+  labels::Label label = EmptyLabel();
+  AddTwentyElements(label);
   ASSERT_EQ(label.elements.size(), 20u);
-  const auto path = dir_ / "etykieta20.qxs";
-  std::ofstream(path, std::ios::binary) << label.Bytes();
+  const auto path = WriteLabel(label, "etykieta20.qxs");
 
-  Server s(std::filesystem::path(QX_BINARY_DIR) / "bin" / "qxs_dpl", {"-tcp", "-db=sklep"}, dir_ / "dpl.log");
-  const std::uint16_t port = PortOf(s);
+  Server s(Program("qxs_dpl"), {"-tcp", "-db=sklep"}, dir_ / "dpl.log");
+  const std::uint16_t port = ListenerPort(s);
   ASSERT_NE(port, 0) << s.Log();
   LineClient c(port);
   ASSERT_TRUE(c.ok());
-  const std::string request = R"({"params":{"ilosc":2,"drukarka":"COM5 baud=115200 parity=N data=8 stop=1","format":")" +
-                              path.string() +
-                              R"("},"fields":[{"nazwa":"Ser \u017c\u00f3\u0142ty"},{"nazwa_skr":"\r\n\u0002qA"},{"kod_kresk":"A5901234123457"}]})";
-  std::string first;
-  std::thread reader([&] { first = pty.ReadUntilQuiet(1500, 30000); });
-  EXPECT_EQ(c.Ask(request), R"({"status":"OK"})");
-  reader.join();
+  const std::string request = Request(path, R"(Ser \u017c\u00f3\u0142ty)", R"(\r\n\u0002qA)");
+  const std::string first = Print(c, pty, request, 1500, 30000);
   auto parsed = dplref::Read(first);
   ASSERT_EQ(parsed.error, "") << s.Log();
   ASSERT_GE(parsed.commands.size(), 5u);
@@ -97,10 +49,7 @@ TEST_F(DplProcess, ATcpRequestPrintsTheLabelWithItsPicture) {
   EXPECT_EQ(parsed.commands.back().text, "E");
 
   // The same label again: the job alone, as the server's copy holds it.
-  std::string second;
-  std::thread reader2([&] { second = pty.ReadUntilQuiet(1500, 30000); });
-  EXPECT_EQ(c.Ask(request), R"({"status":"OK"})");
-  reader2.join();
+  const std::string second = Print(c, pty, request, 1500, 30000);
   ASSERT_FALSE(second.empty());
   EXPECT_EQ(second.substr(0, 3), "\x02m\r");
   EXPECT_EQ(second, CopyOfJob());

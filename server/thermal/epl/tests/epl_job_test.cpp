@@ -4,9 +4,10 @@
 #include <memory>
 #include <vector>
 
-#include "server/thermal/tests/element_makers.h"
 #include "server/thermal/epl/epl_job.h"
 #include "server/thermal/epl/tests/epl_reference_reader.h"
+#include "server/thermal/tests/element_makers.h"
+#include "server/thermal/tests/language_job_fixture.h"
 
 using namespace thermal;
 
@@ -14,15 +15,7 @@ namespace {
 
 const std::string CRLF = "\r\n";
 
-struct JobFixture : ::testing::Test {
-  epl::Variables vars;
-  epl::TPaintContext ctx;
-  void SetUp() override {
-    screen_dpi = 96;
-    ctx.Mokvane = &vars;
-  }
-  std::string PaintOne(Bazowy& e) { return epl::Paint(e, e.layer, ctx); }
-};
+using JobFixture = LanguageJobFixture<epl::TPaintContext, epl::Paint>;
 
 using element_makers::MakeBarcode;
 using element_makers::MakeField;

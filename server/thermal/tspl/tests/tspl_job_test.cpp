@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "server/thermal/tests/element_makers.h"
+#include "server/thermal/tests/language_job_fixture.h"
 #include "server/thermal/tspl/tests/tspl_reference_reader.h"
 #include "server/thermal/tspl/tspl_job.h"
 
@@ -14,15 +15,7 @@ namespace {
 
 const std::string CRLF = "\r\n";
 
-struct JobFixture : ::testing::Test {
-  tspl::Variables vars;
-  tspl::TPaintContext ctx;
-  void SetUp() override {
-    screen_dpi = 96;
-    ctx.Mokvane = &vars;
-  }
-  std::string PaintOne(Bazowy& e) { return tspl::Paint(e, e.layer, ctx); }
-};
+using JobFixture = LanguageJobFixture<tspl::TPaintContext, tspl::Paint>;
 
 using element_makers::MakeBarcode;
 using element_makers::MakeField;

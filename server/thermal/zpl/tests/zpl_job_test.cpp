@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "server/thermal/tests/language_job_fixture.h"
 #include "server/thermal/zpl/tests/zpl_reference_reader.h"
 #include "server/thermal/zpl/zpl_job.h"
 
@@ -13,15 +14,7 @@ namespace {
 
 const std::string CRLF = "\r\n";
 
-struct JobFixture : ::testing::Test {
-  zpl::Variables vars;
-  zpl::TPaintContext ctx;
-  void SetUp() override {
-    screen_dpi = 96;
-    ctx.Mokvane = &vars;
-  }
-  std::string PaintOne(Bazowy& e) { return zpl::Paint(e, e.layer, ctx); }
-};
+using JobFixture = LanguageJobFixture<zpl::TPaintContext, zpl::Paint>;
 
 std::unique_ptr<Text> MakeText(int x, int y, const char* s, int angle = 0, int width = 40) {
   auto t = std::make_unique<Text>();

@@ -1,7 +1,7 @@
 // The concrete link on real databases: SQLite files in a temporary folder,
 // and a throw-away PostgreSQL cluster the test starts on a Unix socket of
 // its own.
-#include "platform/db/client_link.h"
+#include "lib/db/client_link.h"
 
 #include <gtest/gtest.h>
 

@@ -15,8 +15,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/db/db_client.h"
 #include "lib/data/db_link.h"
+#include "platform/db/db_client.h"
 
 class TVexListOfIntegers;
 

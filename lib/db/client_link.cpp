@@ -1,4 +1,4 @@
-#include "platform/db/client_link.h"
+#include "lib/db/client_link.h"
 
 #include <climits>
 #include <cmath>
@@ -15,6 +15,17 @@ namespace {
 [[noreturn]] void RaiseData(std::int32_t code) { EMException::Raise<EMDataError>(code, ""); }
 
 void Run(TMDbConnection& c, const char* sql) { c.Prepare(sql)->Run({}); }
+
+// The data layer's type of a column the client read.
+TMFieldType FieldType(TMDbColumnType type) {
+  switch (type) {
+    case TMDbColumnType::Integer: return mftInteger;
+    case TMDbColumnType::Float: return mftFloat;
+    case TMDbColumnType::DateTime: return mftDateTime;
+    case TMDbColumnType::Text: break;
+  }
+  return mftString;
+}
 
 }  // namespace
 
@@ -139,7 +150,7 @@ void TMClientResultSet::DoOpen(const AnsiString& sql, TMParams* params) {
   types_.clear();
   for (int c = 0; c < cursor_->ColumnCount(); ++c) {
     names_.push_back(cursor_->ColumnName(c));
-    types_.push_back(cursor_->ColumnType(c));
+    types_.push_back(FieldType(cursor_->ColumnType(c)));
   }
   // The first row was read under the types before they were known.
   if (!rows_.empty()) {
