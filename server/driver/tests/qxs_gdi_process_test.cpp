@@ -93,7 +93,7 @@ class QxsGdi : public ServerRegistryTest {
   long PrintTo(const char* settings, const std::string& printer, int quantity, const char* done) {
     WriteRegistry("HKEY_LOCAL_MACHINE", SettingsKey() + "\"QXS_GDI\"=\"" + settings + "\"\r\n\r\n");
     auto s = Start({"-tcp"});
-    const std::uint16_t port = PortOf(*s);
+    const std::uint16_t port = ListenerPort(*s);
     EXPECT_NE(port, 0) << s->Log();
     if (!port) return 0;
     LineClient c(port);
@@ -264,7 +264,7 @@ TEST_F(QxsGdi, AStoppedSchedulerKeepsTheLabelsAndSaysSo) {
   cups.Stop();
   WriteRegistry("HKEY_LOCAL_MACHINE", SettingsKey() + "\"QXS_GDI\"=\"TRUE:TRUE\"\r\n\r\n");
   auto srv = Start({"-tcp"});
-  const std::uint16_t port = PortOf(*srv);
+  const std::uint16_t port = ListenerPort(*srv);
   ASSERT_NE(port, 0) << srv->Log();
   LineClient c(port);
   EXPECT_EQ(c.Ask(R"({"params":{"ilosc":2,"drukarka":"etykiety","format":")" + label_.string() +
