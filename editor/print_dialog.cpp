@@ -131,7 +131,8 @@ Td_print::Td_print(TComponent* owner)
     if (FrmQXEdytor) {
       in.view = &FrmQXEdytor->view;
       in.bc_type = FrmQXEdytor->moks_bc_type;
-      in.label_path = FrmQXEdytor->fileName;
+      // The label last opened or saved, whatever the command line named.
+      in.label_path = FrmQXEdytor->form_file;
       in.install_folder = FrmQXEdytor->binaria;
     }
     return in;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/main_form.h"
 #include "editor/print_dialog.h"
 #include "editor_fixture.h"
 #include "lib/controls/mok_speed_button.h"
@@ -145,6 +146,18 @@ class PrintDialogTest : public EditorTest {
   ScriptedServer script;
   std::unique_ptr<TMDDEServer> server;
 };
+
+// A label saved under a name (no name on the command line) is the file the
+// server is told to print.
+TEST_F(PrintDialogTest, TheLabelJustSavedIsTheFileToPrint) {
+  auto form = std::make_unique<TFrmQXEdytor>(nullptr, 96);
+  FrmQXEdytor = form.get();
+  ASSERT_TRUE(form->save(dir + "/zapisana.qxs"));
+  Td_print fresh(nullptr);
+  const TPrintInputs in = fresh.inputs();
+  FrmQXEdytor = nullptr;
+  EXPECT_EQ(in.label_path, dir + "/zapisana.qxs");
+}
 
 TEST_F(PrintDialogTest, IdleDriverServerGetsTheWholeJobInOrder) {
   Serve("QXS_SYS");

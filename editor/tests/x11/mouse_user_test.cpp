@@ -260,7 +260,7 @@ TEST_F(MouseUser, TestPrintOnTheFieldPanelWithTheServerTypeChosenByMouse) {
   d_print->inputs = [this] {
     TPrintInputs in;
     in.view = &f().view;
-    in.label_path = f().fileName;
+    in.label_path = f().form_file;
     in.install_folder = dir + "/bin";
     return in;
   };

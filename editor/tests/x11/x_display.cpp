@@ -66,6 +66,22 @@ void XDisplay::Drag(TPoint from, TPoint to, int steps) {
     MoveTo(TPoint(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps));
 }
 
+void XDisplay::Key(const char* keysym) {
+  const KeyCode code = XKeysymToKeycode(D(dpy_), XStringToKeysym(keysym));
+  if (!code) return;
+  XTestFakeKeyEvent(D(dpy_), code, True, CurrentTime);
+  XTestFakeKeyEvent(D(dpy_), code, False, CurrentTime);
+  XFlush(D(dpy_));
+  Pump(20);
+}
+
+void XDisplay::Type(const std::string& text) {
+  for (char c : text) {
+    if (c == '.') Key("period");
+    else Key(std::string(1, c).c_str());
+  }
+}
+
 TPoint XDisplay::Pointer() const {
   Window root = 0, child = 0;
   int rx = -1, ry = -1, wx = 0, wy = 0;

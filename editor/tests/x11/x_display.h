@@ -35,6 +35,11 @@ class XDisplay {
   // Press at `from` and move to `to` in steps, the button still held.
   void Drag(TPoint from, TPoint to, int steps = 8);
 
+  // Presses and releases the key of an X key name ("Return", "a", "period").
+  void Key(const char* keysym);
+  // Types lower-case letters, digits and '.' key by key.
+  void Type(const std::string& text);
+
   TPoint Pointer() const;
 
   // What the screen shows in an area, as TColor values (0x00BBGGRR).
