@@ -129,6 +129,18 @@ class TMDataSet : public TMCustomDataSet {
     return currentPosition_;
   }
   int FieldCountOpen() const { return fieldCount_; }
+  // The value box of a slot in the current record (nil: null, no record or
+  // no such slot), and the current record itself: what the value hooks
+  // read, for callers that know this exact class and skip the hooks.
+  void* CurrentBox(int slot) const {
+    if (slot < 0 || slot >= fieldCount_) return nullptr;
+    void** record = CurrentRecord();
+    return record ? record[slot] : nullptr;
+  }
+  void** CurrentRecord() const {
+    const int p = GetCurrPos();
+    return p < 0 ? nullptr : values_->GetValuesRaw(p);
+  }
   TMFieldType FieldTypeOpen(int slot) const { return fieldTypes_[static_cast<std::size_t>(slot)]; }
   TMFieldValueList* Values() const { return values_.get(); }
 

@@ -3,8 +3,10 @@
 #include <cmath>
 #include <limits>
 #include <typeinfo>
+#include <utility>
 
 #include "lib/data/custom_data_set.h"
+#include "lib/data/data_set.h"
 #include "lib/data/fields.h"
 #include "lib/errors/data_errors.h"
 #include "lib/foundation/class_tools.h"
@@ -43,6 +45,24 @@ int Order(T a, T b) {
   if (a > b) return 1;
   if (b > a) return -1;
   return 0;  // equal, or a NaN on either side
+}
+
+// The data set when it is exactly the in-memory one: its values are read
+// and written straight in their boxes, without the virtual hooks (a class
+// derived from it may change the hooks and takes the general way).
+const TMDataSet* ExactMemorySet(const TMCustomDataSet* ds) {
+  return typeid(*ds) == typeid(TMDataSet) ? static_cast<const TMDataSet*>(ds) : nullptr;
+}
+
+// Whether the current value is not null and equals v (the raw writers'
+// test); the in-memory data set's box is compared in place.
+template <class T, class Hook>
+bool Holds(const TMCustomDataSet* ds, int dsIndex, int dbIndex, const T& v, Hook hook) {
+  if (const TMDataSet* m = ExactMemorySet(ds)) {
+    const void* box = m->CurrentBox(dsIndex);
+    return box && *static_cast<const T*>(box) == v;
+  }
+  return !ds->IsCurrentFieldNull(dsIndex, dbIndex) && (ds->*hook)(dsIndex, dbIndex) == v;
 }
 
 }  // namespace
@@ -259,66 +279,101 @@ bool TMField::CurrentNull() const { return GetDataSet()->IsCurrentFieldNull(dsIn
 
 bool TMField::GetIsNull() const {
   const TMCustomDataSet* ds = SlotDataSet(false);
-  return !ds || ds->IsCurrentFieldNull(dsIndex_, dbIndex_);
+  if (!ds) return true;
+  if (const TMDataSet* m = ExactMemorySet(ds)) return !m->CurrentBox(dsIndex_);
+  return ds->IsCurrentFieldNull(dsIndex_, dbIndex_);
+}
+
+bool TMField::ReadStored(StoredValue& v) const {
+  const TMCustomDataSet* ds = SlotDataSet(false);
+  if (!ds) return false;
+  if (const TMDataSet* m = ExactMemorySet(ds)) {
+    // The in-memory data set keeps each value in a box of the declared
+    // type: read straight from it, as its hooks would.
+    const void* box = m->CurrentBox(dsIndex_);
+    if (!box) return false;
+    v.Type = dataType_;
+    switch (dataType_) {
+      case mftInteger: v.Integer = *static_cast<const int*>(box); break;
+      case mftFloat:
+      case mftExtended:
+      case mftDateTime: v.Number = *static_cast<const double*>(box); break;
+      default: v.Text = static_cast<const AnsiString*>(box); break;
+    }
+    return true;
+  }
+  if (ds->IsCurrentFieldNull(dsIndex_, dbIndex_)) return false;
+  v.Type = ds->UseFieldDBTypes() ? dbType_ : dataType_;
+  switch (v.Type) {
+    case mftInteger: v.Integer = ds->GetCurrentIntegerFieldValue(dsIndex_, dbIndex_); break;
+    case mftFloat: v.Number = ds->GetCurrentFloatFieldValue(dsIndex_, dbIndex_); break;
+    case mftExtended: v.Number = ds->GetCurrentExtendedFieldValue(dsIndex_, dbIndex_); break;
+    case mftDateTime: v.Number = ds->GetCurrentDateTimeFieldValue(dsIndex_, dbIndex_); break;
+    default:
+      v.Own = ds->GetCurrentStringFieldValue(dsIndex_, dbIndex_);
+      v.Text = &v.Own;
+      break;
+  }
+  return true;
 }
 
 AnsiString TMField::GetAsString() const {
-  const TMCustomDataSet* ds = SlotDataSet(false);
-  if (!ds || ds->IsCurrentFieldNull(dsIndex_, dbIndex_)) return AnsiString();
-  switch (ds->UseFieldDBTypes() ? dbType_ : dataType_) {
-    case mftInteger: return IntegerToString(ds->GetCurrentIntegerFieldValue(dsIndex_, dbIndex_));
-    case mftFloat: return FloatToString(ds->GetCurrentFloatFieldValue(dsIndex_, dbIndex_));
-    case mftExtended: return ExtendedToString(ds->GetCurrentExtendedFieldValue(dsIndex_, dbIndex_));
-    case mftDateTime: return DateTimeToString(ds->GetCurrentDateTimeFieldValue(dsIndex_, dbIndex_));
-    default: return ds->GetCurrentStringFieldValue(dsIndex_, dbIndex_);
+  StoredValue v;
+  if (!ReadStored(v)) return AnsiString();
+  switch (v.Type) {
+    case mftInteger: return IntegerToString(v.Integer);
+    case mftFloat: return FloatToString(v.Number);
+    case mftExtended: return ExtendedToString(v.Number);
+    case mftDateTime: return DateTimeToString(v.Number);
+    default: return v.Text == &v.Own ? std::move(v.Own) : *v.Text;
   }
 }
 
 int TMField::GetAsInteger() const {
-  const TMCustomDataSet* ds = SlotDataSet(false);
-  if (!ds || ds->IsCurrentFieldNull(dsIndex_, dbIndex_)) return 0;
-  switch (ds->UseFieldDBTypes() ? dbType_ : dataType_) {
-    case mftInteger: return ds->GetCurrentIntegerFieldValue(dsIndex_, dbIndex_);
-    case mftFloat: return FloatToInteger(ds->GetCurrentFloatFieldValue(dsIndex_, dbIndex_));
-    case mftExtended: return ExtendedToInteger(ds->GetCurrentExtendedFieldValue(dsIndex_, dbIndex_));
-    case mftDateTime: return DateTimeToInteger(ds->GetCurrentDateTimeFieldValue(dsIndex_, dbIndex_));
-    default: return StringToInteger(ds->GetCurrentStringFieldValue(dsIndex_, dbIndex_));
+  StoredValue v;
+  if (!ReadStored(v)) return 0;
+  switch (v.Type) {
+    case mftInteger: return v.Integer;
+    case mftFloat: return FloatToInteger(v.Number);
+    case mftExtended: return ExtendedToInteger(v.Number);
+    case mftDateTime: return DateTimeToInteger(v.Number);
+    default: return StringToInteger(*v.Text);
   }
 }
 
 double TMField::GetAsFloat() const {
-  const TMCustomDataSet* ds = SlotDataSet(false);
-  if (!ds || ds->IsCurrentFieldNull(dsIndex_, dbIndex_)) return 0.0;
-  switch (ds->UseFieldDBTypes() ? dbType_ : dataType_) {
-    case mftInteger: return IntegerToFloat(ds->GetCurrentIntegerFieldValue(dsIndex_, dbIndex_));
-    case mftFloat: return ds->GetCurrentFloatFieldValue(dsIndex_, dbIndex_);
-    case mftExtended: return ExtendedToFloat(ds->GetCurrentExtendedFieldValue(dsIndex_, dbIndex_));
-    case mftDateTime: return DateTimeToFloat(ds->GetCurrentDateTimeFieldValue(dsIndex_, dbIndex_));
-    default: return StringToFloat(ds->GetCurrentStringFieldValue(dsIndex_, dbIndex_));
+  StoredValue v;
+  if (!ReadStored(v)) return 0.0;
+  switch (v.Type) {
+    case mftInteger: return IntegerToFloat(v.Integer);
+    case mftFloat: return v.Number;
+    case mftExtended: return ExtendedToFloat(v.Number);
+    case mftDateTime: return DateTimeToFloat(v.Number);
+    default: return StringToFloat(*v.Text);
   }
 }
 
 mextended TMField::GetAsExtended() const {
-  const TMCustomDataSet* ds = SlotDataSet(false);
-  if (!ds || ds->IsCurrentFieldNull(dsIndex_, dbIndex_)) return 0.0;
-  switch (ds->UseFieldDBTypes() ? dbType_ : dataType_) {
-    case mftInteger: return IntegerToExtended(ds->GetCurrentIntegerFieldValue(dsIndex_, dbIndex_));
-    case mftFloat: return FloatToExtended(ds->GetCurrentFloatFieldValue(dsIndex_, dbIndex_));
-    case mftExtended: return ds->GetCurrentExtendedFieldValue(dsIndex_, dbIndex_);
-    case mftDateTime: return DateTimeToExtended(ds->GetCurrentDateTimeFieldValue(dsIndex_, dbIndex_));
-    default: return StringToExtended(ds->GetCurrentStringFieldValue(dsIndex_, dbIndex_));
+  StoredValue v;
+  if (!ReadStored(v)) return 0.0;
+  switch (v.Type) {
+    case mftInteger: return IntegerToExtended(v.Integer);
+    case mftFloat: return FloatToExtended(v.Number);
+    case mftExtended: return v.Number;
+    case mftDateTime: return DateTimeToExtended(v.Number);
+    default: return StringToExtended(*v.Text);
   }
 }
 
 TDateTime TMField::GetAsDateTime() const {
-  const TMCustomDataSet* ds = SlotDataSet(false);
-  if (!ds || ds->IsCurrentFieldNull(dsIndex_, dbIndex_)) return NullDateTime;
-  switch (ds->UseFieldDBTypes() ? dbType_ : dataType_) {
-    case mftInteger: return IntegerToDateTime(ds->GetCurrentIntegerFieldValue(dsIndex_, dbIndex_));
-    case mftFloat: return FloatToDateTime(ds->GetCurrentFloatFieldValue(dsIndex_, dbIndex_));
-    case mftExtended: return ExtendedToDateTime(ds->GetCurrentExtendedFieldValue(dsIndex_, dbIndex_));
-    case mftDateTime: return ds->GetCurrentDateTimeFieldValue(dsIndex_, dbIndex_);
-    default: return StringFieldToDateTime(ds->GetCurrentStringFieldValue(dsIndex_, dbIndex_));
+  StoredValue v;
+  if (!ReadStored(v)) return NullDateTime;
+  switch (v.Type) {
+    case mftInteger: return IntegerToDateTime(v.Integer);
+    case mftFloat: return FloatToDateTime(v.Number);
+    case mftExtended: return ExtendedToDateTime(v.Number);
+    case mftDateTime: return v.Number;
+    default: return StringFieldToDateTime(*v.Text);
   }
 }
 
@@ -389,7 +444,7 @@ void TMField::SetNull() {
 
 void TMField::ChangeString(const AnsiString& v) {
   TMCustomDataSet* ds = GetDataSet();
-  if (!ds->IsCurrentFieldNull(dsIndex_, dbIndex_) && ds->GetCurrentStringFieldValue(dsIndex_, dbIndex_) == v) return;
+  if (Holds(ds, dsIndex_, dbIndex_, v, &TMCustomDataSet::GetCurrentStringFieldValue)) return;
   ds->CheckNotReadOnly();
   ds->SetCurrentStringFieldValue(dsIndex_, dbIndex_, v);
   ds->NotifyInterfaces(mdiaFieldChanged, IndexInFields());
@@ -397,7 +452,7 @@ void TMField::ChangeString(const AnsiString& v) {
 
 void TMField::ChangeInteger(int v) {
   TMCustomDataSet* ds = GetDataSet();
-  if (!ds->IsCurrentFieldNull(dsIndex_, dbIndex_) && ds->GetCurrentIntegerFieldValue(dsIndex_, dbIndex_) == v) return;
+  if (Holds(ds, dsIndex_, dbIndex_, v, &TMCustomDataSet::GetCurrentIntegerFieldValue)) return;
   ds->CheckNotReadOnly();
   ds->SetCurrentIntegerFieldValue(dsIndex_, dbIndex_, v);
   ds->NotifyInterfaces(mdiaFieldChanged, IndexInFields());
@@ -405,7 +460,7 @@ void TMField::ChangeInteger(int v) {
 
 void TMField::ChangeFloat(double v) {
   TMCustomDataSet* ds = GetDataSet();
-  if (!ds->IsCurrentFieldNull(dsIndex_, dbIndex_) && ds->GetCurrentFloatFieldValue(dsIndex_, dbIndex_) == v) return;
+  if (Holds(ds, dsIndex_, dbIndex_, v, &TMCustomDataSet::GetCurrentFloatFieldValue)) return;
   ds->CheckNotReadOnly();
   ds->SetCurrentFloatFieldValue(dsIndex_, dbIndex_, v);
   ds->NotifyInterfaces(mdiaFieldChanged, IndexInFields());
@@ -413,7 +468,7 @@ void TMField::ChangeFloat(double v) {
 
 void TMField::ChangeExtended(mextended v) {
   TMCustomDataSet* ds = GetDataSet();
-  if (!ds->IsCurrentFieldNull(dsIndex_, dbIndex_) && ds->GetCurrentExtendedFieldValue(dsIndex_, dbIndex_) == v) return;
+  if (Holds(ds, dsIndex_, dbIndex_, v, &TMCustomDataSet::GetCurrentExtendedFieldValue)) return;
   ds->CheckNotReadOnly();
   ds->SetCurrentExtendedFieldValue(dsIndex_, dbIndex_, v);
   ds->NotifyInterfaces(mdiaFieldChanged, IndexInFields());
@@ -421,7 +476,7 @@ void TMField::ChangeExtended(mextended v) {
 
 void TMField::ChangeDateTime(TDateTime v) {
   TMCustomDataSet* ds = GetDataSet();
-  if (!ds->IsCurrentFieldNull(dsIndex_, dbIndex_) && ds->GetCurrentDateTimeFieldValue(dsIndex_, dbIndex_) == v) return;
+  if (Holds(ds, dsIndex_, dbIndex_, v, &TMCustomDataSet::GetCurrentDateTimeFieldValue)) return;
   ds->CheckNotReadOnly();
   ds->SetCurrentDateTimeFieldValue(dsIndex_, dbIndex_, v);
   ds->NotifyInterfaces(mdiaFieldChanged, IndexInFields());
