@@ -1,7 +1,9 @@
 #include "lib/data/field.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 
@@ -48,19 +50,24 @@ int Order(T a, T b) {
 }
 
 // The data set when it is exactly the in-memory one: its values are read
-// and written straight in their boxes, without the virtual hooks (a class
+// and written straight in its records, without the virtual hooks (a class
 // derived from it may change the hooks and takes the general way).
-const TMDataSet* ExactMemorySet(const TMCustomDataSet* ds) {
-  return typeid(*ds) == typeid(TMDataSet) ? static_cast<const TMDataSet*>(ds) : nullptr;
-}
+const TMDataSet* ExactMemorySet(const TMCustomDataSet* ds) { return ds->ExactMemorySet(); }
 
 // Whether the current value is not null and equals v (the raw writers'
 // test); the in-memory data set's box is compared in place.
 template <class T, class Hook>
 bool Holds(const TMCustomDataSet* ds, int dsIndex, int dbIndex, const T& v, Hook hook) {
   if (const TMDataSet* m = ExactMemorySet(ds)) {
-    const void* box = m->CurrentBox(dsIndex);
-    return box && *static_cast<const T*>(box) == v;
+    const void* at = m->CurrentValue(dsIndex);
+    if (!at) return false;
+    if constexpr (std::is_same_v<T, AnsiString>) {
+      return *static_cast<const AnsiString*>(at) == v;
+    } else {
+      T held;
+      std::memcpy(&held, at, sizeof held);
+      return held == v;
+    }
   }
   return !ds->IsCurrentFieldNull(dsIndex, dbIndex) && (ds->*hook)(dsIndex, dbIndex) == v;
 }
@@ -137,8 +144,13 @@ void TMField::CheckCanRename() {
 TMFields* TMField::GetFields() const {
   // Every value access asks for the data set several times: the exact class
   // is checked first, which costs far less than a cast through the chain.
+  // The same type's description is one object in this program, so its
+  // address answers first; the full comparison and the cast stay for
+  // anything else.
   TCollection* c = Collection();
-  if (c && typeid(*c) == typeid(TMFields)) return static_cast<TMFields*>(c);
+  if (!c) return nullptr;
+  const std::type_info& type = typeid(*c);
+  if (&type == &typeid(TMFields) || type == typeid(TMFields)) return static_cast<TMFields*>(c);
   return dynamic_cast<TMFields*>(c);
 }
 
@@ -271,7 +283,11 @@ TMCustomDataSet* TMField::SlotDataSet(bool allowEmpty) const {
   TMCustomDataSet* ds = GetDataSet();
   if (!ds) RaiseData(331, "");
   ds->CheckActive();
-  if (!allowEmpty && ds->GetIsEmpty()) RaiseData(343, "");
+  if (!allowEmpty) {
+    // The in-memory data set answers without a virtual call.
+    const TMDataSet* m = ds->ExactMemorySet();
+    if (m ? m->TMDataSet::GetIsEmpty() : ds->GetIsEmpty()) RaiseData(343, "");
+  }
   return dsIndex_ >= 0 ? ds : nullptr;
 }
 
@@ -280,7 +296,7 @@ bool TMField::CurrentNull() const { return GetDataSet()->IsCurrentFieldNull(dsIn
 bool TMField::GetIsNull() const {
   const TMCustomDataSet* ds = SlotDataSet(false);
   if (!ds) return true;
-  if (const TMDataSet* m = ExactMemorySet(ds)) return !m->CurrentBox(dsIndex_);
+  if (const TMDataSet* m = ExactMemorySet(ds)) return !m->CurrentValue(dsIndex_);
   return ds->IsCurrentFieldNull(dsIndex_, dbIndex_);
 }
 
@@ -288,17 +304,17 @@ bool TMField::ReadStored(StoredValue& v) const {
   const TMCustomDataSet* ds = SlotDataSet(false);
   if (!ds) return false;
   if (const TMDataSet* m = ExactMemorySet(ds)) {
-    // The in-memory data set keeps each value in a box of the declared
-    // type: read straight from it, as its hooks would.
-    const void* box = m->CurrentBox(dsIndex_);
-    if (!box) return false;
+    // The in-memory data set keeps each value in the declared type: read
+    // straight from the record, as its hooks would.
+    const void* at = m->CurrentValue(dsIndex_);
+    if (!at) return false;
     v.Type = dataType_;
     switch (dataType_) {
-      case mftInteger: v.Integer = *static_cast<const int*>(box); break;
+      case mftInteger: std::memcpy(&v.Integer, at, sizeof v.Integer); break;
       case mftFloat:
       case mftExtended:
-      case mftDateTime: v.Number = *static_cast<const double*>(box); break;
-      default: v.Text = static_cast<const AnsiString*>(box); break;
+      case mftDateTime: std::memcpy(&v.Number, at, sizeof v.Number); break;
+      default: v.Text = static_cast<const AnsiString*>(at); break;
     }
     return true;
   }
