@@ -173,4 +173,6 @@ class TMBackup : public TMCustomFile {
   // Writing: the caller's path and the temporary file in its place.
   AnsiString targetPath_;
   AnsiString workingPath_;
+  // Restoring: the text of the value being read.
+  std::string valueText_;
 };

@@ -15,6 +15,7 @@
 #include "lib/foundation/f_tools.h"
 #include "lib/foundation/tx_tools.h"
 #include "platform/rtl/conversions.h"
+#include "platform/rtl/date_time.h"
 
 namespace {
 
@@ -107,6 +108,29 @@ void AppendNumber(std::string& out, double v) {
   if (std::memcmp(&back, &v, sizeof v) != 0)
     end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed).ptr;
   out.append(buf, end);
+}
+
+// A date value's 17 digits (YYYYMMDDHHNNSSmmm) put straight into the line;
+// a date whose parts outgrow their digits takes the date tool's own text.
+void AppendDate(std::string& out, TDateTime d) {
+  Word y, mo, day, h, mi, s, ms;
+  DecodeDateTime(d, y, mo, day, h, mi, s, ms);
+  if (y > 9999 || mo > 99 || day > 99 || h > 99 || mi > 99 || s > 99 || ms > 999) {
+    TMBackup::AppendEscaped(out, DateText(d));
+    return;
+  }
+  char buf[17];
+  auto put = [&buf](int at, int width, unsigned v) {
+    for (int i = at + width - 1; i >= at; --i, v /= 10) buf[i] = static_cast<char>('0' + v % 10);
+  };
+  put(0, 4, y);
+  put(4, 2, mo);
+  put(6, 2, day);
+  put(8, 2, h);
+  put(10, 2, mi);
+  put(12, 2, s);
+  put(14, 3, ms);
+  out.append(buf, sizeof buf);
 }
 
 int IntOr(const AnsiString& s, int fallback) {
@@ -287,6 +311,18 @@ void TMBackup::Stuff(const std::uint8_t* coded, int length, std::string& out) {
   out.resize(static_cast<std::size_t>(length) * 2);
   char* p = out.data();
   for (int i = 0; i < length; ++i) {
+    // Eight bytes at a time while none of them needs stuffing (a byte below
+    // 3 sets its top bit in the test word), which is nearly all of a text.
+    while (length - i >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, coded + i, sizeof w);
+      constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+      if (((w - 3 * kOnes) & ~w & (0x80 * kOnes)) != 0) break;
+      std::memcpy(p, &w, sizeof w);
+      p += 8;
+      i += 8;
+    }
+    if (i == length) break;
     const std::uint8_t c = coded[i];
     if (c <= 0x02) {
       *p++ = '\x02';
@@ -379,20 +415,39 @@ bool TMBackup::StoreValues(const AnsiString& dataTypeName, TMCustomDataSet* ds, 
   double asFloat = 0;
   mextended asExtended = 0;
   TDateTime asDateTime = 0;
+  TMField::StoredValue stored;
   for (int index = 0; index < definitions; ++index) {
     TMFieldType type = mftString;
     bool isNull = true;
+    // Without a value handler a text goes from the data set to the line
+    // without a copy of its own.
+    const AnsiString* text = &asString;
     if (index < ds->GetFieldCount()) {
       TMField* f = ds->Fields()->GetFields(index);
       type = f->DataType();
-      isNull = f->GetIsNull();
-      if (!isNull) switch (type) {
+      // One read of the stored value; a value stored in another type than
+      // the declared one is converted by the typed read.
+      isNull = !f->ReadStored(stored);
+      if (!isNull && stored.Type == type) {
+        switch (type) {
+          case mftInteger: asInteger = stored.Integer; break;
+          case mftFloat: asFloat = stored.Number; break;
+          case mftExtended: asExtended = stored.Number; break;
+          case mftDateTime: asDateTime = stored.Number; break;
+          default:
+            if (OnStoreFieldValue) asString = *stored.Text;
+            else text = stored.Text;
+            break;
+        }
+      } else if (!isNull) {
+        switch (type) {
           case mftInteger: asInteger = f->GetAsInteger(); break;
           case mftFloat: asFloat = f->GetAsFloat(); break;
           case mftExtended: asExtended = f->GetAsExtended(); break;
           case mftDateTime: asDateTime = f->GetAsDateTime(); break;
           default: asString = f->GetAsString(); break;
         }
+      }
     }
     if (OnStoreFieldValue)
       OnStoreFieldValue(this, dataTypeName, ds, index, type, isNull, asString, asInteger, asFloat, asExtended,
@@ -410,8 +465,8 @@ bool TMBackup::StoreValues(const AnsiString& dataTypeName, TMCustomDataSet* ds, 
       }
       case mftFloat: AppendNumber(line, asFloat); break;
       case mftExtended: AppendNumber(line, asExtended); break;
-      case mftDateTime: AppendEscaped(line, DateText(asDateTime)); break;
-      default: AppendEscaped(line, asString); break;
+      case mftDateTime: AppendDate(line, asDateTime); break;
+      default: AppendEscaped(line, *text); break;
     }
   }
   line += "\r\n";
@@ -464,7 +519,9 @@ bool TMBackup::RestoreValues(const std::uint8_t* data, int length, int& pos, TMF
   if (pos >= length || count == 0) return false;
   ds->Append();
   int k = 0;
-  std::string value;
+  // One buffer for every value of the block: a long text costs no
+  // allocation of its own here.
+  std::string& value = valueText_;
   for (;;) {
     // The bytes before the first escape, null mark or end are the value as
     // they stand.

@@ -19,6 +19,7 @@
 #include "lib/data/data_types.h"
 #include "platform/classes/component.h"
 
+class TMDataSet;
 class TMField;
 class TMFields;
 class TMDataInterface;
@@ -166,6 +167,11 @@ class TMCustomDataSet : public TComponent {
   TMDataSetCompareCurrentValueEvent OnCompareCurrentValue;
   TMDataSetProgressEvent OnProgress;
 
+  // The data set itself while it is open and exactly the in-memory data set
+  // (no class derived from it): its fields then read and write the values
+  // in place instead of through the hooks below. Nil otherwise.
+  TMDataSet* ExactMemorySet() const { return exactMemory_; }
+
   // --- value hooks (the field's side of the storage)
   // The type the data set keeps the field's values in: the bound column's
   // type when true, the declared type otherwise.
@@ -209,6 +215,9 @@ class TMCustomDataSet : public TComponent {
   void DoSortCacheValue(int position);
   int DoSortCompareValues(int position);
   void DoSortExchange(int a, int b);
+
+  // Set by the in-memory data set as it opens.
+  TMDataSet* exactMemory_ = nullptr;
 
   // A descendant's destructor runs this while its storage exists: every
   // interface leaves, the marks go and the set closes.

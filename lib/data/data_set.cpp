@@ -1,9 +1,11 @@
 #include "lib/data/data_set.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <type_traits>
+#include <typeinfo>
 
 #include "lib/data/fields.h"
 #include "lib/foundation/vex_deque.h"
@@ -73,9 +75,10 @@ void TMFieldValueList::FDequeDeleteData(TVexDeque*, void* data) {
   if (record == external_) external_ = nullptr;
   const int n = dataSet_->fieldCount_;
   for (int i = 0; i < n; ++i) {
+    if (!IsText(dataSet_->fieldTypes_[static_cast<std::size_t>(i)])) continue;
     void* box = record[i];
     record[i] = nullptr;
-    FreeBox(box, dataSet_->fieldTypes_[static_cast<std::size_t>(i)]);
+    FreeText(box);
   }
   void* priv = record[n];
   record[n] = nullptr;
@@ -88,34 +91,35 @@ void TMFieldValueList::FDequeDeleteData(TVexDeque*, void* data) {
   recordSlots_->Give(record);
 }
 
-void TMFieldValueList::FreeBox(void* box, TMFieldType type) {
+void TMFieldValueList::FreeText(void* box) {
   if (!box) return;
-  switch (type) {
-    case mftInteger:
-    case mftFloat:
-    case mftExtended:
-    case mftDateTime:
-      scalarBoxes_.Give(box);
-      break;
-    default:
-      static_cast<AnsiString*>(box)->~AnsiString();
-      stringBoxes_.Give(box);
-      break;
-  }
+  static_cast<AnsiString*>(box)->~AnsiString();
+  stringBoxes_.Give(box);
+}
+
+std::size_t TMFieldValueList::RecordBytes(int fieldCount) {
+  const std::size_t n = static_cast<std::size_t>(fieldCount);
+  return sizeof(void*) * (n + 1) + sizeof(std::uint64_t) * NullWords(fieldCount);
 }
 
 void TMFieldValueList::PrepareStorage(int fieldCount) {
   if (!records_->GetIsEmpty()) return;
-  recordSlots_ = std::make_unique<TMSlotPool>(sizeof(void*) * (static_cast<std::size_t>(fieldCount) + 1));
-  scalarBoxes_.Release();
+  recordSlots_ = std::make_unique<TMSlotPool>(RecordBytes(fieldCount));
   stringBoxes_.Release();
 }
 
 void** TMFieldValueList::NewRecord() {
-  const std::size_t n = static_cast<std::size_t>(dataSet_->fieldCount_) + 1;
-  if (!recordSlots_ || recordSlots_->SlotSize() < sizeof(void*) * n) PrepareStorage(dataSet_->fieldCount_);
+  const int fields = dataSet_->fieldCount_;
+  const std::size_t bytes = RecordBytes(fields);
+  if (!recordSlots_ || recordSlots_->SlotSize() < bytes) PrepareStorage(fields);
   void** record = static_cast<void**>(recordSlots_->Take());
-  std::fill(record, record + n, nullptr);
+  std::fill(record, record + fields + 1, nullptr);
+  // Every value starts null.
+  std::uint64_t* nulls = NullBits(record, fields);
+  for (std::size_t w = 0; w < NullWords(fields); ++w) {
+    const int left = fields - static_cast<int>(w * 64);
+    nulls[w] = left >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << left) - 1;
+  }
   return record;
 }
 
@@ -194,56 +198,60 @@ void TMFieldValueList::Exchange(int a, int b) {
 }
 
 template <class T>
-T* TMFieldValueList::Box(int pos, int i) {
+T TMFieldValueList::Read(int pos, int i) const {
   void** record = GetValuesRaw(pos);
-  if (!record) return nullptr;
-  if (!record[i]) {
-    TMSlotPool& pool = std::is_same_v<T, AnsiString> ? stringBoxes_ : scalarBoxes_;
-    record[i] = new (pool.Take()) T();
+  if (!record || IsNullIn(record, dataSet_->fieldCount_, i)) return T();
+  if constexpr (std::is_same_v<T, AnsiString>) {
+    return *static_cast<const AnsiString*>(record[i]);
+  } else {
+    T v;
+    std::memcpy(&v, &record[i], sizeof v);
+    return v;
   }
-  return static_cast<T*>(record[i]);
 }
 
 template <class T>
-T TMFieldValueList::Read(int pos, int i) const {
+void TMFieldValueList::Write(int pos, int i, const T& value) {
   void** record = GetValuesRaw(pos);
-  if (!record || !record[i]) return T();
-  return *static_cast<T*>(record[i]);
+  if (!record) return;
+  if constexpr (std::is_same_v<T, AnsiString>) {
+    // A text keeps a box of its own, made on its first write.
+    if (!record[i]) record[i] = new (stringBoxes_.Take()) AnsiString();
+    *static_cast<AnsiString*>(record[i]) = value;
+  } else {
+    std::memcpy(&record[i], &value, sizeof value);
+  }
+  NullBits(record, dataSet_->fieldCount_)[i / 64] &= ~(std::uint64_t{1} << (i % 64));
 }
 
 bool TMFieldValueList::IsValueNull(int pos, int i) const {
   void** record = GetValuesRaw(pos);
-  return !record || !record[i];
+  return !record || IsNullIn(record, dataSet_->fieldCount_, i);
 }
 
 void TMFieldValueList::SetValueNull(int pos, int i, TMFieldType type) {
   void** record = GetValuesRaw(pos);
   if (!record) return;
-  void* box = record[i];
-  record[i] = nullptr;
-  FreeBox(box, type);
+  NullBits(record, dataSet_->fieldCount_)[i / 64] |= std::uint64_t{1} << (i % 64);
+  if (IsText(type)) {
+    void* box = record[i];
+    record[i] = nullptr;
+    FreeText(box);
+  } else {
+    record[i] = nullptr;
+  }
 }
 
 AnsiString TMFieldValueList::GetStringValue(int pos, int i) const { return Read<AnsiString>(pos, i); }
-void TMFieldValueList::SetStringValue(int pos, int i, const AnsiString& value) {
-  if (AnsiString* b = Box<AnsiString>(pos, i)) *b = value;
-}
+void TMFieldValueList::SetStringValue(int pos, int i, const AnsiString& value) { Write(pos, i, value); }
 int TMFieldValueList::GetIntegerValue(int pos, int i) const { return Read<int>(pos, i); }
-void TMFieldValueList::SetIntegerValue(int pos, int i, int value) {
-  if (int* b = Box<int>(pos, i)) *b = value;
-}
+void TMFieldValueList::SetIntegerValue(int pos, int i, int value) { Write(pos, i, value); }
 double TMFieldValueList::GetFloatValue(int pos, int i) const { return Read<double>(pos, i); }
-void TMFieldValueList::SetFloatValue(int pos, int i, double value) {
-  if (double* b = Box<double>(pos, i)) *b = value;
-}
+void TMFieldValueList::SetFloatValue(int pos, int i, double value) { Write(pos, i, value); }
 mextended TMFieldValueList::GetExtendedValue(int pos, int i) const { return Read<double>(pos, i); }
-void TMFieldValueList::SetExtendedValue(int pos, int i, mextended value) {
-  if (double* b = Box<double>(pos, i)) *b = value;
-}
+void TMFieldValueList::SetExtendedValue(int pos, int i, mextended value) { Write(pos, i, static_cast<double>(value)); }
 TDateTime TMFieldValueList::GetDateTimeValue(int pos, int i) const { return Read<double>(pos, i); }
-void TMFieldValueList::SetDateTimeValue(int pos, int i, TDateTime value) {
-  if (double* b = Box<double>(pos, i)) *b = static_cast<double>(value);
-}
+void TMFieldValueList::SetDateTimeValue(int pos, int i, TDateTime value) { Write(pos, i, static_cast<double>(value)); }
 
 void* TMFieldValueList::GetData(int pos) const {
   void** record = GetValuesRaw(pos);
@@ -306,6 +314,7 @@ void TMDataSet::DoActivate() {
   fieldCount_ = n;
   currentPosition_ = -1;
   values_->PrepareStorage(n);
+  exactMemory_ = typeid(*this) == typeid(TMDataSet) ? this : nullptr;
 }
 
 void TMDataSet::DoDeactivate() {
@@ -320,6 +329,7 @@ void TMDataSet::DoDeactivate() {
     }
   }
   values_->SetExternalRecord(nullptr);
+  exactMemory_ = nullptr;
   fieldCount_ = 0;
   currentPosition_ = -1;
   fieldTypes_.clear();
@@ -363,13 +373,13 @@ void TMDataSet::SetCurrentIntegerFieldValue(int ds, int, int v) {
   if (Valid(ds) && FieldTypeOpen(ds) == mftInteger) values_->SetIntegerValue(GetCurrPos(), ds, v);
 }
 void TMDataSet::SetCurrentFloatFieldValue(int ds, int, double v) {
-  if (Valid(ds) && FieldTypeOpen(ds) >= mftFloat) values_->SetFloatValue(GetCurrPos(), ds, v);
+  if (Valid(ds) && TMFieldValueList::IsNumber(FieldTypeOpen(ds))) values_->SetFloatValue(GetCurrPos(), ds, v);
 }
 void TMDataSet::SetCurrentExtendedFieldValue(int ds, int, mextended v) {
-  if (Valid(ds) && FieldTypeOpen(ds) >= mftFloat) values_->SetExtendedValue(GetCurrPos(), ds, v);
+  if (Valid(ds) && TMFieldValueList::IsNumber(FieldTypeOpen(ds))) values_->SetExtendedValue(GetCurrPos(), ds, v);
 }
 void TMDataSet::SetCurrentDateTimeFieldValue(int ds, int, TDateTime v) {
-  if (Valid(ds) && FieldTypeOpen(ds) >= mftFloat) values_->SetDateTimeValue(GetCurrPos(), ds, v);
+  if (Valid(ds) && TMFieldValueList::IsNumber(FieldTypeOpen(ds))) values_->SetDateTimeValue(GetCurrPos(), ds, v);
 }
 
 void* TMDataSet::GetData() const {

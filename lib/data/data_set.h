@@ -1,9 +1,13 @@
 #pragma once
 // TMDataSet: the data set that keeps its records in memory. Each record is
-// an array of field count + 1 pointers: a box per value slot (nil is null)
-// and, last, the user's private data pointer. The records live in a chunked
-// deque of 200 records, so growth never copies the record list, and exist
-// only while the data set is open.
+// an array of field count + 1 eight-byte slots and a null mark per value:
+// a number (integer, float, extended, date-time) stands in its slot
+// itself, a text in a box the slot points to (nil while null), and the last
+// slot holds the user's private data pointer. A record's numbers thus lie
+// together in one place. The records live in a chunked deque of 200
+// records, so growth never copies the record list, and exist only while
+// the data set is open.
+#include <cstdint>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -83,9 +87,22 @@ class TMFieldValueList : public TObject {
   void PrepareStorage(int fieldCount);
 
  private:
+  friend class TMDataSet;
+  // Texts (and any type that is no number) live in boxes; numbers in slots.
+  static bool IsText(TMFieldType type) { return !IsNumber(type); }
+  static bool IsNumber(TMFieldType type) { return type >= mftInteger && type <= mftDateTime; }
+  // The null marks, one bit per value, behind the private data slot.
+  static std::size_t NullWords(int fieldCount) { return (static_cast<std::size_t>(fieldCount) + 63) / 64; }
+  static std::uint64_t* NullBits(void** record, int fieldCount) {
+    return reinterpret_cast<std::uint64_t*>(record + fieldCount + 1);
+  }
+  static bool IsNullIn(void** record, int fieldCount, int i) {
+    return (NullBits(record, fieldCount)[i / 64] >> (i % 64)) & 1;
+  }
+  static std::size_t RecordBytes(int fieldCount);
   void FDequeDeleteData(TVexDeque* sender, void* data);
   void** NewRecord();
-  void FreeBox(void* box, TMFieldType type);
+  void FreeText(void* box);
   // The record at pos (inside the records): straight from the index when
   // it reaches there, else from the deque.
   void** Record(int pos) const;
@@ -94,14 +111,13 @@ class TMFieldValueList : public TObject {
     if (static_cast<int>(index_.size()) > pos) index_.resize(static_cast<std::size_t>(pos));
   }
   template <class T>
-  T* Box(int pos, int i);
+  void Write(int pos, int i, const T& value);
   template <class T>
   T Read(int pos, int i) const;
 
   TMDataSet* dataSet_;
   // Declared before the records, so they outlive every record freed.
   std::unique_ptr<TMSlotPool> recordSlots_;
-  TMSlotPool scalarBoxes_{sizeof(double)};
   TMSlotPool stringBoxes_{sizeof(AnsiString)};
   std::unique_ptr<TVexDeque> records_;
   void* external_ = nullptr;
@@ -129,6 +145,20 @@ class TMDataSet : public TMCustomDataSet {
     return currentPosition_;
   }
   int FieldCountOpen() const { return fieldCount_; }
+  // Where the current record keeps a slot's value (nil: null, no record or
+  // no such slot): the slot itself for a number, the text's box for a text.
+  // What the value hooks read, for callers that know this exact class and
+  // skip the hooks; a number is read from it with memcpy.
+  const void* CurrentValue(int slot) const {
+    if (slot < 0 || slot >= fieldCount_) return nullptr;
+    void** record = CurrentRecord();
+    if (!record || TMFieldValueList::IsNullIn(record, fieldCount_, slot)) return nullptr;
+    return TMFieldValueList::IsText(fieldTypes_[static_cast<std::size_t>(slot)]) ? record[slot] : &record[slot];
+  }
+  void** CurrentRecord() const {
+    const int p = GetCurrPos();
+    return p < 0 ? nullptr : values_->GetValuesRaw(p);
+  }
   TMFieldType FieldTypeOpen(int slot) const { return fieldTypes_[static_cast<std::size_t>(slot)]; }
   TMFieldValueList* Values() const { return values_.get(); }
 

@@ -1,10 +1,14 @@
 #include "lib/data/field.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <type_traits>
 #include <typeinfo>
+#include <utility>
 
 #include "lib/data/custom_data_set.h"
+#include "lib/data/data_set.h"
 #include "lib/data/fields.h"
 #include "lib/errors/data_errors.h"
 #include "lib/foundation/class_tools.h"
@@ -43,6 +47,29 @@ int Order(T a, T b) {
   if (a > b) return 1;
   if (b > a) return -1;
   return 0;  // equal, or a NaN on either side
+}
+
+// The data set when it is exactly the in-memory one: its values are read
+// and written straight in its records, without the virtual hooks (a class
+// derived from it may change the hooks and takes the general way).
+const TMDataSet* ExactMemorySet(const TMCustomDataSet* ds) { return ds->ExactMemorySet(); }
+
+// Whether the current value is not null and equals v (the raw writers'
+// test); the in-memory data set's box is compared in place.
+template <class T, class Hook>
+bool Holds(const TMCustomDataSet* ds, int dsIndex, int dbIndex, const T& v, Hook hook) {
+  if (const TMDataSet* m = ExactMemorySet(ds)) {
+    const void* at = m->CurrentValue(dsIndex);
+    if (!at) return false;
+    if constexpr (std::is_same_v<T, AnsiString>) {
+      return *static_cast<const AnsiString*>(at) == v;
+    } else {
+      T held;
+      std::memcpy(&held, at, sizeof held);
+      return held == v;
+    }
+  }
+  return !ds->IsCurrentFieldNull(dsIndex, dbIndex) && (ds->*hook)(dsIndex, dbIndex) == v;
 }
 
 }  // namespace
@@ -117,8 +144,13 @@ void TMField::CheckCanRename() {
 TMFields* TMField::GetFields() const {
   // Every value access asks for the data set several times: the exact class
   // is checked first, which costs far less than a cast through the chain.
+  // The same type's description is one object in this program, so its
+  // address answers first; the full comparison and the cast stay for
+  // anything else.
   TCollection* c = Collection();
-  if (c && typeid(*c) == typeid(TMFields)) return static_cast<TMFields*>(c);
+  if (!c) return nullptr;
+  const std::type_info& type = typeid(*c);
+  if (&type == &typeid(TMFields) || type == typeid(TMFields)) return static_cast<TMFields*>(c);
   return dynamic_cast<TMFields*>(c);
 }
 
@@ -251,7 +283,11 @@ TMCustomDataSet* TMField::SlotDataSet(bool allowEmpty) const {
   TMCustomDataSet* ds = GetDataSet();
   if (!ds) RaiseData(331, "");
   ds->CheckActive();
-  if (!allowEmpty && ds->GetIsEmpty()) RaiseData(343, "");
+  if (!allowEmpty) {
+    // The in-memory data set answers without a virtual call.
+    const TMDataSet* m = ds->ExactMemorySet();
+    if (m ? m->TMDataSet::GetIsEmpty() : ds->GetIsEmpty()) RaiseData(343, "");
+  }
   return dsIndex_ >= 0 ? ds : nullptr;
 }
 
@@ -259,66 +295,101 @@ bool TMField::CurrentNull() const { return GetDataSet()->IsCurrentFieldNull(dsIn
 
 bool TMField::GetIsNull() const {
   const TMCustomDataSet* ds = SlotDataSet(false);
-  return !ds || ds->IsCurrentFieldNull(dsIndex_, dbIndex_);
+  if (!ds) return true;
+  if (const TMDataSet* m = ExactMemorySet(ds)) return !m->CurrentValue(dsIndex_);
+  return ds->IsCurrentFieldNull(dsIndex_, dbIndex_);
+}
+
+bool TMField::ReadStored(StoredValue& v) const {
+  const TMCustomDataSet* ds = SlotDataSet(false);
+  if (!ds) return false;
+  if (const TMDataSet* m = ExactMemorySet(ds)) {
+    // The in-memory data set keeps each value in the declared type: read
+    // straight from the record, as its hooks would.
+    const void* at = m->CurrentValue(dsIndex_);
+    if (!at) return false;
+    v.Type = dataType_;
+    switch (dataType_) {
+      case mftInteger: std::memcpy(&v.Integer, at, sizeof v.Integer); break;
+      case mftFloat:
+      case mftExtended:
+      case mftDateTime: std::memcpy(&v.Number, at, sizeof v.Number); break;
+      default: v.Text = static_cast<const AnsiString*>(at); break;
+    }
+    return true;
+  }
+  if (ds->IsCurrentFieldNull(dsIndex_, dbIndex_)) return false;
+  v.Type = ds->UseFieldDBTypes() ? dbType_ : dataType_;
+  switch (v.Type) {
+    case mftInteger: v.Integer = ds->GetCurrentIntegerFieldValue(dsIndex_, dbIndex_); break;
+    case mftFloat: v.Number = ds->GetCurrentFloatFieldValue(dsIndex_, dbIndex_); break;
+    case mftExtended: v.Number = ds->GetCurrentExtendedFieldValue(dsIndex_, dbIndex_); break;
+    case mftDateTime: v.Number = ds->GetCurrentDateTimeFieldValue(dsIndex_, dbIndex_); break;
+    default:
+      v.Own = ds->GetCurrentStringFieldValue(dsIndex_, dbIndex_);
+      v.Text = &v.Own;
+      break;
+  }
+  return true;
 }
 
 AnsiString TMField::GetAsString() const {
-  const TMCustomDataSet* ds = SlotDataSet(false);
-  if (!ds || ds->IsCurrentFieldNull(dsIndex_, dbIndex_)) return AnsiString();
-  switch (ds->UseFieldDBTypes() ? dbType_ : dataType_) {
-    case mftInteger: return IntegerToString(ds->GetCurrentIntegerFieldValue(dsIndex_, dbIndex_));
-    case mftFloat: return FloatToString(ds->GetCurrentFloatFieldValue(dsIndex_, dbIndex_));
-    case mftExtended: return ExtendedToString(ds->GetCurrentExtendedFieldValue(dsIndex_, dbIndex_));
-    case mftDateTime: return DateTimeToString(ds->GetCurrentDateTimeFieldValue(dsIndex_, dbIndex_));
-    default: return ds->GetCurrentStringFieldValue(dsIndex_, dbIndex_);
+  StoredValue v;
+  if (!ReadStored(v)) return AnsiString();
+  switch (v.Type) {
+    case mftInteger: return IntegerToString(v.Integer);
+    case mftFloat: return FloatToString(v.Number);
+    case mftExtended: return ExtendedToString(v.Number);
+    case mftDateTime: return DateTimeToString(v.Number);
+    default: return v.Text == &v.Own ? std::move(v.Own) : *v.Text;
   }
 }
 
 int TMField::GetAsInteger() const {
-  const TMCustomDataSet* ds = SlotDataSet(false);
-  if (!ds || ds->IsCurrentFieldNull(dsIndex_, dbIndex_)) return 0;
-  switch (ds->UseFieldDBTypes() ? dbType_ : dataType_) {
-    case mftInteger: return ds->GetCurrentIntegerFieldValue(dsIndex_, dbIndex_);
-    case mftFloat: return FloatToInteger(ds->GetCurrentFloatFieldValue(dsIndex_, dbIndex_));
-    case mftExtended: return ExtendedToInteger(ds->GetCurrentExtendedFieldValue(dsIndex_, dbIndex_));
-    case mftDateTime: return DateTimeToInteger(ds->GetCurrentDateTimeFieldValue(dsIndex_, dbIndex_));
-    default: return StringToInteger(ds->GetCurrentStringFieldValue(dsIndex_, dbIndex_));
+  StoredValue v;
+  if (!ReadStored(v)) return 0;
+  switch (v.Type) {
+    case mftInteger: return v.Integer;
+    case mftFloat: return FloatToInteger(v.Number);
+    case mftExtended: return ExtendedToInteger(v.Number);
+    case mftDateTime: return DateTimeToInteger(v.Number);
+    default: return StringToInteger(*v.Text);
   }
 }
 
 double TMField::GetAsFloat() const {
-  const TMCustomDataSet* ds = SlotDataSet(false);
-  if (!ds || ds->IsCurrentFieldNull(dsIndex_, dbIndex_)) return 0.0;
-  switch (ds->UseFieldDBTypes() ? dbType_ : dataType_) {
-    case mftInteger: return IntegerToFloat(ds->GetCurrentIntegerFieldValue(dsIndex_, dbIndex_));
-    case mftFloat: return ds->GetCurrentFloatFieldValue(dsIndex_, dbIndex_);
-    case mftExtended: return ExtendedToFloat(ds->GetCurrentExtendedFieldValue(dsIndex_, dbIndex_));
-    case mftDateTime: return DateTimeToFloat(ds->GetCurrentDateTimeFieldValue(dsIndex_, dbIndex_));
-    default: return StringToFloat(ds->GetCurrentStringFieldValue(dsIndex_, dbIndex_));
+  StoredValue v;
+  if (!ReadStored(v)) return 0.0;
+  switch (v.Type) {
+    case mftInteger: return IntegerToFloat(v.Integer);
+    case mftFloat: return v.Number;
+    case mftExtended: return ExtendedToFloat(v.Number);
+    case mftDateTime: return DateTimeToFloat(v.Number);
+    default: return StringToFloat(*v.Text);
   }
 }
 
 mextended TMField::GetAsExtended() const {
-  const TMCustomDataSet* ds = SlotDataSet(false);
-  if (!ds || ds->IsCurrentFieldNull(dsIndex_, dbIndex_)) return 0.0;
-  switch (ds->UseFieldDBTypes() ? dbType_ : dataType_) {
-    case mftInteger: return IntegerToExtended(ds->GetCurrentIntegerFieldValue(dsIndex_, dbIndex_));
-    case mftFloat: return FloatToExtended(ds->GetCurrentFloatFieldValue(dsIndex_, dbIndex_));
-    case mftExtended: return ds->GetCurrentExtendedFieldValue(dsIndex_, dbIndex_);
-    case mftDateTime: return DateTimeToExtended(ds->GetCurrentDateTimeFieldValue(dsIndex_, dbIndex_));
-    default: return StringToExtended(ds->GetCurrentStringFieldValue(dsIndex_, dbIndex_));
+  StoredValue v;
+  if (!ReadStored(v)) return 0.0;
+  switch (v.Type) {
+    case mftInteger: return IntegerToExtended(v.Integer);
+    case mftFloat: return FloatToExtended(v.Number);
+    case mftExtended: return v.Number;
+    case mftDateTime: return DateTimeToExtended(v.Number);
+    default: return StringToExtended(*v.Text);
   }
 }
 
 TDateTime TMField::GetAsDateTime() const {
-  const TMCustomDataSet* ds = SlotDataSet(false);
-  if (!ds || ds->IsCurrentFieldNull(dsIndex_, dbIndex_)) return NullDateTime;
-  switch (ds->UseFieldDBTypes() ? dbType_ : dataType_) {
-    case mftInteger: return IntegerToDateTime(ds->GetCurrentIntegerFieldValue(dsIndex_, dbIndex_));
-    case mftFloat: return FloatToDateTime(ds->GetCurrentFloatFieldValue(dsIndex_, dbIndex_));
-    case mftExtended: return ExtendedToDateTime(ds->GetCurrentExtendedFieldValue(dsIndex_, dbIndex_));
-    case mftDateTime: return ds->GetCurrentDateTimeFieldValue(dsIndex_, dbIndex_);
-    default: return StringFieldToDateTime(ds->GetCurrentStringFieldValue(dsIndex_, dbIndex_));
+  StoredValue v;
+  if (!ReadStored(v)) return NullDateTime;
+  switch (v.Type) {
+    case mftInteger: return IntegerToDateTime(v.Integer);
+    case mftFloat: return FloatToDateTime(v.Number);
+    case mftExtended: return ExtendedToDateTime(v.Number);
+    case mftDateTime: return v.Number;
+    default: return StringFieldToDateTime(*v.Text);
   }
 }
 
@@ -389,7 +460,7 @@ void TMField::SetNull() {
 
 void TMField::ChangeString(const AnsiString& v) {
   TMCustomDataSet* ds = GetDataSet();
-  if (!ds->IsCurrentFieldNull(dsIndex_, dbIndex_) && ds->GetCurrentStringFieldValue(dsIndex_, dbIndex_) == v) return;
+  if (Holds(ds, dsIndex_, dbIndex_, v, &TMCustomDataSet::GetCurrentStringFieldValue)) return;
   ds->CheckNotReadOnly();
   ds->SetCurrentStringFieldValue(dsIndex_, dbIndex_, v);
   ds->NotifyInterfaces(mdiaFieldChanged, IndexInFields());
@@ -397,7 +468,7 @@ void TMField::ChangeString(const AnsiString& v) {
 
 void TMField::ChangeInteger(int v) {
   TMCustomDataSet* ds = GetDataSet();
-  if (!ds->IsCurrentFieldNull(dsIndex_, dbIndex_) && ds->GetCurrentIntegerFieldValue(dsIndex_, dbIndex_) == v) return;
+  if (Holds(ds, dsIndex_, dbIndex_, v, &TMCustomDataSet::GetCurrentIntegerFieldValue)) return;
   ds->CheckNotReadOnly();
   ds->SetCurrentIntegerFieldValue(dsIndex_, dbIndex_, v);
   ds->NotifyInterfaces(mdiaFieldChanged, IndexInFields());
@@ -405,7 +476,7 @@ void TMField::ChangeInteger(int v) {
 
 void TMField::ChangeFloat(double v) {
   TMCustomDataSet* ds = GetDataSet();
-  if (!ds->IsCurrentFieldNull(dsIndex_, dbIndex_) && ds->GetCurrentFloatFieldValue(dsIndex_, dbIndex_) == v) return;
+  if (Holds(ds, dsIndex_, dbIndex_, v, &TMCustomDataSet::GetCurrentFloatFieldValue)) return;
   ds->CheckNotReadOnly();
   ds->SetCurrentFloatFieldValue(dsIndex_, dbIndex_, v);
   ds->NotifyInterfaces(mdiaFieldChanged, IndexInFields());
@@ -413,7 +484,7 @@ void TMField::ChangeFloat(double v) {
 
 void TMField::ChangeExtended(mextended v) {
   TMCustomDataSet* ds = GetDataSet();
-  if (!ds->IsCurrentFieldNull(dsIndex_, dbIndex_) && ds->GetCurrentExtendedFieldValue(dsIndex_, dbIndex_) == v) return;
+  if (Holds(ds, dsIndex_, dbIndex_, v, &TMCustomDataSet::GetCurrentExtendedFieldValue)) return;
   ds->CheckNotReadOnly();
   ds->SetCurrentExtendedFieldValue(dsIndex_, dbIndex_, v);
   ds->NotifyInterfaces(mdiaFieldChanged, IndexInFields());
@@ -421,7 +492,7 @@ void TMField::ChangeExtended(mextended v) {
 
 void TMField::ChangeDateTime(TDateTime v) {
   TMCustomDataSet* ds = GetDataSet();
-  if (!ds->IsCurrentFieldNull(dsIndex_, dbIndex_) && ds->GetCurrentDateTimeFieldValue(dsIndex_, dbIndex_) == v) return;
+  if (Holds(ds, dsIndex_, dbIndex_, v, &TMCustomDataSet::GetCurrentDateTimeFieldValue)) return;
   ds->CheckNotReadOnly();
   ds->SetCurrentDateTimeFieldValue(dsIndex_, dbIndex_, v);
   ds->NotifyInterfaces(mdiaFieldChanged, IndexInFields());

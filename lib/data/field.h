@@ -103,6 +103,18 @@ class TMField : public TMCustomNamedItem {
   void SetAsFloat(double value);
   void SetAsExtended(mextended value);
   void SetAsDateTime(TDateTime value);
+  // The current value as the data set stores it, read once and not
+  // converted: its storage type and the member of that type (a text by
+  // pointer, valid until the value or the position changes). False for a
+  // null value or a field without a slot; the checks of the typed reads.
+  struct StoredValue {
+    TMFieldType Type = mftString;
+    int Integer = 0;
+    double Number = 0;  // float, extended and date-time values
+    const AnsiString* Text = nullptr;
+    AnsiString Own;  // a text the data set handed out by value
+  };
+  bool ReadStored(StoredValue& v) const;
   // The values before the current record was changed (an empty data set is
   // allowed here).
   int GetPreviousInteger() const;

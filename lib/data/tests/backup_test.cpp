@@ -2,6 +2,7 @@
 // the writing rules, damaged files and random damage.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include "lib/data/fields.h"
 #include "lib/data/tests/data_test_support.h"
 #include "lib/errors/file_errors.h"
+#include "lib/foundation/dt_tools.h"
 #include "platform/rtl/date_time.h"
 
 namespace fs = std::filesystem;
@@ -531,6 +533,84 @@ TEST_F(Backup, TheBytesOfAFixtureStayAsBefore) {
         ASSERT_EQ(a->GetAsString(), b->GetAsString()) << ds.GetPosition() << " " << k;
     }
   backup_.EndRestore();
+}
+
+// A data set that reads and writes its values through the virtual hooks
+// only: the writer and reader take their general way with it.
+class HookedDataSet : public TMDataSet {
+ public:
+  using TMDataSet::TMDataSet;
+};
+
+TEST_F(Backup, TheInMemoryWayAndTheHookWayGiveTheSameBytesAndValues) {
+  // The fixture's values plus dates at the edges of their digits (the zero
+  // date, before it, the first and the last day of four-digit years, the
+  // last millisecond of a day), Polish letters, blanks and long texts.
+  const TDateTime dates[] = {0.0, -1.25, -693593.0, 2958465.0 + 86399999.0 / 86400000.0, 0.9999999999,
+                             45657.5 + 1.0 / 86400000.0, 1.0 / 172800000.0};
+  const char* const texts[] = {" ", "", "Zażółć gęślą jaźń ZAŻÓŁĆ", "\x03\x04\x05\r\n\t",
+                               "A text well beyond the length a string keeps inside itself, with Ł and ś"};
+  auto fill = [&](TMDataSet& ds) {
+    MakeFixture(ds);
+    for (std::size_t k = 0; k < sizeof dates / sizeof dates[0]; ++k) {
+      ds.Append();
+      ds.FieldByName("d")->SetAsDateTime(dates[k]);
+      ds.FieldByName("s")->SetAsString(texts[k % 5]);
+      ds.FieldByName("i")->SetAsInteger(-static_cast<int>(k));
+    }
+  };
+  TMDataSet plain(nullptr);
+  HookedDataSet hooked(nullptr);
+  fill(plain);
+  fill(hooked);
+  WriteAll({{"Towary", &plain}}, Header(1024));
+  const std::string plainBytes = Bytes(path_);
+  clock_ = At(10, 30, 0, 125);
+  WriteAll({{"Towary", &hooked}}, Header(1024));
+  const std::string hookedBytes = Bytes(path_);
+  ASSERT_EQ(plainBytes.size(), hookedBytes.size());
+  ASSERT_TRUE(plainBytes == hookedBytes) << "first difference at byte "
+                                         << std::mismatch(plainBytes.begin(), plainBytes.end(),
+                                                          hookedBytes.begin()).first - plainBytes.begin();
+  // Each edge date as the date tool writes its 17 digits.
+  for (TDateTime d : dates) {
+    const std::string text = "\x04" + TdtTools(d).ToString(fmtDateTimeCompressed) + "\r\n";
+    EXPECT_NE(plainBytes.find(text), std::string::npos) << text.substr(1, 17);
+  }
+
+  // Read back into both kinds: every value the same as written.
+  int blocks = 0;
+  ASSERT_EQ(Restore(blocks), 0);
+  int bad, unsure;
+  ASSERT_EQ(backup_.CreateBlockIndex(bad, unsure), blocks);
+  TMDataSet backPlain(nullptr);
+  HookedDataSet backHooked(nullptr);
+  for (int b = 0; backup_.ReadBlock("Towary", b, &backPlain, false, false); ++b) {
+  }
+  backup_.EndRestore();
+  ASSERT_EQ(Restore(blocks), 0);
+  ASSERT_EQ(backup_.CreateBlockIndex(bad, unsure), blocks);
+  for (int b = 0; backup_.ReadBlock("Towary", b, &backHooked, false, false); ++b) {
+  }
+  backup_.EndRestore();
+  ASSERT_EQ(backPlain.GetCount(), plain.GetCount());
+  ASSERT_EQ(backHooked.GetCount(), plain.GetCount());
+  plain.First();
+  backPlain.First();
+  backHooked.First();
+  for (; !plain.Eof(); plain.Next(), backPlain.Next(), backHooked.Next())
+    for (int k = 0; k < 5; ++k) {
+      TMField* a = plain.Fields()->GetFields(k);
+      TMField* b = backPlain.Fields()->GetFields(k);
+      TMField* c = backHooked.Fields()->GetFields(k);
+      ASSERT_EQ(a->GetIsNull(), b->GetIsNull()) << plain.GetPosition() << " " << k;
+      ASSERT_EQ(a->GetIsNull(), c->GetIsNull()) << plain.GetPosition() << " " << k;
+      ASSERT_EQ(a->GetAsString(), b->GetAsString()) << plain.GetPosition() << " " << k;
+      ASSERT_EQ(a->GetAsString(), c->GetAsString()) << plain.GetPosition() << " " << k;
+      if (k == 0) continue;
+      const double y = b->GetAsFloat(), z = c->GetAsFloat();
+      ASSERT_EQ(std::memcmp(&y, &z, sizeof y), 0) << plain.GetPosition() << " " << k;
+    }
 }
 
 TEST_F(Backup, EveryFiniteNumberRestoresToItself) {

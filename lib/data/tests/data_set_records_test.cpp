@@ -382,3 +382,60 @@ TEST(RecordsModel, RandomEditsReadBackAsAPlainListHoldsThem) {
   }
   EXPECT_EQ(freed, made);
 }
+
+TEST(RecordsWide, ValuesAndNullsOfManyFieldsReadTheSameInPlaceAndThroughTheHooks) {
+  // 150 fields of every type: the null marks span three words. A class
+  // derived from the data set reads through the hooks; both must agree
+  // after the same random writes and nulls.
+  class Hooked : public TMDataSet {
+   public:
+    using TMDataSet::TMDataSet;
+  };
+  TMDataSet plain(nullptr);
+  Hooked hooked(nullptr);
+  constexpr int kFields = 150;
+  const TMFieldType types[] = {mftString, mftInteger, mftFloat, mftExtended, mftDateTime};
+  for (TMDataSet* ds : {&plain, static_cast<TMDataSet*>(&hooked)}) {
+    for (int i = 0; i < kFields; ++i) {
+      TMField* f = ds->Fields()->Add();
+      f->SetName("f" + std::to_string(i));
+      f->SetType(types[i % 5]);
+    }
+    ds->Open();
+    std::mt19937 gen(150);
+    for (int r = 0; r < 40; ++r) {
+      ds->Append();
+      for (int i = 0; i < kFields; ++i) {
+        TMField* f = ds->Fields()->GetFields(i);
+        const unsigned pick = gen() % 4;
+        if (pick == 0) continue;
+        if (pick == 3) {
+          f->SetAsInteger(static_cast<int>(gen() % 1000));
+          f->SetNull();
+          continue;
+        }
+        switch (types[i % 5]) {
+          case mftString: f->SetAsString(pick == 1 ? AnsiString("Łódź ") + std::to_string(r) : AnsiString()); break;
+          case mftInteger: f->SetAsInteger(static_cast<int>(gen()) - 5); break;
+          default: f->SetAsFloat(static_cast<double>(gen() % 100000) / 7.0); break;
+        }
+      }
+    }
+  }
+  ASSERT_EQ(plain.GetCount(), 40);
+  ASSERT_EQ(hooked.GetCount(), 40);
+  int nulls = 0;
+  for (plain.First(), hooked.First(); !plain.Eof(); plain.Next(), hooked.Next())
+    for (int i = 0; i < kFields; ++i) {
+      TMField* a = plain.Fields()->GetFields(i);
+      TMField* b = hooked.Fields()->GetFields(i);
+      ASSERT_EQ(a->GetIsNull(), b->GetIsNull()) << plain.GetPosition() << " " << i;
+      nulls += a->GetIsNull();
+      ASSERT_EQ(a->GetAsString(), b->GetAsString()) << plain.GetPosition() << " " << i;
+      if (types[i % 5] != mftString) {
+        ASSERT_EQ(a->GetAsFloat(), b->GetAsFloat()) << plain.GetPosition() << " " << i;
+      }
+    }
+  EXPECT_GT(nulls, 40 * kFields / 4);
+  EXPECT_LT(nulls, 40 * kFields * 3 / 4);
+}
