@@ -30,5 +30,12 @@ TCanvas* MeasureCanvas(TFont* font);
 // class can paint over the control (its PaintWindow runs after the Qt
 // control's own painting, as after the system control's).
 void PaintOverNative(TWinControl* control, QWidget* widget);
+// The size of a text as DrawText lays it out (word-wrapped within `width`
+// when the flags ask for it).
+TSize TextSize(TCanvas* c, const UnicodeString& text, UINT flags, int width = 0);
+// Draws a caption, embossed when the control is disabled.
+void DrawCaption(TCanvas* c, const UnicodeString& text, TRect r, UINT flags, TColor color, bool enabled);
+// Selects a control's font into a canvas.
+void SelectFont(TCanvas* c, TFont* f);
 
 }  // namespace qx::gui
