@@ -541,7 +541,7 @@ void TMCustomGrid::DoGetImages(int col, int row, bool& show_state, bool& show_im
 
 void TMCustomGrid::DoGetCellStatus(int col, int row, bool& highlighted, bool& focus_frame, bool& wide_frame) {
   highlighted = focus_frame = wide_frame = false;
-  const bool active = MIsActiveControl();
+  const bool active = ActiveForPaint();
   const int sel_col = GetSelCol(), sel_row = GetSelRow();
   const bool sel_cell = col == sel_col && row == sel_row;
   switch (style_) {

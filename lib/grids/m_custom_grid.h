@@ -454,6 +454,10 @@ class TMCustomGrid : public TCustomGrid {
   bool editor_painting_ = false;
   TRect cell_area_{};
   bool painting_ = false;
+  // Whether the grid was the active control when the painting pass began
+  // (-1 outside a pass): every cell asks, and the answer walks the form.
+  int active_in_pass_ = -1;
+  bool ActiveForPaint() { return active_in_pass_ >= 0 ? active_in_pass_ != 0 : MIsActiveControl(); }
   bool destroying_ = false;
   TMokControlDrawStyle draw_style_ = mokcdsClassic;
   TColor aero_focus_frame_ = 14120960;

@@ -79,9 +79,11 @@ void TMCustomGrid::Paint() {
     BeforeGroupPaint();
     Restore close{[&] {
       painting_ = false;
+      active_in_pass_ = -1;
       current_text_line_ = saved_line;
       AfterGroupPaint();
     }};
+    active_in_pass_ = MIsActiveControl() ? 1 : 0;
     painting_ = true;
     TCustomGrid::Paint();
   }
@@ -129,7 +131,7 @@ void TMCustomGrid::DrawCell(int col, int row, const TRect& R, TGridDrawState) {
   const bool only_v = show_v_line_ && !show_h_line_ && grid_line_size_ > 0;
 
   if (col < 0 || col >= cols_ || row < 0 || row >= rows_) {
-    DoPaintBackground(cv, R, TPoint(R.Left, R.Top), BackgroundColor(show_empty_selection_ && MIsActiveControl()));
+    DoPaintBackground(cv, R, TPoint(R.Left, R.Top), BackgroundColor(show_empty_selection_ && ActiveForPaint()));
     if (only_h) FillBand(cv, TRect(R.Left, std::max(R.Bottom - grid_line_size_, R.Top), R.Right, R.Bottom), grid_line_color_);
     if (only_v && !LastColumnWithoutLine(col))
       FillBand(cv, TRect(std::max(R.Right - grid_line_size_, R.Left), R.Top, R.Right, R.Bottom), grid_line_color_);

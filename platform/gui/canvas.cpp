@@ -342,16 +342,20 @@ void TCanvas::RequireAll() {
   RequireFont();
 }
 
+// The canvas's own tools hand over their objects directly: selecting them
+// needs no look-up in the handle table.
 void TCanvas::RequirePen() {
   if (pen_valid_) return;
-  SelectObject(this, pen_->Handle());
+  dc_->pen_handle = pen_->Handle();
+  dc_->pen = std::static_pointer_cast<PenObject>(pen_->HandleObject());
   dc_->rop2 = PenModeToRop2(pen_->Mode());
   pen_valid_ = true;
 }
 
 void TCanvas::RequireBrush() {
   if (brush_valid_) return;
-  SelectObject(this, brush_->Handle());
+  dc_->brush_handle = brush_->Handle();
+  dc_->brush = std::static_pointer_cast<BrushObject>(brush_->HandleObject());
   COLORREF c = ToColorRef(brush_->Color());
   if (brush_->Style() == bsSolid) {
     dc_->bk_color = c;
@@ -365,7 +369,8 @@ void TCanvas::RequireBrush() {
 
 void TCanvas::RequireFont() {
   if (font_valid_) return;
-  SelectObject(this, font_->Handle());
+  dc_->font_handle = font_->Handle();
+  dc_->font = std::static_pointer_cast<FontObject>(font_->HandleObject());
   dc_->text_color = ToColorRef(font_->Color());
   font_valid_ = true;
 }
@@ -432,7 +437,7 @@ void TCanvas::Ellipse(int l, int t, int r, int b) {
 void TCanvas::FillRect(const TRect& r) {
   Changing();
   RequireBrush();
-  ::FillRect(this, &r, brush_->Handle());
+  FillWith(this, r, static_cast<const BrushObject&>(*brush_->HandleObject()));
   Changed();
 }
 
@@ -1075,17 +1080,23 @@ BOOL Ellipse(HDC dc, int l, int t, int r, int b) {
   return 1;
 }
 
+namespace qx::gdi {
+void FillWith(TCanvas* dc, const TRect& r, const BrushObject& brush) {
+  TCanvas::DcState& s = dc->Dc();
+  TPoint a = s.ToDevice(r.Left, r.Top), c = s.ToDevice(r.Right, r.Bottom);
+  TRect d(a, c);
+  if (d.IsEmpty()) return;
+  if (FillSolidFast(dc, s, brush, d)) return;
+  PaintScope ps(dc);
+  if (ps) FillWithBrush(ps.painter(), s, brush, d, R2_COPYPEN);
+}
+}  // namespace qx::gdi
+
 int FillRect(HDC dc, const TRect* r, HBRUSH brush) {
   if (!dc || !r) return 0;
   auto b = LookupBrush(brush);
   if (!b) return 0;
-  TCanvas::DcState& s = dc->Dc();
-  TPoint a = s.ToDevice(r->Left, r->Top), c = s.ToDevice(r->Right, r->Bottom);
-  TRect d(a, c);
-  if (d.IsEmpty()) return 1;
-  if (FillSolidFast(dc, s, *b, d)) return 1;
-  PaintScope ps(dc);
-  if (ps) FillWithBrush(ps.painter(), s, *b, d, R2_COPYPEN);
+  FillWith(dc, *r, *b);
   return 1;
 }
 

@@ -36,6 +36,9 @@ int Rop2ToComposition(int rop2);
 // when nothing about the painter's state is in the way; false when the
 // general way must do it.
 bool FillSolidFast(TCanvas* canvas, TCanvas::DcState& dc, const BrushObject& brush, const TRect& r);
+// FillRect with a brush object in hand: a logical rectangle, its right and
+// bottom edges left out.
+void FillWith(TCanvas* dc, const TRect& r, const BrushObject& brush);
 // Fills a device rectangle with the context's current brush and raster
 // operation (hatched brushes use the background mode and colour).
 void FillWithBrush(QPainter* p, TCanvas::DcState& dc, const BrushObject& brush, const TRect& r, int rop2);

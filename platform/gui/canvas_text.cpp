@@ -81,8 +81,31 @@ struct DeviceFont {
   QRawFont raw;
   bool raw_ready = false;
   std::unordered_map<char32_t, quint32> glyphs;
+  // Where each glyph leaves ink about its pen position on the baseline,
+  // widened by two pixels for what hinting and smoothing may add.
+  std::unordered_map<quint32, QRect> inks;
+  // The characters of Central European texts, looked up without hashing.
+  static constexpr char32_t kSmall = 0x180;
+  std::array<int, kSmall> small_advance = Unset<int>();
+  std::array<qint64, kSmall> small_glyph = Unset<qint64>();
+
+  template <class T>
+  static std::array<T, kSmall> Unset() {
+    std::array<T, kSmall> a;
+    a.fill(-1);
+    return a;
+  }
+
+  QRect Ink(quint32 g) {
+    auto it = inks.find(g);
+    if (it != inks.end()) return it->second;
+    const QRect r = raw.boundingRect(g).toAlignedRect().adjusted(-2, -2, 2, 2);
+    inks.emplace(g, r);
+    return r;
+  }
 
   quint32 Glyph(char32_t c) {
+    if (c < kSmall && small_glyph[c] >= 0) return static_cast<quint32>(small_glyph[c]);
     auto it = glyphs.find(c);
     if (it != glyphs.end()) return it->second;
     if (!raw_ready) {
@@ -96,16 +119,19 @@ struct DeviceFont {
       if (ids.size() == 1) g = ids[0];
     }
     glyphs.emplace(c, g);
+    if (c < kSmall) small_glyph[c] = g;
     return g;
   }
 
   int Advance(char32_t c) {
+    if (c < kSmall && small_advance[c] >= 0) return small_advance[c];
     auto it = advances.find(c);
     if (it != advances.end()) return it->second;
     QFontMetricsF fm(font);
     QString s = c > 0xFFFF ? QString::fromUcs4(&c, 1) : QString(QChar(static_cast<char16_t>(c)));
     int a = static_cast<int>(std::lround(fm.horizontalAdvance(s)));
     advances.emplace(c, a);
+    if (c < kSmall && a >= 0) small_advance[c] = a;
     return a;
   }
 };
@@ -235,6 +261,100 @@ int DeviceWidth(TCanvas::DcState& dc, DeviceFont& f, const std::vector<char32_t>
   return w;
 }
 
+// The painter as the canvas's own drawing leaves it between operations:
+// pixels, no turning, plain composition, no smoothing.
+bool PlainRaster(QPainter* p) {
+  return p->paintEngine() && p->paintEngine()->type() == QPaintEngine::Raster &&
+         p->worldTransform().type() == QTransform::TxNone &&
+         p->compositionMode() == QPainter::CompositionMode_SourceOver && p->opacity() == 1.0 &&
+         !(p->renderHints() & (QPainter::Antialiasing | QPainter::SmoothPixmapTransform));
+}
+
+// Text drawn without saving, clipping and restoring the painter: a grid
+// writes a thousand short texts per paint, each well inside its cell, and
+// a clip that cuts nothing off changes no pixel. Taken only on pixels, for
+// unturned text whose characters the face has all, when every pixel the
+// text can touch lies inside the context's clip and the text's rectangle.
+// False when the general way has to draw it.
+bool OutputDirect(TCanvas* canvas, TCanvas::DcState& dc, DeviceFont& f, TPoint ref, int x0, int top, int width,
+                  const std::vector<char32_t>& cps, UINT options, const TRect* device_rect, int underline_index) {
+  if (f.escapement % 3600 != 0 || (dc.has_clip && dc.clip.size() != 1)) return false;
+  TRect clip(-(1 << 28), -(1 << 28), 1 << 28, 1 << 28);
+  if (dc.has_clip && !IntersectRect(&clip, &clip, &dc.clip.front())) return false;
+  TRect text_clip = clip;
+  if (device_rect && (options & ETO_CLIPPED) && !IntersectRect(&text_clip, &clip, device_rect)) return false;
+  const int extra = DeviceExtra(dc);
+  const int baseline = ref.y + top + f.ascent;
+  thread_local std::vector<quint32> ids;
+  thread_local std::vector<QPointF> at;
+  ids.clear();
+  at.clear();
+  if (!cps.empty()) {
+    if (!f.raw_ready) {
+      f.raw = QRawFont::fromFont(f.font);
+      f.raw_ready = true;
+    }
+    if (!f.raw.isValid()) return false;
+    // Everything the text covers: its cell, its lines and each glyph's ink.
+    QRect ink(ref.x + x0, ref.y + top, width, f.height);
+    int x = ref.x + x0;
+    for (char32_t c : cps) {
+      if (c != u' ' && c != u'\t') {
+        const quint32 g = f.Glyph(c);
+        if (!g) return false;
+        ids.push_back(g);
+        at.push_back(QPointF(x, baseline));
+        ink |= f.Ink(g).translated(x, baseline);
+      }
+      x += f.Advance(c) + extra;
+    }
+    if (f.underline || underline_index >= 0)
+      ink |= QRect(ref.x + x0, baseline + f.underline_pos, std::max(width, 1), f.line_width);
+    if (f.strikeout) ink |= QRect(ref.x + x0, baseline - f.strike_pos, std::max(width, 1), f.line_width);
+    if (ink.left() < text_clip.Left || ink.top() < text_clip.Top || ink.right() >= text_clip.Right ||
+        ink.bottom() >= text_clip.Bottom)
+      return false;
+  }
+  QPainter* p = canvas->BeginPaint();
+  if (!p) return true;
+  struct End {
+    TCanvas* c;
+    QPainter* p;
+    ~End() { c->EndPaint(p); }
+  } end{canvas, p};
+  if (!PlainRaster(p)) return false;
+  if (device_rect && (options & ETO_OPAQUE)) {
+    TRect o;
+    if (IntersectRect(&o, device_rect, &clip)) p->fillRect(QRect(o.Left, o.Top, o.Width(), o.Height()), Q(dc.bk_color));
+  }
+  if (cps.empty()) return true;
+  const QColor ink = Q(dc.text_color);
+  if (dc.bk_mode == OPAQUE) p->fillRect(QRect(ref.x + x0, ref.y + top, width, f.height), Q(dc.bk_color));
+  if (!ids.empty()) {
+    // The painter's pen is left as it was found.
+    const QPen& pen = p->pen();
+    const bool own_pen = pen.style() == Qt::SolidLine && pen.brush().style() == Qt::SolidPattern &&
+                         pen.color() == ink;
+    const QPen saved = own_pen ? QPen() : pen;
+    if (!own_pen) p->setPen(ink);
+    QGlyphRun run;
+    run.setRawFont(f.raw);
+    run.setRawData(ids.data(), at.data(), static_cast<int>(ids.size()));
+    p->drawGlyphRun(QPointF(0, 0), run);
+    if (!own_pen) p->setPen(saved);
+  }
+  const int left = ref.x + x0;
+  if (f.underline) p->fillRect(QRect(left, baseline + f.underline_pos, width, f.line_width), ink);
+  if (f.strikeout) p->fillRect(QRect(left, baseline - f.strike_pos, width, f.line_width), ink);
+  if (underline_index >= 0 && static_cast<size_t>(underline_index) < cps.size()) {
+    int ux = left;
+    for (int i = 0; i < underline_index; ++i) ux += f.Advance(cps[static_cast<size_t>(i)]) + extra;
+    const int uw = f.Advance(cps[static_cast<size_t>(underline_index)]);
+    if (uw > 0) p->fillRect(QRect(ux, baseline + f.underline_pos, uw, f.line_width), ink);
+  }
+  return true;
+}
+
 // Writes a text at a device point with the context's alignment (or the
 // given one), colours, background mode and font turning.
 void Output(TCanvas* canvas, TPoint ref, UINT align, const std::vector<char32_t>& cps, UINT options,
@@ -243,14 +363,6 @@ void Output(TCanvas* canvas, TPoint ref, UINT align, const std::vector<char32_t>
   DeviceFont& f = CurrentFont(dc);
   int extra = DeviceExtra(dc);
   int width = DeviceWidth(dc, f, cps);
-  PaintScope ps(canvas);
-  if (!ps) return;
-  QPainter* p = ps.painter();
-  if (device_rect && (options & ETO_OPAQUE)) {
-    p->fillRect(QRect(device_rect->Left, device_rect->Top, device_rect->Width(), device_rect->Height()), Q(dc.bk_color));
-  }
-  if (device_rect && (options & ETO_CLIPPED)) ps.ClipTo(*device_rect);
-  if (cps.empty()) return;
   int x0 = 0;
   switch (align & TA_CENTER) {
     case TA_RIGHT: x0 = -width; break;
@@ -263,6 +375,15 @@ void Output(TCanvas* canvas, TPoint ref, UINT align, const std::vector<char32_t>
     case TA_BOTTOM: top = -f.height; break;
     default: break;
   }
+  if (OutputDirect(canvas, dc, f, ref, x0, top, width, cps, options, device_rect, underline_index)) return;
+  PaintScope ps(canvas);
+  if (!ps) return;
+  QPainter* p = ps.painter();
+  if (device_rect && (options & ETO_OPAQUE)) {
+    p->fillRect(QRect(device_rect->Left, device_rect->Top, device_rect->Width(), device_rect->Height()), Q(dc.bk_color));
+  }
+  if (device_rect && (options & ETO_CLIPPED)) ps.ClipTo(*device_rect);
+  if (cps.empty()) return;
   p->translate(ref.x, ref.y);
   int esc = f.escapement % 3600;
   if (esc != 0) p->rotate(-esc / 10.0);

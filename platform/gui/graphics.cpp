@@ -2,6 +2,7 @@
 #include "platform/gui/graphics.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/gui/gdi_private.h"
 
@@ -94,11 +95,12 @@ void TFont::Assign(TPersistent* source) {
 // ---- TPen
 
 TPen::TPen() = default;
-TPen::~TPen() { DeleteObject(handle_); }
+TPen::~TPen() = default;
 
+// The handle is only let go here; it stays among the recent ones.
 void TPen::Rebuild() {
-  DeleteObject(handle_);
   handle_ = nullptr;
+  object_.reset();
   Changed();
 }
 void TPen::SetColor(TColor c) { if (c != color_) { color_ = c; Rebuild(); } }
@@ -108,29 +110,46 @@ void TPen::SetMode(TPenMode m) { if (m != mode_) { mode_ = m; Changed(); } }
 
 HPEN TPen::Handle() {
   if (!handle_) {
-    static const int kStyle[] = {PS_SOLID, PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT, PS_NULL, PS_INSIDEFRAME};
-    handle_ = CreatePen(kStyle[style_], width_, qx::gdi::ToColorRef(color_));
+    const Key key{color_, width_, style_};
+    const auto* e = recent_.Find(key);
+    if (!e) {
+      static const int kStyle[] = {PS_SOLID, PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT, PS_NULL, PS_INSIDEFRAME};
+      HPEN h = CreatePen(kStyle[style_], width_, qx::gdi::ToColorRef(color_));
+      e = recent_.Add(key, h, qx::gdi::Lookup(h));
+    }
+    handle_ = static_cast<HPEN>(e->handle);
+    object_ = e->object;
   }
   return handle_;
 }
 
+const std::shared_ptr<qx::gdi::Object>& TPen::HandleObject() {
+  Handle();
+  return object_;
+}
+
 void TPen::Assign(const TPen& o) {
   if (&o == this) return;
+  const bool same = color_ == o.color_ && width_ == o.width_ && style_ == o.style_;
   color_ = o.color_;
   width_ = o.width_;
   style_ = o.style_;
   mode_ = o.mode_;
-  Rebuild();
+  if (same)
+    Changed();
+  else
+    Rebuild();
 }
 
 // ---- TBrush
 
 TBrush::TBrush() = default;
-TBrush::~TBrush() { DeleteObject(handle_); }
+TBrush::~TBrush() = default;
 
+// The handle is only let go here; it stays among the recent ones.
 void TBrush::Rebuild() {
-  DeleteObject(handle_);
   handle_ = nullptr;
+  object_.reset();
   Changed();
 }
 void TBrush::SetColor(TColor c) {
@@ -143,40 +162,67 @@ void TBrush::SetStyle(TBrushStyle s) { if (s != style_) { style_ = s; Rebuild();
 
 HBRUSH TBrush::Handle() {
   if (!handle_) {
-    COLORREF c = qx::gdi::ToColorRef(color_);
-    switch (style_) {
-      case bsSolid: handle_ = CreateSolidBrush(c); break;
-      case bsClear: {
-        auto b = std::make_shared<qx::gdi::BrushObject>();
-        b->style = BS_NULL;
-        b->color = c;
-        handle_ = static_cast<HBRUSH>(qx::gdi::Register(b));
-        break;
+    const Key key{color_, style_};
+    const auto* e = recent_.Find(key);
+    if (!e) {
+      COLORREF c = qx::gdi::ToColorRef(color_);
+      HBRUSH h = nullptr;
+      switch (style_) {
+        case bsSolid: h = CreateSolidBrush(c); break;
+        case bsClear: {
+          auto b = std::make_shared<qx::gdi::BrushObject>();
+          b->style = BS_NULL;
+          b->color = c;
+          h = static_cast<HBRUSH>(qx::gdi::Register(b));
+          break;
+        }
+        default: {
+          static const int kHatch[] = {0, 0, HS_HORIZONTAL, HS_VERTICAL, HS_FDIAGONAL, HS_BDIAGONAL, HS_CROSS, HS_DIAGCROSS};
+          h = CreateHatchBrush(kHatch[style_], c);
+        }
       }
-      default: {
-        static const int kHatch[] = {0, 0, HS_HORIZONTAL, HS_VERTICAL, HS_FDIAGONAL, HS_BDIAGONAL, HS_CROSS, HS_DIAGCROSS};
-        handle_ = CreateHatchBrush(kHatch[style_], c);
-      }
+      e = recent_.Add(key, h, qx::gdi::Lookup(h));
     }
+    handle_ = static_cast<HBRUSH>(e->handle);
+    object_ = e->object;
   }
   return handle_;
 }
 
+const std::shared_ptr<qx::gdi::Object>& TBrush::HandleObject() {
+  Handle();
+  return object_;
+}
+
 void TBrush::Assign(const TBrush& o) {
   if (&o == this) return;
+  const bool same = color_ == o.color_ && style_ == o.style_;
   color_ = o.color_;
   style_ = o.style_;
-  Rebuild();
+  if (same)
+    Changed();
+  else
+    Rebuild();
 }
 
 // ---- TFont
 
 TFont::TFont() : name_(u"Tahoma"), height_(-11), ppi_(ScreenPixelsPerInch()) {}
-TFont::~TFont() { DeleteObject(handle_); }
+TFont::~TFont() = default;
 
+bool qx::gdi::SameFontRecord(const LOGFONTW& x, const LOGFONTW& y) {
+  return x.lfHeight == y.lfHeight && x.lfWidth == y.lfWidth && x.lfEscapement == y.lfEscapement &&
+         x.lfOrientation == y.lfOrientation && x.lfWeight == y.lfWeight && x.lfItalic == y.lfItalic &&
+         x.lfUnderline == y.lfUnderline && x.lfStrikeOut == y.lfStrikeOut && x.lfCharSet == y.lfCharSet &&
+         x.lfOutPrecision == y.lfOutPrecision && x.lfClipPrecision == y.lfClipPrecision &&
+         x.lfQuality == y.lfQuality && x.lfPitchAndFamily == y.lfPitchAndFamily &&
+         std::memcmp(x.lfFaceName, y.lfFaceName, sizeof x.lfFaceName) == 0;
+}
+
+// The handle is only let go here; it stays among the recent ones.
 void TFont::Rebuild() {
-  DeleteObject(handle_);
   handle_ = nullptr;
+  object_.reset();
   Changed();
 }
 void TFont::SetName(const UnicodeString& n) { if (n != name_ && !n.empty()) { name_ = n; Rebuild(); } }
@@ -207,31 +253,50 @@ void TFont::SetPixelsPerInch(int ppi) {
   }
 }
 
+LOGFONTW TFont::Record() const {
+  LOGFONTW lf;
+  lf.lfHeight = height_;
+  lf.lfWidth = width_;
+  lf.lfEscapement = orientation_;
+  lf.lfOrientation = orientation_;
+  lf.lfWeight = weight_ ? weight_ : (style_.Contains(fsBold) ? FW_BOLD : FW_NORMAL);
+  lf.lfItalic = style_.Contains(fsItalic);
+  lf.lfUnderline = style_.Contains(fsUnderline);
+  lf.lfStrikeOut = style_.Contains(fsStrikeOut);
+  lf.lfCharSet = charset_;
+  lf.lfQuality = static_cast<BYTE>(quality_ <= fqClearType ? static_cast<int>(quality_) : CLEARTYPE_QUALITY);
+  lf.lfPitchAndFamily = static_cast<BYTE>(pitch_ == fpFixed ? FIXED_PITCH : pitch_ == fpVariable ? VARIABLE_PITCH : DEFAULT_PITCH);
+  for (size_t i = 0; i < name_.size() && i < LF_FACESIZE - 1; ++i) lf.lfFaceName[i] = name_[i];
+  return lf;
+}
+
 HFONT TFont::Handle() {
   if (!handle_) {
-    LOGFONTW lf;
-    lf.lfHeight = height_;
-    lf.lfWidth = width_;
-    lf.lfEscapement = orientation_;
-    lf.lfOrientation = orientation_;
-    lf.lfWeight = weight_ ? weight_ : (style_.Contains(fsBold) ? FW_BOLD : FW_NORMAL);
-    lf.lfItalic = style_.Contains(fsItalic);
-    lf.lfUnderline = style_.Contains(fsUnderline);
-    lf.lfStrikeOut = style_.Contains(fsStrikeOut);
-    lf.lfCharSet = charset_;
-    lf.lfQuality = static_cast<BYTE>(quality_ <= fqClearType ? static_cast<int>(quality_) : CLEARTYPE_QUALITY);
-    lf.lfPitchAndFamily = static_cast<BYTE>(pitch_ == fpFixed ? FIXED_PITCH : pitch_ == fpVariable ? VARIABLE_PITCH : DEFAULT_PITCH);
-    for (size_t i = 0; i < name_.size() && i < LF_FACESIZE - 1; ++i) lf.lfFaceName[i] = name_[i];
-    handle_ = CreateFontIndirectW(&lf);
+    const Key key{Record()};
+    const auto* e = recent_.Find(key);
+    if (!e) {
+      HFONT h = CreateFontIndirectW(&key.lf);
+      e = recent_.Add(key, h, qx::gdi::Lookup(h));
+    }
+    handle_ = static_cast<HFONT>(e->handle);
+    object_ = e->object;
   }
   return handle_;
+}
+
+const std::shared_ptr<qx::gdi::Object>& TFont::HandleObject() {
+  Handle();
+  return object_;
 }
 
 void TFont::SetHandle(HFONT font) {
   LOGFONTW lf;
   if (!GetFontRecord(font, &lf)) return;
-  if (font != handle_) DeleteObject(handle_);
+  // Kept under its own record: the font's attributes give that record
+  // back only when they make exactly the same font.
+  const auto* e = recent_.Add(Key{lf}, font, qx::gdi::Lookup(font));
   handle_ = font;
+  object_ = e->object;
   name_.assign(lf.lfFaceName);
   height_ = lf.lfHeight;
   width_ = lf.lfWidth;
@@ -263,5 +328,11 @@ void TFont::Assign(const TFont& o) {
   // A font for another resolution keeps its size in points.
   if (o.ppi_ == ppi_) height_ = o.height_;
   else height_ = static_cast<int>(-std::lround(static_cast<double>(o.Size()) * ppi_ / 72.0));
-  Rebuild();
+  // Painting resets a font to a control's before each cell: the drawing
+  // object stays while it would be the same.
+  const auto* current = static_cast<const qx::gdi::FontObject*>(object_.get());
+  if (handle_ && current && Key{current->lf} == Key{Record()})
+    Changed();
+  else
+    Rebuild();
 }

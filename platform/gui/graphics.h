@@ -2,12 +2,72 @@
 // The canvas's drawing tools: pen, brush and font. Each tool reports every
 // change through OnChange and makes its drawing-object handle on demand; a
 // canvas selects the handle into its device context before it draws.
+#include <array>
 #include <functional>
+#include <memory>
 
 #include "platform/classes/persistent.h"
 #include "platform/gui/gdi.h"
 
 class TBitmap;
+namespace qx::gdi {
+struct Object;
+bool SameFontRecord(const LOGFONTW& a, const LOGFONTW& b);
+// The drawing objects a tool made lately, each under the attributes it was
+// made from. A tool whose attributes go back and forth (a grid's brush
+// between cell and line colours, a font reset to the control's before each
+// cell) selects the objects it already has instead of making new ones;
+// the oldest is deleted when room is needed, the rest with the tool.
+template <class Key>
+class RecentHandles {
+ public:
+  struct Entry {
+    Key key{};
+    HGDIOBJ handle = nullptr;
+    std::shared_ptr<Object> object;
+  };
+  RecentHandles() = default;
+  RecentHandles(const RecentHandles&) = delete;
+  RecentHandles& operator=(const RecentHandles&) = delete;
+  ~RecentHandles() { Clear(); }
+  // The entry made for key, moved to the front; null when there is none.
+  const Entry* Find(const Key& key) {
+    for (int i = 0; i < count_; ++i)
+      if (entries_[static_cast<size_t>(i)].key == key) return Front(i);
+    return nullptr;
+  }
+  // Takes over handle as the newest entry.
+  const Entry* Add(const Key& key, HGDIOBJ handle, std::shared_ptr<Object> object) {
+    for (int i = 0; i < count_; ++i)
+      if (entries_[static_cast<size_t>(i)].handle == handle) {
+        entries_[static_cast<size_t>(i)].key = key;
+        return Front(i);
+      }
+    if (count_ == kSize) {
+      DeleteObject(entries_[kSize - 1].handle);
+      entries_[kSize - 1] = Entry();
+      --count_;
+    }
+    entries_[static_cast<size_t>(count_)] = Entry{key, handle, std::move(object)};
+    return Front(count_++);
+  }
+  void Clear() {
+    for (int i = 0; i < count_; ++i) DeleteObject(entries_[static_cast<size_t>(i)].handle);
+    entries_ = {};
+    count_ = 0;
+  }
+
+ private:
+  static constexpr int kSize = 4;
+  const Entry* Front(int i) {
+    for (; i > 0; --i) std::swap(entries_[static_cast<size_t>(i)], entries_[static_cast<size_t>(i - 1)]);
+    return &entries_[0];
+  }
+  std::array<Entry, kSize> entries_{};
+  int count_ = 0;
+};
+}  // namespace qx::gdi
+
 using TGraphicsNotify = std::function<void(TObject* sender)>;
 
 enum TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
@@ -77,6 +137,8 @@ class TPen : public TGraphicsObject {
   void SetMode(TPenMode m);
   // The pen's drawing object, made on demand and owned by the pen.
   HPEN Handle();
+  // The object behind Handle(), for a canvas to select without a look-up.
+  const std::shared_ptr<qx::gdi::Object>& HandleObject();
   void Assign(const TPen& other);
 
  private:
@@ -86,6 +148,14 @@ class TPen : public TGraphicsObject {
   TPenStyle style_ = psSolid;
   TPenMode mode_ = pmCopy;
   HPEN handle_ = nullptr;
+  std::shared_ptr<qx::gdi::Object> object_;
+  struct Key {
+    TColor color;
+    int width;
+    TPenStyle style;
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+  qx::gdi::RecentHandles<Key> recent_;
 };
 
 class TBrush : public TGraphicsObject {
@@ -103,6 +173,8 @@ class TBrush : public TGraphicsObject {
   TBrushStyle Style() const { return style_; }
   void SetStyle(TBrushStyle s);
   HBRUSH Handle();
+  // The object behind Handle(), for a canvas to select without a look-up.
+  const std::shared_ptr<qx::gdi::Object>& HandleObject();
   void Assign(const TBrush& other);
 
  private:
@@ -110,6 +182,13 @@ class TBrush : public TGraphicsObject {
   TColor color_ = clWhite;
   TBrushStyle style_ = bsSolid;
   HBRUSH handle_ = nullptr;
+  std::shared_ptr<qx::gdi::Object> object_;
+  struct Key {
+    TColor color;
+    TBrushStyle style;
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+  qx::gdi::RecentHandles<Key> recent_;
 };
 
 class TFont : public TGraphicsObject {
@@ -153,12 +232,15 @@ class TFont : public TGraphicsObject {
   void SetPixelsPerInch(int ppi);
   // The font's drawing object, made on demand and owned by the font.
   HFONT Handle();
+  // The object behind Handle(), for a canvas to select without a look-up.
+  const std::shared_ptr<qx::gdi::Object>& HandleObject();
   // Takes over a font handle (it becomes the font's own) and reads its record.
   void SetHandle(HFONT font);
   void Assign(const TFont& other);
 
  private:
   void Rebuild();
+  LOGFONTW Record() const;
   UnicodeString name_;
   int height_ = 0;
   int width_ = 0;
@@ -171,4 +253,10 @@ class TFont : public TGraphicsObject {
   int ppi_ = 96;
   int weight_ = 0;  // from a taken-over handle; 0 = by Style
   HFONT handle_ = nullptr;
+  std::shared_ptr<qx::gdi::Object> object_;
+  struct Key {
+    LOGFONTW lf;
+    friend bool operator==(const Key& a, const Key& b) { return qx::gdi::SameFontRecord(a.lf, b.lf); }
+  };
+  qx::gdi::RecentHandles<Key> recent_;
 };

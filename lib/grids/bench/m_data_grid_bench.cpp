@@ -1,9 +1,10 @@
 // Repaints a data grid of 50 visible rows x 20 columns over an in-memory
 // data set, in full, offscreen at 96 dpi, and prints the time per repaint
-// against the 5 ms goal.
+// against the 4 ms goal, as wall time and as the processor time of the process.
 // Run by hand: QT_QPA_PLATFORM=offscreen build/bin/qx_data_grid_bench
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 
 #include "lib/data/data_set.h"
 #include "lib/data/fields.h"
@@ -49,14 +50,16 @@ int main() {
 
   constexpr int kRounds = 100;
   const auto start = std::chrono::steady_clock::now();
+  const std::clock_t cpu_start = std::clock();
   for (int i = 0; i < kRounds; ++i) {
     grid->Invalidate();
     grid->Update();
   }
   const double ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / kRounds;
-  std::printf("data grid repaint, %d rows x %d columns: %.3f ms per repaint (%.2f x the 5 ms goal)\n",
-              grid->CalcVisibleMaxRowCount(), grid->Cols(), ms, ms / 5.0);
+  const double cpu_ms = 1000.0 * static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC / kRounds;
+  std::printf("data grid repaint, %d rows x %d columns: %.3f ms per repaint, processor %.3f ms (%.2f x the 4 ms goal)\n",
+              grid->CalcVisibleMaxRowCount(), grid->Cols(), ms, cpu_ms, ms / 4.0);
 
   // The same cells from a handler, without a data set: what the grid core
   // itself costs.
@@ -73,13 +76,15 @@ int main() {
   text->Invalidate();
   text->Update();
   const auto start2 = std::chrono::steady_clock::now();
+  const std::clock_t cpu_start2 = std::clock();
   for (int i = 0; i < kRounds; ++i) {
     text->Invalidate();
     text->Update();
   }
   const double ms2 =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start2).count() / kRounds;
-  std::printf("the same cells in a text grid: %.3f ms per repaint\n", ms2);
+  const double cpu_ms2 = 1000.0 * static_cast<double>(std::clock() - cpu_start2) / CLOCKS_PER_SEC / kRounds;
+  std::printf("the same cells in a text grid: %.3f ms per repaint, processor %.3f ms\n", ms2, cpu_ms2);
   delete form;
   return 0;
 }

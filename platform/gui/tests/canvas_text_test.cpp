@@ -324,3 +324,121 @@ TEST(DrawText, PrefixAlignmentAndVerticalCentre) {
 }
 
 }  // namespace
+
+namespace {
+
+bool SamePixels(TBitmap& a, TBitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < 3 * a.Width(); ++x)
+      if (a.ScanLine(y)[x] != b.ScanLine(y)[x]) return false;
+  return true;
+}
+
+// Sets up a canvas font, colours and text as a grid cell does.
+void CellText(TCanvas* c, const char* face, int height, TFontStyles style, TColor ink, TColor bg, const TRect& r,
+              const char* text) {
+  c->Font()->SetName(face);
+  c->Font()->SetHeight(height);
+  c->Font()->SetStyle(style);
+  c->Font()->SetColor(ink);
+  c->Brush()->SetStyle(bsSolid);
+  c->Brush()->SetColor(bg);
+  c->FillRect(r);
+  c->Brush()->SetStyle(bsClear);
+  c->TextRect(r, r.Left + 2, r.Top, text);
+}
+
+}  // namespace
+
+// Text that fits its rectangle is drawn without clipping the painter; it must
+// come out exactly as text drawn under a clip, also where the rectangle is
+// tight, the text overhangs it, or the style widens the glyphs.
+TEST(TextOutput, UnclippedTextMatchesClippedText) {
+  struct Case {
+    const char* face;
+    int height;
+    TFontStyles style;
+    TColor ink, bg;
+  };
+  const Case cases[] = {
+      {"Tahoma", -11, TFontStyles(), clBlack, clWhite},
+      {"Arial", -13, TFontStyles() << fsBold, clWhite, clNavy},
+      {"Times New Roman", -16, TFontStyles() << fsItalic, clRed, clYellow},
+      {"Courier New", -12, TFontStyles() << fsUnderline << fsStrikeOut, clBlue, clWhite},
+      {"Arial", -30, TFontStyles() << fsItalic << fsBold, clBlack, clSilver},
+  };
+  const char* texts[] = {"1234", "Wg\xb9\xea\xbf", "fjy|/_", ""};
+  for (const Case& k : cases) {
+    for (const char* t : texts) {
+      for (int w : {8, 20, 60, 150}) {
+        Page plain(220, 220), clipped(220, 220);
+        // Two rectangles: a clip the painter has to be given.
+        HRGN all = CreateRectRgn(0, 0, 200, 200);
+        HRGN dot = CreateRectRgn(210, 210, 211, 211);
+        CombineRgn(all, all, dot, RGN_OR);
+        SelectClipRgn(clipped.c()->Handle(), all);
+        for (Page* p : {&plain, &clipped}) {
+          CellText(p->c(), k.face, k.height, k.style, k.ink, k.bg, TRect(10, 10, 10 + w, 10 + 40), t);
+          CellText(p->c(), k.face, k.height, k.style, k.ink, k.bg, TRect(10, 60, 10 + w, 60 + (-k.height)), t);
+        }
+        DeleteObject(all);
+        DeleteObject(dot);
+        EXPECT_TRUE(SamePixels(plain.bmp, clipped.bmp)) << k.face << " " << k.height << " '" << t << "' " << w;
+      }
+    }
+  }
+}
+
+// Tools going back and forth between attributes draw each time with the
+// attributes they have, as freshly made tools do.
+TEST(TextOutput, ToolsBackAndForthDrawLikeFreshOnes) {
+  Page reused(200, 60);
+  TCanvas* c = reused.c();
+  for (int round = 0; round < 3; ++round) {
+    CellText(c, "Arial", -12, TFontStyles() << fsBold, clRed, clYellow, TRect(0, 0, 100, 20), "Bold");
+    CellText(c, "Arial", -12, TFontStyles(), clBlack, clWhite, TRect(0, 20, 100, 40), "Plain");
+    CellText(c, "Tahoma", -14, TFontStyles() << fsItalic, clWhite, clNavy, TRect(100, 0, 200, 20), "Italic");
+    c->Brush()->SetColor(clGreen);
+    c->FillRect(TRect(100, 20, 200, 21));
+    TFont base;
+    base.SetName("Arial");
+    base.SetHeight(-12);
+    c->Font()->Assign(&base);
+    c->Font()->SetColor(clBlue);
+    c->Brush()->SetColor(clWhite);
+    c->FillRect(TRect(100, 30, 200, 60));
+    c->Brush()->SetStyle(bsClear);
+    c->TextRect(TRect(100, 30, 200, 60), 102, 30, "Assigned");
+  }
+  Page fresh(200, 60);
+  CellText(fresh.c(), "Arial", -12, TFontStyles() << fsBold, clRed, clYellow, TRect(0, 0, 100, 20), "Bold");
+  // Each other part drawn by a canvas of its own, on white, then laid over.
+  auto part = [&](auto&& draw) {
+    Page one(200, 60);
+    draw(one.c());
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 200; ++x) {
+        const std::uint8_t* s = one.bmp.ScanLine(y) + 3 * x;
+        if (s[0] != 255 || s[1] != 255 || s[2] != 255) std::copy(s, s + 3, fresh.bmp.ScanLine(y) + 3 * x);
+      }
+  };
+  part([](TCanvas* k) {
+    CellText(k, "Arial", -12, TFontStyles(), clBlack, clWhite, TRect(0, 20, 100, 40), "Plain");
+  });
+  part([](TCanvas* k) {
+    CellText(k, "Tahoma", -14, TFontStyles() << fsItalic, clWhite, clNavy, TRect(100, 0, 200, 20), "Italic");
+  });
+  part([](TCanvas* k) {
+    k->Brush()->SetColor(clGreen);
+    k->FillRect(TRect(100, 20, 200, 21));
+  });
+  part([](TCanvas* k) {
+    k->Font()->SetName("Arial");
+    k->Font()->SetHeight(-12);
+    k->Font()->SetColor(clBlue);
+    k->Brush()->SetStyle(bsClear);
+    k->TextRect(TRect(100, 30, 200, 60), 102, 30, "Assigned");
+  });
+  EXPECT_TRUE(SamePixels(reused.bmp, fresh.bmp));
+}
