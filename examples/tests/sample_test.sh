@@ -18,14 +18,6 @@ export QX_REGISTRY_DIR="$work/registry" QX_PRINT_DIR="$work/wydruki"
 export QX_DDE_DIR="$work/dde" XDG_RUNTIME_DIR="$work"
 mkdir -p "$QX_REGISTRY_DIR" "$QX_DDE_DIR"
 chmod 700 "$QX_DDE_DIR"
-# A free port, so the test runs beside a server on 9999.
-port=""
-for p in $(seq 42000 42100); do
-  if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then port=$p; break; fi
-done
-[ -n "$port" ] || fail "no free port"
-export QX_TCP_PORT=$port
-
 # serve.sh runs the programs of build/bin beside it: point it at the tree
 # under test when the build folder lies elsewhere.
 if [ "$build" != "$src/build" ]; then
@@ -36,14 +28,28 @@ if [ "$build" != "$src/build" ]; then
 else
   serve="$src/scripts/serve.sh"
 fi
-"$serve" > "$work/server.log" 2>&1 &
-server=$!
-for _ in $(seq 1 100); do
-  grep -q "TCP listener on port $port" "$work/server.log" 2>/dev/null && break
-  kill -0 "$server" 2>/dev/null || fail "the server ended"
-  sleep 0.1
+
+# A port of its own, so the test runs beside a server on 9999 and beside
+# another run of this test: a random one below the kernel's range of ports
+# for outgoing connections (a client socket elsewhere may hold any of
+# those), tried again when another program took it first.
+for attempt in 1 2 3 4 5; do
+  port="$(shuf -i 20000-29999 -n 1)"
+  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && continue
+  export QX_TCP_PORT=$port
+  "$serve" > "$work/server.log" 2>&1 &
+  server=$!
+  for _ in $(seq 1 100); do
+    grep -q "TCP listener on port $port" "$work/server.log" 2>/dev/null && break
+    kill -0 "$server" 2>/dev/null || break
+    sleep 0.1
+  done
+  grep -q "TCP listener on port $port" "$work/server.log" && break
+  grep -q "jest zaj" "$work/server.log" || fail "the server does not listen on $port"
+  wait "$server" 2>/dev/null || true
+  server=""
 done
-grep -q "TCP listener on port $port" "$work/server.log" || fail "the server does not listen on $port"
+[ -n "$server" ] || fail "no free port"
 grep -q "examples/sample.sh" "$work/server.log" || fail "serve.sh does not name the sample command"
 
 "$src/examples/sample.sh" info > "$work/info.txt" || fail "sample.sh info"
