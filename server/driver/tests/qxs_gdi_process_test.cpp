@@ -12,43 +12,16 @@
 #include "server/driver/tests/label_files.h"
 #include "server/driver/tests/tool_util.h"
 #include "platform/print/tests/cups_daemon.h"
+#include "platform/print/tests/gray_page.h"
 
 namespace {
 
+using qx::testing::Shell;
+using qx::testing::TGray;
+
 using namespace std::chrono_literals;
 
-std::string Shell(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
 
-struct TGray {
-  int w = 0, h = 0;
-  std::vector<std::uint8_t> px;
-  bool Load(const std::filesystem::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::string magic;
-    int max;
-    f >> magic >> w >> h >> max;
-    f.get();
-    px.resize(static_cast<std::size_t>(w) * h);
-    f.read(reinterpret_cast<char*>(px.data()), static_cast<std::streamsize>(px.size()));
-    return magic == "P5" && f.good();
-  }
-  // Dark pixels in [l, r) x [t, b).
-  int Ink(int l, int t, int r, int b) const {
-    int n = 0;
-    for (int y = std::max(t, 0); y < std::min(b, h); ++y)
-      for (int x = std::max(l, 0); x < std::min(r, w); ++x) n += px[static_cast<std::size_t>(y) * w + x] < 128;
-    return n;
-  }
-};
 
 class QxsGdi : public ServerRegistryTest {
  protected:

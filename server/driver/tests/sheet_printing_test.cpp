@@ -15,23 +15,17 @@
 #include "server/driver/render_units.h"
 #include "server/driver/tests/label_files.h"
 #include "server/driver/tests/tool_util.h"
+#include "platform/print/tests/gray_page.h"
 
 namespace driver {
 namespace {
 
+using qx::testing::Shell;
+using qx::testing::TGray;
+
 using testing::TLabelSpec;
 using testing::TRecord;
 
-std::string Shell(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
 
 TRecord TextRec(int x, int y, std::uint8_t mode, const char* text) {
   labelfile::TextRecord r;
@@ -341,21 +335,6 @@ TEST_F(Sheets, RefusalsOfTheStore) {
 }
 
 // Reads a PGM written by pdftoppm -gray.
-struct TGray {
-  int w = 0, h = 0;
-  std::vector<std::uint8_t> px;
-  bool Load(const std::filesystem::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::string magic;
-    int max;
-    f >> magic >> w >> h >> max;
-    f.get();
-    px.resize(static_cast<std::size_t>(w) * h);
-    f.read(reinterpret_cast<char*>(px.data()), static_cast<std::streamsize>(px.size()));
-    return magic == "P5" && f.good();
-  }
-  bool Dark(int x, int y) const { return px[static_cast<std::size_t>(y) * w + x] < 128; }
-};
 
 TEST_F(Sheets, ElementsStandWhereTheArithmeticPutsThem) {
   for (int res : {300, 203}) {
