@@ -1,6 +1,7 @@
 #include "server/core/request_text.h"
 
 #include <array>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -23,23 +24,17 @@ VersionSource& Version() {
 
 namespace {
 
-// Whether the text holds anything getText replaces; most values hold none.
-bool HoldsCodes(const AnsiString& text) { return text.find_first_of("\\<%") != AnsiString::npos; }
+bool IsCodeStart(char c) { return c == '\\' || c == '<' || c == '%'; }
 
-}  // namespace
-
-AnsiString getText(AnsiString&& text) {
-  if (!HoldsCodes(text)) return std::move(text);
-  return getText(static_cast<const AnsiString&>(text));
-}
-
-AnsiString getText(const AnsiString& text) {
-  // One pass, left to right. A doubled backslash, a letter code, the text
-  // "<DOUBLE_BACKSLASH>" and "%5Cn" never overlap one another, and what one
-  // of them turns into never forms another, so the pass gives what replacing
-  // them kind after kind gives: doubled backslashes first (a backslash left
-  // over from them is the last of its run), then the letter codes, then the
-  // stand-in text for the doubled backslash, then "%5Cn".
+// Decodes the text where it stands. One pass, left to right. A doubled
+// backslash, a letter code, the text "<DOUBLE_BACKSLASH>" and "%5Cn" never
+// overlap one another, and what one of them turns into never forms another,
+// so the pass gives what replacing them kind after kind gives: doubled
+// backslashes first (a backslash left over from them is the last of its run),
+// then the letter codes, then the stand-in text for the doubled backslash,
+// then "%5Cn". Every replacement is shorter than what it replaces, so the
+// written part never overtakes the part still to read.
+void DecodeInPlace(AnsiString& text) {
   static constexpr std::string_view kPlaceholder = "<DOUBLE_BACKSLASH>";
   static constexpr std::string_view kNewLine = "%5Cn";
   // The Windows-1250 byte of each letter code (z is \xBF, x is \x9F), 0 for
@@ -52,37 +47,55 @@ AnsiString getText(const AnsiString& text) {
     return t;
   }();
   const std::size_t n = text.size();
-  if (!HoldsCodes(text)) return text;
-  AnsiString out;
-  out.reserve(n);
-  const std::string_view s(text);
-  for (std::size_t i = 0; i < n;) {
+  char* const s = text.data();
+  std::size_t i = 0;
+  while (i < n && !IsCodeStart(s[i])) ++i;
+  if (i == n) return;  // most values hold no code
+  std::size_t w = i;
+  while (i < n) {
     const char c = s[i];
     if (c == '\\' && i + 1 < n) {
       const char next = s[i + 1];
       if (next == '\\') {
-        out += '\\';
+        s[w++] = '\\';
         i += 2;
         continue;
       }
       const auto u = static_cast<unsigned char>(next);
       if (u < 128 && kCodes[u]) {
-        out += kCodes[u];
+        s[w++] = kCodes[u];
         i += 2;
         continue;
       }
-    } else if (c == '<' && s.compare(i, kPlaceholder.size(), kPlaceholder) == 0) {
-      out += '\\';
+    } else if (c == '<' && std::string_view(s + i, n - i).substr(0, kPlaceholder.size()) == kPlaceholder) {
+      s[w++] = '\\';
       i += kPlaceholder.size();
       continue;
-    } else if (c == '%' && s.compare(i, kNewLine.size(), kNewLine) == 0) {
-      out += "\r\n";
+    } else if (c == '%' && std::string_view(s + i, n - i).substr(0, kNewLine.size()) == kNewLine) {
+      s[w++] = '\r';
+      s[w++] = '\n';
       i += kNewLine.size();
       continue;
     }
-    out += c;
-    ++i;
+    // The plain run up to the next possible code moves down in one piece.
+    const std::size_t from = i++;
+    while (i < n && !IsCodeStart(s[i])) ++i;
+    std::memmove(s + w, s + from, i - from);
+    w += i - from;
   }
+  text.resize(w);
+}
+
+}  // namespace
+
+AnsiString getText(AnsiString&& text) {
+  DecodeInPlace(text);
+  return std::move(text);
+}
+
+AnsiString getText(const AnsiString& text) {
+  AnsiString out(text);
+  DecodeInPlace(out);
   return out;
 }
 

@@ -1,5 +1,6 @@
 #include "server/core/tcp_front.h"
 
+#include <cstring>
 #include <string>
 
 #include "platform/gui/application.h"
@@ -171,6 +172,15 @@ namespace {
 bool ReadsAsUtf8(std::string_view s) {
   if (s.size() >= 3 && s.compare(0, 3, "\xEF\xBB\xBF") == 0) return false;
   for (std::size_t i = 0; i < s.size();) {
+    // Most of a request is ASCII: eight bytes at a time while it is.
+    if (i + 8 <= s.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, s.data() + i, 8);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        i += 8;
+        continue;
+      }
+    }
     const auto c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
       ++i;

@@ -94,8 +94,16 @@ int main() {
   RoundTrips(port, info, 1000, "{\"info\"");  // warm-up
   Trips infoTrips = RoundTrips(port, info, n, "{\"info\"");
   Trips infoEcho = RoundTrips(echoPort, info, n, info);
-  Trips printTrips = RoundTrips(port, print, 2000, "{\"status\":\"OK\"}");
-  Trips printEcho = RoundTrips(echoPort, print, 2000, print.substr(0, 10));
+  // The print round trips come in rounds between rounds of the parse
+  // below; the best round of each counts, as for the parse.
+  Trips printTrips, printEcho;
+  printTrips.medianUs = printEcho.medianUs = 1e18;
+  for (int k = 0; k < 5; ++k) {
+    const Trips t = RoundTrips(port, print, 400, "{\"status\":\"OK\"}");
+    const Trips e = RoundTrips(echoPort, print, 400, print.substr(0, 10));
+    if (t.medianUs < printTrips.medianUs) printTrips = t;
+    if (e.medianUs < printEcho.medianUs) printEcho = e;
+  }
   std::printf("info requests on one connection: %.0f per second (bare echo: %.0f per second); median %.1f us (echo %.1f us)\n",
               infoTrips.perSecond, infoEcho.perSecond, infoTrips.medianUs, infoEcho.medianUs);
   std::printf("print request of %zu bytes to its OK: median %.1f us (bare echo of the line: %.1f us)\n", print.size(),
@@ -123,6 +131,16 @@ int main() {
   }
   std::printf("parse and flattening of the print request: %.1f us; nlohmann::json::parse alone: %.1f us; ratio %.2f (%zu)\n",
               ours, reference, ours / reference, sink % 10);
+  std::printf("print request to its OK against its parse and flattening: %.2fx (goal at most 2x)\n",
+              printTrips.medianUs / ours);
+  double handled = 1e18;
+  for (int k = 0; k < 5; ++k) {
+    handled = std::min(handled, round([&] {
+      while (JobState().IsBusy() || JobState().PendingJobs()) std::this_thread::yield();
+      sink += tcp.HandleUtf8Line(print).text->size();
+    }));
+  }
+  std::printf("TMP handled in process: %.1f us\n", handled);
 
   // One line of the longest length holding one long value.
   const AnsiString longLine = R"({"notatki":")" + std::string(TCP_MAX_LINE_LENGTH - 20, 'n') + R"("})";

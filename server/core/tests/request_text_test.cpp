@@ -67,7 +67,9 @@ TEST(RequestText, LetterCodesOfRandomTexts) {
       seed = seed * 1664525u + 1013904223u;
       in += pieces[(seed >> 16) % std::size(pieces)];
     }
-    ASSERT_EQ(getText(in), ReplacedKindAfterKind(in)) << in;
+    const AnsiString expected = ReplacedKindAfterKind(in);
+    ASSERT_EQ(getText(in), expected) << in;
+    ASSERT_EQ(getText(AnsiString(in)), expected) << in;  // decoded where it stands
   }
 }
 
