@@ -26,6 +26,7 @@
 
 class TMBackup;
 class TMCustomDataSet;
+class TMDataSet;
 class TMFields;
 
 struct TMBackupHeader {
@@ -134,6 +135,8 @@ class TMBackup : public TMCustomFile {
   static int Unstuff(const std::uint8_t* stored, int length, std::uint8_t* out, int room, std::uint8_t& checksum);
   // One value's text with the escapes of bytes below 0x10.
   static void AppendEscaped(std::string& out, std::string_view text);
+  // The XOR of the bytes (the block checksum).
+  static std::uint8_t XorBytes(const std::uint8_t* bytes, std::size_t length);
 
  protected:
   void AllocBlocks(int size);
@@ -175,4 +178,33 @@ class TMBackup : public TMCustomFile {
   AnsiString workingPath_;
   // Restoring: the text of the value being read.
   std::string valueText_;
+  // Where each stored field goes in the in-memory data set being written or
+  // filled, when its values can be read or written in place: the value slot
+  // (-1: none) and whether the slot takes the field's type as it stands.
+  struct Column {
+    int Slot = -1;
+    TMFieldType Type = mftString;
+    bool Direct = false;
+  };
+  std::vector<Column> columns_;
+  // The last day a date was written or read in (dates of a block mostly
+  // share their days).
+ public:
+  struct DayCache {
+    bool Known = false;
+    long long Day = 0;
+    std::uint16_t Year = 0, Month = 0, DayOfMonth = 0;
+  };
+  struct DigitsCache {
+    bool Known = false;
+    char Digits[8] = {};
+    TDateTime Date = 0;
+  };
+
+ private:
+  mutable DayCache writeDay_;
+  DigitsCache readDay_;
+  TMDataSet* direct_ = nullptr;
+  void StoreDirect(const TMDataSet* dataSet, std::string& line) const;
+  void PrepareDirect(TMFields* definitions, TMCustomDataSet* dataSet);
 };
