@@ -2,6 +2,7 @@
 // lines, data type names, stuffing, and the text of field definitions and
 // record values.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -191,32 +192,47 @@ void AppendDate(std::string& out, TDateTime d, TMBackup::DayCache* cache = nullp
 
 // A number field's value as the number tool reads it. The form numbers
 // are written in (a sign, digits, a point and digits) is converted here in
-// one step, as the tool converts it; anything else goes to the tool.
-double NumberFrom(const AnsiString& s) {
-  const char* p = s.data();
-  const char* const end = p + s.size();
-  const char* q = p;
-  if (q != end && *q == '-') ++q;
-  const char* digits = q;
-  while (q != end && *q >= '0' && *q <= '9') ++q;
-  bool plain = q != digits;
+// one correctly rounded step, as the tool converts it: up to 15 digits and
+// 22 decimals by one exact division, more by the library's converter.
+// Anything else goes to the tool.
+double NumberFrom(std::string_view s) {
+  static constexpr double kPowers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const char* const begin = s.data();
+  const char* const end = begin + s.size();
+  const char* q = begin;
+  const bool negative = q != end && *q == '-';
+  if (negative) ++q;
+  std::uint64_t mantissa = 0;
+  int digits = 0;
+  const char* const whole = q;
+  for (; q != end && *q >= '0' && *q <= '9'; ++q, ++digits) mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
+  bool plain = q != whole;
+  int decimals = 0;
   if (plain && q != end && *q == '.') {
-    const char* decimals = ++q;
-    while (q != end && *q >= '0' && *q <= '9') ++q;
-    plain = q != decimals;
+    const char* const fraction = ++q;
+    for (; q != end && *q >= '0' && *q <= '9'; ++q, ++digits)
+      mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
+    decimals = static_cast<int>(q - fraction);
+    plain = decimals > 0;
   }
   if (plain && q == end) {
+    if (digits <= 15 && decimals <= 22) {
+      // Both numbers are exact doubles: the quotient is rounded once.
+      const double v = static_cast<double>(mantissa) / kPowers[decimals];
+      return negative ? -v : v;
+    }
     double v = 0;
-    const auto r = std::from_chars(p, end, v, std::chars_format::fixed);
+    const auto r = std::from_chars(begin, end, v, std::chars_format::fixed);
     if (r.ec == std::errc() && r.ptr == end) return v;
   }
-  return TfTools().FromDBField(s).Value();
+  return TfTools().FromDBField(AnsiString(s)).Value();
 }
 
 // A date value's 17 digits read as the date tool reads them; any other
 // text (or a date it refuses) goes to the tool.
 // With a cache, the date of the last day's eight digits is kept.
-TDateTime DateFromDigits(const AnsiString& s, TMBackup::DigitsCache* cache = nullptr) {
+TDateTime DateFromDigits(std::string_view s, TMBackup::DigitsCache* cache = nullptr) {
   if (s.size() == 17 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     auto part = [&s](int at, int width) {
       int v = 0;
@@ -239,10 +255,10 @@ TDateTime DateFromDigits(const AnsiString& s, TMBackup::DigitsCache* cache = nul
     if (dated && TryEncodeTime(part(8, 2), part(10, 2), part(12, 2), part(14, 3), time))
       return ComposeDateTime(date, time);
   }
-  return DateFrom(s);
+  return DateFrom(AnsiString(s));
 }
 
-int IntOr(const AnsiString& s, int fallback) {
+int IntOr(std::string_view s, int fallback) {
   int v;
   return TryStrToInt(s, v) ? v : fallback;
 }
@@ -686,6 +702,12 @@ bool TMBackup::RestoreFieldDefinitions(const std::uint8_t* data, int length, int
 }
 
 bool TMBackup::RestoreValues(const std::uint8_t* data, int length, int& pos, TMFields* defs, TMCustomDataSet* ds) {
+  // The bytes that end a value's plain run: escape, null mark and the ends.
+  static constexpr auto kStops = [] {
+    std::array<bool, 256> t{};
+    for (std::uint8_t c : {0x03, 0x04, 0x05, 0x0D, 0x0A}) t[c] = true;
+    return t;
+  }();
   const int count = defs->Count();
   if (pos >= length || count == 0) return false;
   ds->Append();
@@ -695,59 +717,71 @@ bool TMBackup::RestoreValues(const std::uint8_t* data, int length, int& pos, TMF
   std::string& value = valueText_;
   for (;;) {
     // The bytes before the first escape, null mark or end are the value as
-    // they stand.
+    // they stand; a value that ends there is read where it lies.
     const int start = pos;
-    while (pos < length && !IsEnd(data[pos]) && data[pos] != 0x03 && data[pos] != 0x05) ++pos;
-    value.assign(reinterpret_cast<const char*>(data + start), static_cast<std::size_t>(pos - start));
+    while (pos < length && !kStops[data[pos]]) ++pos;
+    std::string_view text(reinterpret_cast<const char*>(data + start), static_cast<std::size_t>(pos - start));
+    const bool asStored = pos >= length || IsEnd(data[pos]);
     bool isNull = false;
-    while (pos < length && !IsEnd(data[pos])) {
-      const std::uint8_t c = data[pos++];
-      if (isNull) continue;
-      if (c == 0x05) {
-        isNull = true;
-      } else if (c == 0x03 && pos < length) {
-        std::uint32_t v;
-        if (ParseHex(std::string_view(reinterpret_cast<const char*>(data + pos), 1), v)) {
-          value += static_cast<char>(v);
-          ++pos;
+    if (!asStored) {
+      value.assign(text);
+      while (pos < length && !IsEnd(data[pos])) {
+        const std::uint8_t c = data[pos++];
+        if (isNull) continue;
+        if (c == 0x05) {
+          isNull = true;
+        } else if (c == 0x03 && pos < length) {
+          std::uint32_t v;
+          if (ParseHex(std::string_view(reinterpret_cast<const char*>(data + pos), 1), v)) {
+            value += static_cast<char>(v);
+            ++pos;
+          } else {
+            value += '\x03';
+          }
         } else {
-          value += '\x03';
+          value += static_cast<char>(c);
         }
-      } else {
-        value += static_cast<char>(c);
       }
+      text = value;
     }
     if (k >= count) EMException::Raise<EMDataError>(336, IntToStr(k));
-    TMField* def = defs->GetFields(k);
-    const int mapped = def->Param();
-    if (direct_ && columns_[static_cast<std::size_t>(k)].Direct) {
+    const Column* column = direct_ ? &columns_[static_cast<std::size_t>(k)] : nullptr;
+    if (column && column->Direct) {
       // The typed write's effect on a new record, whose values are all null:
       // the value is stored (a null one stays as it is).
       if (!isNull) {
         TMFieldValueList* values = direct_->Values();
         const int at = direct_->GetCurrPos();
-        const int slot = columns_[static_cast<std::size_t>(k)].Slot;
-        switch (def->DataType()) {
-          case mftInteger: values->SetIntegerValue(at, slot, IntOr(value, 0)); break;
-          case mftFloat: values->SetFloatValue(at, slot, NumberFrom(value)); break;
-          case mftExtended: values->SetExtendedValue(at, slot, NumberFrom(value)); break;
-          case mftDateTime: values->SetDateTimeValue(at, slot, DateFromDigits(value, &readDay_)); break;
-          default: values->SetStringValue(at, slot, value); break;
+        const int slot = column->Slot;
+        switch (column->Type) {
+          case mftInteger: values->SetIntegerValue(at, slot, IntOr(text, 0)); break;
+          case mftFloat: values->SetFloatValue(at, slot, NumberFrom(text)); break;
+          case mftExtended: values->SetExtendedValue(at, slot, NumberFrom(text)); break;
+          case mftDateTime: values->SetDateTimeValue(at, slot, DateFromDigits(text, &readDay_)); break;
+          default:
+            if (asStored) value.assign(text);
+            values->SetStringValue(at, slot, value);
+            break;
         }
       }
-    } else if (mapped >= 0 && mapped < ds->GetFieldCount()) {
-      TMField* f = ds->Fields()->GetFields(mapped);
-      if (isNull) {
-        f->SetNull();
-      } else {
-        switch (def->DataType()) {
-          case mftInteger: f->SetAsInteger(IntOr(value, 0)); break;
-          case mftFloat: f->SetAsFloat(NumberFrom(value)); break;
-          // An extended value is a double here: read straight to a double,
-          // since a long double step first could round twice.
-          case mftExtended: f->SetAsExtended(NumberFrom(value)); break;
-          case mftDateTime: f->SetAsDateTime(DateFromDigits(value)); break;
-          default: f->SetAsString(value); break;
+    } else {
+      if (asStored) value.assign(text);
+      TMField* def = defs->GetFields(k);
+      const int mapped = def->Param();
+      if (mapped >= 0 && mapped < ds->GetFieldCount()) {
+        TMField* f = ds->Fields()->GetFields(mapped);
+        if (isNull) {
+          f->SetNull();
+        } else {
+          switch (def->DataType()) {
+            case mftInteger: f->SetAsInteger(IntOr(value, 0)); break;
+            case mftFloat: f->SetAsFloat(NumberFrom(value)); break;
+            // An extended value is a double here: read straight to a double,
+            // since a long double step first could round twice.
+            case mftExtended: f->SetAsExtended(NumberFrom(value)); break;
+            case mftDateTime: f->SetAsDateTime(DateFromDigits(value)); break;
+            default: f->SetAsString(value); break;
+          }
         }
       }
     }
