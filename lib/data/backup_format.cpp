@@ -628,11 +628,12 @@ void TMBackup::StoreDirect(const TMDataSet* ds, std::string& line) const {
   // StoreValues without handlers, reading the record in place: the values
   // an in-memory data set keeps are always of their field's type.
   line.clear();
+  void** const record = ds->CurrentRecord();
   bool first = true;
   for (const Column& c : columns_) {
     if (!first) line += '\x04';
     first = false;
-    const void* at = c.Slot >= 0 ? ds->CurrentValue(c.Slot) : nullptr;
+    const void* at = ds->ValueIn(record, c.Slot);
     if (!at) {
       line += '\x05';
       continue;
@@ -719,6 +720,13 @@ bool TMBackup::RestoreValues(const std::uint8_t* data, int length, int& pos, TMF
     // The bytes before the first escape, null mark or end are the value as
     // they stand; a value that ends there is read where it lies.
     const int start = pos;
+    // Eight bytes at a time while none is below 0x0E (every stop is; a
+    // value's own bytes below 0x10 are escaped).
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    for (std::uint64_t w; pos + 8 <= length; pos += 8) {
+      std::memcpy(&w, data + pos, sizeof w);
+      if (((w - 0x0E * kOnes) & ~w & (0x80 * kOnes)) != 0) break;
+    }
     while (pos < length && !kStops[data[pos]]) ++pos;
     std::string_view text(reinterpret_cast<const char*>(data + start), static_cast<std::size_t>(pos - start));
     const bool asStored = pos >= length || IsEnd(data[pos]);
