@@ -740,6 +740,23 @@ TEST_F(Backup, NumbersAreWrittenAsTheTwelveDecimalRuleWrites) {
   for (std::size_t i = 0; i < values.size(); ++i)
     if (lines[i] != rule(values[i]) && ++wrong < 5) ADD_FAILURE() << rule(values[i]) << " written as " << lines[i];
   EXPECT_EQ(wrong, 0);
+  // And each text reads back as the number it came from (short decimals
+  // take a shorter way in than long ones).
+  int blocks = 0;
+  ASSERT_EQ(Restore(blocks), 0);
+  int bad, unsure;
+  ASSERT_EQ(backup_.CreateBlockIndex(bad, unsure), blocks);
+  TMDataSet back(nullptr);
+  for (int b = 0; backup_.ReadBlock("n", b, &back, false, false); ++b) {
+  }
+  backup_.EndRestore();
+  ASSERT_EQ(back.GetCount(), static_cast<int>(values.size()));
+  back.First();
+  for (std::size_t i = 0; i < values.size(); ++i, back.Next()) {
+    const double v = back.FieldByName("f")->GetAsFloat();
+    if (std::memcmp(&v, &values[i], sizeof v) != 0 && ++wrong < 5) ADD_FAILURE() << lines[i] << " read as " << v;
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(Backup, RestoringInPlaceGivesWhatTheTypedWritesGive) {
