@@ -259,6 +259,15 @@ TDateTime DateFromDigits(std::string_view s, TMBackup::DigitsCache* cache = null
 }
 
 int IntOr(std::string_view s, int fallback) {
+  // Up to nine digits after an optional minus, as integers are written,
+  // always fit; any other text is read by the library's rules.
+  const std::size_t sign = !s.empty() && s[0] == '-' ? 1 : 0;
+  if (s.size() > sign && s.size() - sign <= 9) {
+    int v = 0;
+    std::size_t i = sign;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) v = v * 10 + (s[i] - '0');
+    if (i == s.size()) return sign ? -v : v;
+  }
   int v;
   return TryStrToInt(s, v) ? v : fallback;
 }
