@@ -32,8 +32,7 @@ void* TMSlotPool::Take() {
     return slot;
   }
   if (blocks_.empty() || usedInLast_ == slotsPerBlock_) {
-    // Not zeroed: every slot is written by its taker before it is read.
-    blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(slotSize_ * slotsPerBlock_));
+    blocks_.push_back(std::make_unique<std::byte[]>(slotSize_ * slotsPerBlock_));
     usedInLast_ = 0;
   }
   return blocks_.back().get() + slotSize_ * usedInLast_++;
