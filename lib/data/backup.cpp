@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "lib/data/custom_data_set.h"
+#include "lib/data/data_set.h"
 #include "lib/data/field.h"
 #include "lib/data/fields.h"
 #include "lib/errors/data_errors.h"
@@ -131,7 +132,9 @@ bool TMBackup::WriteBlock(const AnsiString& dataTypeName, TMCustomDataSet* dataS
   if (!dataSet || !dataSet->Active() || dataSet->Eof()) return false;
   int stored = 0;
   try {
-    std::fill(plain_.begin(), plain_.end(), 0);
+    // A coding handler is given the whole buffer; without one only the
+    // bytes written are ever read.
+    if (OnCodeBlock) std::fill(plain_.begin(), plain_.end(), 0);
     int pos = 0;
     std::string line;
     const int definitions = StoreFieldDefinitions(type, dataSet, line);
@@ -139,11 +142,26 @@ bool TMBackup::WriteBlock(const AnsiString& dataTypeName, TMCustomDataSet* dataS
     std::memcpy(plain_.data(), line.data(), line.size());
     pos = static_cast<int>(line.size());
     plain_[static_cast<std::size_t>(pos)] = 0;
+    // Without record and value handlers, and with no control attached that
+    // could change the set while it moves on, the in-memory data set's
+    // values are read straight from its records.
+    const TMDataSet* memory = !OnCanStoreRecord && !OnStoreFieldValue && dataSet->InterfaceCount() == 0
+                                  ? dataSet->ExactMemorySet()
+                                  : nullptr;
+    if (memory) {
+      columns_.assign(static_cast<std::size_t>(definitions), Column());
+      for (int index = 0; index < definitions && index < dataSet->GetFieldCount(); ++index) {
+        const TMField* f = dataSet->Fields()->GetFields(index);
+        columns_[static_cast<std::size_t>(index)].Slot = f->DSIndex();
+        columns_[static_cast<std::size_t>(index)].Type = f->DataType();
+      }
+    }
     while (!dataSet->Eof()) {
       bool canStore = true;
       if (OnCanStoreRecord) OnCanStoreRecord(this, type, dataSet, canStore);
       if (canStore) {
-        StoreValues(type, dataSet, definitions, line);
+        if (memory) StoreDirect(memory, line);
+        else StoreValues(type, dataSet, definitions, line);
         if (pos + static_cast<int>(line.size()) > blockSize_) {
           // The record starts the next block; alone it never fits.
           if (stored > 0) break;
@@ -166,8 +184,7 @@ bool TMBackup::WriteBlock(const AnsiString& dataTypeName, TMCustomDataSet* dataS
         if (codedLength < 0 || codedLength > codedSize_) EMException::Raise<EMDataError>(1306, AnsiString());
         codedBytes = coded_.data();
       }
-      std::uint8_t checksum = 0;
-      for (int i = 0; i < codedLength; ++i) checksum ^= codedBytes[i];
+      const std::uint8_t checksum = XorBytes(codedBytes, static_cast<std::size_t>(codedLength));
       Stuff(codedBytes, codedLength, stuffed_);
       DoWriteLine(FormatBlockHeader(blockCounter_, type, static_cast<std::int32_t>(stuffed_.size()), checksum),
                   "\r\n");

@@ -26,6 +26,7 @@
 
 class TMBackup;
 class TMCustomDataSet;
+class TMDataSet;
 class TMFields;
 
 struct TMBackupHeader {
@@ -134,6 +135,21 @@ class TMBackup : public TMCustomFile {
   static int Unstuff(const std::uint8_t* stored, int length, std::uint8_t* out, int room, std::uint8_t& checksum);
   // One value's text with the escapes of bytes below 0x10.
   static void AppendEscaped(std::string& out, std::string_view text);
+  // The XOR of the bytes (the block checksum).
+  static std::uint8_t XorBytes(const std::uint8_t* bytes, std::size_t length);
+  // A date's day (as its rounded milliseconds give it) with its calendar
+  // date, and a date's first eight digits with their date: what the date
+  // writer and reader keep of the last day they saw.
+  struct DayCache {
+    bool Known = false;
+    long long Day = 0;
+    std::uint16_t Year = 0, Month = 0, DayOfMonth = 0;
+  };
+  struct DigitsCache {
+    bool Known = false;
+    char Digits[8] = {};
+    TDateTime Date = 0;
+  };
 
  protected:
   void AllocBlocks(int size);
@@ -156,6 +172,11 @@ class TMBackup : public TMCustomFile {
   // Leaves the position on the next 0x01 (or at the end of the file).
   void SearchBlockStart();
   void FreeBlockIndex();
+  // StoreValues for the in-memory data set without handlers, through
+  // columns_ made for the block.
+  void StoreDirect(const TMDataSet* dataSet, std::string& line) const;
+  // Sets columns_ and direct_ for a block about to be restored.
+  void PrepareDirect(TMFields* definitions, TMCustomDataSet* dataSet);
 
   bool backup_ = false;
   bool restore_ = false;
@@ -175,4 +196,20 @@ class TMBackup : public TMCustomFile {
   AnsiString workingPath_;
   // Restoring: the text of the value being read.
   std::string valueText_;
+  // Where each stored field goes in the in-memory data set being written or
+  // filled, when its values can be read or written in place: the value slot
+  // (-1: none) and whether the slot takes the field's type as it stands.
+  struct Column {
+    int Slot = -1;
+    TMFieldType Type = mftString;
+    bool Direct = false;
+  };
+  std::vector<Column> columns_;
+  // The last day a date was written or read in (the dates of a block
+  // mostly share their days).
+  mutable DayCache writeDay_;
+  DigitsCache readDay_;
+  // Restoring: the data set filled in place, nil when it takes the typed
+  // writes.
+  TMDataSet* direct_ = nullptr;
 };

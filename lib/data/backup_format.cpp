@@ -2,12 +2,14 @@
 // lines, data type names, stuffing, and the text of field definitions and
 // record values.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
 #include "lib/data/backup.h"
 #include "lib/data/custom_data_set.h"
+#include "lib/data/data_set.h"
 #include "lib/data/field.h"
 #include "lib/data/fields.h"
 #include "lib/errors/data_errors.h"
@@ -99,7 +101,42 @@ void AppendNumber(std::string& out, double v) {
     out += TfTools(v).ToDBField(0, 12);
     return;
   }
+  const double magnitude = std::fabs(v);
+  // A whole number of 4096ths is a decimal of at most 12 places: its
+  // 12-decimal text is exact and is the text written, printed here
+  // digit by digit.
+  if (magnitude < 0x1p50) {
+    const double scaled = magnitude * 4096.0;
+    const auto units = static_cast<std::uint64_t>(scaled);
+    if (static_cast<double>(units) == scaled) {
+      char buf[40];
+      char* p = buf;
+      if (std::signbit(v)) *p++ = '-';
+      p = std::to_chars(p, buf + sizeof buf, units >> 12).ptr;
+      if (std::uint64_t fraction = (units & 4095) * 244140625ull) {
+        // 1/4096 is 0.000244140625: twelve decimals, zeros at the end cut.
+        char digits[12];
+        for (int i = 11; i >= 0; --i, fraction /= 10) digits[i] = static_cast<char>('0' + fraction % 10);
+        int n = 12;
+        while (digits[n - 1] == '0') --n;
+        *p++ = '.';
+        std::memcpy(p, digits, static_cast<std::size_t>(n));
+        p += n;
+      }
+      out.append(buf, p);
+      return;
+    }
+  }
   char buf[400];
+  // Below 8192 a double's rounding interval is narrower than 1e-12, so it
+  // holds at most one 12-decimal number: when that number gives the value
+  // back it is also the shortest text that does, and when none does the
+  // shortest text is written anyway. Either way the shortest text is the
+  // one written.
+  if (magnitude < 8192.0) {
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed).ptr);
+    return;
+  }
   char* end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 12).ptr;
   while (end[-1] == '0') --end;
   if (end[-1] == '.') --end;
@@ -112,9 +149,29 @@ void AppendNumber(std::string& out, double v) {
 
 // A date value's 17 digits (YYYYMMDDHHNNSSmmm) put straight into the line;
 // a date whose parts outgrow their digits takes the date tool's own text.
-void AppendDate(std::string& out, TDateTime d) {
+// With a cache, the calendar date of the last day seen is kept: dates
+// decode as DecodeDateTime does, the day from the rounded milliseconds.
+void AppendDate(std::string& out, TDateTime d, TMBackup::DayCache* cache = nullptr) {
   Word y, mo, day, h, mi, s, ms;
-  DecodeDateTime(d, y, mo, day, h, mi, s, ms);
+  if (cache && d >= MinDateTime - 1 && d <= MaxDateTime + 1) {
+    const auto total = static_cast<long long>(std::nearbyint(d * MSecsPerDay));
+    const long long date = DateDelta + total / MSecsPerDay;
+    const long long time = (total < 0 ? -total : total) % MSecsPerDay;
+    if (!cache->Known || cache->Day != date) {
+      DecodeDate(d, cache->Year, cache->Month, cache->DayOfMonth);
+      cache->Day = date;
+      cache->Known = true;
+    }
+    y = cache->Year;
+    mo = cache->Month;
+    day = cache->DayOfMonth;
+    h = static_cast<Word>(time / 3600000);
+    mi = static_cast<Word>(time / 60000 % 60);
+    s = static_cast<Word>(time / 1000 % 60);
+    ms = static_cast<Word>(time % 1000);
+  } else {
+    DecodeDateTime(d, y, mo, day, h, mi, s, ms);
+  }
   if (y > 9999 || mo > 99 || day > 99 || h > 99 || mi > 99 || s > 99 || ms > 999) {
     TMBackup::AppendEscaped(out, DateText(d));
     return;
@@ -133,7 +190,84 @@ void AppendDate(std::string& out, TDateTime d) {
   out.append(buf, sizeof buf);
 }
 
-int IntOr(const AnsiString& s, int fallback) {
+// A number field's value as the number tool reads it. The form numbers
+// are written in (a sign, digits, a point and digits) is converted here in
+// one correctly rounded step, as the tool converts it: up to 15 digits and
+// 22 decimals by one exact division, more by the library's converter.
+// Anything else goes to the tool.
+double NumberFrom(std::string_view s) {
+  static constexpr double kPowers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const char* const begin = s.data();
+  const char* const end = begin + s.size();
+  const char* q = begin;
+  const bool negative = q != end && *q == '-';
+  if (negative) ++q;
+  std::uint64_t mantissa = 0;
+  int digits = 0;
+  const char* const whole = q;
+  for (; q != end && *q >= '0' && *q <= '9'; ++q, ++digits) mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
+  bool plain = q != whole;
+  int decimals = 0;
+  if (plain && q != end && *q == '.') {
+    const char* const fraction = ++q;
+    for (; q != end && *q >= '0' && *q <= '9'; ++q, ++digits)
+      mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
+    decimals = static_cast<int>(q - fraction);
+    plain = decimals > 0;
+  }
+  if (plain && q == end) {
+    if (digits <= 15 && decimals <= 22) {
+      // Both numbers are exact doubles: the quotient is rounded once.
+      const double v = static_cast<double>(mantissa) / kPowers[decimals];
+      return negative ? -v : v;
+    }
+    double v = 0;
+    const auto r = std::from_chars(begin, end, v, std::chars_format::fixed);
+    if (r.ec == std::errc() && r.ptr == end) return v;
+  }
+  return TfTools().FromDBField(AnsiString(s)).Value();
+}
+
+// A date value's 17 digits read as the date tool reads them; any other
+// text (or a date it refuses) goes to the tool.
+// With a cache, the date of the last day's eight digits is kept.
+TDateTime DateFromDigits(std::string_view s, TMBackup::DigitsCache* cache = nullptr) {
+  if (s.size() == 17 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    auto part = [&s](int at, int width) {
+      int v = 0;
+      for (int i = at; i < at + width; ++i) v = v * 10 + (s[static_cast<std::size_t>(i)] - '0');
+      return v;
+    };
+    TDateTime date, time;
+    bool dated;
+    if (cache && cache->Known && std::memcmp(cache->Digits, s.data(), sizeof cache->Digits) == 0) {
+      date = cache->Date;
+      dated = true;
+    } else {
+      dated = TryEncodeDate(part(0, 4), part(4, 2), part(6, 2), date);
+      if (dated && cache) {
+        std::memcpy(cache->Digits, s.data(), sizeof cache->Digits);
+        cache->Date = date;
+        cache->Known = true;
+      }
+    }
+    if (dated && TryEncodeTime(part(8, 2), part(10, 2), part(12, 2), part(14, 3), time))
+      return ComposeDateTime(date, time);
+  }
+  return DateFrom(AnsiString(s));
+}
+
+int IntOr(std::string_view s, int fallback) {
+  // Up to nine digits after an optional minus, as integers are written,
+  // always fit; any other text is read by the library's rules.
+  const std::size_t sign = !s.empty() && s[0] == '-' ? 1 : 0;
+  if (s.size() > sign && s.size() - sign <= 9) {
+    int v = 0;
+    std::size_t i = sign;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) v = v * 10 + (s[i] - '0');
+    if (i == s.size()) return sign ? -v : v;
+  }
   int v;
   return TryStrToInt(s, v) ? v : fallback;
 }
@@ -344,7 +478,7 @@ int TMBackup::Unstuff(const std::uint8_t* stored, int length, std::uint8_t* out,
     if (plain > 0) {
       if (plain > room - n) return -1;
       std::memcpy(out + n, stored + i, static_cast<std::size_t>(plain));
-      for (int k = 0; k < plain; ++k) checksum ^= stored[i + k];
+      checksum ^= XorBytes(stored + i, static_cast<std::size_t>(plain));
       n += plain;
       i += plain;
       if (i == length) break;
@@ -361,10 +495,36 @@ int TMBackup::Unstuff(const std::uint8_t* stored, int length, std::uint8_t* out,
   return n;
 }
 
+std::uint8_t TMBackup::XorBytes(const std::uint8_t* bytes, std::size_t length) {
+  // Eight bytes at a time, folded at the end.
+  std::uint64_t wide = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, bytes + i, sizeof w);
+    wide ^= w;
+  }
+  wide ^= wide >> 32;
+  wide ^= wide >> 16;
+  wide ^= wide >> 8;
+  auto x = static_cast<std::uint8_t>(wide);
+  for (; i < length; ++i) x ^= bytes[i];
+  return x;
+}
+
 void TMBackup::AppendEscaped(std::string& out, std::string_view text) {
   static const char kHex[] = "0123456789ABCDEF";
-  // Most texts hold no control byte: they go in one piece.
-  if (std::none_of(text.begin(), text.end(), [](char c) { return static_cast<std::uint8_t>(c) < 0x10; })) {
+  // Most texts hold no control byte: they go in one piece. Eight bytes are
+  // looked at a time (a byte below 0x10 sets its top bit in the test word).
+  std::size_t i = 0;
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, text.data() + i, sizeof w);
+    if (((w - 0x10 * kOnes) & ~w & (0x80 * kOnes)) != 0) break;
+  }
+  if (std::none_of(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(),
+                   [](char c) { return static_cast<std::uint8_t>(c) < 0x10; })) {
     out.append(text);
     return;
   }
@@ -473,6 +633,43 @@ bool TMBackup::StoreValues(const AnsiString& dataTypeName, TMCustomDataSet* ds, 
   return true;
 }
 
+void TMBackup::StoreDirect(const TMDataSet* ds, std::string& line) const {
+  // StoreValues without handlers, reading the record in place: the values
+  // an in-memory data set keeps are always of their field's type.
+  line.clear();
+  void** const record = ds->CurrentRecord();
+  bool first = true;
+  for (const Column& c : columns_) {
+    if (!first) line += '\x04';
+    first = false;
+    const void* at = ds->ValueIn(record, c.Slot);
+    if (!at) {
+      line += '\x05';
+      continue;
+    }
+    switch (c.Type) {
+      case mftInteger: {
+        int v;
+        std::memcpy(&v, at, sizeof v);
+        char digits[16];
+        line.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+        break;
+      }
+      case mftFloat:
+      case mftExtended:
+      case mftDateTime: {
+        double v;
+        std::memcpy(&v, at, sizeof v);
+        if (c.Type == mftDateTime) AppendDate(line, v, &writeDay_);
+        else AppendNumber(line, v);
+        break;
+      }
+      default: AppendEscaped(line, *static_cast<const AnsiString*>(at)); break;
+    }
+  }
+  line += "\r\n";
+}
+
 bool TMBackup::RestoreFieldDefinitions(const std::uint8_t* data, int length, int& pos, TMFields* fields) {
   bool pending = false;
   TMFieldType type = mftString;
@@ -515,6 +712,12 @@ bool TMBackup::RestoreFieldDefinitions(const std::uint8_t* data, int length, int
 }
 
 bool TMBackup::RestoreValues(const std::uint8_t* data, int length, int& pos, TMFields* defs, TMCustomDataSet* ds) {
+  // The bytes that end a value's plain run: escape, null mark and the ends.
+  static constexpr auto kStops = [] {
+    std::array<bool, 256> t{};
+    for (std::uint8_t c : {0x03, 0x04, 0x05, 0x0D, 0x0A}) t[c] = true;
+    return t;
+  }();
   const int count = defs->Count();
   if (pos >= length || count == 0) return false;
   ds->Append();
@@ -524,44 +727,78 @@ bool TMBackup::RestoreValues(const std::uint8_t* data, int length, int& pos, TMF
   std::string& value = valueText_;
   for (;;) {
     // The bytes before the first escape, null mark or end are the value as
-    // they stand.
+    // they stand; a value that ends there is read where it lies.
     const int start = pos;
-    while (pos < length && !IsEnd(data[pos]) && data[pos] != 0x03 && data[pos] != 0x05) ++pos;
-    value.assign(reinterpret_cast<const char*>(data + start), static_cast<std::size_t>(pos - start));
+    // Eight bytes at a time while none is below 0x0E (every stop is; a
+    // value's own bytes below 0x10 are escaped).
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    for (std::uint64_t w; pos + 8 <= length; pos += 8) {
+      std::memcpy(&w, data + pos, sizeof w);
+      if (((w - 0x0E * kOnes) & ~w & (0x80 * kOnes)) != 0) break;
+    }
+    while (pos < length && !kStops[data[pos]]) ++pos;
+    std::string_view text(reinterpret_cast<const char*>(data + start), static_cast<std::size_t>(pos - start));
+    const bool asStored = pos >= length || IsEnd(data[pos]);
     bool isNull = false;
-    while (pos < length && !IsEnd(data[pos])) {
-      const std::uint8_t c = data[pos++];
-      if (isNull) continue;
-      if (c == 0x05) {
-        isNull = true;
-      } else if (c == 0x03 && pos < length) {
-        std::uint32_t v;
-        if (ParseHex(std::string_view(reinterpret_cast<const char*>(data + pos), 1), v)) {
-          value += static_cast<char>(v);
-          ++pos;
+    if (!asStored) {
+      value.assign(text);
+      while (pos < length && !IsEnd(data[pos])) {
+        const std::uint8_t c = data[pos++];
+        if (isNull) continue;
+        if (c == 0x05) {
+          isNull = true;
+        } else if (c == 0x03 && pos < length) {
+          std::uint32_t v;
+          if (ParseHex(std::string_view(reinterpret_cast<const char*>(data + pos), 1), v)) {
+            value += static_cast<char>(v);
+            ++pos;
+          } else {
+            value += '\x03';
+          }
         } else {
-          value += '\x03';
+          value += static_cast<char>(c);
         }
-      } else {
-        value += static_cast<char>(c);
       }
+      text = value;
     }
     if (k >= count) EMException::Raise<EMDataError>(336, IntToStr(k));
-    TMField* def = defs->GetFields(k);
-    const int mapped = def->Param();
-    if (mapped >= 0 && mapped < ds->GetFieldCount()) {
-      TMField* f = ds->Fields()->GetFields(mapped);
-      if (isNull) {
-        f->SetNull();
-      } else {
-        switch (def->DataType()) {
-          case mftInteger: f->SetAsInteger(IntOr(value, 0)); break;
-          case mftFloat: f->SetAsFloat(TfTools().FromDBField(value).Value()); break;
-          // An extended value is a double here: read straight to a double,
-          // since a long double step first could round twice.
-          case mftExtended: f->SetAsExtended(TfTools().FromDBField(value).Value()); break;
-          case mftDateTime: f->SetAsDateTime(DateFrom(value)); break;
-          default: f->SetAsString(value); break;
+    const Column* column = direct_ ? &columns_[static_cast<std::size_t>(k)] : nullptr;
+    if (column && column->Direct) {
+      // The typed write's effect on a new record, whose values are all null:
+      // the value is stored (a null one stays as it is).
+      if (!isNull) {
+        TMFieldValueList* values = direct_->Values();
+        const int at = direct_->GetCurrPos();
+        const int slot = column->Slot;
+        switch (column->Type) {
+          case mftInteger: values->SetIntegerValue(at, slot, IntOr(text, 0)); break;
+          case mftFloat: values->SetFloatValue(at, slot, NumberFrom(text)); break;
+          case mftExtended: values->SetExtendedValue(at, slot, NumberFrom(text)); break;
+          case mftDateTime: values->SetDateTimeValue(at, slot, DateFromDigits(text, &readDay_)); break;
+          default:
+            if (asStored) value.assign(text);
+            values->SetStringValue(at, slot, value);
+            break;
+        }
+      }
+    } else {
+      if (asStored) value.assign(text);
+      TMField* def = defs->GetFields(k);
+      const int mapped = def->Param();
+      if (mapped >= 0 && mapped < ds->GetFieldCount()) {
+        TMField* f = ds->Fields()->GetFields(mapped);
+        if (isNull) {
+          f->SetNull();
+        } else {
+          switch (def->DataType()) {
+            case mftInteger: f->SetAsInteger(IntOr(value, 0)); break;
+            case mftFloat: f->SetAsFloat(NumberFrom(value)); break;
+            // An extended value is a double here: read straight to a double,
+            // since a long double step first could round twice.
+            case mftExtended: f->SetAsExtended(NumberFrom(value)); break;
+            case mftDateTime: f->SetAsDateTime(DateFromDigits(value)); break;
+            default: f->SetAsString(value); break;
+          }
         }
       }
     }

@@ -157,6 +157,33 @@ int TMBackup::LoadBlock(std::uint64_t dataPos, int dataLength, std::uint8_t data
   return n;
 }
 
+void TMBackup::PrepareDirect(TMFields* defs, TMCustomDataSet* dataSet) {
+  // Values go straight into the records of the exact in-memory data set
+  // when nothing could tell the difference: no control attached (no
+  // notices to send), writable, no external record in use, and no two
+  // stored fields landing in one slot. A field whose slot is of another
+  // type than the stored one still takes the typed write.
+  direct_ = nullptr;
+  TMDataSet* memory = dataSet->ExactMemorySet();
+  if (!memory || dataSet->InterfaceCount() != 0 || dataSet->GetReadOnly() || memory->Values()->ExternalRecord())
+    return;
+  const int count = defs->Count();
+  columns_.assign(static_cast<std::size_t>(count), Column());
+  std::vector<bool> taken(static_cast<std::size_t>(memory->FieldCountOpen()), false);
+  for (int i = 0; i < count; ++i) {
+    const int mapped = defs->GetFields(i)->Param();
+    if (mapped < 0 || mapped >= dataSet->GetFieldCount()) continue;
+    Column& c = columns_[static_cast<std::size_t>(i)];
+    c.Slot = dataSet->Fields()->GetFields(mapped)->DSIndex();
+    c.Type = defs->GetFields(i)->DataType();
+    if (c.Slot < 0 || c.Slot >= memory->FieldCountOpen()) continue;
+    if (taken[static_cast<std::size_t>(c.Slot)]) return;
+    taken[static_cast<std::size_t>(c.Slot)] = true;
+    c.Direct = memory->FieldTypeOpen(c.Slot) == c.Type;
+  }
+  direct_ = memory;
+}
+
 bool TMBackup::ReadBlockFromPointer(std::uint64_t dataPos, int dataLength, std::uint8_t dataChecksum,
                                     TMCustomDataSet* dataSet) {
   if (!restore_) Sequence();
@@ -184,12 +211,15 @@ bool TMBackup::ReadBlockFromPointer(std::uint64_t dataPos, int dataLength, std::
         TMField* match = dataSet->Fields()->Find(defs->GetFields(i)->FieldName());
         defs->GetFields(i)->SetParam(match ? match->Index() : -1);
       }
+      PrepareDirect(defs, dataSet);
       while (RestoreValues(plain_.data(), length, pos, defs, dataSet)) {
       }
+      direct_ = nullptr;
     }
     SetPointer(saved);
     return ok;
   } catch (...) {
+    direct_ = nullptr;
     CloseQuietly();
     throw;
   }

@@ -155,6 +155,13 @@ class TMDataSet : public TMCustomDataSet {
     if (!record || TMFieldValueList::IsNullIn(record, fieldCount_, slot)) return nullptr;
     return TMFieldValueList::IsText(fieldTypes_[static_cast<std::size_t>(slot)]) ? record[slot] : &record[slot];
   }
+  // Where the given record (as CurrentRecord gives it) keeps a slot's
+  // value, as CurrentValue answers for the current record.
+  const void* ValueIn(void** record, int slot) const {
+    if (!record || slot < 0 || slot >= fieldCount_ || TMFieldValueList::IsNullIn(record, fieldCount_, slot))
+      return nullptr;
+    return TMFieldValueList::IsText(fieldTypes_[static_cast<std::size_t>(slot)]) ? record[slot] : &record[slot];
+  }
   void** CurrentRecord() const {
     const int p = GetCurrPos();
     return p < 0 ? nullptr : values_->GetValuesRaw(p);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include "lib/data/field.h"
 #include "lib/data/fields.h"
 #include "lib/data/tests/data_test_support.h"
+#include "lib/data/tests/memory_data_set_support.h"
 #include "lib/errors/file_errors.h"
 #include "lib/foundation/dt_tools.h"
 #include "platform/rtl/date_time.h"
@@ -672,6 +674,164 @@ TEST_F(Backup, EveryFiniteNumberRestoresToItself) {
   std::string want = "Ff\r\n";
   for (const Case& c : cases) want += std::string(c.text) + "\r\n";
   EXPECT_NE(bytes.find(want), std::string::npos) << bytes.substr(bytes.find("Ff\r\n"));
+}
+
+TEST_F(Backup, NumbersAreWrittenAsTheTwelveDecimalRuleWrites) {
+  // The rule as first written: 12 decimals, trailing zeros and a bare point
+  // cut, and the shortest fixed-point digits for a value that text would
+  // not give back. The writer takes shorter ways to the same text.
+  auto rule = [](double v) {
+    char buf[400];
+    char* end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 12).ptr;
+    while (end[-1] == '0') --end;
+    if (end[-1] == '.') --end;
+    double back = 0;
+    std::from_chars(buf, end, back, std::chars_format::fixed);
+    if (std::memcmp(&back, &v, sizeof v) != 0)
+      end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed).ptr;
+    return std::string(buf, end);
+  };
+  std::mt19937_64 gen(8192);
+  std::vector<double> values;
+  auto add = [&](double v) {
+    values.push_back(v);
+    values.push_back(-v);
+  };
+  for (int i = 0; i < 3000; ++i) {
+    std::uint64_t bits = gen();
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    if (std::isfinite(v)) add(v);
+    // Around the bounds of the short ways (8192 and 2^50) and below them.
+    const double unit = std::ldexp(static_cast<double>(gen() >> 11), -53);
+    add(unit * 16384.0);
+    add(8192.0 + (unit - 0.5) * 1e-9);
+    add(std::ldexp(1.0, 50) * (0.5 + unit));
+    add(std::nextafter(8192.0, 0.0) - unit * 1e-6);
+    // Whole 4096ths, money-like cents, and plain decimals.
+    add(static_cast<double>(gen() >> 13) / 4096.0);
+    add(static_cast<double>(gen() % 100000000) / 100.0);
+    add(static_cast<double>(gen() % 1000000000000ull) / 1e9);
+  }
+  for (double v : {0.0, 0.5, 1.0 / 4096, 3.0 / 8192, 8191.999999999999, 8192.0, 8192.000000000001,
+                   std::ldexp(1.0, 50), std::ldexp(1.0, 50) - 0.25, std::ldexp(1.0, 52) + 1, 1e-300, 5e-324})
+    add(v);
+  TMDataSet ds(nullptr);
+  TMField* f = ds.Fields()->Add();
+  f->SetName("f");
+  f->SetType(mftFloat);
+  ds.Open();
+  for (double v : values) {
+    ds.Append();
+    f->SetAsFloat(v);
+  }
+  WriteAll({{"n", &ds}}, Header(1048576));
+  // The record lines of every block, in order (none holds a stuffed byte).
+  const std::string bytes = Bytes(path_);
+  std::vector<std::string> lines;
+  for (std::size_t at = bytes.find("Ff\r\n"), end; at != std::string::npos; at = end + 2) {
+    end = bytes.find("\r\n", at);
+    if (end == std::string::npos) break;
+    const std::string line = bytes.substr(at, end - at);
+    if (line != "Ff" && line[0] != '\x01') lines.push_back(line);
+  }
+  ASSERT_EQ(lines.size(), values.size());
+  int wrong = 0;
+  for (std::size_t i = 0; i < values.size(); ++i)
+    if (lines[i] != rule(values[i]) && ++wrong < 5) ADD_FAILURE() << rule(values[i]) << " written as " << lines[i];
+  EXPECT_EQ(wrong, 0);
+  // And each text reads back as the number it came from (short decimals
+  // take a shorter way in than long ones).
+  int blocks = 0;
+  ASSERT_EQ(Restore(blocks), 0);
+  int bad, unsure;
+  ASSERT_EQ(backup_.CreateBlockIndex(bad, unsure), blocks);
+  TMDataSet back(nullptr);
+  for (int b = 0; backup_.ReadBlock("n", b, &back, false, false); ++b) {
+  }
+  backup_.EndRestore();
+  ASSERT_EQ(back.GetCount(), static_cast<int>(values.size()));
+  back.First();
+  for (std::size_t i = 0; i < values.size(); ++i, back.Next()) {
+    const double v = back.FieldByName("f")->GetAsFloat();
+    if (std::memcmp(&v, &values[i], sizeof v) != 0 && ++wrong < 5) ADD_FAILURE() << lines[i] << " read as " << v;
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(Backup, RestoringInPlaceGivesWhatTheTypedWritesGive) {
+  // The in-memory data set is filled in place; a data set of a derived
+  // class, one with a control attached and fields of other types than the
+  // stored ones take the typed writes. Every way ends in the same records,
+  // values, nulls and position.
+  TMDataSet ds(nullptr);
+  MakeFixture(ds);
+  for (double v : {-0.0, 1e300, 5e-324, 8191.9999999999, 1.0 / 3}) {
+    ds.Append();
+    ds.FieldByName("f")->SetAsFloat(v);
+    ds.FieldByName("x")->SetAsExtended(-v);
+    ds.FieldByName("d")->SetAsDateTime(v > 1e6 ? 2958465.5 : v);
+  }
+  WriteAll({{"Towary", &ds}}, Header(4096));
+  // Open sets: "i" into a float field, "x" into a float one, "d" into a
+  // text, "s" as stored, a field the backup lacks and one added after
+  // opening (no value slot).
+  auto mixed = [](TMDataSet& set) {
+    const std::pair<const char*, TMFieldType> defs[] = {
+        {"d", mftString}, {"s", mftString}, {"i", mftFloat}, {"x", mftFloat}, {"other", mftInteger}};
+    for (auto [name, type] : defs) {
+      TMField* f = set.Fields()->Add();
+      f->SetName(name);
+      f->SetType(type);
+    }
+    set.Open();
+    TMField* late = set.Fields()->Add();
+    late->SetName("f");
+    late->SetType(mftFloat);
+  };
+  TMDataSet plain(nullptr), plainMixed(nullptr), watched(nullptr);
+  HookedDataSet hooked(nullptr), hookedMixed(nullptr);
+  mixed(plainMixed);
+  mixed(hookedMixed);
+  NoticeRecorder recorder(&watched);
+  TMDataSet* const sets[] = {&plain, &hooked, &watched, &plainMixed, &hookedMixed};
+  for (TMDataSet* set : sets) {
+    int blocks = 0;
+    ASSERT_EQ(Restore(blocks), 0);
+    int bad, unsure;
+    ASSERT_EQ(backup_.CreateBlockIndex(bad, unsure), blocks);
+    ASSERT_GT(blocks, 1);
+    for (int b = 0; backup_.ReadBlock("Towary", b, set, false, false); ++b) {
+    }
+    backup_.EndRestore();
+  }
+  // The control heard every record.
+  EXPECT_EQ(std::count(recorder.Log.begin(), recorder.Log.end(), "appended"), ds.GetCount());
+  // Where each set stands after the restore, before the walks below.
+  for (TMDataSet* set : sets) {
+    EXPECT_EQ(set->GetCount(), ds.GetCount());
+    EXPECT_EQ(set->GetPosition(), ds.GetCount() - 1);
+    EXPECT_FALSE(set->Eof());
+  }
+  auto same = [](TMDataSet& a, TMDataSet& b) {
+    ASSERT_EQ(a.GetCount(), b.GetCount());
+    ASSERT_EQ(a.GetFieldCount(), b.GetFieldCount());
+    a.First();
+    b.First();
+    for (; !a.Eof(); a.Next(), b.Next())
+      for (int k = 0; k < a.GetFieldCount(); ++k) {
+        TMField* x = a.Fields()->GetFields(k);
+        TMField* y = b.Fields()->GetFields(k);
+        ASSERT_EQ(x->GetIsNull(), y->GetIsNull()) << a.GetPosition() << " " << k;
+        ASSERT_EQ(x->GetAsString(), y->GetAsString()) << a.GetPosition() << " " << k;
+        if (x->DataType() == mftString) continue;
+        const double u = x->GetAsFloat(), v = y->GetAsFloat();
+        ASSERT_EQ(std::memcmp(&u, &v, sizeof u), 0) << a.GetPosition() << " " << k;
+      }
+  };
+  same(plain, hooked);
+  same(plain, watched);
+  same(plainMixed, hookedMixed);
 }
 
 // --- damaged files ---------------------------------------------------------
