@@ -2,7 +2,8 @@
 //   build/bin/qx_backup_bench
 // Writes a backup of 100,000 records of an in-memory dataset and reads it
 // back, each in MB/s of the backup file, beside a plain copy of a file of
-// the same size made in the same run.
+// the same size made in the same run, and beside the same copy flushed to
+// disk on closing.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "lib/data/data_set.h"
 #include "lib/data/field.h"
 #include "lib/data/fields.h"
+#include "lib/foundation/m_file.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -79,10 +81,24 @@ int main() {
   t0 = Clock::now();
   fs::copy_file(path, dir / "copy.bak", fs::copy_options::overwrite_existing);
   const double copy = Seconds(Clock::now() - t0);
+  // The backup's file is flushed to disk when it is closed, as every file of
+  // the file component is; the same copy flushed the same way shows what of
+  // the write is the disk's.
+  t0 = Clock::now();
+  fs::copy_file(path, dir / "flushed.bak", fs::copy_options::overwrite_existing);
+  {
+    TMFile flushed;
+    flushed.SetPath((dir / "flushed.bak").string());
+    flushed.Open();
+    flushed.Close();
+  }
+  const double flushedCopy = Seconds(Clock::now() - t0);
 
   std::printf("backup of %d records in %d blocks, %.1f MB\n", back.GetCount(), n, mb);
   std::printf("write %.1f MB/s, read back %.1f MB/s, plain copy %.1f MB/s (ratios %.3f and %.3f)\n", mb / write,
               mb / restore, mb / copy, (mb / write) / (mb / copy), (mb / restore) / (mb / copy));
+  std::printf("plain copy flushed to disk on closing, as the backup is: %.1f MB/s (write ratio %.3f)\n",
+              mb / flushedCopy, (mb / write) / (mb / flushedCopy));
   fs::remove_all(dir);
   return back.GetCount() == 100000 ? 0 : 1;
 }
