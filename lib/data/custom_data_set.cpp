@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "lib/data/data_interface.h"
+#include "lib/data/data_set.h"
 #include "lib/data/fields.h"
 #include "lib/errors/data_errors.h"
 #include "lib/foundation/vex_integers.h"
@@ -98,7 +99,12 @@ void TMCustomDataSet::CheckNotReadOnly() const {
 
 int TMCustomDataSet::GetCount() const { return active_ ? DoGetCount() : 0; }
 
-int TMCustomDataSet::GetPosition() const { return !active_ || GetIsEmpty() ? -1 : position_; }
+int TMCustomDataSet::GetPosition() const {
+  if (!active_) return -1;
+  // The in-memory data set answers without a virtual call.
+  if (const TMDataSet* m = exactMemory_) return m->TMDataSet::GetIsEmpty() ? -1 : position_;
+  return GetIsEmpty() ? -1 : position_;
+}
 
 void TMCustomDataSet::ReapplyPosition() {
   position_ = GetRealPosition();
@@ -106,6 +112,17 @@ void TMCustomDataSet::ReapplyPosition() {
 }
 
 void TMCustomDataSet::SetPosition(int position) {
+  if (TMDataSet* m = exactMemory_; m && active_) {
+    // The in-memory data set's steps, called straight: none of them raises
+    // and the records stay as they are.
+    if (m->values_->GetIsEmpty() || position == position_) return;
+    const int old = position_;
+    m->TMDataSet::DoSetPosition(position);
+    position_ = m->GetCurrPos();
+    eof_ = position_ < 0;
+    if (position_ != old) NotifyInterfaces(mdiaPositionChanged, 0);
+    return;
+  }
   if (!active_ || GetIsEmpty() || position == GetPosition()) return;
   const int old = GetPosition();
   try {
@@ -522,6 +539,7 @@ void TMCustomDataSet::CopyFieldValuesByIndex(TMCustomDataSet* source) {
 }
 
 void TMCustomDataSet::NotifyInterfaces(TMDataInterfaceAction action, int parameter) {
+  if (interfaces_.empty()) return;
   // A copy: a receiver may detach itself or others while being told.
   const std::vector<TMDataInterface*> list = interfaces_;
   for (TMDataInterface* i : list) {

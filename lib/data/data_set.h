@@ -81,7 +81,7 @@ class TMFieldValueList : public TObject {
   void SetData(int pos, void* data);
 
   void* ExternalRecord() const { return external_; }
-  void SetExternalRecord(void* record) { external_ = record; }
+  void SetExternalRecord(void* record);
   // Fresh storage for records of the given number of fields; only while
   // there are no records.
   void PrepareStorage(int fieldCount);
@@ -152,12 +152,18 @@ class TMDataSet : public TMCustomDataSet {
   const void* CurrentValue(int slot) const {
     if (slot < 0 || slot >= fieldCount_) return nullptr;
     void** record = CurrentRecord();
-    if (!record || TMFieldValueList::IsNullIn(record, fieldCount_, slot)) return nullptr;
+    return record ? ValueIn(record, slot) : nullptr;
+  }
+  // The same for a record of this data set (non-nil).
+  const void* ValueIn(void** record, int slot) const {
+    if (slot < 0 || slot >= fieldCount_ || TMFieldValueList::IsNullIn(record, fieldCount_, slot)) return nullptr;
     return TMFieldValueList::IsText(fieldTypes_[static_cast<std::size_t>(slot)]) ? record[slot] : &record[slot];
   }
+  // Nil exactly when there are no records. Remembered for the position it
+  // was looked up for, until the records change.
   void** CurrentRecord() const {
-    const int p = GetCurrPos();
-    return p < 0 ? nullptr : values_->GetValuesRaw(p);
+    if (recordFor_ == currentPosition_) return record_;
+    return LookUpCurrentRecord();
   }
   TMFieldType FieldTypeOpen(int slot) const { return fieldTypes_[static_cast<std::size_t>(slot)]; }
   TMFieldValueList* Values() const { return values_.get(); }
@@ -196,9 +202,20 @@ class TMDataSet : public TMCustomDataSet {
 
  private:
   friend class TMFieldValueList;
+  // Moves the base class makes on this exact class call its steps straight.
+  friend class TMCustomDataSet;
   bool Valid(int slot) const { return slot >= 0 && slot < fieldCount_ && GetCurrPos() >= 0; }
+  void** LookUpCurrentRecord() const;
+  // The records or the external record changed: the current record is
+  // looked up again on its next use.
+  void ForgetCurrentRecord() const { recordFor_ = kNoPosition; }
 
+  static constexpr int kNoPosition = -2147483647 - 1;
   int currentPosition_ = -1;
+  // The current record as last looked up and the requested position it was
+  // looked up for (kNoPosition: none).
+  mutable void** record_ = nullptr;
+  mutable int recordFor_ = kNoPosition;
   int fieldCount_ = 0;
   std::vector<TMFieldType> fieldTypes_;
   std::unique_ptr<TMFieldValueList> values_;

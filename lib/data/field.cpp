@@ -54,6 +54,33 @@ int Order(T a, T b) {
 // derived from it may change the hooks and takes the general way).
 const TMDataSet* ExactMemorySet(const TMCustomDataSet* ds) { return ds->ExactMemorySet(); }
 
+// The collection when it is exactly the field collection, told by the
+// address of its type's description alone (one object in this program);
+// nil for anything else, which GetFields looks at further.
+TMFields* ExactFields(TCollection* c) {
+  return c && &typeid(*c) == &typeid(TMFields) ? static_cast<TMFields*>(c) : nullptr;
+}
+
+// The field's data set when it is open and exactly the in-memory one: a
+// read then goes straight to its current record. Nil otherwise, and the
+// read takes the general way, which raises whatever is to be raised.
+const TMDataSet* OpenMemorySet(const TMField* field) {
+  const TMFields* fields = ExactFields(field->Collection());
+  if (!fields) return nullptr;
+  const TMCustomDataSet* ds = fields->DataSet();
+  return ds && ds->Active() ? ds->ExactMemorySet() : nullptr;
+}
+
+[[noreturn]] void RaiseEmpty() { RaiseData(343, ""); }
+
+// Where that data set keeps the current value of a slot (nil: null, or no
+// such slot); EMDataError 343 when it has no records.
+inline const void* MemoryValue(const TMDataSet* m, int slot) {
+  void** record = m->CurrentRecord();
+  if (!record) RaiseEmpty();
+  return m->ValueIn(record, slot);
+}
+
 // Whether the current value is not null and equals v (the raw writers'
 // test); the in-memory data set's box is compared in place.
 template <class T, class Hook>
@@ -148,9 +175,9 @@ TMFields* TMField::GetFields() const {
   // address answers first; the full comparison and the cast stay for
   // anything else.
   TCollection* c = Collection();
+  if (TMFields* f = ExactFields(c)) return f;
   if (!c) return nullptr;
-  const std::type_info& type = typeid(*c);
-  if (&type == &typeid(TMFields) || type == typeid(TMFields)) return static_cast<TMFields*>(c);
+  if (typeid(*c) == typeid(TMFields)) return static_cast<TMFields*>(c);
   return dynamic_cast<TMFields*>(c);
 }
 
@@ -294,6 +321,7 @@ TMCustomDataSet* TMField::SlotDataSet(bool allowEmpty) const {
 bool TMField::CurrentNull() const { return GetDataSet()->IsCurrentFieldNull(dsIndex_, dbIndex_); }
 
 bool TMField::GetIsNull() const {
+  if (const TMDataSet* m = OpenMemorySet(this)) return !MemoryValue(m, dsIndex_);
   const TMCustomDataSet* ds = SlotDataSet(false);
   if (!ds) return true;
   if (const TMDataSet* m = ExactMemorySet(ds)) return !m->CurrentValue(dsIndex_);
@@ -301,12 +329,17 @@ bool TMField::GetIsNull() const {
 }
 
 bool TMField::ReadStored(StoredValue& v) const {
-  const TMCustomDataSet* ds = SlotDataSet(false);
-  if (!ds) return false;
-  if (const TMDataSet* m = ExactMemorySet(ds)) {
+  const TMDataSet* m = OpenMemorySet(this);
+  const TMCustomDataSet* ds = m;
+  if (!m) {
+    ds = SlotDataSet(false);
+    if (!ds) return false;
+    m = ExactMemorySet(ds);
+  }
+  if (m) {
     // The in-memory data set keeps each value in the declared type: read
     // straight from the record, as its hooks would.
-    const void* at = m->CurrentValue(dsIndex_);
+    const void* at = MemoryValue(m, dsIndex_);
     if (!at) return false;
     v.Type = dataType_;
     switch (dataType_) {
@@ -334,6 +367,12 @@ bool TMField::ReadStored(StoredValue& v) const {
 }
 
 AnsiString TMField::GetAsString() const {
+  // A value read in its own type needs no conversion: the in-memory data
+  // set's text is copied straight from its box.
+  if (const TMDataSet* m = OpenMemorySet(this); m && dataType_ == mftString) {
+    const void* at = MemoryValue(m, dsIndex_);
+    return at ? *static_cast<const AnsiString*>(at) : AnsiString();
+  }
   StoredValue v;
   if (!ReadStored(v)) return AnsiString();
   switch (v.Type) {
@@ -346,6 +385,11 @@ AnsiString TMField::GetAsString() const {
 }
 
 int TMField::GetAsInteger() const {
+  if (const TMDataSet* m = OpenMemorySet(this); m && dataType_ == mftInteger) {
+    int n = 0;
+    if (const void* at = MemoryValue(m, dsIndex_)) std::memcpy(&n, at, sizeof n);
+    return n;
+  }
   StoredValue v;
   if (!ReadStored(v)) return 0;
   switch (v.Type) {
@@ -358,6 +402,11 @@ int TMField::GetAsInteger() const {
 }
 
 double TMField::GetAsFloat() const {
+  if (const TMDataSet* m = OpenMemorySet(this); m && dataType_ == mftFloat) {
+    double n = 0.0;
+    if (const void* at = MemoryValue(m, dsIndex_)) std::memcpy(&n, at, sizeof n);
+    return n;
+  }
   StoredValue v;
   if (!ReadStored(v)) return 0.0;
   switch (v.Type) {
@@ -370,6 +419,11 @@ double TMField::GetAsFloat() const {
 }
 
 mextended TMField::GetAsExtended() const {
+  if (const TMDataSet* m = OpenMemorySet(this); m && dataType_ == mftExtended) {
+    double n = 0.0;
+    if (const void* at = MemoryValue(m, dsIndex_)) std::memcpy(&n, at, sizeof n);
+    return n;
+  }
   StoredValue v;
   if (!ReadStored(v)) return 0.0;
   switch (v.Type) {
@@ -382,6 +436,13 @@ mextended TMField::GetAsExtended() const {
 }
 
 TDateTime TMField::GetAsDateTime() const {
+  if (const TMDataSet* m = OpenMemorySet(this); m && dataType_ == mftDateTime) {
+    const void* at = MemoryValue(m, dsIndex_);
+    if (!at) return NullDateTime;
+    double n = 0.0;
+    std::memcpy(&n, at, sizeof n);
+    return n;
+  }
   StoredValue v;
   if (!ReadStored(v)) return NullDateTime;
   switch (v.Type) {
