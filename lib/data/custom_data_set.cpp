@@ -120,6 +120,8 @@ void TMCustomDataSet::SetPosition(int position) {
     m->TMDataSet::DoSetPosition(position);
     position_ = m->GetCurrPos();
     eof_ = position_ < 0;
+    // Looked up now, for the reads that follow a move.
+    m->CurrentRecord();
     if (position_ != old) NotifyInterfaces(mdiaPositionChanged, 0);
     return;
   }

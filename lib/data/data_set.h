@@ -156,14 +156,22 @@ class TMDataSet : public TMCustomDataSet {
   }
   // The same for a record of this data set (non-nil).
   const void* ValueIn(void** record, int slot) const {
-    if (slot < 0 || slot >= fieldCount_ || TMFieldValueList::IsNullIn(record, fieldCount_, slot)) return nullptr;
-    return TMFieldValueList::IsText(fieldTypes_[static_cast<std::size_t>(slot)]) ? record[slot] : &record[slot];
+    const unsigned i = static_cast<unsigned>(slot);
+    if (i >= static_cast<unsigned>(fieldCount_)) return nullptr;
+    if ((TMFieldValueList::NullBits(record, fieldCount_)[i / 64] >> (i % 64)) & 1) return nullptr;
+    return TMFieldValueList::IsText(fieldTypes_[i]) ? record[i] : &record[i];
   }
   // Nil exactly when there are no records. Remembered for the position it
   // was looked up for, until the records change.
   void** CurrentRecord() const {
     if (recordFor_ == currentPosition_) return record_;
     return LookUpCurrentRecord();
+  }
+  // The current record when it has been looked up since the last move or
+  // change of the records (nil: no records); false when not.
+  bool CurrentRecordAtHand(void**& record) const {
+    record = record_;
+    return recordFor_ == currentPosition_;
   }
   TMFieldType FieldTypeOpen(int slot) const { return fieldTypes_[static_cast<std::size_t>(slot)]; }
   TMFieldValueList* Values() const { return values_.get(); }

@@ -73,6 +73,19 @@ const TMDataSet* OpenMemorySet(const TMField* field) {
 
 [[noreturn]] void RaiseEmpty() { RaiseData(343, ""); }
 
+// The open in-memory data set of the field (as OpenMemorySet) when its
+// current record is at hand; the value's place is then set as below.
+// False otherwise: the read goes the general way, which looks the record
+// up.
+inline bool MemoryValueAtHand(const TMField* field, const TMDataSet*& m, const void*& at) {
+  m = OpenMemorySet(field);
+  void** record = nullptr;
+  if (!m || !m->CurrentRecordAtHand(record)) return false;
+  if (!record) RaiseEmpty();
+  at = m->ValueIn(record, field->DSIndex());
+  return true;
+}
+
 // Where that data set keeps the current value of a slot (nil: null, or no
 // such slot); EMDataError 343 when it has no records.
 inline const void* MemoryValue(const TMDataSet* m, int slot) {
@@ -321,7 +334,13 @@ TMCustomDataSet* TMField::SlotDataSet(bool allowEmpty) const {
 bool TMField::CurrentNull() const { return GetDataSet()->IsCurrentFieldNull(dsIndex_, dbIndex_); }
 
 bool TMField::GetIsNull() const {
-  if (const TMDataSet* m = OpenMemorySet(this)) return !MemoryValue(m, dsIndex_);
+  const TMDataSet* m = nullptr;
+  const void* at = nullptr;
+  if (MemoryValueAtHand(this, m, at)) return !at;
+  return GeneralIsNull();
+}
+
+bool TMField::GeneralIsNull() const {
   const TMCustomDataSet* ds = SlotDataSet(false);
   if (!ds) return true;
   if (const TMDataSet* m = ExactMemorySet(ds)) return !m->CurrentValue(dsIndex_);
@@ -369,10 +388,14 @@ bool TMField::ReadStored(StoredValue& v) const {
 AnsiString TMField::GetAsString() const {
   // A value read in its own type needs no conversion: the in-memory data
   // set's text is copied straight from its box.
-  if (const TMDataSet* m = OpenMemorySet(this); m && dataType_ == mftString) {
-    const void* at = MemoryValue(m, dsIndex_);
+  const TMDataSet* m = nullptr;
+  const void* at = nullptr;
+  if (dataType_ == mftString && MemoryValueAtHand(this, m, at))
     return at ? *static_cast<const AnsiString*>(at) : AnsiString();
-  }
+  return GeneralAsString();
+}
+
+AnsiString TMField::GeneralAsString() const {
   StoredValue v;
   if (!ReadStored(v)) return AnsiString();
   switch (v.Type) {
@@ -385,11 +408,17 @@ AnsiString TMField::GetAsString() const {
 }
 
 int TMField::GetAsInteger() const {
-  if (const TMDataSet* m = OpenMemorySet(this); m && dataType_ == mftInteger) {
+  const TMDataSet* m = nullptr;
+  const void* at = nullptr;
+  if (dataType_ == mftInteger && MemoryValueAtHand(this, m, at)) {
     int n = 0;
-    if (const void* at = MemoryValue(m, dsIndex_)) std::memcpy(&n, at, sizeof n);
+    if (at) std::memcpy(&n, at, sizeof n);
     return n;
   }
+  return GeneralAsInteger();
+}
+
+int TMField::GeneralAsInteger() const {
   StoredValue v;
   if (!ReadStored(v)) return 0;
   switch (v.Type) {
@@ -402,11 +431,17 @@ int TMField::GetAsInteger() const {
 }
 
 double TMField::GetAsFloat() const {
-  if (const TMDataSet* m = OpenMemorySet(this); m && dataType_ == mftFloat) {
+  const TMDataSet* m = nullptr;
+  const void* at = nullptr;
+  if (dataType_ == mftFloat && MemoryValueAtHand(this, m, at)) {
     double n = 0.0;
-    if (const void* at = MemoryValue(m, dsIndex_)) std::memcpy(&n, at, sizeof n);
+    if (at) std::memcpy(&n, at, sizeof n);
     return n;
   }
+  return GeneralAsFloat();
+}
+
+double TMField::GeneralAsFloat() const {
   StoredValue v;
   if (!ReadStored(v)) return 0.0;
   switch (v.Type) {
@@ -419,11 +454,17 @@ double TMField::GetAsFloat() const {
 }
 
 mextended TMField::GetAsExtended() const {
-  if (const TMDataSet* m = OpenMemorySet(this); m && dataType_ == mftExtended) {
+  const TMDataSet* m = nullptr;
+  const void* at = nullptr;
+  if (dataType_ == mftExtended && MemoryValueAtHand(this, m, at)) {
     double n = 0.0;
-    if (const void* at = MemoryValue(m, dsIndex_)) std::memcpy(&n, at, sizeof n);
+    if (at) std::memcpy(&n, at, sizeof n);
     return n;
   }
+  return GeneralAsExtended();
+}
+
+mextended TMField::GeneralAsExtended() const {
   StoredValue v;
   if (!ReadStored(v)) return 0.0;
   switch (v.Type) {
@@ -436,13 +477,18 @@ mextended TMField::GetAsExtended() const {
 }
 
 TDateTime TMField::GetAsDateTime() const {
-  if (const TMDataSet* m = OpenMemorySet(this); m && dataType_ == mftDateTime) {
-    const void* at = MemoryValue(m, dsIndex_);
+  const TMDataSet* m = nullptr;
+  const void* at = nullptr;
+  if (dataType_ == mftDateTime && MemoryValueAtHand(this, m, at)) {
     if (!at) return NullDateTime;
     double n = 0.0;
     std::memcpy(&n, at, sizeof n);
     return n;
   }
+  return GeneralAsDateTime();
+}
+
+TDateTime TMField::GeneralAsDateTime() const {
   StoredValue v;
   if (!ReadStored(v)) return NullDateTime;
   switch (v.Type) {

@@ -213,6 +213,15 @@ class TMField : public TMCustomNamedItem {
   // The data set after CheckDataSet's checks; nil when the field has no slot.
   TMCustomDataSet* SlotDataSet(bool allowEmpty) const;
   bool CurrentNull() const;
+  // The reads through the checks and the value hooks, for whatever the
+  // public reads do not take straight from the in-memory data set's record.
+  // Kept apart so that the straight way stays short.
+  [[gnu::noinline]] bool GeneralIsNull() const;
+  [[gnu::noinline]] AnsiString GeneralAsString() const;
+  [[gnu::noinline]] int GeneralAsInteger() const;
+  [[gnu::noinline]] double GeneralAsFloat() const;
+  [[gnu::noinline]] mextended GeneralAsExtended() const;
+  [[gnu::noinline]] TDateTime GeneralAsDateTime() const;
   int IndexInFields() const { return Index(); }
   void Notify();
   template <class F>
