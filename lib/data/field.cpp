@@ -68,7 +68,10 @@ const TMDataSet* OpenMemorySet(const TMField* field) {
   const TMFields* fields = ExactFields(field->Collection());
   if (!fields) return nullptr;
   const TMCustomDataSet* ds = fields->DataSet();
-  return ds && ds->Active() ? ds->ExactMemorySet() : nullptr;
+  // ExactMemorySet is the data set itself or nil: asked only as a test, so
+  // the record is reached from the data set without waiting for it.
+  if (!ds || !ds->Active() || !ds->ExactMemorySet()) return nullptr;
+  return static_cast<const TMDataSet*>(ds);
 }
 
 [[noreturn]] void RaiseEmpty() { RaiseData(343, ""); }
