@@ -18,8 +18,7 @@ namespace {
 TMCustomDataSet::TMCustomDataSet(TComponent* owner)
     : TComponent(owner),
       fields_(std::make_unique<TMFields>(this)),
-      bookmarks_(std::make_unique<TVexSetOfIntegers>(100)),
-      scrollStack_(std::make_unique<TVexListOfIntegers>(100)) {}
+      bookmarks_(std::make_unique<TVexSetOfIntegers>(100)) {}
 
 TMCustomDataSet::~TMCustomDataSet() {
   DetachInterfaces();
@@ -152,16 +151,15 @@ void TMCustomDataSet::Next() {
 }
 
 void TMCustomDataSet::BeginScrollUpdate() {
-  scrollStack_->Add(GetPosition());
+  scrollStack_.push_back(GetPosition());
   NotifyInterfaces(mdiaScrollUpdate, 0);
 }
 
 void TMCustomDataSet::EndScrollUpdate() {
   int target = GetPosition();
-  const int depth = scrollStack_->GetCount();
-  if (depth > 0) {
-    target = scrollStack_->GetValues(depth - 1);
-    scrollStack_->Delete(depth - 1);
+  if (!scrollStack_.empty()) {
+    target = scrollStack_.back();
+    scrollStack_.pop_back();
   }
   try {
     if (target != GetPosition()) SetPosition(target);
@@ -172,7 +170,7 @@ void TMCustomDataSet::EndScrollUpdate() {
   NotifyInterfaces(mdiaScrollUpdate, 0);
 }
 
-int TMCustomDataSet::GetScrollUpdateCount() const { return scrollStack_->GetCount(); }
+int TMCustomDataSet::GetScrollUpdateCount() const { return static_cast<int>(scrollStack_.size()); }
 
 void TMCustomDataSet::Append() {
   CheckActive();
