@@ -287,6 +287,33 @@ TEST_F(Records, TheCurrentRecordReadsRightAfterEveryChangeWithoutAMove) {
   EXPECT_EQ(CatchData([&] { k->GetAsString(); }).Code, 343);
 }
 
+TEST_F(Records, ReadsCheckTheStateAsEveryDataSetDoes) {
+  // The in-memory data set's own reads make the checks of the general way:
+  // a receiver of the closing notice finds the data set closed although
+  // its records are still there; a field without a slot reads defaults.
+  TMField* k = ds.FieldByName("k");
+  Fill(ds, {10, 20});
+  TMField* late = ds.Fields()->Add();
+  late->SetType(mftInteger);
+  EXPECT_TRUE(late->GetIsNull());
+  EXPECT_EQ(late->GetAsInteger(), 0);
+  EXPECT_EQ(late->GetAsString(), "");
+  EXPECT_EQ(late->GetAsDateTime(), TMField::NullDateTime);
+  std::vector<int> codes;
+  TMDataInterface link(nullptr, nullptr);
+  link.OnNotify.Code = [&](TMDataInterface*, TMDataInterfaceAction a, int) {
+    if (a != mdiaClosing) return;
+    codes.push_back(CatchData([&] { k->GetIsNull(); }).Code);
+    codes.push_back(CatchData([&] { k->GetAsInteger(); }).Code);
+    codes.push_back(CatchData([&] { k->GetAsString(); }).Code);
+  };
+  link.SetDataSet(&ds);
+  EXPECT_EQ(k->GetAsInteger(), 20);
+  ds.Close();
+  EXPECT_EQ(codes, (std::vector<int>{341, 341, 341}));
+  EXPECT_EQ(CatchData([&] { k->GetAsFloat(); }).Code, 341);
+}
+
 TEST_F(Records, CopyingValuesByNameAndByIndex) {
   TMDataSet other(nullptr);
   TMField* t = other.Fields()->Add();
