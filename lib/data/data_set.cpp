@@ -354,7 +354,8 @@ void TMDataSet::DoDeactivate() {
 void** TMDataSet::LookUpCurrentRecord() const {
   const int p = GetCurrPos();
   record_ = p < 0 ? nullptr : values_->GetValuesRaw(p);
-  recordFor_ = currentPosition_;
+  // No records is not remembered: records appended by any means are found.
+  recordFor_ = record_ ? currentPosition_ : kNoPosition;
   return record_;
 }
 

@@ -161,14 +161,14 @@ class TMDataSet : public TMCustomDataSet {
     if ((TMFieldValueList::NullBits(record, fieldCount_)[i / 64] >> (i % 64)) & 1) return nullptr;
     return TMFieldValueList::IsText(fieldTypes_[i]) ? record[i] : &record[i];
   }
-  // Nil exactly when there are no records. Remembered for the position it
-  // was looked up for, until the records change.
+  // Nil exactly when there are no records. A record is remembered for the
+  // position it was looked up for, until the records change.
   void** CurrentRecord() const {
     if (recordFor_ == currentPosition_) return record_;
     return LookUpCurrentRecord();
   }
   // The current record when it has been looked up since the last move or
-  // change of the records (nil: no records); false when not.
+  // change of the records; false when not, or when there are no records.
   bool CurrentRecordAtHand(void**& record) const {
     record = record_;
     return recordFor_ == currentPosition_;
@@ -221,7 +221,7 @@ class TMDataSet : public TMCustomDataSet {
   static constexpr int kNoPosition = -2147483647 - 1;
   int currentPosition_ = -1;
   // The current record as last looked up and the requested position it was
-  // looked up for (kNoPosition: none).
+  // looked up for (kNoPosition: none, or no records).
   mutable void** record_ = nullptr;
   mutable int recordFor_ = kNoPosition;
   int fieldCount_ = 0;

@@ -79,12 +79,11 @@ const TMDataSet* OpenMemorySet(const TMField* field) {
 // The open in-memory data set of the field (as OpenMemorySet) when its
 // current record is at hand; the value's place is then set as below.
 // False otherwise: the read goes the general way, which looks the record
-// up.
+// up (and raises on a data set without records).
 inline bool MemoryValueAtHand(const TMField* field, const TMDataSet*& m, const void*& at) {
   m = OpenMemorySet(field);
   void** record = nullptr;
   if (!m || !m->CurrentRecordAtHand(record)) return false;
-  if (!record) RaiseEmpty();
   at = m->ValueIn(record, field->DSIndex());
   return true;
 }
