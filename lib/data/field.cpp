@@ -61,13 +61,16 @@ TMFields* ExactFields(TCollection* c) {
   return c && &typeid(*c) == &typeid(TMFields) ? static_cast<TMFields*>(c) : nullptr;
 }
 
-// The field's data set when it is open and exactly the in-memory one: a
-// read then goes straight to its current record. Nil otherwise, and the
-// read takes the general way, which raises whatever is to be raised.
-const TMDataSet* OpenMemorySet(const TMField* field) {
-  const TMFields* fields = ExactFields(field->Collection());
-  if (!fields) return nullptr;
-  const TMCustomDataSet* ds = fields->DataSet();
+TMCustomDataSet* ExactFieldsDataSet(TCollection* c) {
+  const TMFields* fields = ExactFields(c);
+  return fields ? fields->DataSet() : nullptr;
+}
+
+// A field's data set (from exactFieldsDataSet_) when it is open and exactly
+// the in-memory one: a read then goes straight to its current record. Nil
+// otherwise, and the read takes the general way, which raises whatever is
+// to be raised.
+const TMDataSet* OpenMemorySet(const TMCustomDataSet* ds) {
   // ExactMemorySet is the data set itself or nil: asked only as a test, so
   // the record is reached from the data set without waiting for it.
   if (!ds || !ds->Active() || !ds->ExactMemorySet()) return nullptr;
@@ -76,15 +79,15 @@ const TMDataSet* OpenMemorySet(const TMField* field) {
 
 [[noreturn]] void RaiseEmpty() { RaiseData(343, ""); }
 
-// The open in-memory data set of the field (as OpenMemorySet) when its
-// current record is at hand; the value's place is then set as below.
-// False otherwise: the read goes the general way, which looks the record
-// up (and raises on a data set without records).
-inline bool MemoryValueAtHand(const TMField* field, const TMDataSet*& m, const void*& at) {
-  m = OpenMemorySet(field);
+// The open in-memory data set (as OpenMemorySet) when its current record
+// is at hand; the place of the slot's value is then set as below. False
+// otherwise: the read goes the general way, which looks the record up (and
+// raises on a data set without records).
+inline bool MemoryValueAtHand(const TMCustomDataSet* ds, int slot, const TMDataSet*& m, const void*& at) {
+  m = OpenMemorySet(ds);
   void** record = nullptr;
   if (!m || !m->CurrentRecordAtHand(record)) return false;
-  at = m->ValueIn(record, field->DSIndex());
+  at = m->ValueIn(record, slot);
   return true;
 }
 
@@ -119,7 +122,19 @@ bool Holds(const TMCustomDataSet* ds, int dsIndex, int dbIndex, const T& v, Hook
 const TMNameCodes TMField::Codes = {332, 333, 334, 335, 336, 337, &RaiseData};
 
 TMField::TMField(TCollection* collection)
-    : TMCustomNamedItem(collection), dropList_(std::make_unique<TStringList>()) {}
+    : TMCustomNamedItem(collection),
+      dropList_(std::make_unique<TStringList>()),
+      exactFieldsDataSet_(ExactFieldsDataSet(Collection())) {}
+
+void TMField::SetCollection(TCollection* collection) {
+  try {
+    TMCustomNamedItem::SetCollection(collection);
+  } catch (...) {
+    exactFieldsDataSet_ = ExactFieldsDataSet(Collection());
+    throw;
+  }
+  exactFieldsDataSet_ = ExactFieldsDataSet(Collection());
+}
 
 TMField::~TMField() {
   // A field bound in an open data set closes it first, so the data set
@@ -338,7 +353,7 @@ bool TMField::CurrentNull() const { return GetDataSet()->IsCurrentFieldNull(dsIn
 bool TMField::GetIsNull() const {
   const TMDataSet* m = nullptr;
   const void* at = nullptr;
-  if (MemoryValueAtHand(this, m, at)) return !at;
+  if (MemoryValueAtHand(exactFieldsDataSet_, dsIndex_, m, at)) return !at;
   return GeneralIsNull();
 }
 
@@ -350,7 +365,7 @@ bool TMField::GeneralIsNull() const {
 }
 
 bool TMField::ReadStored(StoredValue& v) const {
-  const TMDataSet* m = OpenMemorySet(this);
+  const TMDataSet* m = OpenMemorySet(exactFieldsDataSet_);
   const TMCustomDataSet* ds = m;
   if (!m) {
     ds = SlotDataSet(false);
@@ -392,7 +407,7 @@ AnsiString TMField::GetAsString() const {
   // set's text is copied straight from its box.
   const TMDataSet* m = nullptr;
   const void* at = nullptr;
-  if (dataType_ == mftString && MemoryValueAtHand(this, m, at))
+  if (dataType_ == mftString && MemoryValueAtHand(exactFieldsDataSet_, dsIndex_, m, at))
     return at ? *static_cast<const AnsiString*>(at) : AnsiString();
   return GeneralAsString();
 }
@@ -412,7 +427,7 @@ AnsiString TMField::GeneralAsString() const {
 int TMField::GetAsInteger() const {
   const TMDataSet* m = nullptr;
   const void* at = nullptr;
-  if (dataType_ == mftInteger && MemoryValueAtHand(this, m, at)) {
+  if (dataType_ == mftInteger && MemoryValueAtHand(exactFieldsDataSet_, dsIndex_, m, at)) {
     int n = 0;
     if (at) std::memcpy(&n, at, sizeof n);
     return n;
@@ -435,7 +450,7 @@ int TMField::GeneralAsInteger() const {
 double TMField::GetAsFloat() const {
   const TMDataSet* m = nullptr;
   const void* at = nullptr;
-  if (dataType_ == mftFloat && MemoryValueAtHand(this, m, at)) {
+  if (dataType_ == mftFloat && MemoryValueAtHand(exactFieldsDataSet_, dsIndex_, m, at)) {
     double n = 0.0;
     if (at) std::memcpy(&n, at, sizeof n);
     return n;
@@ -458,7 +473,7 @@ double TMField::GeneralAsFloat() const {
 mextended TMField::GetAsExtended() const {
   const TMDataSet* m = nullptr;
   const void* at = nullptr;
-  if (dataType_ == mftExtended && MemoryValueAtHand(this, m, at)) {
+  if (dataType_ == mftExtended && MemoryValueAtHand(exactFieldsDataSet_, dsIndex_, m, at)) {
     double n = 0.0;
     if (at) std::memcpy(&n, at, sizeof n);
     return n;
@@ -481,7 +496,7 @@ mextended TMField::GeneralAsExtended() const {
 TDateTime TMField::GetAsDateTime() const {
   const TMDataSet* m = nullptr;
   const void* at = nullptr;
-  if (dataType_ == mftDateTime && MemoryValueAtHand(this, m, at)) {
+  if (dataType_ == mftDateTime && MemoryValueAtHand(exactFieldsDataSet_, dsIndex_, m, at)) {
     if (!at) return NullDateTime;
     double n = 0.0;
     std::memcpy(&n, at, sizeof n);

@@ -43,6 +43,7 @@ class TMField : public TMCustomNamedItem {
   // Closes a data set the field is bound in before it goes.
   ~TMField() override;
   static void Published(TPublisher<TMField>& p);
+  void SetCollection(TCollection* collection) override;
 
   // --- naming
   const AnsiString& FieldName() const { return Name(); }
@@ -241,4 +242,9 @@ class TMField : public TMCustomNamedItem {
   bool allowEdit_ = true;
   std::unique_ptr<TStringList> dropList_;
   int dropDownRows_ = 7;
+  // The data set of the collection while the collection is exactly the
+  // field collection (nil otherwise), kept as the field changes collection:
+  // the reads reach the in-memory data set without asking the collection's
+  // class each time.
+  TMCustomDataSet* exactFieldsDataSet_ = nullptr;
 };

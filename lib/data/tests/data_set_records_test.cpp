@@ -314,6 +314,30 @@ TEST_F(Records, ReadsCheckTheStateAsEveryDataSetDoes) {
   EXPECT_EQ(CatchData([&] { k->GetAsFloat(); }).Code, 341);
 }
 
+TEST(RecordsFieldMoves, AFieldReadsTheDataSetOfTheCollectionItIsIn) {
+  // A field taken into another data set's fields reads that data set, and
+  // one in no collection has no data set.
+  TMDataSet first(nullptr), second(nullptr);
+  MakeKeyed(first);
+  TMField* x = second.Fields()->Add();
+  x->SetName("x");
+  x->SetType(mftInteger);
+  Fill(first, {10});
+  second.Open();
+  second.Append();
+  x->SetAsInteger(20);
+  TMField* k = first.FieldByName("k");
+  EXPECT_EQ(k->GetAsInteger(), 10);
+  k->SetCollection(second.Fields());
+  EXPECT_EQ(k->GetDataSet(), &second);
+  EXPECT_FALSE(k->GetIsNull());
+  EXPECT_EQ(k->GetAsInteger(), 20);
+  k->SetCollection(nullptr);
+  EXPECT_EQ(CatchData([&] { k->GetAsInteger(); }).Code, 331);
+  EXPECT_EQ(CatchData([&] { k->GetIsNull(); }).Code, 331);
+  delete k;
+}
+
 TEST_F(Records, CopyingValuesByNameAndByIndex) {
   TMDataSet other(nullptr);
   TMField* t = other.Fields()->Add();
