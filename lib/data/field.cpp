@@ -61,6 +61,8 @@ TMFields* ExactFields(TCollection* c) {
   return c && &typeid(*c) == &typeid(TMFields) ? static_cast<TMFields*>(c) : nullptr;
 }
 
+// The data set of a collection that is exactly the field collection; nil
+// for any other collection.
 TMCustomDataSet* ExactFieldsDataSet(TCollection* c) {
   const TMFields* fields = ExactFields(c);
   return fields ? fields->DataSet() : nullptr;
