@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "lib/data/data_interface.h"
+#include "lib/data/data_set.h"
 #include "lib/data/fields.h"
 #include "lib/errors/data_errors.h"
 #include "lib/foundation/vex_integers.h"
@@ -17,8 +18,7 @@ namespace {
 TMCustomDataSet::TMCustomDataSet(TComponent* owner)
     : TComponent(owner),
       fields_(std::make_unique<TMFields>(this)),
-      bookmarks_(std::make_unique<TVexSetOfIntegers>(100)),
-      scrollStack_(std::make_unique<TVexListOfIntegers>(100)) {}
+      bookmarks_(std::make_unique<TVexSetOfIntegers>(100)) {}
 
 TMCustomDataSet::~TMCustomDataSet() {
   DetachInterfaces();
@@ -98,7 +98,12 @@ void TMCustomDataSet::CheckNotReadOnly() const {
 
 int TMCustomDataSet::GetCount() const { return active_ ? DoGetCount() : 0; }
 
-int TMCustomDataSet::GetPosition() const { return !active_ || GetIsEmpty() ? -1 : position_; }
+int TMCustomDataSet::GetPosition() const {
+  if (!active_) return -1;
+  // The in-memory data set answers without a virtual call.
+  if (const TMDataSet* m = exactMemory_) return m->TMDataSet::GetIsEmpty() ? -1 : position_;
+  return GetIsEmpty() ? -1 : position_;
+}
 
 void TMCustomDataSet::ReapplyPosition() {
   position_ = GetRealPosition();
@@ -106,6 +111,19 @@ void TMCustomDataSet::ReapplyPosition() {
 }
 
 void TMCustomDataSet::SetPosition(int position) {
+  if (TMDataSet* m = exactMemory_; m && active_) {
+    // The in-memory data set's steps, called straight: none of them raises
+    // and the records stay as they are.
+    if (m->values_->GetIsEmpty() || position == position_) return;
+    const int old = position_;
+    m->TMDataSet::DoSetPosition(position);
+    position_ = m->GetCurrPos();
+    eof_ = position_ < 0;
+    // Looked up now, for the reads that follow a move.
+    m->CurrentRecord();
+    if (position_ != old) NotifyInterfaces(mdiaPositionChanged, 0);
+    return;
+  }
   if (!active_ || GetIsEmpty() || position == GetPosition()) return;
   const int old = GetPosition();
   try {
@@ -133,16 +151,15 @@ void TMCustomDataSet::Next() {
 }
 
 void TMCustomDataSet::BeginScrollUpdate() {
-  scrollStack_->Add(GetPosition());
+  scrollStack_.push_back(GetPosition());
   NotifyInterfaces(mdiaScrollUpdate, 0);
 }
 
 void TMCustomDataSet::EndScrollUpdate() {
   int target = GetPosition();
-  const int depth = scrollStack_->GetCount();
-  if (depth > 0) {
-    target = scrollStack_->GetValues(depth - 1);
-    scrollStack_->Delete(depth - 1);
+  if (!scrollStack_.empty()) {
+    target = scrollStack_.back();
+    scrollStack_.pop_back();
   }
   try {
     if (target != GetPosition()) SetPosition(target);
@@ -153,7 +170,7 @@ void TMCustomDataSet::EndScrollUpdate() {
   NotifyInterfaces(mdiaScrollUpdate, 0);
 }
 
-int TMCustomDataSet::GetScrollUpdateCount() const { return scrollStack_->GetCount(); }
+int TMCustomDataSet::GetScrollUpdateCount() const { return static_cast<int>(scrollStack_.size()); }
 
 void TMCustomDataSet::Append() {
   CheckActive();
@@ -522,6 +539,7 @@ void TMCustomDataSet::CopyFieldValuesByIndex(TMCustomDataSet* source) {
 }
 
 void TMCustomDataSet::NotifyInterfaces(TMDataInterfaceAction action, int parameter) {
+  if (interfaces_.empty()) return;
   // A copy: a receiver may detach itself or others while being told.
   const std::vector<TMDataInterface*> list = interfaces_;
   for (TMDataInterface* i : list) {

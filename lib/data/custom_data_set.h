@@ -242,7 +242,9 @@ class TMCustomDataSet : public TComponent {
   std::vector<TMDataInterface*> interfaces_;
   std::unique_ptr<TVexSetOfIntegers> bookmarks_;
   int position_ = -1;
-  std::unique_ptr<TVexListOfIntegers> scrollStack_;
+  // The positions to come back to; a plain vector, as a search pushes and
+  // pops one every time.
+  std::vector<int> scrollStack_;
   // Picks the pivot samples; set afresh by every sort, so the same records
   // always end in the same order.
   std::uint32_t sortSeed_ = 0;

@@ -58,6 +58,7 @@ TMFieldValueList::TMFieldValueList(TMDataSet* dataSet)
 
 TMFieldValueList::~TMFieldValueList() {
   external_ = nullptr;
+  dataSet_->ForgetCurrentRecord();
   Unindex(0);
   // A failing OnDeleteData must not end the program here; the deque stays
   // whole after each deletion, so the rest is freed on the next round.
@@ -73,6 +74,7 @@ void TMFieldValueList::FDequeDeleteData(TVexDeque*, void* data) {
   void** record = static_cast<void**>(data);
   if (!record) return;
   if (record == external_) external_ = nullptr;
+  dataSet_->ForgetCurrentRecord();
   const int n = dataSet_->fieldCount_;
   for (int i = 0; i < n; ++i) {
     if (!IsText(dataSet_->fieldTypes_[static_cast<std::size_t>(i)])) continue;
@@ -150,6 +152,7 @@ void** TMFieldValueList::Record(int pos) const {
 }
 
 int TMFieldValueList::InsertRecord(int pos) {
+  dataSet_->ForgetCurrentRecord();
   Unindex(pos < 0 ? 0 : pos);
   void** record = NewRecord();
   if (records_->GetIsEmpty()) {
@@ -167,6 +170,7 @@ int TMFieldValueList::AppendRecord() {
   const bool whole = static_cast<int>(index_.size()) == records_->Count;
   if (whole && index_.size() == index_.capacity()) index_.reserve(std::max<std::size_t>(64, index_.size() * 2));
   void** record = NewRecord();
+  dataSet_->ForgetCurrentRecord();
   if (!records_->GetIsEmpty()) records_->SetCurrentPosition(records_->Count - 1);
   records_->DoInsertAfterCurrent(record);
   if (whole) index_.push_back(record);
@@ -175,6 +179,7 @@ int TMFieldValueList::AppendRecord() {
 
 void TMFieldValueList::DeleteRecord(int pos) {
   if (pos < 0 || pos >= records_->Count) return;
+  dataSet_->ForgetCurrentRecord();
   Unindex(pos);
   records_->SetCurrentPosition(pos);
   records_->DoDeleteCurrent();
@@ -182,12 +187,19 @@ void TMFieldValueList::DeleteRecord(int pos) {
 
 void TMFieldValueList::Clear() {
   external_ = nullptr;
+  dataSet_->ForgetCurrentRecord();
   Unindex(0);
   records_->Clear();
 }
 
+void TMFieldValueList::SetExternalRecord(void* record) {
+  external_ = record;
+  dataSet_->ForgetCurrentRecord();
+}
+
 void TMFieldValueList::Exchange(int a, int b) {
   if (a < 0 || b < 0 || a >= records_->Count || b >= records_->Count || a == b) return;
+  dataSet_->ForgetCurrentRecord();
   void** ra = Record(a);
   void** rb = Record(b);
   records_->SetCurrentPosition(a);
@@ -313,6 +325,7 @@ void TMDataSet::DoActivate() {
   for (int i = 0; i < n; ++i) fieldTypes_.push_back(Fields()->GetFields(i)->DataType());
   fieldCount_ = n;
   currentPosition_ = -1;
+  ForgetCurrentRecord();
   values_->PrepareStorage(n);
   exactMemory_ = typeid(*this) == typeid(TMDataSet) ? this : nullptr;
 }
@@ -332,9 +345,18 @@ void TMDataSet::DoDeactivate() {
   exactMemory_ = nullptr;
   fieldCount_ = 0;
   currentPosition_ = -1;
+  ForgetCurrentRecord();
   fieldTypes_.clear();
   values_->PrepareStorage(0);
   if (failure) std::rethrow_exception(failure);
+}
+
+void** TMDataSet::LookUpCurrentRecord() const {
+  const int p = GetCurrPos();
+  record_ = p < 0 ? nullptr : values_->GetValuesRaw(p);
+  // No records is not remembered: records appended by any means are found.
+  recordFor_ = record_ ? currentPosition_ : kNoPosition;
+  return record_;
 }
 
 void TMDataSet::DoSetPosition(int position) {

@@ -81,7 +81,7 @@ class TMFieldValueList : public TObject {
   void SetData(int pos, void* data);
 
   void* ExternalRecord() const { return external_; }
-  void SetExternalRecord(void* record) { external_ = record; }
+  void SetExternalRecord(void* record);
   // Fresh storage for records of the given number of fields; only while
   // there are no records.
   void PrepareStorage(int fieldCount);
@@ -152,19 +152,27 @@ class TMDataSet : public TMCustomDataSet {
   const void* CurrentValue(int slot) const {
     if (slot < 0 || slot >= fieldCount_) return nullptr;
     void** record = CurrentRecord();
-    if (!record || TMFieldValueList::IsNullIn(record, fieldCount_, slot)) return nullptr;
-    return TMFieldValueList::IsText(fieldTypes_[static_cast<std::size_t>(slot)]) ? record[slot] : &record[slot];
+    return record ? ValueIn(record, slot) : nullptr;
   }
-  // Where the given record (as CurrentRecord gives it) keeps a slot's
-  // value, as CurrentValue answers for the current record.
+  // The same for a record of this data set (as CurrentRecord gives it; nil
+  // reads as no value).
   const void* ValueIn(void** record, int slot) const {
-    if (!record || slot < 0 || slot >= fieldCount_ || TMFieldValueList::IsNullIn(record, fieldCount_, slot))
-      return nullptr;
-    return TMFieldValueList::IsText(fieldTypes_[static_cast<std::size_t>(slot)]) ? record[slot] : &record[slot];
+    const unsigned i = static_cast<unsigned>(slot);
+    if (!record || i >= static_cast<unsigned>(fieldCount_)) return nullptr;
+    if ((TMFieldValueList::NullBits(record, fieldCount_)[i / 64] >> (i % 64)) & 1) return nullptr;
+    return TMFieldValueList::IsText(fieldTypes_[i]) ? record[i] : &record[i];
   }
+  // Nil exactly when there are no records. A record is remembered for the
+  // position it was looked up for, until the records change.
   void** CurrentRecord() const {
-    const int p = GetCurrPos();
-    return p < 0 ? nullptr : values_->GetValuesRaw(p);
+    if (recordFor_ == currentPosition_) return record_;
+    return LookUpCurrentRecord();
+  }
+  // The current record when it has been looked up since the last move or
+  // change of the records; false when not, or when there are no records.
+  bool CurrentRecordAtHand(void**& record) const {
+    record = record_;
+    return recordFor_ == currentPosition_;
   }
   TMFieldType FieldTypeOpen(int slot) const { return fieldTypes_[static_cast<std::size_t>(slot)]; }
   TMFieldValueList* Values() const { return values_.get(); }
@@ -203,9 +211,20 @@ class TMDataSet : public TMCustomDataSet {
 
  private:
   friend class TMFieldValueList;
+  // Moves the base class makes on this exact class call its steps straight.
+  friend class TMCustomDataSet;
   bool Valid(int slot) const { return slot >= 0 && slot < fieldCount_ && GetCurrPos() >= 0; }
+  void** LookUpCurrentRecord() const;
+  // The records or the external record changed: the current record is
+  // looked up again on its next use.
+  void ForgetCurrentRecord() const { recordFor_ = kNoPosition; }
 
+  static constexpr int kNoPosition = -2147483647 - 1;
   int currentPosition_ = -1;
+  // The current record as last looked up and the requested position it was
+  // looked up for (kNoPosition: none, or no records).
+  mutable void** record_ = nullptr;
+  mutable int recordFor_ = kNoPosition;
   int fieldCount_ = 0;
   std::vector<TMFieldType> fieldTypes_;
   std::unique_ptr<TMFieldValueList> values_;

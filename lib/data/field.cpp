@@ -54,6 +54,53 @@ int Order(T a, T b) {
 // derived from it may change the hooks and takes the general way).
 const TMDataSet* ExactMemorySet(const TMCustomDataSet* ds) { return ds->ExactMemorySet(); }
 
+// The collection when it is exactly the field collection, told by the
+// address of its type's description alone (one object in this program);
+// nil for anything else, which GetFields looks at further.
+TMFields* ExactFields(TCollection* c) {
+  return c && &typeid(*c) == &typeid(TMFields) ? static_cast<TMFields*>(c) : nullptr;
+}
+
+// The data set of a collection that is exactly the field collection; nil
+// for any other collection.
+TMCustomDataSet* ExactFieldsDataSet(TCollection* c) {
+  const TMFields* fields = ExactFields(c);
+  return fields ? fields->DataSet() : nullptr;
+}
+
+// A field's data set (from exactFieldsDataSet_) when it is open and exactly
+// the in-memory one: a read then goes straight to its current record. Nil
+// otherwise, and the read takes the general way, which raises whatever is
+// to be raised.
+const TMDataSet* OpenMemorySet(const TMCustomDataSet* ds) {
+  // ExactMemorySet is the data set itself or nil: asked only as a test, so
+  // the record is reached from the data set without waiting for it.
+  if (!ds || !ds->Active() || !ds->ExactMemorySet()) return nullptr;
+  return static_cast<const TMDataSet*>(ds);
+}
+
+[[noreturn]] void RaiseEmpty() { RaiseData(343, ""); }
+
+// The open in-memory data set (as OpenMemorySet) when its current record
+// is at hand; the place of the slot's value is then set as below. False
+// otherwise: the read goes the general way, which looks the record up (and
+// raises on a data set without records).
+inline bool MemoryValueAtHand(const TMCustomDataSet* ds, int slot, const TMDataSet*& m, const void*& at) {
+  m = OpenMemorySet(ds);
+  void** record = nullptr;
+  if (!m || !m->CurrentRecordAtHand(record)) return false;
+  at = m->ValueIn(record, slot);
+  return true;
+}
+
+// Where that data set keeps the current value of a slot (nil: null, or no
+// such slot); EMDataError 343 when it has no records.
+inline const void* MemoryValue(const TMDataSet* m, int slot) {
+  void** record = m->CurrentRecord();
+  if (!record) RaiseEmpty();
+  return m->ValueIn(record, slot);
+}
+
 // Whether the current value is not null and equals v (the raw writers'
 // test); the in-memory data set's box is compared in place.
 template <class T, class Hook>
@@ -77,7 +124,19 @@ bool Holds(const TMCustomDataSet* ds, int dsIndex, int dbIndex, const T& v, Hook
 const TMNameCodes TMField::Codes = {332, 333, 334, 335, 336, 337, &RaiseData};
 
 TMField::TMField(TCollection* collection)
-    : TMCustomNamedItem(collection), dropList_(std::make_unique<TStringList>()) {}
+    : TMCustomNamedItem(collection),
+      dropList_(std::make_unique<TStringList>()),
+      exactFieldsDataSet_(ExactFieldsDataSet(Collection())) {}
+
+void TMField::SetCollection(TCollection* collection) {
+  try {
+    TMCustomNamedItem::SetCollection(collection);
+  } catch (...) {
+    exactFieldsDataSet_ = ExactFieldsDataSet(Collection());
+    throw;
+  }
+  exactFieldsDataSet_ = ExactFieldsDataSet(Collection());
+}
 
 TMField::~TMField() {
   // A field bound in an open data set closes it first, so the data set
@@ -148,9 +207,9 @@ TMFields* TMField::GetFields() const {
   // address answers first; the full comparison and the cast stay for
   // anything else.
   TCollection* c = Collection();
+  if (TMFields* f = ExactFields(c)) return f;
   if (!c) return nullptr;
-  const std::type_info& type = typeid(*c);
-  if (&type == &typeid(TMFields) || type == typeid(TMFields)) return static_cast<TMFields*>(c);
+  if (typeid(*c) == typeid(TMFields)) return static_cast<TMFields*>(c);
   return dynamic_cast<TMFields*>(c);
 }
 
@@ -294,6 +353,13 @@ TMCustomDataSet* TMField::SlotDataSet(bool allowEmpty) const {
 bool TMField::CurrentNull() const { return GetDataSet()->IsCurrentFieldNull(dsIndex_, dbIndex_); }
 
 bool TMField::GetIsNull() const {
+  const TMDataSet* m = nullptr;
+  const void* at = nullptr;
+  if (MemoryValueAtHand(exactFieldsDataSet_, dsIndex_, m, at)) return !at;
+  return GeneralIsNull();
+}
+
+bool TMField::GeneralIsNull() const {
   const TMCustomDataSet* ds = SlotDataSet(false);
   if (!ds) return true;
   if (const TMDataSet* m = ExactMemorySet(ds)) return !m->CurrentValue(dsIndex_);
@@ -301,12 +367,17 @@ bool TMField::GetIsNull() const {
 }
 
 bool TMField::ReadStored(StoredValue& v) const {
-  const TMCustomDataSet* ds = SlotDataSet(false);
-  if (!ds) return false;
-  if (const TMDataSet* m = ExactMemorySet(ds)) {
+  const TMDataSet* m = OpenMemorySet(exactFieldsDataSet_);
+  const TMCustomDataSet* ds = m;
+  if (!m) {
+    ds = SlotDataSet(false);
+    if (!ds) return false;
+    m = ExactMemorySet(ds);
+  }
+  if (m) {
     // The in-memory data set keeps each value in the declared type: read
     // straight from the record, as its hooks would.
-    const void* at = m->CurrentValue(dsIndex_);
+    const void* at = MemoryValue(m, dsIndex_);
     if (!at) return false;
     v.Type = dataType_;
     switch (dataType_) {
@@ -334,6 +405,16 @@ bool TMField::ReadStored(StoredValue& v) const {
 }
 
 AnsiString TMField::GetAsString() const {
+  // A value read in its own type needs no conversion: the in-memory data
+  // set's text is copied straight from its box.
+  const TMDataSet* m = nullptr;
+  const void* at = nullptr;
+  if (dataType_ == mftString && MemoryValueAtHand(exactFieldsDataSet_, dsIndex_, m, at))
+    return at ? *static_cast<const AnsiString*>(at) : AnsiString();
+  return GeneralAsString();
+}
+
+AnsiString TMField::GeneralAsString() const {
   StoredValue v;
   if (!ReadStored(v)) return AnsiString();
   switch (v.Type) {
@@ -346,6 +427,17 @@ AnsiString TMField::GetAsString() const {
 }
 
 int TMField::GetAsInteger() const {
+  const TMDataSet* m = nullptr;
+  const void* at = nullptr;
+  if (dataType_ == mftInteger && MemoryValueAtHand(exactFieldsDataSet_, dsIndex_, m, at)) {
+    int n = 0;
+    if (at) std::memcpy(&n, at, sizeof n);
+    return n;
+  }
+  return GeneralAsInteger();
+}
+
+int TMField::GeneralAsInteger() const {
   StoredValue v;
   if (!ReadStored(v)) return 0;
   switch (v.Type) {
@@ -358,6 +450,17 @@ int TMField::GetAsInteger() const {
 }
 
 double TMField::GetAsFloat() const {
+  const TMDataSet* m = nullptr;
+  const void* at = nullptr;
+  if (dataType_ == mftFloat && MemoryValueAtHand(exactFieldsDataSet_, dsIndex_, m, at)) {
+    double n = 0.0;
+    if (at) std::memcpy(&n, at, sizeof n);
+    return n;
+  }
+  return GeneralAsFloat();
+}
+
+double TMField::GeneralAsFloat() const {
   StoredValue v;
   if (!ReadStored(v)) return 0.0;
   switch (v.Type) {
@@ -370,6 +473,17 @@ double TMField::GetAsFloat() const {
 }
 
 mextended TMField::GetAsExtended() const {
+  const TMDataSet* m = nullptr;
+  const void* at = nullptr;
+  if (dataType_ == mftExtended && MemoryValueAtHand(exactFieldsDataSet_, dsIndex_, m, at)) {
+    double n = 0.0;
+    if (at) std::memcpy(&n, at, sizeof n);
+    return n;
+  }
+  return GeneralAsExtended();
+}
+
+mextended TMField::GeneralAsExtended() const {
   StoredValue v;
   if (!ReadStored(v)) return 0.0;
   switch (v.Type) {
@@ -382,6 +496,18 @@ mextended TMField::GetAsExtended() const {
 }
 
 TDateTime TMField::GetAsDateTime() const {
+  const TMDataSet* m = nullptr;
+  const void* at = nullptr;
+  if (dataType_ == mftDateTime && MemoryValueAtHand(exactFieldsDataSet_, dsIndex_, m, at)) {
+    if (!at) return NullDateTime;
+    double n = 0.0;
+    std::memcpy(&n, at, sizeof n);
+    return n;
+  }
+  return GeneralAsDateTime();
+}
+
+TDateTime TMField::GeneralAsDateTime() const {
   StoredValue v;
   if (!ReadStored(v)) return NullDateTime;
   switch (v.Type) {

@@ -43,6 +43,7 @@ class TMField : public TMCustomNamedItem {
   // Closes a data set the field is bound in before it goes.
   ~TMField() override;
   static void Published(TPublisher<TMField>& p);
+  void SetCollection(TCollection* collection) override;
 
   // --- naming
   const AnsiString& FieldName() const { return Name(); }
@@ -213,6 +214,15 @@ class TMField : public TMCustomNamedItem {
   // The data set after CheckDataSet's checks; nil when the field has no slot.
   TMCustomDataSet* SlotDataSet(bool allowEmpty) const;
   bool CurrentNull() const;
+  // The reads through the checks and the value hooks, for whatever the
+  // public reads do not take straight from the in-memory data set's record.
+  // Kept apart so that the straight way stays short.
+  [[gnu::noinline]] bool GeneralIsNull() const;
+  [[gnu::noinline]] AnsiString GeneralAsString() const;
+  [[gnu::noinline]] int GeneralAsInteger() const;
+  [[gnu::noinline]] double GeneralAsFloat() const;
+  [[gnu::noinline]] mextended GeneralAsExtended() const;
+  [[gnu::noinline]] TDateTime GeneralAsDateTime() const;
   int IndexInFields() const { return Index(); }
   void Notify();
   template <class F>
@@ -232,4 +242,9 @@ class TMField : public TMCustomNamedItem {
   bool allowEdit_ = true;
   std::unique_ptr<TStringList> dropList_;
   int dropDownRows_ = 7;
+  // The data set of the collection while the collection is exactly the
+  // field collection (nil otherwise), kept as the field changes collection:
+  // the reads reach the in-memory data set without asking the collection's
+  // class each time.
+  TMCustomDataSet* exactFieldsDataSet_ = nullptr;
 };

@@ -2,6 +2,7 @@
 // in-memory data set, and its private data and external record.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -210,6 +211,131 @@ TEST_F(Records, AnExternalRecordTakesOverReadsAndWritesUntilItGoes) {
   EXPECT_EQ(ds.UseExternalIndex(nullptr), nullptr);  // closed: nothing changes
   ds.Open();
   EXPECT_EQ(ds.UseExternalIndex(nullptr), nullptr);
+}
+
+TEST_F(Records, TheCurrentRecordReadsRightAfterEveryChangeWithoutAMove) {
+  // A read of the current record, then a change of the records (or of the
+  // external record), then reads again without a move: they must see the
+  // record now current, never the one read before.
+  TMField* k = ds.FieldByName("k");
+  struct Case {
+    const char* name;
+    int from;
+    std::function<void()> change;
+    int position;
+    int key;  // -1: null
+  };
+  void* fourth = nullptr;
+  const Case cases[] = {
+      {"delete", 1, [&] { ds.Delete(); }, 1, 30},
+      {"delete the last", 3, [&] { ds.Delete(); }, 2, 30},
+      {"append", 1, [&] { ds.Append(); }, 4, -1},
+      {"exchange", 1, [&] { ds.Exchange(3); }, 3, 20},
+      {"external record", 1, [&] { ds.UseExternalIndex(fourth); }, 1, 40},
+      {"external record dropped", 1,
+       [&] {
+         ds.UseExternalIndex(fourth);
+         EXPECT_EQ(k->GetAsInteger(), 40);
+         ds.UseExternalIndex(nullptr);
+       },
+       1, 20},
+      {"sort", 2,
+       [&] {
+         int cached = 0;
+         ds.OnCacheCurrentValue.Code = [&](TMCustomDataSet*) { cached = k->GetAsInteger(); };
+         ds.OnCompareCurrentValue.Code = [&](TMCustomDataSet*, TMDSCompareResult& r) {
+           const int c = k->GetAsInteger();
+           r = cached < c ? mcmpCacheGreater : cached > c ? mcmpCurrentGreater : mcmpCacheEqualsCurrent;
+         };
+         ds.QuickSort();  // descending
+       },
+       0, 40},
+      {"write", 1, [&] { k->SetAsInteger(25); }, 1, 25},
+      {"null", 1, [&] { k->SetNull(); }, 1, -1},
+      {"reopen", 1,
+       [&] {
+         ds.Close();
+         ds.Open();
+         EXPECT_EQ(CatchData([&] { k->GetIsNull(); }).Code, 343);
+         EXPECT_EQ(CatchData([&] { k->GetAsInteger(); }).Code, 343);
+         Fill(ds, {7});
+       },
+       0, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ds.Close();
+    ds.OnCacheCurrentValue.Clear();
+    ds.OnCompareCurrentValue.Clear();
+    Fill(ds, {10, 20, 30, 40});
+    ds.SetPosition(3);
+    fourth = ds.GetExternalIndexData();
+    ds.SetPosition(c.from);
+    EXPECT_FALSE(k->GetIsNull());
+    EXPECT_EQ(k->GetAsInteger(), c.from * 10 + 10);
+    c.change();
+    EXPECT_EQ(ds.GetPosition(), c.position);
+    EXPECT_EQ(k->GetIsNull(), c.key < 0);
+    EXPECT_EQ(k->GetAsInteger(), c.key < 0 ? 0 : c.key);
+    EXPECT_EQ(k->GetAsString(), c.key < 0 ? AnsiString() : IntToStr(c.key));
+  }
+  // Emptied: reads raise, as they do on any empty data set.
+  ds.SetPosition(0);
+  EXPECT_EQ(k->GetAsInteger(), 7);
+  ds.Clear();
+  EXPECT_EQ(CatchData([&] { k->GetIsNull(); }).Code, 343);
+  EXPECT_EQ(CatchData([&] { k->GetAsString(); }).Code, 343);
+}
+
+TEST_F(Records, ReadsCheckTheStateAsEveryDataSetDoes) {
+  // The in-memory data set's own reads make the checks of the general way:
+  // a receiver of the closing notice finds the data set closed although
+  // its records are still there; a field without a slot reads defaults.
+  TMField* k = ds.FieldByName("k");
+  Fill(ds, {10, 20});
+  TMField* late = ds.Fields()->Add();
+  late->SetType(mftInteger);
+  EXPECT_TRUE(late->GetIsNull());
+  EXPECT_EQ(late->GetAsInteger(), 0);
+  EXPECT_EQ(late->GetAsString(), "");
+  EXPECT_EQ(late->GetAsDateTime(), TMField::NullDateTime);
+  std::vector<int> codes;
+  TMDataInterface link(nullptr, nullptr);
+  link.OnNotify.Code = [&](TMDataInterface*, TMDataInterfaceAction a, int) {
+    if (a != mdiaClosing) return;
+    codes.push_back(CatchData([&] { k->GetIsNull(); }).Code);
+    codes.push_back(CatchData([&] { k->GetAsInteger(); }).Code);
+    codes.push_back(CatchData([&] { k->GetAsString(); }).Code);
+  };
+  link.SetDataSet(&ds);
+  EXPECT_EQ(k->GetAsInteger(), 20);
+  ds.Close();
+  EXPECT_EQ(codes, (std::vector<int>{341, 341, 341}));
+  EXPECT_EQ(CatchData([&] { k->GetAsFloat(); }).Code, 341);
+}
+
+TEST(RecordsFieldMoves, AFieldReadsTheDataSetOfTheCollectionItIsIn) {
+  // A field taken into another data set's fields reads that data set, and
+  // one in no collection has no data set.
+  TMDataSet first(nullptr), second(nullptr);
+  MakeKeyed(first);
+  TMField* x = second.Fields()->Add();
+  x->SetName("x");
+  x->SetType(mftInteger);
+  Fill(first, {10});
+  second.Open();
+  second.Append();
+  x->SetAsInteger(20);
+  TMField* k = first.FieldByName("k");
+  EXPECT_EQ(k->GetAsInteger(), 10);
+  k->SetCollection(second.Fields());
+  EXPECT_EQ(k->GetDataSet(), &second);
+  EXPECT_FALSE(k->GetIsNull());
+  EXPECT_EQ(k->GetAsInteger(), 20);
+  k->SetCollection(nullptr);
+  EXPECT_EQ(CatchData([&] { k->GetAsInteger(); }).Code, 331);
+  EXPECT_EQ(CatchData([&] { k->GetIsNull(); }).Code, 331);
+  delete k;
 }
 
 TEST_F(Records, CopyingValuesByNameAndByIndex) {
