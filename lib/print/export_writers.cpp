@@ -130,13 +130,14 @@ void TMPrinter::WriteTextPages(const AnsiString& fileName, int from, int to, boo
   const AnsiString folder = slash == AnsiString::npos ? AnsiString(".") : fileName.substr(0, slash + 1);
   AnsiString temp = CreateTempFile(folder, slash == AnsiString::npos ? fileName : fileName.substr(slash + 1));
   if (temp.empty()) temp = fileName + ".part";
+  WriteFilePending();  // lines still bound for a file opened before go there
   file_->Close();
   file_->SetReadOnly(false);
   file_->SetRandomAccess(false);
   file_->SetPath(temp);
   const bool oldExportMode = exportMode_;
   try {
-    outputCount_ = 0;
+    ResetOutputBuffer();
     file_->Open();
     file_->SetEof();
     exportMode_ = !printMode;
@@ -168,7 +169,7 @@ void TMPrinter::WriteTextPages(const AnsiString& fileName, int from, int to, boo
     }
   } catch (...) {
     textDoc_->CurrentCopy = -1;
-    outputCount_ = 0;
+    ResetOutputBuffer();
     file_->Close();
     exportMode_ = oldExportMode;
     DeleteFile(temp);

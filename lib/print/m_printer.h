@@ -217,8 +217,11 @@ class TMPrinter : public TComponent {
   // Plain text export while the file is open and this is set.
   bool ExportMode() const { return exportMode_; }
   void SetExportMode(bool value) { exportMode_ = value; }
-  // Drops what waits in the output buffer.
-  void ResetOutputBuffer() { outputCount_ = 0; }
+  // Drops what waits in the output buffer (and what waits for the file).
+  void ResetOutputBuffer() {
+    outputCount_ = 0;
+    filePending_.clear();
+  }
   int OutputBufferCount() const { return outputCount_; }
 
   // --- Printing (smart_print.cpp) -------------------------------------------
@@ -323,4 +326,10 @@ class TMPrinter : public TComponent {
 
   char outputBuffer_[OutputBufferSize] = {};
   int outputCount_ = 0;
+  // Lines bound for the file, written in large blocks and whenever the
+  // output is flushed: a file, unlike a port, has no one waiting for each
+  // line, and a write per line cost more than making the lines.
+  static constexpr std::size_t FileBlockSize = 64 * 1024;
+  std::string filePending_;
+  void WriteFilePending();
 };

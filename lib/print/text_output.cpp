@@ -215,8 +215,16 @@ void TMPrinter::WriteOut(const char* data, int count) {
       EMException::Raise<EMPrintError>(953, AnsiString(), &e);
     }
   } else if (file_->GetActive()) {
-    file_->Write(data, count);
+    filePending_.append(data, static_cast<std::size_t>(count));
+    if (filePending_.size() >= FileBlockSize) WriteFilePending();
   }
+}
+
+void TMPrinter::WriteFilePending() {
+  if (filePending_.empty()) return;
+  std::string block;
+  block.swap(filePending_);
+  if (file_->GetActive()) file_->Write(block.data(), static_cast<std::int32_t>(block.size()));
 }
 
 // Every byte of the call goes out: a host sequence longer than the buffer
@@ -235,6 +243,7 @@ void TMPrinter::PrintBuffer(const AnsiString& data, TVexSetOfIntegers* positions
     outputCount_ = 0;
     WriteOut(outputBuffer_, count);
   }
+  if (flush) WriteFilePending();
 }
 
 // The buffer goes out whenever it is full or a CR LF has just entered it.

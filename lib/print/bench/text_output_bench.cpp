@@ -1,7 +1,7 @@
 // ESC/P output of 100 text pages of 80 x 59 cells, with a framed table and
-// styled text on every line, into a printer file. Prints the time, its
-// ratio to the 100 ms goal, and the time of writing the same bytes in one
-// call, the floor any output can reach.
+// styled text on every line, into a printer file. Prints the time, the time
+// of writing the same bytes in one call (the floor any output can reach) and
+// the ratio of the two.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -89,8 +89,8 @@ int main() {
   }
   std::printf("ESC/P output, %d pages of %d x %d cells (%zu bytes): %.2f ms (best of 5)\n", kPages, kColumns, kLines,
               bytes.size(), best);
-  std::printf("ratio to the 100 ms goal: %.3f\n", best / 100.0);
   std::printf("floor, the same bytes in one write: %.2f ms\n", floor);
+  std::printf("ratio to the floor: %.1f (goal at most 10)\n", best / floor);
   std::filesystem::remove_all(dir);
   return 0;
 }

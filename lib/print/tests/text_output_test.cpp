@@ -276,6 +276,34 @@ TEST_F(TextOutputTest, OutputBufferWritesPerLineAndNeverCuts) {
             expected);
 }
 
+TEST_F(TextOutputTest, FileOutputIsWholeAtEveryFlush) {
+  // Lines bound for the file wait for a block; a flush writes all of them,
+  // and the file then holds every byte in order.
+  const std::string path = (dir_ / "lines.prn").string();
+  printer_.File()->SetPath(path);
+  printer_.File()->Open();
+  printer_.File()->SetEof();
+  std::string expected;
+  auto fileSize = [&] { return static_cast<std::size_t>(fs::file_size(path)); };
+  for (int i = 0; i < 3000; ++i) {
+    const std::string line = "line " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 50), '.') + "\r\n";
+    printer_.PrintBuffer(line, nullptr, false);
+    expected += line;
+    if (i == 1500) {
+      printer_.PrintBuffer("", nullptr, true);
+      EXPECT_EQ(fileSize(), expected.size());
+    }
+  }
+  EXPECT_GT(fileSize(), 0u);  // blocks went out before the end
+  printer_.PrintBuffer("tail", nullptr, true);
+  expected += "tail";
+  printer_.File()->Close();
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  EXPECT_EQ(s.str(), expected);
+}
+
 TEST_F(TextOutputTest, PortOutputAndItsFailures) {
   TPtyPair pty;
   ASSERT_TRUE(pty.Ok());
