@@ -1,6 +1,5 @@
 // Repaints a tool panel of 5 sections of 20 buttons in full, offscreen at
-// 96 dpi, and prints the time per repaint against the 2 ms goal (a frame is
-// 16 ms).
+// 96 dpi, and prints the time per repaint against the 1.5 ms goal.
 // Run by hand: QT_QPA_PLATFORM=offscreen build/bin/qx_tool_panel_bench
 #include <chrono>
 #include <ctime>
@@ -40,9 +39,9 @@ int main() {
   // The processor time as well: on a busy machine the clock time says more
   // about the other programs than about this one.
   const double cpuMs = 1000.0 * static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC / kRounds;
-  std::printf("tool panel repaint, 100 buttons in 5 sections, %dx%d: %.3f ms per repaint (%.2f x the 2 ms goal), "
+  std::printf("tool panel repaint, 100 buttons in 5 sections, %dx%d: %.3f ms per repaint (%.2f x the 1.5 ms goal), "
               "%.3f ms of processor time\n",
-              panel->Width(), panel->Height(), ms, ms / 2.0, cpuMs);
+              panel->Width(), panel->Height(), ms, ms / 1.5, cpuMs);
   delete form;
   return 0;
 }
