@@ -1,6 +1,7 @@
 #include "lib/foundation/f_tools.h"
 
 #include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -121,6 +122,22 @@ F ScanDBField(const AnsiString& text) {
 // Fixed notation with exactly maxDec decimals, the point replaced by the
 // locale separator and surplus trailing zeros removed. The whole text is
 // kept: cutting a huge value's digits would print a different number.
+// "%.*f" as printf writes it. std::to_chars gives the same text (the exact
+// value rounded, ties to even) without printf's cost, which a grid column
+// of numbers pays for every cell; under a locale whose decimal point is
+// not '.', printf's own text stays.
+void PrintFixed(char* buf, std::size_t size, int decimals, double value) {
+  const std::lconv* lc = std::localeconv();
+  if (lc && lc->decimal_point && lc->decimal_point[0] == '.' && lc->decimal_point[1] == 0) {
+    const std::to_chars_result r = std::to_chars(buf, buf + size - 1, value, std::chars_format::fixed, decimals);
+    if (r.ec == std::errc()) {
+      *r.ptr = 0;
+      return;
+    }
+  }
+  std::snprintf(buf, size, "%.*f", decimals, value);
+}
+
 AnsiString FormatFixed(const char* printed, int minDec) {
   AnsiString s(printed);
   const char sep = DecimalSeparatorByte();
@@ -178,7 +195,7 @@ AnsiString TfTools::ToString(int minDec, int maxDec) const {
   ClampDecimals(minDec, maxDec);
   // Large enough for any double in fixed notation (309 digits) plus decimals.
   char buf[400];
-  std::snprintf(buf, sizeof buf, "%.*f", maxDec, value_);
+  PrintFixed(buf, sizeof buf, maxDec, value_);
   return FormatFixed(buf, minDec);
 }
 
