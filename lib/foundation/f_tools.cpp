@@ -1,7 +1,8 @@
 #include "lib/foundation/f_tools.h"
 
+#include <langinfo.h>
+
 #include <charconv>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -127,8 +128,10 @@ F ScanDBField(const AnsiString& text) {
 // of numbers pays for every cell; under a locale whose decimal point is
 // not '.', printf's own text stays.
 void PrintFixed(char* buf, std::size_t size, int decimals, double value) {
-  const std::lconv* lc = std::localeconv();
-  if (lc && lc->decimal_point && lc->decimal_point[0] == '.' && lc->decimal_point[1] == 0) {
+  // The point printf would write (the thread's numeric locale), read without
+  // localeconv's shared result.
+  const char* point = nl_langinfo(RADIXCHAR);
+  if (point && point[0] == '.' && point[1] == 0) {
     const std::to_chars_result r = std::to_chars(buf, buf + size - 1, value, std::chars_format::fixed, decimals);
     if (r.ec == std::errc()) {
       *r.ptr = 0;

@@ -125,8 +125,17 @@ struct DeviceFont {
     return r;
   }
 
+  // The common characters are answered inline, the others looked up.
   quint32 Glyph(char32_t c) {
     if (c < kSmall && small_glyph[c] >= 0) return static_cast<quint32>(small_glyph[c]);
+    return GlyphLookedUp(c);
+  }
+  int Advance(char32_t c) {
+    if (c < kSmall && small_advance[c] >= 0) return small_advance[c];
+    return AdvanceLookedUp(c);
+  }
+
+  [[gnu::noinline]] quint32 GlyphLookedUp(char32_t c) {
     auto it = glyphs.find(c);
     if (it != glyphs.end()) return it->second;
     if (!raw_ready) {
@@ -144,8 +153,7 @@ struct DeviceFont {
     return g;
   }
 
-  int Advance(char32_t c) {
-    if (c < kSmall && small_advance[c] >= 0) return small_advance[c];
+  [[gnu::noinline]] int AdvanceLookedUp(char32_t c) {
     auto it = advances.find(c);
     if (it != advances.end()) return it->second;
     QFontMetricsF fm(font);
