@@ -1,5 +1,7 @@
 #include "lib/foundation/f_tools.h"
 
+#include <langinfo.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -121,6 +123,24 @@ F ScanDBField(const AnsiString& text) {
 // Fixed notation with exactly maxDec decimals, the point replaced by the
 // locale separator and surplus trailing zeros removed. The whole text is
 // kept: cutting a huge value's digits would print a different number.
+// "%.*f" as printf writes it. std::to_chars gives the same text (the exact
+// value rounded, ties to even) without printf's cost, which a grid column
+// of numbers pays for every cell; under a locale whose decimal point is
+// not '.', printf's own text stays.
+void PrintFixed(char* buf, std::size_t size, int decimals, double value) {
+  // The point printf would write (the thread's numeric locale), read without
+  // localeconv's shared result.
+  const char* point = nl_langinfo(RADIXCHAR);
+  if (point && point[0] == '.' && point[1] == 0) {
+    const std::to_chars_result r = std::to_chars(buf, buf + size - 1, value, std::chars_format::fixed, decimals);
+    if (r.ec == std::errc()) {
+      *r.ptr = 0;
+      return;
+    }
+  }
+  std::snprintf(buf, size, "%.*f", decimals, value);
+}
+
 AnsiString FormatFixed(const char* printed, int minDec) {
   AnsiString s(printed);
   const char sep = DecimalSeparatorByte();
@@ -178,7 +198,7 @@ AnsiString TfTools::ToString(int minDec, int maxDec) const {
   ClampDecimals(minDec, maxDec);
   // Large enough for any double in fixed notation (309 digits) plus decimals.
   char buf[400];
-  std::snprintf(buf, sizeof buf, "%.*f", maxDec, value_);
+  PrintFixed(buf, sizeof buf, maxDec, value_);
   return FormatFixed(buf, minDec);
 }
 

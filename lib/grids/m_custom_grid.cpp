@@ -521,8 +521,8 @@ void TMCustomGrid::DoGetEditMask(int col, int row, AnsiString& mask) { OnGetEdit
 
 void TMCustomGrid::DoGetAlignment(int col, int row, TMAlignment& alignment) {
   if (col < 0 || col >= cols_ || row < 0 || row >= rows_) return;
-  if (TMCustomHeader* h = GetHeader(); h && col < h->GetActiveSectionCount())
-    alignment = h->GetActiveSections(col)->Alignment();
+  if (TMCustomHeader* h = GetHeader())
+    if (TMSection* s = h->FindActiveSection(col)) alignment = s->Alignment();
   OnGetAlignment(this, col, row, alignment);
 }
 

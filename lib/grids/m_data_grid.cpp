@@ -317,8 +317,8 @@ int TMDataGrid::GetEditedLine(int col, int row) {
 
 void TMDataGrid::DoGetAlignment(int col, int row, TMAlignment& alignment) {
   if (col < 0 || col >= Cols() || row < 0 || row >= Rows()) return;
-  if (TMCustomHeader* h = GetHeader(); h && col < h->GetActiveSectionCount())
-    alignment = h->GetActiveSections(col)->Alignment();
+  if (TMCustomHeader* h = GetHeader())
+    if (TMSection* s = h->FindActiveSection(col)) alignment = s->Alignment();
   if (!OnGetAlignment) return;
   AtRow(row, [&](TMCustomDataSet*) { OnGetAlignment(this, col, row, alignment); });
 }

@@ -219,7 +219,9 @@ void TMCustomGrid::DrawCell(int col, int row, const TRect& R, TGridDrawState) {
         DoGetText(col, row, text);
         TMAlignment al = maLeftTop;
         DoGetAlignment(col, row, al);
-        const int tw = cv->TextWidth(text);
+        // Measured and written in the same characters: converted once.
+        const UnicodeString wide = AnsiToWide(text);
+        const int tw = cv->TextWidth(wide);
         int d = 2;
         if (al == maRightBottom)
           d = L.Width() - tw - 4;
@@ -227,7 +229,7 @@ void TMCustomGrid::DrawCell(int col, int row, const TRect& R, TGridDrawState) {
           d = (L.Width() - tw) / 2 - 1;
         L.Left += 1;
         cv->Brush()->SetStyle(bsClear);
-        cv->TextRect(L, L.Left + d, L.Top, text);
+        cv->TextRect(L, L.Left + d, L.Top, wide);
         cv->Brush()->SetStyle(bsSolid);
       }
     }

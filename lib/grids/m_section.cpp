@@ -277,6 +277,16 @@ int TMMaster::GetActiveIndexOfSection(int index) const {
   return n;
 }
 
+TMSection* TMMaster::FindActiveSection(int n) const {
+  if (n < 0) return nullptr;
+  const int count = sections_->Count();
+  for (int i = 0; i < count; ++i) {
+    auto* s = static_cast<TMSection*>(sections_->Items(i));
+    if (s->Active() && n-- == 0) return s;
+  }
+  return nullptr;
+}
+
 TMSection* TMMaster::GetActiveSections(int n) const {
   const int i = GetActiveSectionIndexes(n);
   if (i < 0) TMSection::Codes.Fail(515, IntToStr(n));

@@ -138,6 +138,9 @@ class TMMaster : public TWinControl {
   int GetActiveSectionIndexes(int n) const;
   int GetActiveIndexOfSection(int index) const;
   TMSection* GetActiveSections(int n) const;
+  // The n-th active section, null when there are not that many: one pass
+  // where asking the count first and the section then takes two.
+  TMSection* FindActiveSection(int n) const;
   int GetFirstVisibleActiveSection();
   void SetFirstVisibleActiveSection(int n);
   bool IsIndexOfLastVisibleSection(int index) const;

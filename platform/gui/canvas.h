@@ -109,9 +109,11 @@ class TCanvas : public TObject {
   int TextWidth(const UnicodeString& text) { return TextExtent(text).cx; }
   int TextWidth(const AnsiString& text) { return TextExtent(text).cx; }
   int TextWidth(const char* text) { return TextExtent(text).cx; }
-  int TextHeight(const UnicodeString& text) { return TextExtent(text).cy; }
-  int TextHeight(const AnsiString& text) { return TextExtent(text).cy; }
-  int TextHeight(const char* text) { return TextExtent(text).cy; }
+  // Every text is as high as the font's cell: no need to convert or measure it.
+  int TextHeight(const UnicodeString&) { return FontCellHeight(); }
+  int TextHeight(const AnsiString&) { return FontCellHeight(); }
+  int TextHeight(const char*) { return FontCellHeight(); }
+  int FontCellHeight();
 
   // Pictures: at their own size, stretched, and block copies with CopyMode.
   void Draw(int x, int y, TGraphic* graphic);

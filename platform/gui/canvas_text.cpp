@@ -12,8 +12,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <unordered_map>
 
@@ -88,12 +90,31 @@ struct DeviceFont {
   static constexpr char32_t kSmall = 0x180;
   std::array<int, kSmall> small_advance = Unset<int>();
   std::array<qint64, kSmall> small_glyph = Unset<qint64>();
+  // The ink of the glyphs of those characters, looked up the same way.
+  std::array<QRect, kSmall> small_ink{};
+  std::array<bool, kSmall> small_ink_known{};
+  // The glyph run the direct text output fills for each text: made once,
+  // not for every text.
+  QGlyphRun run;
+  bool run_ready = false;
 
   template <class T>
   static std::array<T, kSmall> Unset() {
     std::array<T, kSmall> a;
     a.fill(-1);
     return a;
+  }
+
+  // The ink of the glyph g of the character c.
+  QRect InkOf(char32_t c, quint32 g) {
+    if (c < kSmall) {
+      if (!small_ink_known[c]) {
+        small_ink[c] = Ink(g);
+        small_ink_known[c] = true;
+      }
+      return small_ink[c];
+    }
+    return Ink(g);
   }
 
   QRect Ink(quint32 g) {
@@ -104,8 +125,17 @@ struct DeviceFont {
     return r;
   }
 
+  // The common characters are answered inline, the others looked up.
   quint32 Glyph(char32_t c) {
     if (c < kSmall && small_glyph[c] >= 0) return static_cast<quint32>(small_glyph[c]);
+    return GlyphLookedUp(c);
+  }
+  int Advance(char32_t c) {
+    if (c < kSmall && small_advance[c] >= 0) return small_advance[c];
+    return AdvanceLookedUp(c);
+  }
+
+  [[gnu::noinline]] quint32 GlyphLookedUp(char32_t c) {
     auto it = glyphs.find(c);
     if (it != glyphs.end()) return it->second;
     if (!raw_ready) {
@@ -123,8 +153,7 @@ struct DeviceFont {
     return g;
   }
 
-  int Advance(char32_t c) {
-    if (c < kSmall && small_advance[c] >= 0) return small_advance[c];
+  [[gnu::noinline]] int AdvanceLookedUp(char32_t c) {
     auto it = advances.find(c);
     if (it != advances.end()) return it->second;
     QFontMetricsF fm(font);
@@ -151,6 +180,11 @@ double WeightedAverageWidth(const QFont& f) {
 using FaceKey = std::array<char16_t, LF_FACESIZE>;
 using FontKey = std::tuple<FaceKey, int, int, int, int, int, int, int, int, int, long long, long long>;
 
+// Changes whenever a thread's font cache lets its fonts go, and differs
+// between threads: a device font remembered under another epoch is gone.
+std::atomic<unsigned long long> g_font_epochs{0};
+thread_local unsigned long long t_font_epoch = ++g_font_epochs;
+
 DeviceFont& FontFor(const LOGFONTW& lf, double sx, double sy) {
   thread_local std::map<FontKey, DeviceFont> cache;
   FaceKey face{};
@@ -172,6 +206,7 @@ DeviceFont& FontFor(const LOGFONTW& lf, double sx, double sy) {
     cache.clear();
     last_key = nullptr;
     last = nullptr;
+    t_font_epoch = ++g_font_epochs;
   }
   EnsureGuiApplication();
 
@@ -228,7 +263,20 @@ DeviceFont& CurrentFont(TCanvas::DcState& dc) {
     lf.lfHeight = -11;
     return lf;
   }();
-  return FontFor(dc.font ? dc.font->lf : kDefault, dc.ScaleX(), dc.ScaleY());
+  if (!dc.font) return FontFor(kDefault, dc.ScaleX(), dc.ScaleY());
+  // Every text call of a painting asks for the font of the context: the
+  // answer stays while the font object, the scale and the cache do.
+  const double sx = dc.ScaleX(), sy = dc.ScaleY();
+  TCanvas::DcState::DeviceFontMemo& m = dc.device_font;
+  if (m.device && m.font == dc.font && m.sx == sx && m.sy == sy && m.epoch == t_font_epoch)
+    return *static_cast<DeviceFont*>(m.device);
+  DeviceFont& f = FontFor(dc.font->lf, sx, sy);
+  m.font = dc.font;
+  m.sx = sx;
+  m.sy = sy;
+  m.epoch = t_font_epoch;
+  m.device = &f;
+  return f;
 }
 
 // Calls f with each code point of a UTF-16 text; a surrogate pair is one
@@ -252,7 +300,9 @@ std::vector<char32_t> CodePoints(const char16_t* s, int n) {
   return out;
 }
 
-int DeviceExtra(TCanvas::DcState& dc) { return static_cast<int>(std::lround(dc.char_extra * dc.ScaleX())); }
+int DeviceExtra(TCanvas::DcState& dc) {
+  return dc.char_extra == 0 ? 0 : static_cast<int>(std::lround(dc.char_extra * dc.ScaleX()));
+}
 
 // Device width of a text with the context's character spacing.
 int DeviceWidth(TCanvas::DcState& dc, DeviceFont& f, const std::vector<char32_t>& cps) {
@@ -268,6 +318,23 @@ bool PlainRaster(QPainter* p) {
          p->worldTransform().type() == QTransform::TxNone &&
          p->compositionMode() == QPainter::CompositionMode_SourceOver && p->opacity() == 1.0 &&
          !(p->renderHints() & (QPainter::Antialiasing | QPainter::SmoothPixmapTransform));
+}
+
+// a | b as QRect gives it (a null rectangle adds nothing, one of negative
+// size counts from its other corner), without a call into Qt per glyph.
+inline QRect United(const QRect& a, const QRect& b) {
+  if (a.isNull()) return b;
+  if (b.isNull()) return a;
+  auto span = [](int lo, int hi, int& from, int& to) {
+    from = hi - lo + 1 < 0 ? hi : lo;
+    to = hi - lo + 1 < 0 ? lo : hi;
+  };
+  int l1, r1, t1, b1, l2, r2, t2, b2;
+  span(a.left(), a.right(), l1, r1);
+  span(a.top(), a.bottom(), t1, b1);
+  span(b.left(), b.right(), l2, r2);
+  span(b.top(), b.bottom(), t2, b2);
+  return QRect(QPoint(std::min(l1, l2), std::min(t1, t2)), QPoint(std::max(r1, r2), std::max(b1, b2)));
 }
 
 // Text drawn without saving, clipping and restoring the painter: a grid
@@ -304,7 +371,7 @@ bool OutputDirect(TCanvas* canvas, TCanvas::DcState& dc, DeviceFont& f, TPoint r
         if (!g) return false;
         ids.push_back(g);
         at.push_back(QPointF(x, baseline));
-        ink |= f.Ink(g).translated(x, baseline);
+        ink = United(ink, f.InkOf(c, g).translated(x, baseline));
       }
       x += f.Advance(c) + extra;
     }
@@ -335,13 +402,18 @@ bool OutputDirect(TCanvas* canvas, TCanvas::DcState& dc, DeviceFont& f, TPoint r
     const QPen& pen = p->pen();
     const bool own_pen = pen.style() == Qt::SolidLine && pen.brush().style() == Qt::SolidPattern &&
                          pen.color() == ink;
-    const QPen saved = own_pen ? QPen() : pen;
-    if (!own_pen) p->setPen(ink);
-    QGlyphRun run;
-    run.setRawFont(f.raw);
-    run.setRawData(ids.data(), at.data(), static_cast<int>(ids.size()));
-    p->drawGlyphRun(QPointF(0, 0), run);
-    if (!own_pen) p->setPen(saved);
+    std::optional<QPen> saved;
+    if (!own_pen) {
+      saved = pen;
+      p->setPen(ink);
+    }
+    if (!f.run_ready) {
+      f.run.setRawFont(f.raw);
+      f.run_ready = true;
+    }
+    f.run.setRawData(ids.data(), at.data(), static_cast<int>(ids.size()));
+    p->drawGlyphRun(QPointF(0, 0), f.run);
+    if (saved) p->setPen(*saved);
   }
   const int left = ref.x + x0;
   if (f.underline) p->fillRect(QRect(left, baseline + f.underline_pos, width, f.line_width), ink);
@@ -447,7 +519,20 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const TRect* r, const char1
     TPoint a = s.ToDevice(r->Left, r->Top), b = s.ToDevice(r->Right, r->Bottom);
     dr = TRect(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
   }
-  std::vector<char32_t> cps = CodePoints(text, count);
+  // The thread's buffer holds the characters (a grid writes a thousand
+  // texts per paint); a call made while it is in use has its own.
+  thread_local std::vector<char32_t> shared;
+  thread_local bool shared_busy = false;
+  std::vector<char32_t> own;
+  const bool mine = !shared_busy;
+  std::vector<char32_t>& cps = mine ? shared : own;
+  struct Release {
+    bool mine;
+    ~Release() { if (mine) shared_busy = false; }
+  } release{mine};
+  shared_busy = true;
+  cps.clear();
+  EachCodePoint(text, count, [&cps](char32_t c) { cps.push_back(c); });
   Output(dc, ref, s.text_align, cps, options, r ? &dr : nullptr);
   if (update_cp) {
     TSize ext;
@@ -476,7 +561,9 @@ BOOL GetTextExtentPoint32W(HDC dc, const char16_t* text, int count, TSize* out) 
   const int extra = DeviceExtra(s);
   int w = 0;
   EachCodePoint(text, count, [&](char32_t c) { w += f.Advance(c) + extra; });
-  *out = TSize(static_cast<int>(std::lround(w / s.ScaleX())), static_cast<int>(std::lround(f.height / s.ScaleY())));
+  const double sx = s.ScaleX(), sy = s.ScaleY();
+  *out = TSize(sx == 1.0 ? w : static_cast<int>(std::lround(w / sx)),
+               sy == 1.0 ? f.height : static_cast<int>(std::lround(f.height / sy)));
   return 1;
 }
 
@@ -754,6 +841,13 @@ TSize TCanvas::TextExtent(const UnicodeString& text) {
   TSize s;
   GetTextExtentPoint32W(this, text.data(), static_cast<int>(text.size()), &s);
   return s;
+}
+
+int TCanvas::FontCellHeight() {
+  RequireFont();
+  TSize s;
+  GetTextExtentPoint32W(this, u"", 0, &s);
+  return s.cy;
 }
 
 TCanvas* ScreenCanvas() {

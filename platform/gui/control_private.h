@@ -80,6 +80,7 @@ struct Window {
   bool top_level = false;
   TCreateParams params;
   std::unique_ptr<QImage> surface;  // what the window shows (plain windows)
+  TSize surface_size;               // its size, asked on every drawing call
   std::unique_ptr<QCursor> own_cursor;  // a Qt control's own cursor (its class cursor)
   std::vector<TRect> invalid;       // surface coordinates
   bool erase = false;
@@ -143,6 +144,7 @@ struct Window {
   void ReleasePainter();
   void DropPainter();
   QPainter* held_painter = nullptr;
+  QImage* held_device = nullptr;  // what held_painter paints on
   int painter_users = 0;
   bool hold_painter = false;
 };

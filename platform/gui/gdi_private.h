@@ -88,6 +88,15 @@ struct TCanvas::DcState {
   std::vector<TRect> clip;  // device coordinates
   int style_pos = 0;        // position in the pen's dash pattern
   std::vector<DcState> saved;
+  // Text calls' memo of the device font last made for `font`: the font
+  // object it was made for (held, so no other font can take its address),
+  // the scale and the font cache's epoch it belongs to.
+  struct DeviceFontMemo {
+    std::shared_ptr<qx::gdi::FontObject> font;
+    double sx = 0, sy = 0;
+    unsigned long long epoch = 0;
+    void* device = nullptr;
+  } device_font;
 
   TPoint ToDevice(int x, int y) const;
   TPoint ToLogical(int x, int y) const;

@@ -223,6 +223,7 @@ bool qx::gdi::SameFontRecord(const LOGFONTW& x, const LOGFONTW& y) {
 void TFont::Rebuild() {
   handle_ = nullptr;
   object_.reset();
+  record_matches_ = false;
   Changed();
 }
 void TFont::SetName(const UnicodeString& n) { if (n != name_ && !n.empty()) { name_ = n; Rebuild(); } }
@@ -297,6 +298,7 @@ void TFont::SetHandle(HFONT font) {
   const auto* e = recent_.Add(Key{lf}, font, qx::gdi::Lookup(font));
   handle_ = font;
   object_ = e->object;
+  record_matches_ = false;
   name_.assign(lf.lfFaceName);
   height_ = lf.lfHeight;
   width_ = lf.lfWidth;
@@ -316,6 +318,16 @@ void TFont::SetHandle(HFONT font) {
 
 void TFont::Assign(const TFont& o) {
   if (&o == this) return;
+  const int height = o.ppi_ == ppi_ ? o.height_ : static_cast<int>(-std::lround(static_cast<double>(o.Size()) * ppi_ / 72.0));
+  // Painting resets a font to a control's before each cell, mostly to what
+  // it already is: then only the colour may change.
+  if (record_matches_ && handle_ && object_ && height == height_ && width_ == o.width_ && style_ == o.style_ &&
+      charset_ == o.charset_ && pitch_ == o.pitch_ && orientation_ == o.orientation_ && quality_ == o.quality_ &&
+      weight_ == o.weight_ && name_ == o.name_) {
+    color_ = o.color_;
+    Changed();
+    return;
+  }
   name_ = o.name_;
   width_ = o.width_;
   color_ = o.color_;
@@ -326,13 +338,13 @@ void TFont::Assign(const TFont& o) {
   quality_ = o.quality_;
   weight_ = o.weight_;
   // A font for another resolution keeps its size in points.
-  if (o.ppi_ == ppi_) height_ = o.height_;
-  else height_ = static_cast<int>(-std::lround(static_cast<double>(o.Size()) * ppi_ / 72.0));
-  // Painting resets a font to a control's before each cell: the drawing
-  // object stays while it would be the same.
+  height_ = height;
+  // The drawing object stays while it would be the same.
   const auto* current = static_cast<const qx::gdi::FontObject*>(object_.get());
-  if (handle_ && current && Key{current->lf} == Key{Record()})
+  if (handle_ && current && Key{current->lf} == Key{Record()}) {
+    record_matches_ = true;
     Changed();
-  else
+  } else {
     Rebuild();
+  }
 }

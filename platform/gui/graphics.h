@@ -254,6 +254,9 @@ class TFont : public TGraphicsObject {
   int weight_ = 0;  // from a taken-over handle; 0 = by Style
   HFONT handle_ = nullptr;
   std::shared_ptr<qx::gdi::Object> object_;
+  // Set once Assign found object_ to be the font of the attributes; cleared
+  // whenever the attributes or the object change.
+  bool record_matches_ = false;
   struct Key {
     LOGFONTW lf;
     friend bool operator==(const Key& a, const Key& b) { return qx::gdi::SameFontRecord(a.lf, b.lf); }

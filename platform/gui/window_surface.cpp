@@ -101,7 +101,7 @@ QImage* Window::Surface() {
   if (native) return nullptr;
   TSize s = SurfaceSize();
   if (s.cx <= 0 || s.cy <= 0) return nullptr;
-  if (surface && surface->width() == s.cx && surface->height() == s.cy) return surface.get();
+  if (surface && surface_size.cx == s.cx && surface_size.cy == s.cy) return surface.get();
   DropPainter();
   auto img = std::make_unique<QImage>(s.cx, s.cy, QImage::Format_RGB32);
   img->fill(QColor(GetRValue(ColorToRGB(control->Color())), GetGValue(ColorToRGB(control->Color())),
@@ -113,6 +113,7 @@ QImage* Window::Surface() {
     p.drawImage(0, 0, *surface);
   }
   surface = std::move(img);
+  surface_size = s;
   nc_invalid = true;
   if (full) {
     InvalidateAll(true);
@@ -273,9 +274,10 @@ void Window::PaintGraphicChild(TGraphicControl* g) {
 }
 
 QPainter* Window::AcquirePainter(QImage* img) {
-  if (held_painter && held_painter->device() != img && painter_users == 0) DropPainter();
+  if (held_painter && held_device != img && painter_users == 0) DropPainter();
   if (!held_painter) {
     held_painter = new QPainter(img);
+    held_device = img;
     if (painting && !paint_clip.empty()) held_painter->setClipRegion(ToRegion(paint_clip));
   }
   ++painter_users;
@@ -292,6 +294,7 @@ void Window::DropPainter() {
   held_painter->end();
   delete held_painter;
   held_painter = nullptr;
+  held_device = nullptr;
 }
 
 void Window::PaintNonClientDefault() {

@@ -127,7 +127,9 @@ TEST(TfTools, ToStringAndToDBField) {
   TFormatSettingsOverride o(WithSeparator(u','));
   struct Case { double v; int mn, mx; const char* expect; };
   const Case cases[] = {{1.5, 0, 3, "1,5"}, {1.5, 2, 3, "1,50"}, {3, 0, 2, "3"},     {3, 3, 1, "3,0"},
-                        {-0.375, 0, 2, "-0,38"}, {2.675, 0, 2, "2,67"}, {100, 0, 0, "100"}, {0.1, 0, 15, "0,1"}};
+                        {-0.375, 0, 2, "-0,38"}, {2.675, 0, 2, "2,67"}, {100, 0, 0, "100"}, {0.1, 0, 15, "0,1"},
+                        // exact halves go to the even digit, as printf rounds them
+                        {0.5, 0, 0, "0"}, {2.5, 0, 0, "2"}, {0.125, 0, 2, "0,12"}, {-0.0, 0, 2, "-0"}};
   for (const auto& c : cases) {
     EXPECT_EQ(TfTools(c.v).ToString(c.mn, c.mx), c.expect) << c.v;
     EXPECT_EQ(TxfTools(c.v).ToString(c.mn, c.mx), c.expect) << c.v;

@@ -240,6 +240,9 @@ TEST_F(Sections, ActiveSectionMapping) {
   EXPECT_EQ(m.GetActiveIndexOfSection(1), -1);
   EXPECT_EQ(m.GetActiveIndexOfSection(3), 2);
   EXPECT_EQ(m.GetActiveSections(1), m.Sections()->GetSections(2));
+  EXPECT_EQ(m.FindActiveSection(1), m.Sections()->GetSections(2));
+  EXPECT_EQ(m.FindActiveSection(3), nullptr);
+  EXPECT_EQ(m.FindActiveSection(-1), nullptr);
   EXPECT_TRUE(m.IsIndexOfLastVisibleSection(3));
   EXPECT_FALSE(m.IsIndexOfLastVisibleSection(2));
   EXPECT_EQ(ErrorCode([&] { m.GetActiveSections(3); }), 515);

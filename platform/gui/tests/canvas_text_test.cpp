@@ -392,6 +392,59 @@ TEST(TextOutput, UnclippedTextMatchesClippedText) {
 
 // Tools going back and forth between attributes draw each time with the
 // attributes they have, as freshly made tools do.
+TEST(Fonts, AssignKeepsTheDrawingObjectOnlyWhileItIsTheFontOfTheAttributes) {
+  // A handle taken over brings a record the attributes do not make (here
+  // its output precision): assigning the same attributes makes their font.
+  TFont f;
+  f.SetHandle(ArialFont(-12));
+  const HFONT taken = f.Handle();
+  TFont same;
+  same.Assign(f);
+  f.Assign(same);
+  const HFONT own = f.Handle();
+  EXPECT_NE(own, taken);
+  LOGFONTW lf;
+  ASSERT_TRUE(GetFontRecord(own, &lf));
+  EXPECT_EQ(lf.lfOutPrecision, 0);
+  // From then on the same attributes keep it, a colour alone too; another
+  // size does not.
+  same.SetColor(clRed);
+  f.Assign(same);
+  EXPECT_EQ(f.Handle(), own);
+  EXPECT_EQ(f.Color(), clRed);
+  same.SetHeight(-13);
+  f.Assign(same);
+  EXPECT_NE(f.Handle(), own);
+  ASSERT_TRUE(GetFontRecord(f.Handle(), &lf));
+  EXPECT_EQ(lf.lfHeight, -13);
+}
+
+TEST(Text, MeasuresFollowTheScaleAndOutliveTheFontCache) {
+  Page page;
+  TCanvas* c = page.c();
+  c->Font()->SetName("Arial");
+  c->Font()->SetHeight(-24);
+  const TSize plain = c->TextExtent("Nazwa");
+  // The same font drawn at half size: the logical extent stays, the device
+  // font is another one.
+  SetMapMode(c->Handle(), MM_ANISOTROPIC);
+  SetWindowExtEx(c->Handle(), 2, 2, nullptr);
+  SetViewportExtEx(c->Handle(), 1, 1, nullptr);
+  const TSize halved = c->TextExtent("Nazwa");
+  EXPECT_NEAR(halved.cx, plain.cx, 4);
+  SetMapMode(c->Handle(), MM_TEXT);
+  EXPECT_EQ(c->TextExtent("Nazwa"), plain);
+  // Enough other fonts that the thread's font cache starts anew.
+  TBitmap other(10, 10);
+  for (int h = 1; h <= 300; ++h) {
+    other.Canvas()->Font()->SetHeight(-h);
+    other.Canvas()->TextExtent("x");
+  }
+  EXPECT_EQ(c->TextExtent("Nazwa"), plain);
+  EXPECT_EQ(c->TextHeight("Wg"), plain.cy);
+  EXPECT_EQ(c->TextHeight(""), plain.cy);
+}
+
 TEST(TextOutput, ToolsBackAndForthDrawLikeFreshOnes) {
   Page reused(200, 60);
   TCanvas* c = reused.c();
