@@ -1,7 +1,5 @@
 #include "lib/foundation/f_tools.h"
 
-#include <langinfo.h>
-
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -120,27 +118,24 @@ F ScanDBField(const AnsiString& text) {
   return negative ? -value : value;
 }
 
+// Fixed notation with '.' for the point, whatever the C library's numeric
+// locale (the toolkit takes the system's at start-up): FormatFixed puts the
+// program's own separator in its place. std::to_chars gives the exact value
+// rounded, ties to even, as printf's "%.*f" does in the C locale, without
+// printf's cost, which a grid column of numbers pays for every cell.
+template <class F>
+void PrintFixed(char* buf, std::size_t size, int decimals, F value) {
+  const std::to_chars_result r = std::to_chars(buf, buf + size - 1, value, std::chars_format::fixed, decimals);
+  if (r.ec == std::errc()) {
+    *r.ptr = 0;
+    return;
+  }
+  std::snprintf(buf, size, "%.*Lf", decimals, static_cast<long double>(value));
+}
+
 // Fixed notation with exactly maxDec decimals, the point replaced by the
 // locale separator and surplus trailing zeros removed. The whole text is
 // kept: cutting a huge value's digits would print a different number.
-// "%.*f" as printf writes it. std::to_chars gives the same text (the exact
-// value rounded, ties to even) without printf's cost, which a grid column
-// of numbers pays for every cell; under a locale whose decimal point is
-// not '.', printf's own text stays.
-void PrintFixed(char* buf, std::size_t size, int decimals, double value) {
-  // The point printf would write (the thread's numeric locale), read without
-  // localeconv's shared result.
-  const char* point = nl_langinfo(RADIXCHAR);
-  if (point && point[0] == '.' && point[1] == 0) {
-    const std::to_chars_result r = std::to_chars(buf, buf + size - 1, value, std::chars_format::fixed, decimals);
-    if (r.ec == std::errc()) {
-      *r.ptr = 0;
-      return;
-    }
-  }
-  std::snprintf(buf, size, "%.*f", decimals, value);
-}
-
 AnsiString FormatFixed(const char* printed, int minDec) {
   AnsiString s(printed);
   const char sep = DecimalSeparatorByte();
@@ -220,7 +215,7 @@ AnsiString TxfTools::ToString(int minDec, int maxDec) const {
   ClampDecimals(minDec, maxDec);
   // A long double may reach 4933 digits in fixed notation.
   char buf[5000];
-  std::snprintf(buf, sizeof buf, "%.*Lf", maxDec, value_);
+  PrintFixed(buf, sizeof buf, maxDec, value_);
   return FormatFixed(buf, minDec);
 }
 
