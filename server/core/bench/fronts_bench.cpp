@@ -133,6 +133,8 @@ int main() {
               ours, reference, ours / reference, sink % 10);
   std::printf("print request to its OK against its parse and flattening: %.2fx (goal at most 2x)\n",
               printTrips.medianUs / ours);
+  // The same request handled in process, without the socket and the
+  // threads' wake-ups, which on an idle machine cost more than the work.
   double handled = 1e18;
   for (int k = 0; k < 5; ++k) {
     handled = std::min(handled, round([&] {
@@ -140,7 +142,8 @@ int main() {
       sink += tcp.HandleUtf8Line(print).text->size();
     }));
   }
-  std::printf("TMP handled in process: %.1f us\n", handled);
+  std::printf("the same print request handled in process, without the socket: %.1f us (%.2fx the parse)\n", handled,
+              handled / ours);
 
   // One line of the longest length holding one long value.
   const AnsiString longLine = R"({"notatki":")" + std::string(TCP_MAX_LINE_LENGTH - 20, 'n') + R"("})";
