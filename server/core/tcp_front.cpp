@@ -349,10 +349,17 @@ AnsiString TTCPFront::PrintRequest(JSONParser& request) {
     // Decoded before the lock is taken; nothing here depends on the state.
     // The request is done with after this, so its values are moved out
     // rather than copied.
+    // The names as the map's key type, made once: a lookup then builds no
+    // text of its own.
+    static const std::array<AnsiString, MOKVANE_COUNT> kNames = [] {
+      std::array<AnsiString, MOKVANE_COUNT> names;
+      for (std::size_t i = 0; i < names.size(); ++i) names[i] = MokvaneNames[i];
+      return names;
+    }();
     std::array<AnsiString, MOKVANE_COUNT> values;
     std::size_t bytes = 0;
     for (std::size_t i = 0; i < values.size(); ++i) {
-      auto it = request.valueMap.find(MokvaneNames[i]);
+      auto it = request.valueMap.find(kNames[i]);
       if (it != request.valueMap.end()) values[i] = getText(std::move(it->second));
       bytes += values[i].size();
     }
