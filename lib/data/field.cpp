@@ -93,6 +93,18 @@ inline bool MemoryValueAtHand(const TMCustomDataSet* ds, int slot, const TMDataS
   return true;
 }
 
+// The number a slot keeps in place (its bytes as T; `null` for a null
+// value) when the in-memory record is at hand, as MemoryValueAtHand.
+template <class T>
+inline bool NumberAtHand(const TMCustomDataSet* ds, int slot, T null, T& out) {
+  const TMDataSet* m = nullptr;
+  const void* at = nullptr;
+  if (!MemoryValueAtHand(ds, slot, m, at)) return false;
+  out = null;
+  if (at) std::memcpy(&out, at, sizeof out);
+  return true;
+}
+
 // Where that data set keeps the current value of a slot (nil: null, or no
 // such slot); EMDataError 343 when it has no records.
 inline const void* MemoryValue(const TMDataSet* m, int slot) {
@@ -427,13 +439,8 @@ AnsiString TMField::GeneralAsString() const {
 }
 
 int TMField::GetAsInteger() const {
-  const TMDataSet* m = nullptr;
-  const void* at = nullptr;
-  if (dataType_ == mftInteger && MemoryValueAtHand(exactFieldsDataSet_, dsIndex_, m, at)) {
-    int n = 0;
-    if (at) std::memcpy(&n, at, sizeof n);
-    return n;
-  }
+  int n;
+  if (dataType_ == mftInteger && NumberAtHand(exactFieldsDataSet_, dsIndex_, 0, n)) return n;
   return GeneralAsInteger();
 }
 
@@ -450,13 +457,8 @@ int TMField::GeneralAsInteger() const {
 }
 
 double TMField::GetAsFloat() const {
-  const TMDataSet* m = nullptr;
-  const void* at = nullptr;
-  if (dataType_ == mftFloat && MemoryValueAtHand(exactFieldsDataSet_, dsIndex_, m, at)) {
-    double n = 0.0;
-    if (at) std::memcpy(&n, at, sizeof n);
-    return n;
-  }
+  double n;
+  if (dataType_ == mftFloat && NumberAtHand(exactFieldsDataSet_, dsIndex_, 0.0, n)) return n;
   return GeneralAsFloat();
 }
 
@@ -473,13 +475,8 @@ double TMField::GeneralAsFloat() const {
 }
 
 mextended TMField::GetAsExtended() const {
-  const TMDataSet* m = nullptr;
-  const void* at = nullptr;
-  if (dataType_ == mftExtended && MemoryValueAtHand(exactFieldsDataSet_, dsIndex_, m, at)) {
-    double n = 0.0;
-    if (at) std::memcpy(&n, at, sizeof n);
-    return n;
-  }
+  double n;
+  if (dataType_ == mftExtended && NumberAtHand(exactFieldsDataSet_, dsIndex_, 0.0, n)) return n;
   return GeneralAsExtended();
 }
 
@@ -496,14 +493,9 @@ mextended TMField::GeneralAsExtended() const {
 }
 
 TDateTime TMField::GetAsDateTime() const {
-  const TMDataSet* m = nullptr;
-  const void* at = nullptr;
-  if (dataType_ == mftDateTime && MemoryValueAtHand(exactFieldsDataSet_, dsIndex_, m, at)) {
-    if (!at) return NullDateTime;
-    double n = 0.0;
-    std::memcpy(&n, at, sizeof n);
+  double n;
+  if (dataType_ == mftDateTime && NumberAtHand(exactFieldsDataSet_, dsIndex_, static_cast<double>(NullDateTime), n))
     return n;
-  }
   return GeneralAsDateTime();
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <random>
 #include <sstream>
 #include <string>
@@ -148,22 +149,37 @@ class Backup : public ::testing::Test {
     return backup_.BeginRestore(h, blocks, last);
   }
 
+  // Reads every block of the type into the set, from a sound file, and ends
+  // the restore.
+  void RestoreAll(const char* type, TMCustomDataSet& into) {
+    int blocks = 0;
+    ASSERT_EQ(Restore(blocks), 0);
+    int bad, unsure;
+    ASSERT_EQ(backup_.CreateBlockIndex(bad, unsure), blocks);
+    for (int b = 0; backup_.ReadBlock(type, b, &into, false, false); ++b) {
+    }
+    backup_.EndRestore();
+  }
+
   fs::path dir_;
   AnsiString path_;
   TMBackup backup_;
   TDateTime clock_ = 0;
 };
 
-// A set with one field of each type.
-void MakeTypes(TMDataSet& ds) {
-  const std::pair<const char*, TMFieldType> defs[] = {
-      {"s", mftString}, {"i", mftInteger}, {"f", mftFloat}, {"x", mftExtended}, {"d", mftDateTime}};
+// Adds fields of those names and types, then opens the set.
+void OpenWithFields(TMDataSet& ds, std::initializer_list<std::pair<const char*, TMFieldType>> defs) {
   for (auto [name, type] : defs) {
     TMField* f = ds.Fields()->Add();
     f->SetName(name);
     f->SetType(type);
   }
   ds.Open();
+}
+
+// A set with one field of each type.
+void MakeTypes(TMDataSet& ds) {
+  OpenWithFields(ds, {{"s", mftString}, {"i", mftInteger}, {"f", mftFloat}, {"x", mftExtended}, {"d", mftDateTime}});
 }
 
 TEST_F(Backup, OutputEqualsAFileBuiltByHandAndReadsBack) {
@@ -514,13 +530,8 @@ TEST_F(Backup, TheBytesOfAFixtureStayAsBefore) {
   EXPECT_EQ(Fnv1a(bytes), 0x614421b9a7bac476ull) << std::hex << Fnv1a(bytes);
 
   // And it reads back into the same records.
-  int blocks = 0;
-  ASSERT_EQ(Restore(blocks), 0);
-  int bad, unsure;
-  ASSERT_EQ(backup_.CreateBlockIndex(bad, unsure), blocks);
   TMDataSet back(nullptr);
-  for (int b = 0; backup_.ReadBlock("Towary", b, &back, false, false); ++b) {
-  }
+  RestoreAll("Towary", back);
   ASSERT_EQ(back.GetCount(), ds.GetCount());
   ds.First();
   back.First();
@@ -534,7 +545,6 @@ TEST_F(Backup, TheBytesOfAFixtureStayAsBefore) {
       else
         ASSERT_EQ(a->GetAsString(), b->GetAsString()) << ds.GetPosition() << " " << k;
     }
-  backup_.EndRestore();
 }
 
 // A data set that reads and writes its values through the virtual hooks
@@ -581,20 +591,10 @@ TEST_F(Backup, TheInMemoryWayAndTheHookWayGiveTheSameBytesAndValues) {
   }
 
   // Read back into both kinds: every value the same as written.
-  int blocks = 0;
-  ASSERT_EQ(Restore(blocks), 0);
-  int bad, unsure;
-  ASSERT_EQ(backup_.CreateBlockIndex(bad, unsure), blocks);
   TMDataSet backPlain(nullptr);
   HookedDataSet backHooked(nullptr);
-  for (int b = 0; backup_.ReadBlock("Towary", b, &backPlain, false, false); ++b) {
-  }
-  backup_.EndRestore();
-  ASSERT_EQ(Restore(blocks), 0);
-  ASSERT_EQ(backup_.CreateBlockIndex(bad, unsure), blocks);
-  for (int b = 0; backup_.ReadBlock("Towary", b, &backHooked, false, false); ++b) {
-  }
-  backup_.EndRestore();
+  RestoreAll("Towary", backPlain);
+  RestoreAll("Towary", backHooked);
   ASSERT_EQ(backPlain.GetCount(), plain.GetCount());
   ASSERT_EQ(backHooked.GetCount(), plain.GetCount());
   plain.First();
@@ -635,13 +635,8 @@ TEST_F(Backup, EveryFiniteNumberRestoresToItself) {
     ds.FieldByName("x")->SetAsExtended(values[i + 1]);
   }
   WriteAll({{"n", &ds}}, Header(1048576));
-  int blocks = 0;
-  ASSERT_EQ(Restore(blocks), 0);
-  int bad, unsure;
-  ASSERT_EQ(backup_.CreateBlockIndex(bad, unsure), blocks);
   TMDataSet back(nullptr);
-  for (int b = 0; backup_.ReadBlock("n", b, &back, false, false); ++b) {
-  }
+  RestoreAll("n", back);
   ASSERT_EQ(back.GetCount(), static_cast<int>(values.size() / 2));
   back.First();
   int wrong = 0;
@@ -652,7 +647,6 @@ TEST_F(Backup, EveryFiniteNumberRestoresToItself) {
     if (std::memcmp(&x, &values[i + 1], sizeof x) != 0 && ++wrong < 5) ADD_FAILURE() << values[i + 1] << " read " << x;
   }
   EXPECT_EQ(wrong, 0);
-  backup_.EndRestore();
 
   // Numbers the 12-decimal form holds keep that form; the others get the
   // shortest fixed-point digits that give them back.
@@ -742,14 +736,8 @@ TEST_F(Backup, NumbersAreWrittenAsTheTwelveDecimalRuleWrites) {
   EXPECT_EQ(wrong, 0);
   // And each text reads back as the number it came from (short decimals
   // take a shorter way in than long ones).
-  int blocks = 0;
-  ASSERT_EQ(Restore(blocks), 0);
-  int bad, unsure;
-  ASSERT_EQ(backup_.CreateBlockIndex(bad, unsure), blocks);
   TMDataSet back(nullptr);
-  for (int b = 0; backup_.ReadBlock("n", b, &back, false, false); ++b) {
-  }
-  backup_.EndRestore();
+  RestoreAll("n", back);
   ASSERT_EQ(back.GetCount(), static_cast<int>(values.size()));
   back.First();
   for (std::size_t i = 0; i < values.size(); ++i, back.Next()) {
@@ -777,14 +765,7 @@ TEST_F(Backup, RestoringInPlaceGivesWhatTheTypedWritesGive) {
   // text, "s" as stored, a field the backup lacks and one added after
   // opening (no value slot).
   auto mixed = [](TMDataSet& set) {
-    const std::pair<const char*, TMFieldType> defs[] = {
-        {"d", mftString}, {"s", mftString}, {"i", mftFloat}, {"x", mftFloat}, {"other", mftInteger}};
-    for (auto [name, type] : defs) {
-      TMField* f = set.Fields()->Add();
-      f->SetName(name);
-      f->SetType(type);
-    }
-    set.Open();
+    OpenWithFields(set, {{"d", mftString}, {"s", mftString}, {"i", mftFloat}, {"x", mftFloat}, {"other", mftInteger}});
     TMField* late = set.Fields()->Add();
     late->SetName("f");
     late->SetType(mftFloat);
