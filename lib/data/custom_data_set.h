@@ -24,7 +24,6 @@ class TMField;
 class TMFields;
 class TMDataInterface;
 class TVexSetOfIntegers;
-class TVexListOfIntegers;
 
 // What a data set tells the controls attached to it.
 enum TMDataInterfaceAction : std::int32_t {
