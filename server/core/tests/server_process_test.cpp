@@ -183,6 +183,44 @@ TEST_F(ServerProcess, ThePortSwitchValue) {
   }
 }
 
+// SIGTERM (a service manager's stop), SIGINT (Ctrl+C) and SIGHUP (a closed
+// terminal) end every build as a client's "zamknij" does: the DDE service
+// withdrawn, the listener closed, the worker stopped, exit code 0.
+TEST_F(ServerProcess, EveryBuildEndsInOrderOnTheStopSignals) {
+  struct Case {
+    const char* program;
+    std::string identity;
+    int signal;
+    const char* name;
+  } cases[] = {
+      {"qxs_gdi", "QXS_GDI", SIGTERM, "SIGTERM"}, {"qxs_dpl", "QXS_DPL", SIGINT, "SIGINT"},
+      {"qxs_tspl", "QXS_TSPL", SIGHUP, "SIGHUP"}, {"qxs_zpl", "QXS_ZPL", SIGTERM, "SIGTERM"},
+      {"qxs_epl", "QXS_EPL", SIGINT, "SIGINT"},   {"qxs_mpcl", "QXS_MPCL", SIGHUP, "SIGHUP"},
+  };
+  auto sockets = [this] {
+    int count = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir_ / "dde")) count += e.is_socket();
+    return count;
+  };
+  for (const Case& c : cases) {
+    const std::uint16_t port = FreePort();
+    WriteRegistry("HKEY_LOCAL_MACHINE",
+                  SettingsKey() + "\"" + c.identity + "\"=\"TRUE:TRUE:" + std::to_string(port) + ":FALSE\"\r\n\r\n");
+    auto s = Start(std::filesystem::path(QX_BINARY_DIR) / "bin" / c.program, {"-db="});
+    ASSERT_TRUE(s->WaitFor(c.identity + ": running")) << s->Log();
+    ASSERT_NE(s->Log().find("DDE service " + c.identity + " registered"), std::string::npos) << s->Log();
+    ASSERT_NE(s->Log().find("TCP listener on port " + std::to_string(port)), std::string::npos) << s->Log();
+    EXPECT_EQ(sockets(), 1) << c.program;
+    kill(s->Pid(), c.signal);
+    EXPECT_EQ(s->WaitExit(20000ms), 0) << c.program << ": " << s->Log();
+    const std::string log = s->Log();
+    const std::size_t received = log.find(c.identity + ": " + c.name + " received; the server closes\n");
+    EXPECT_NE(received, std::string::npos) << log;
+    EXPECT_NE(log.find(c.identity + ": ended\n", received), std::string::npos) << log;
+    EXPECT_EQ(sockets(), 0) << c.program;
+  }
+}
+
 TEST_F(ServerProcess, SplashHoldsTheStartWithoutDb) {
   auto start = std::chrono::steady_clock::now();
   auto gdi = Start(As("qxs_gdi"), {});
