@@ -99,9 +99,10 @@ bool TTCPFront::PrzydzielPortTCP() {
   AnsiString code;
   std::string message;  // UTF-8
   UnicodeString value;
-  // A bad port is read as the settings' port word is: reported, and 9999.
-  // Without a value the first free port from 55000 is taken.
-  if (TStartParam::FindSwitch("port", value) && !value.empty())
+  // A value that is no number, or none, is as no switch: the first free
+  // port from 55000 is taken. A number that is no port from 1 to 65535 is
+  // read as the settings' port word is: reported, and 9999.
+  if (TStartParam::FindSwitch("port", value) && IsDecimalNumber(WideToAnsi(value)))
     port = StartupTcpPort(WideToAnsi(value), "of the start option \"port\"");
   value.clear();
   if (TStartParam::FindSwitch("app", value) && !value.empty()) code = WideToAnsi(value);

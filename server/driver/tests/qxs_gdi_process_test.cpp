@@ -2,6 +2,7 @@
 // PDF files of the file printer that qpdf accepts, with the elements, the
 // barcode and the footer where they belong.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <thread>
 
@@ -193,6 +194,54 @@ TEST_F(QxsGdi, DdePokesAndDrukujPrint) {
   EXPECT_GT(g.Ink(Dots(16), Dots(24.5f), Dots(54), Dots(25.5f)), 0);
   EXPECT_GT(g.Ink(Dots(16), Dots(116.5f), Dots(54), Dots(117.5f)), 0);
   EXPECT_EQ(g.Ink(Dots(16), Dots(208.5f), Dots(54), Dots(209.5f)), 0);
+}
+
+// A service manager's stop (SIGTERM), Ctrl+C (SIGINT) and a closed terminal
+// (SIGHUP) end the server as a client's "zamknij" does: the labels waiting
+// for a full sheet are printed first, and the exit code is 0.
+TEST_F(QxsGdi, StopSignalsPrintTheLabelsWaitingForAFullSheet) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    std::filesystem::remove_all(dir_ / "wydruki");
+    auto s = Start({"-tcp", "-db=sygnal"});
+    const std::uint16_t port = ListenerPort(*s);
+    ASSERT_NE(port, 0) << s->Log();
+    LineClient c(port);
+    EXPECT_EQ(c.Ask(R"({"params":{"ilosc":2,"drukarka":"PDF","format":")" + label_.string() +
+                    R"("},"fields":[{"nazwa":"Ser"}]})"),
+              R"({"status":"OK"})");
+    ASSERT_TRUE(s->WaitFor("2 labels waiting", 20000ms)) << s->Log();
+    EXPECT_TRUE(Pdfs().empty());
+    kill(s->Pid(), signal);
+    EXPECT_EQ(s->WaitExit(30000ms), 0) << s->Log();
+    EXPECT_NE(s->Log().find("2 labels printed"), std::string::npos) << s->Log();
+    auto pdfs = Pdfs();
+    ASSERT_EQ(pdfs.size(), 1u) << s->Log();
+    TGray g = Render(pdfs[0]);
+    // The first two cells (rows at 5 and 97 mm) carry the line, the third not.
+    EXPECT_GT(g.Ink(Dots(16), Dots(24.5f), Dots(54), Dots(25.5f)), 0);
+    EXPECT_GT(g.Ink(Dots(16), Dots(116.5f), Dots(54), Dots(117.5f)), 0);
+    EXPECT_EQ(g.Ink(Dots(16), Dots(208.5f), Dots(54), Dots(209.5f)), 0);
+  }
+}
+
+// A second signal while the server closes ends it at once, as the signal
+// does uncaught: the way out when the close waits for a long job (here one
+// of 30,000 labels, a document of 10,000 sheets, signalled after its first).
+TEST_F(QxsGdi, ASecondStopSignalEndsTheCloseAtOnce) {
+  auto s = Start({"-tcp", "-db=sygnal"});
+  const std::uint16_t port = ListenerPort(*s);
+  ASSERT_NE(port, 0) << s->Log();
+  LineClient c(port);
+  EXPECT_EQ(c.Ask(R"({"params":{"ilosc":30000,"drukarka":"PDF","format":")" + label_.string() +
+                  R"("},"fields":[{"nazwa":"Ser"}]})"),
+            R"({"status":"OK"})");
+  ASSERT_TRUE(s->WaitFor("3 labels printed", 30000ms)) << s->Log();
+  kill(s->Pid(), SIGTERM);
+  ASSERT_TRUE(s->WaitFor("SIGTERM received; the server closes")) << s->Log();
+  kill(s->Pid(), SIGINT);
+  EXPECT_EQ(s->WaitExit(5000ms), 128 + SIGINT) << s->Log();
+  EXPECT_EQ(s->Log().find("QXS_GDI: ended"), std::string::npos) << s->Log();
+  EXPECT_EQ(s->Log().find("document written to"), std::string::npos) << s->Log();
 }
 
 TEST_F(QxsGdi, AFullA4PageAt1200DpiKeepsTheServerSmall) {
