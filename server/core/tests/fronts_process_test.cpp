@@ -252,7 +252,9 @@ TEST_F(FrontsProcess, HostileLoadOnLoopback) {
   getrlimit(RLIMIT_NOFILE, &lim);
   lim.rlim_cur = std::min<rlim_t>(lim.rlim_max, 4096);
   setrlimit(RLIMIT_NOFILE, &lim);
-  const int idle = static_cast<int>(std::min<rlim_t>(1000, (lim.rlim_cur - 200) / 2));
+  // Kept below the connection limit with room for the other clients here:
+  // at the limit the connection idle the longest makes room for a new one.
+  const int idle = static_cast<int>(std::min<rlim_t>(TCP_MAX_CONNECTIONS - 124, (lim.rlim_cur - 200) / 2));
 
   auto s = Start({"-tcp", "-db=obciazenie"});
   const std::uint16_t port = ListenerPort(*s);
