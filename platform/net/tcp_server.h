@@ -87,8 +87,9 @@ class TIdIOHandler {
   int ReadTimeout = -1;
   // Milliseconds within which a line that holds a slot of the line memory
   // bound must be complete, counted from its first byte, the time spent
-  // waiting for a slot left out. Past it the read closes the connection,
-  // which gives the slots back, and raises EIdReadTimeout. 0: no limit.
+  // waiting for a slot left out. A read that finds nothing come by then
+  // closes the connection, which gives the slots back, and raises
+  // EIdReadTimeout. 0: no limit.
   int LineTimeLimit = 0;
 
   // One line up to a line feed, without it and without a carriage return
