@@ -1,5 +1,7 @@
 #include "server/core/tcp_front.h"
 
+#include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -40,6 +42,15 @@ bool OnlyBlanks(const AnsiString& text) {
 
 std::vector<TIdLineTier> TcpLineTiers() { return {{64 * 1024, 16}, {1024 * 1024, 2}}; }
 
+int TcpLineTimeLimitMs() {
+  const char* text = std::getenv(TCP_LINE_TIME_LIMIT_VARIABLE);
+  if (!text || !*text) return TCP_LINE_TIME_LIMIT_MS;
+  int ms = 0;
+  const char* end = text + std::strlen(text);
+  const auto r = std::from_chars(text, end, ms);
+  return r.ec == std::errc() && r.ptr == end && ms > 0 ? ms : TCP_LINE_TIME_LIMIT_MS;
+}
+
 AnsiString JsonEscape(const AnsiString& text) {
   static const char kHex[] = "0123456789abcdef";
   AnsiString out;
@@ -72,6 +83,7 @@ TTCPFront::TTCPFront(TFrontsPolicy policy, TDDEFront& dde, std::function<void()>
   tcp_.TerminateWaitTime = TCP_TERMINATE_WAIT_MS;
   tcp_.MaxConnections = TCP_MAX_CONNECTIONS;
   tcp_.LineTiers = TcpLineTiers();
+  tcp_.LineTimeLimit = TcpLineTimeLimitMs();
   tcp_.OnConnect = [this](TIdContext& c) { QXSerwerTCPConnect(c); };
   tcp_.OnExecute = [this](TIdContext& c) { IdTCPServer1Execute(c); };
 }
