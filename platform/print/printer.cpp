@@ -108,6 +108,8 @@ CupsPaper AskCups(const QString& printer, int widthMm, int heightMm) {
     }
     const QByteArray custom = QStringLiteral("custom_%1x%2mm_%1x%2mm").arg(widthMm).arg(heightMm).toUtf8();
     r.custom = cupsCheckDestSupported(CUPS_HTTP_DEFAULT, dest, info, "media", custom.constData()) != 0;
+    // A queue that names no paper at all says nothing to choose by.
+    if (r.media.empty() && !r.custom) r.asked = false;
     cupsFreeDestInfo(info);
   }
   cupsFreeDests(1, dest);

@@ -384,4 +384,38 @@ TEST_F(QxsGdi, ALabelOnItsOwnPageGoesOutWholeOnTheRightPaper) {
   EXPECT_GT(g.Ink(Dots(5.26f + 2), Dots(0.71f + 40.5f), Dots(5.26f + 62), Dots(0.71f + 41.5f)), Dots(58) * 3);
 }
 
+TEST_F(QxsGdi, APageNoPaperOfThePrinterHoldsIsRefusedAndSaid) {
+  qx::testing::TCupsDaemon cups;
+  if (!cups.Ok()) GTEST_SKIP() << cups.Why();
+  const auto dymo = cups.SamplePpd("dymo.ppd");
+  if (dymo.empty()) GTEST_SKIP() << "ppdc (cups-ppdc) is missing";
+  ASSERT_TRUE(cups.AddQueue("dymo", dymo)) << cups.ErrorLog();
+  // The A4 sheet of the fixture on a printer of narrow labels.
+  WriteRegistry("HKEY_LOCAL_MACHINE", SettingsKey() + "\"QXS_GDI\"=\"TRUE:TRUE\"\r\n\r\n");
+  auto srv = Start({"-tcp"});
+  const std::uint16_t port = ListenerPort(*srv);
+  ASSERT_NE(port, 0) << srv->Log();
+  LineClient c(port);
+  EXPECT_EQ(c.Ask(R"({"params":{"ilosc":1,"drukarka":"dymo","format":")" + label_.string() +
+                  R"("},"fields":[{"nazwa":"Ser"}]})"),
+            R"({"status":"OK"})");
+  EXPECT_TRUE(srv->WaitFor("1 labels waiting", 20000ms)) << srv->Log();
+  std::string answer;
+  for (int i = 0; i < 200 && answer != R"({"status":"OK"})"; ++i) {
+    if (i) std::this_thread::sleep_for(50ms);
+    answer = c.Ask(R"({"order":"drukuj"})");
+  }
+  std::string info;
+  for (int i = 0; i < 200 && info.find("strony etykiety") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(50ms);
+    info = c.Ask(R"({"info":""})");
+  }
+  EXPECT_NE(info.find("strony etykiety: 210 x 297 mm"), std::string::npos) << info;
+  // Nothing went out cut; the label waits.
+  EXPECT_NE(info.find(R"("iloscWBuforze":"1")"), std::string::npos) << info;
+  EXPECT_TRUE(cups.JobOptions(1).empty());
+  EXPECT_EQ(c.Ask(R"({"order":"zamknij"})"), R"({"status":"OK"})");
+  srv->WaitExit(20000ms);
+}
+
 }  // namespace
