@@ -130,17 +130,20 @@ TPrinterMedium ChooseMedium(const CupsPaper& cups, int width, int length, QMargi
     m.turned = turned;
     marginsMm = QMarginsF(c.left / 100.0, c.top / 100.0, c.right / 100.0, c.bottom / 100.0);
   };
+  // A paper of the page's size within 1 mm, as the page lies, else across.
   constexpr int kSameSize = 100;  // 1 mm
-  const CupsMedium* best = nullptr;
-  for (const CupsMedium& c : cups.media) {
-    const int off = std::abs(c.width - width) + std::abs(c.length - length);
-    if (std::abs(c.width - width) <= kSameSize && std::abs(c.length - length) <= kSameSize &&
-        (!best || off < std::abs(best->width - width) + std::abs(best->length - length)))
-      best = &c;
-  }
-  if (best) {
-    take(*best, TPaperFit::Listed, false);
-    return m;
+  for (bool turned : {false, true}) {
+    const int w = turned ? length : width;
+    const int l = turned ? width : length;
+    const CupsMedium* best = nullptr;
+    auto off = [&](const CupsMedium& c) { return std::abs(c.width - w) + std::abs(c.length - l); };
+    for (const CupsMedium& c : cups.media)
+      if (std::abs(c.width - w) <= kSameSize && std::abs(c.length - l) <= kSameSize && (!best || off(c) < off(*best)))
+        best = &c;
+    if (best) {
+      take(*best, TPaperFit::Listed, turned);
+      return m;
+    }
   }
   if (cups.custom) {
     m.fit = TPaperFit::Custom;
@@ -151,7 +154,7 @@ TPrinterMedium ChooseMedium(const CupsPaper& cups, int width, int length, QMargi
   }
   // The smallest paper that holds the page; laid across it only when the
   // page does not fit that paper as it lies.
-  best = nullptr;
+  const CupsMedium* best = nullptr;
   bool bestTurned = false;
   for (const CupsMedium& c : cups.media) {
     const bool lies = c.PrintableWidth() >= width && c.PrintableLength() >= length;

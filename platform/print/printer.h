@@ -34,8 +34,8 @@ struct TPrinterPaper {
 
 // The paper a CUPS printer prints a document on, and how it was found:
 // - Listed: a paper the printer lists whose size is the asked one within
-//   1 mm; the page is its printable area (the printer's margins for it),
-//   from the area's corner.
+//   1 mm, as the page lies or across it (turned); the page is its
+//   printable area (the printer's margins for it), from the area's corner.
 // - Custom: the asked size as a custom size ("Custom.64x44mm"), where the
 //   printer takes custom sizes; the page is the whole paper from its
 //   corner, so a label on a paper of its own size is neither shifted nor

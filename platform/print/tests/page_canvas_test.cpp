@@ -352,6 +352,7 @@ TEST_F(CupsMedia, ThePageGoesOutWholeOnAPaperThatHoldsIt) {
       // A listed paper within 1 mm of the page.
       {"generic", {69, 95, false}, TPaperFit::Listed, "custom_68.79x95.25mm_68.79x95.25mm", 68.79, 95.25, 6.35, 12.7},
       {"zebra", {51, 25, false}, TPaperFit::Listed, "custom_2x1in_2x1in", 50.8, 25.4, 0, 0},
+      {"zebra", {25, 51, false}, TPaperFit::Listed, "custom_2x1in_2x1in", 25.4, 50.8, 0, 0},
       // The page's own size where the printer takes custom sizes: the
       // label from the paper's corner.
       {"zebra", {64, 44, false}, TPaperFit::Custom, "Custom.64x44mm", 64, 44, 0, 0},
