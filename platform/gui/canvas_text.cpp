@@ -240,9 +240,9 @@ DeviceFont& FontFor(const LOGFONTW& lf, double sx, double sy) {
     double ratio = (pm.ascent() + pm.descent()) / 1000.0;
     em = static_cast<int>(std::lround(cell / (ratio > 0 ? ratio : 1.0)));
   }
-  // Beyond 16,384 device pixels a glyph cannot be drawn (the raster
-  // engine fails on it), so a larger height or width is made that size, as
-  // the Windows font mapper caps them: a label asking for more still prints.
+  // A label may ask for 65,535 points either way. A font is made no larger
+  // than 16,384 device pixels in height or width, where the Windows font
+  // mapper caps them too, so a label asking for more still prints.
   em = std::clamp(em, 1, kMaxFontPixels);
   f.setPixelSize(em);
   double avg = WeightedAverageWidth(f);
@@ -501,8 +501,9 @@ void Output(TCanvas* canvas, TPoint ref, UINT align, const std::vector<char32_t>
     int adv = f.Advance(c);
     if (c != u' ' && c != u'\t') {
       if (outlines) {
+        const QString s = c > 0xFFFF ? QString::fromUcs4(&c, 1) : QString(QChar(static_cast<char16_t>(c)));
         QPainterPath path;
-        path.addText(QPointF(x, baseline), f.font, c > 0xFFFF ? QString::fromUcs4(&c, 1) : QString(QChar(static_cast<char16_t>(c))));
+        path.addText(QPointF(x, baseline), f.font, s);
         p->fillPath(path, ink);
       } else if (quint32 g = runs ? f.Glyph(c) : 0) {
         ids.push_back(g);

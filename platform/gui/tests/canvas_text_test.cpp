@@ -121,10 +121,11 @@ TEST(Fonts, SizeFollowsPixelsPerInch) {
   EXPECT_FALSE(g.Style().Contains(fsItalic));
 }
 
-// A label may ask for a font far larger, or far wider, than a glyph can be
-// drawn at (its file allows 65,535 points either way). The font is made no
-// larger than 16,384 device pixels each way, so such text draws like any
-// other: its first letter stands on the baseline where it was put. Each
+// A label may ask for a font far larger, or far wider, than any drawn text
+// (its file allows 65,535 points either way). The font is made no larger
+// than 16,384 device pixels each way, and a small font stretched to glyphs
+// thousands of pixels wide (the "m" of 12 points at 300 dpi among them) still
+// draws: its first letter stands on the baseline where it was put. Each
 // case draws first in a child process, so a crash fails the case instead
 // of ending the run.
 TEST(Fonts, OutsizedFontsAreCappedAndStillDraw) {
