@@ -6,6 +6,7 @@
 #include <QGlyphRun>
 #include <QImage>
 #include <QPaintEngine>
+#include <QPainterPath>
 #include <QPainter>
 #include <QRawFont>
 #include <QString>
@@ -76,6 +77,8 @@ struct DeviceFont {
   int strike_pos = 0;     // above the baseline
   bool underline = false;
   bool strikeout = false;
+  // Glyphs drawn on pixels as filled outlines (see FontFor).
+  bool outline = false;
   int escapement = 0;     // tenths of a degree
   std::unordered_map<char32_t, int> advances;
   // The font's own glyph of each character, 0 where the face has none and
@@ -185,6 +188,10 @@ using FontKey = std::tuple<FaceKey, int, int, int, int, int, int, int, int, int,
 std::atomic<unsigned long long> g_font_epochs{0};
 thread_local unsigned long long t_font_epoch = ++g_font_epochs;
 
+// The largest height (of the character, or of the cell) and average width
+// a device font is made at.
+constexpr int kMaxFontPixels = 16384;
+
 DeviceFont& FontFor(const LOGFONTW& lf, double sx, double sy) {
   thread_local std::map<FontKey, DeviceFont> cache;
   FaceKey face{};
@@ -218,26 +225,39 @@ DeviceFont& FontFor(const LOGFONTW& lf, double sx, double sy) {
   f.setItalic(lf.lfItalic != 0);
   if ((lf.lfPitchAndFamily & 3) == FIXED_PITCH) f.setStyleHint(QFont::Monospace);
   if (lf.lfQuality == NONANTIALIASED_QUALITY) f.setStyleStrategy(QFont::NoAntialias);
+  // Device pixels of a size, rounded; a size past any drawable one stays
+  // past it without overflowing.
+  const auto pixels = [](double v) { return static_cast<int>(std::lround(std::clamp(v, -1e9, 1e9))); };
   int em;
   if (lf.lfHeight < 0) {
-    em = static_cast<int>(std::lround(-lf.lfHeight * sy));
+    em = pixels(-static_cast<double>(lf.lfHeight) * sy);
   } else {
     // A positive height is the cell height, ascent plus descent.
-    int cell = lf.lfHeight == 0 ? 16 : static_cast<int>(std::lround(lf.lfHeight * sy));
+    int cell = lf.lfHeight == 0 ? 16 : pixels(lf.lfHeight * sy);
     QFont probe = f;
     probe.setPixelSize(1000);
     QFontMetricsF pm(probe);
     double ratio = (pm.ascent() + pm.descent()) / 1000.0;
     em = static_cast<int>(std::lround(cell / (ratio > 0 ? ratio : 1.0)));
   }
-  em = std::max(1, em);
+  // A label may ask for 65,535 points either way. A font is made no larger
+  // than 16,384 device pixels in height or width, where the Windows font
+  // mapper caps them too, so a label asking for more still prints.
+  em = std::clamp(em, 1, kMaxFontPixels);
   f.setPixelSize(em);
   double avg = WeightedAverageWidth(f);
   if (lf.lfWidth != 0 && avg > 0) {
-    double want = std::fabs(lf.lfWidth * sx);
+    double want = std::min(std::fabs(lf.lfWidth * sx), double{kMaxFontPixels});
     f.setStretch(std::clamp(static_cast<int>(std::lround(100.0 * want / avg)), 1, 4000));
     avg = want;
   }
+  // Qt renders glyphs of up to 64 pixels through its glyph cache, judging by
+  // the height alone; a small font stretched many times makes glyphs
+  // thousands of pixels wide there, which its rasteriser fails on (and the
+  // process with it). Such glyphs are filled as outlines instead, as Qt
+  // draws large text itself.
+  const int stretch = f.stretch() > 0 ? f.stretch() : 100;
+  d.outline = em <= 64 && em * stretch > 1024 * 100;
   QFontMetricsF fm(f);
   d.font = f;
   d.em = em;
@@ -345,7 +365,7 @@ inline QRect United(const QRect& a, const QRect& b) {
 // False when the general way has to draw it.
 bool OutputDirect(TCanvas* canvas, TCanvas::DcState& dc, DeviceFont& f, TPoint ref, int x0, int top, int width,
                   const std::vector<char32_t>& cps, UINT options, const TRect* device_rect, int underline_index) {
-  if (f.escapement % 3600 != 0 || (dc.has_clip && dc.clip.size() != 1)) return false;
+  if (f.outline || f.escapement % 3600 != 0 || (dc.has_clip && dc.clip.size() != 1)) return false;
   TRect clip(-(1 << 28), -(1 << 28), 1 << 28, 1 << 28);
   if (dc.has_clip && !IntersectRect(&clip, &clip, &dc.clip.front())) return false;
   TRect text_clip = clip;
@@ -471,6 +491,7 @@ void Output(TCanvas* canvas, TPoint ref, UINT align, const std::vector<char32_t>
   // which finds a face that has it. Recording devices (metafiles, PDF) get
   // the characters as text, so the text stays readable in what they write.
   const bool runs = p->paintEngine() && p->paintEngine()->type() == QPaintEngine::Raster;
+  const bool outlines = runs && f.outline;
   QList<quint32> ids;
   QList<QPointF> at;
   ids.reserve(static_cast<qsizetype>(cps.size()));
@@ -479,7 +500,12 @@ void Output(TCanvas* canvas, TPoint ref, UINT align, const std::vector<char32_t>
     char32_t c = cps[i];
     int adv = f.Advance(c);
     if (c != u' ' && c != u'\t') {
-      if (quint32 g = runs ? f.Glyph(c) : 0) {
+      if (outlines) {
+        const QString s = c > 0xFFFF ? QString::fromUcs4(&c, 1) : QString(QChar(static_cast<char16_t>(c)));
+        QPainterPath path;
+        path.addText(QPointF(x, baseline), f.font, s);
+        p->fillPath(path, ink);
+      } else if (quint32 g = runs ? f.Glyph(c) : 0) {
         ids.push_back(g);
         at.push_back(QPointF(x, baseline));
       } else {

@@ -124,6 +124,10 @@ void Image::Paint(HDC dc, std::uint8_t pass) {
     DeleteObject(hatch);
     return;
   }
+  // A compressed picture past what any label may hold would be unpacked
+  // whole for one drawing; the label reader refuses such a picture, and so
+  // does the drawing, whoever hands it over: it draws nothing.
+  if (dib->Compressed() && dib->Pixels() > labelfile::Dib::kMaxUnpackedPixels) return;
   const int pw = dib->Width();
   const int ph = std::abs(dib->Height());
   int w, h;

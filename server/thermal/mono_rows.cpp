@@ -177,6 +177,10 @@ std::optional<TMonoRows> MonochromeRows(const Image& image, std::uint8_t dots_pe
   const TDots d = PictureDots(image, dots_per_mm);
   if (d.width <= 0 || d.height <= 0) return std::nullopt;
   if (static_cast<std::uint64_t>(d.width) * static_cast<std::uint64_t>(d.height) > kMaxMonoDots) return std::nullopt;
+  // A compressed picture states a size its data need not back; one past
+  // what any label may hold is refused unread, as the label readers refuse
+  // it, whoever hands it over.
+  if (image.dib->Compressed() && image.dib->Pixels() > labelfile::Dib::kMaxUnpackedPixels) return std::nullopt;
   try {
     const labelfile::DibPtr picture = image.dib->Unpacked();
     SourceRows src;

@@ -26,8 +26,10 @@ constexpr std::uint64_t kMaxMonoDots = std::uint64_t{1} << 27;
 // each dot the pixel under its centre made the nearer of black and white.
 // Works row by row on the stored picture; only the packed result is held
 // (and, for a compressed picture, its colour indices). Nothing when the
-// picture has no size, more than kMaxMonoDots dots, or a form or data that
-// cannot be read; it never throws.
+// picture has no size, more than kMaxMonoDots dots, a form or data that
+// cannot be read, or is compressed and claims more pixels than
+// labelfile::Dib::kMaxUnpackedPixels (which no label admits); it never
+// throws.
 std::optional<TMonoRows> MonochromeRows(const Image& image, std::uint8_t dots_per_mm);
 
 }  // namespace thermal

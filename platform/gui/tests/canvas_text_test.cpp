@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 
 #include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
@@ -118,6 +119,62 @@ TEST(Fonts, SizeFollowsPixelsPerInch) {
   EXPECT_EQ(g.Name(), u"Times New Roman");
   EXPECT_TRUE(g.Style().Contains(fsUnderline));
   EXPECT_FALSE(g.Style().Contains(fsItalic));
+}
+
+// A label may ask for a font far larger, or far wider, than any drawn text
+// (its file allows 65,535 points either way). The font is made no larger
+// than 16,384 device pixels each way, and a small font stretched to glyphs
+// thousands of pixels wide (the "m" of 12 points at 300 dpi among them) still
+// draws: its first letter stands on the baseline where it was put. Each
+// case draws first in a child process, so a crash fails the case instead
+// of ending the run.
+TEST(Fonts, OutsizedFontsAreCappedAndStillDraw) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* name;
+    int height, width;  // device pixels: 12 points at 300 dpi are 50
+  } cases[] = {
+      {"12 pt stretched to 8,000 pt", -50, 33333},
+      {"12 pt stretched to 65,535 pt", -50, 273063},
+      {"65,535 pt high", -273063, 0},
+      {"65,535 pt high as a cell", 273063, 0},
+      {"65,535 pt high and wide", -273063, 273063},
+  };
+  constexpr int kCap = 16384;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto draw = [&c](Page& p) {
+      HDC dc = p.c()->Handle();
+      HFONT f = ArialFont(c.height, 0, c.width);
+      HGDIOBJ old = SelectObject(dc, f);
+      SetTextAlign(dc, TA_LEFT | TA_BASELINE);
+      TextOutA(dc, 10, 190, "AW ham 12,99", 12);
+      TEXTMETRICW tm;
+      const bool measured = GetTextMetricsW(dc, &tm);
+      SelectObject(dc, old);
+      DeleteObject(f);
+      return measured ? tm : TEXTMETRICW{};
+    };
+    ASSERT_EXIT(
+        {
+          Page p(400, 200);
+          draw(p);
+          std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    Page p(400, 200);
+    const TEXTMETRICW tm = draw(p);
+    EXPECT_GT(tm.tmHeight, 0);
+    EXPECT_LE(tm.tmHeight - tm.tmInternalLeading, kCap);
+    EXPECT_LE(tm.tmAveCharWidth, kCap);
+    // The foot of the A's left stroke, on the baseline, its left side
+    // bearing (stretched with the glyph) right of the pen.
+    const TRect ink = Ink(p.bmp);
+    EXPECT_FALSE(ink.IsEmpty());
+    EXPECT_GE(ink.Left, 10);
+    EXPECT_LT(ink.Left, 100);
+    EXPECT_NEAR(ink.Bottom, 190, 3);
+  }
 }
 
 TEST(Text, ExtraSpacingWidensByCharacters) {

@@ -463,6 +463,75 @@ TEST(StaticText, LeavesTheContextOpaqueWithItsColoursAndSpacing) {
   EXPECT_FALSE(page.Ink().Empty());
 }
 
+// A label may stretch a 12 pt font to 65,535 points, or make it that high.
+// On the 300 dpi page a static text and a data field in such a font draw
+// like any other, each starting where it stands: the font is made no larger
+// than a glyph can be drawn at. Each case draws first in a child process,
+// so a crash fails the case instead of ending the run.
+TEST(OutsizedFonts, DrawOnTheBitmapPage) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* name;
+    std::uint32_t height, width;  // points
+  } cases[] = {
+      {"12 pt stretched to 8,000 pt", 12, 8000},
+      {"12 pt stretched to 65,535 pt", 12, 65535},
+      {"65,535 pt high", 65535, 0},
+      {"65,535 pt high and wide", 65535, 65535},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    label_values = TLabelValues();
+    // The static text 2 mm from the top, the field 12 mm.
+    const auto draw = [&c](TPage& page) {
+      Text t;
+      t.x1 = t.y1 = 2;
+      t.layer = 0;
+      t.font_height = c.height;
+      t.font_width = c.width;
+      std::snprintf(t.text.data(), t.text.size(), "AW ham 12,99");
+      t.Paint(page.dc(), 0);
+      auto m = Field(1, 2, 12);
+      m->font_height = c.height;
+      m->font_width = c.width;
+      SetValue(1, "AW ham 12,99");
+      m->Paint(page.dc(), 1);
+    };
+    ASSERT_EXIT(
+        {
+          TPage page(400, 300);
+          draw(page);
+          std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    TPage page(400, 300);
+    draw(page);
+    {
+      TSelectedFont f(page.dc(), CreateElementFont(c.height, c.width, 1.0, 0, FW_NORMAL, false, false, false, "Arial"));
+      TEXTMETRICW tm;
+      ASSERT_TRUE(GetTextMetricsW(page.dc(), &tm));
+      if (c.height == 12) {
+        EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, 50);
+      }
+      EXPECT_GT(tm.tmHeight, 0);
+      EXPECT_LE(tm.tmHeight - tm.tmInternalLeading, 16384);
+      EXPECT_LE(tm.tmAveCharWidth, 16384);
+    }
+    if (c.height > 12) continue;  // its letters begin below the page
+    const int x = MmToDots(2);
+    for (const int y : {MmToDots(2), MmToDots(12)}) {
+      const TInk ink = page.Ink(0, y, 400, y + MmToDots(6));
+      // The foot of the A's left stroke: its left side bearing (stretched
+      // with the glyph) right of the text's left edge, on the baseline,
+      // Arial's ascent of 45 dots below the text's top.
+      ASSERT_FALSE(ink.Empty()) << y;
+      EXPECT_GE(ink.left, x) << y;
+      EXPECT_LT(ink.left, x + 100) << y;
+      EXPECT_NEAR(ink.bottom, y + 45, 3) << y;
+    }
+  }
+}
+
 TEST(StaticText, EmptyCaptionDrawsNothing) {
   TPage page(200, 100);
   Text t;

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "labeldoc/label_records.h"
 #include "platform/gui/canvas.h"
 #include "server/driver/elements.h"
+#include "server/driver/tests/child_cost.h"
 #include "server/driver/tests/render_test_util.h"
 
 namespace driver {
@@ -48,6 +51,31 @@ std::vector<std::uint8_t> Bmp(int w, int h, int bits, std::vector<std::uint32_t>
   put32(46, clr_used_zero ? 0 : static_cast<std::uint32_t>(palette.size()));
   for (std::size_t i = 0; i < palette.size(); ++i) put32(54 + 4 * i, palette[i]);
   std::fill(f.begin() + static_cast<std::ptrdiff_t>(54 + table), f.end(), fill);
+  return f;
+}
+
+// A run-length compressed 8-bit picture of w x h pixels whose colour 0 is
+// black and the rest white: its first `black_rows` rows from the bottom all
+// black, the rest skipped by the end of the picture.
+std::vector<std::uint8_t> RleBmp(std::int32_t w, std::int32_t h, int black_rows) {
+  std::vector<std::uint32_t> palette(256, 0xFFFFFF);
+  palette[0] = 0;
+  std::vector<std::uint8_t> f = Bmp(4, 1, 8, palette, 0);
+  f.resize(f.size() - 4);  // its one uncompressed row
+  const std::size_t head = f.size();
+  for (int y = 0; y < black_rows; ++y) {
+    for (std::int32_t x = 0; x < w; x += 255) f.insert(f.end(), {static_cast<std::uint8_t>(std::min(255, w - x)), 0});
+    f.insert(f.end(), {0, 0});
+  }
+  f.insert(f.end(), {0, 1});
+  auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) f[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  put32(2, static_cast<std::uint32_t>(f.size()));
+  put32(18, static_cast<std::uint32_t>(w));
+  put32(22, static_cast<std::uint32_t>(h));
+  put32(30, 1);  // RLE8
+  put32(34, static_cast<std::uint32_t>(f.size() - head));
   return f;
 }
 
@@ -273,6 +301,46 @@ TEST_F(Shapes, PictureDepthsAndTables) {
   EXPECT_FALSE(raw(Bmp(4, 4, 32, {}, 0, true), 0));
   EXPECT_FALSE(raw(Bmp(4, 4, 24, {}, 0), 15));
   EXPECT_FALSE(raw(Bmp(4, 4, 24, {}, 0), 5));
+}
+
+// Handed a compressed picture no label may hold, past the label reader,
+// the drawing refuses it unread: nothing is drawn, in little time and
+// memory. One of as many pixels as a label may hold still draws.
+TEST_F(Shapes, CompressedPictureNoLabelMayHoldDrawsNothing) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* name;
+    std::int32_t width, height;
+    int black_rows;
+  } cases[] = {
+      {"8 x 201,326,591", 8, 201326591, 0},
+      {"11,500 x 11,500", 11500, 11500, 1},
+      {"4,096 x 4,097", 4096, 4097, 4097},
+  };
+  SetResolution(300);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPage page(400, 400);
+    auto img = PictureElement(RleBmp(c.width, c.height, c.black_rows), 0, 2, 2, 22, 22);
+    ASSERT_TRUE(img);
+    ASSERT_TRUE(img->dib);
+    EXPECT_EXIT(cost::ExitWithCost(
+                    [&] {
+                      img->Paint(page.dc(), 1);
+                      const TInk ink = page.Ink();
+                      return ink.Empty() ? std::string() : " drew " + std::to_string(ink.count) + " dots;";
+                    },
+                    1.0, 64),
+                ::testing::ExitedWithCode(0), "");
+  }
+  TPage page(400, 400);
+  auto img = PictureElement(RleBmp(4096, 4096, 4096), 0, 2, 2, 22, 22);
+  ASSERT_TRUE(img);
+  img->Paint(page.dc(), 1);
+  const TInk ink = page.Ink();
+  EXPECT_EQ(ink.left, static_cast<int>(2 * dpm));
+  EXPECT_EQ(ink.Width(), round_(20 * dpm));
+  EXPECT_EQ(ink.count, ink.Width() * ink.Height());
 }
 
 TEST_F(Shapes, LayersDrawInTheirOwnPassOnly) {

@@ -162,6 +162,13 @@ std::vector<std::uint8_t> LabelWith(const std::vector<std::uint8_t>& bmp, const 
 
 }  // namespace
 
+// The picture with its stated height replaced: compressed data that ends
+// early stays a valid picture, whatever height it claims.
+std::vector<std::uint8_t> Claiming(std::vector<std::uint8_t> bmp, std::uint32_t height) {
+  for (int i = 0; i < 4; ++i) bmp[22 + i] = static_cast<std::uint8_t>(height >> (8 * i));
+  return bmp;
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
@@ -176,7 +183,7 @@ int main(int argc, char** argv) {
   const std::vector<std::pair<const char*, std::vector<std::uint8_t>>> bmps = {
       {"1bit", Drawn(pf1bit, 24, 10)},  {"4bit", Drawn(pf4bit, 17, 9)},  {"8bit", Drawn(pf8bit, 30, 12)},
       {"24bit", Drawn(pf24bit, 13, 7)}, {"32bit", Drawn(pf32bit, 9, 9)}, {"rle8", Rle(8, 20, 6)},
-      {"rle4", Rle(4, 21, 5)}};
+      {"rle4", Rle(4, 21, 5)}, {"rle8-claiming", Claiming(Rle(8, 8, 6), 201326591)}};
   for (const auto& [name, bmp] : bmps) {
     Save(pictures / (std::string(name) + ".bin"), qxfuzz::PictureInput(20, 10, false, bmp));
     Save(pictures / (std::string(name) + "-natural.bin"), qxfuzz::PictureInput(5, 5, true, bmp));

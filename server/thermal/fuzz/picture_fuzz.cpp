@@ -1,9 +1,11 @@
 // libFuzzer target: one BMP (see fuzz_input.h) read as the label readers
-// and the editor's bitmap loader read a picture, then, when the label's
-// allowance takes it, through every conversion: the thermal monochrome
-// rows, the PCX download, ZPL's hexadecimal graphic, the driver's drawing
-// of a picture element and the editor's. Each must give a result or refuse,
-// never crash, and the conversions must agree on the size.
+// and the editor's bitmap loader read a picture, then through every
+// conversion: the thermal monochrome rows, the PCX download, ZPL's
+// hexadecimal graphic and the driver's drawing of a picture element, and,
+// when the label's allowance takes it, the editor's drawing. Each must give
+// a result or refuse, never crash, and the conversions must agree on the
+// size. A compressed picture past what any label may hold reaches the
+// conversions too: they must refuse it themselves, unread.
 #include <stdlib.h>
 
 #include <cstdint>
@@ -46,7 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!f) return 0;
   const labelfile::DibPtr dib = labelfile::Dib::Read(f);
   std::fclose(f);
-  if (!dib || !labelfile::PictureAllowance(kLabelMm, kLabelMm).Admit(dib.get())) return 0;
+  if (!dib) return 0;
+  const bool admitted = labelfile::PictureAllowance(kLabelMm, kLabelMm).Admit(dib.get());
+  const bool past_any_label = dib->Compressed() && dib->Pixels() > labelfile::Dib::kMaxUnpackedPixels;
 
   // The thermal builds, within what a job converts of a label this size.
   thermal::screen_dpi = 96;
@@ -60,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint64_t count = static_cast<std::uint64_t>(dots.width) * static_cast<std::uint64_t>(dots.height);
   if (count <= std::uint64_t{kLabelMm} * kDpm * kLabelMm * kDpm) {
     const auto rows = thermal::MonochromeRows(im, kDpm);
+    if (rows && past_any_label) std::abort();
     if (rows && (rows->width != dots.width || rows->height != dots.height ||
                  rows->bits.size() != rows->stride * static_cast<std::size_t>(rows->height)))
       std::abort();
@@ -83,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   de.layer = 1;
   de.Paint(page.Canvas(), 1);
 
-  // The editor's.
+  // The editor's, of what a label may hold.
+  if (!admitted) return 0;
   EditorView view(96);
   SetCurrentView(&view);
   Image ee;

@@ -5,6 +5,7 @@
 // label's share of compressed pixels, makes the file a damaged one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,9 +13,13 @@
 #include "labeldoc/label_file.h"
 #include "server/core/job_state.h"
 #include "server/driver/print_worker.h"
+#include "server/driver/tests/child_cost.h"
 #include "server/thermal/dpl/tests/label_support.h"
 #include "server/thermal/label_reader.h"
+#include "server/thermal/mono_rows.h"
+#include "server/thermal/pcx.h"
 #include "server/thermal/tests/picture_bmp.h"
+#include "server/thermal/zpl/zpl_graphic.h"
 
 namespace {
 
@@ -117,4 +122,49 @@ TEST_F(CompressedPictures, AreUnpackedOnceToTheSamePixels) {
   const auto skipping = pictures::Rle(4, 2, 8, {2, 0, 0, 2, 1, 1, 1, 0, 0, 1});
   const labelfile::DibPtr kept = labelfile::Dib::FromBmp(skipping.data(), skipping.size());
   EXPECT_EQ(kept->Unpacked(), kept);
+}
+
+// Handed to the conversions directly, past the label readers: a compressed
+// picture claiming more pixels than any label may hold is refused unread,
+// in little time and memory, by each conversion of the thermal builds,
+// while one of as many pixels as a label may hold still converts.
+TEST(CompressedPictureConversions, RefuseAPictureNoLabelMayHold) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bmp;
+    bool converts;
+  } cases[] = {
+      {"8 x 201,326,591", Claiming(8, 201326591, 8), false},
+      {"11,500 x 11,500", Claiming(11500, 11500, 8), false},
+      {"11,500 x 11,500, its data cut short", pictures::Rle(11500, 11500, 8, std::vector<std::uint8_t>(26, 0)),
+       false},
+      {"RLE4 of 4,096 x 4,097", Claiming(4096, 4097, 4), false},
+      {"4,096 x 4,096, as many as a label may hold", Claiming(4096, 4096, 8), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A 20 x 20 mm frame: 160 x 160 dots at 8 dots a millimetre.
+    thermal::Image im;
+    im.x2 = im.y2 = 20;
+    im.no_picture = 0;
+    im.dib = labelfile::Dib::FromBmp(c.bmp.data(), c.bmp.size());
+    ASSERT_TRUE(im.dib);
+    const auto convert = [&im] {
+      std::string made;
+      if (const auto rows = thermal::MonochromeRows(im, 8)) made += " rows " + std::to_string(rows->width) + ";";
+      if (thermal::PcxDownload(im, 8, true)) made += " PCX;";
+      if (zpl::HexGraphic(im, 8)) made += " ZPL graphic;";
+      return made;
+    };
+    if (c.converts) {
+      // No pixel is drawn: all of them stay white.
+      EXPECT_EQ(convert(), " rows 160; PCX; ZPL graphic;");
+      const auto rows = thermal::MonochromeRows(im, 8);
+      ASSERT_TRUE(rows);
+      EXPECT_EQ(std::count(rows->bits.begin(), rows->bits.end(), 0xFF), 20 * 160);
+      continue;
+    }
+    EXPECT_EXIT(cost::ExitWithCost(convert, 1.0, 64), ::testing::ExitedWithCode(0), "");
+  }
 }
