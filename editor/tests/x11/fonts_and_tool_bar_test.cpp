@@ -1,0 +1,119 @@
+// The font list of the text dialog and the main window's tool bar as a
+// person meets them under a real X server: lists opened and buttons pressed
+// with the pointer through the server, the screen's pixels read back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "editor/main_form.h"
+#include "editor/text_dialog.h"
+#include "editor/tests/editor_fixture.h"
+#include "labeldoc/elements.h"
+#include "lib/bars/tool_bar.h"
+#include "lib/bars/tool_items.h"
+#include "lib/controls/mok_panel.h"
+#include "lib/controls/mok_speed_button.h"
+#include "platform/gui/application.h"
+#include "platform/gui/gui_app.h"
+#include "platform/gui/list_controls.h"
+#include "platform/gui/test_support.h"
+#include "x_display.h"
+
+using namespace qx::gui::testing;
+
+namespace {
+
+class DeskUser : public EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    EnsureGuiApplication();
+    ASSERT_TRUE(x.Ok()) << "no X server with the XTest extension (run under xvfb-run)";
+    ClearModalDrivers();
+    SetMessageBoxHandler([](const MessageBoxRequest&) { return IDOK; });
+    SetModalTimeout(30000);
+  }
+  void TearDown() override {
+    form.reset();
+    delete d_text;
+    d_text = nullptr;
+    ClearModalDrivers();
+    SetModalTimeout(0);
+    XDisplay::Pump(50);
+    SetMessageBoxHandler(nullptr);
+    EditorTest::TearDown();
+  }
+  TFrmQXEdytor& Editor() {
+    form = std::make_unique<TFrmQXEdytor>(nullptr, 96);
+    form->SetLeft(0);
+    form->SetTop(0);
+    form->Show();
+    XDisplay::Pump(400);
+    return *form;
+  }
+
+  XDisplay x;
+  std::unique_ptr<TFrmQXEdytor> form;
+};
+
+std::string Lower(const UnicodeString& s) {
+  std::string out = WideToUtf8(s);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+// A family that the installed URW fonts bring from more than one foundry,
+// stored as another machine's font list named it: the text dialog lists
+// every family once by its plain name, picks the stored face by its family,
+// and stores the plain name back.
+TEST_F(DeskUser, FontListNamesEachFamilyOnceAndMatchesATaggedFaceByItsFamily) {
+  d_text = new Td_text(nullptr);
+  TStrings* fonts = Screen->Fonts();
+  std::set<std::string> seen;
+  std::string tagged, twice;
+  for (int i = 0; i < fonts->Count(); ++i) {
+    const UnicodeString name = fonts->Strings(i);
+    if (name.find(u'[') != UnicodeString::npos) tagged += " \"" + WideToUtf8(name) + "\"";
+    if (!seen.insert(Lower(name)).second) twice += " \"" + WideToUtf8(name) + "\"";
+  }
+  EXPECT_EQ(tagged, "") << "names with a maker's tag";
+  EXPECT_EQ(twice, "") << "families listed twice";
+  // The URW fonts (fonts-urw-base35) bring C059 from two foundries.
+  ASSERT_TRUE(seen.count("c059")) << "C059 is not listed by its plain name";
+  EXPECT_TRUE(seen.count("arial"));
+
+  for (const char* stored : {"C059 [urw]", "C059 [elsewhere]", "c059"}) {
+    SCOPED_TRACE(stored);
+    text_exchange = TextStatic();
+    text_exchange.SetText("Czcionka");
+    text_exchange.SetFont(stored);
+    AnsiString shown, kept;
+    DriveNextModal([&](TCustomForm* dialog) {
+      XDisplay::Pump(200);
+      TComboBox* cb = d_text->cb_fonty;
+      shown = WideToAnsi(cb->Items()->Strings(std::max(0, cb->ItemIndex())));
+      if (cb->ItemIndex() < 0) shown = "(none)";
+      // The list opened by mouse, for a person to look at.
+      const std::vector<TRect> before = x.TopWindows();
+      x.Click(cb->ClientToScreen(TPoint(cb->Width() - 8, cb->Height() / 2)));
+      XDisplay::Pump(200);
+      const TRect list = x.NewWindow(before);
+      x.Shot(TRect(std::max(0, list.Left - 200), std::max(0, list.Top - 60), list.Right + 40, list.Bottom + 40),
+             "font_list");
+      x.Key("Escape");
+      XDisplay::Pump(100);
+      x.Click(CentreOf(d_text->sb_ok));
+      XDisplay::Pump(200);
+      kept = dialog->ModalResult() == mrOk ? text_exchange.Font() : AnsiString("(not confirmed)");
+    });
+    d_text->ShowModal();
+    EXPECT_EQ(shown, "C059");
+    EXPECT_EQ(kept, "C059");
+  }
+}
+
+}  // namespace
