@@ -116,4 +116,56 @@ TEST_F(DeskUser, FontListNamesEachFamilyOnceAndMatchesATaggedFaceByItsFamily) {
   }
 }
 
+// The button of an icon on the screen.
+TPoint ButtonCentre(TMToolBar* bar, const char* icon) {
+  for (int i = 0; i < bar->Buttons()->Count(); ++i) {
+    TMToolButton* b = bar->Buttons()->GetButtons(i);
+    if (b->Icon() && b->Icon()->Name() == icon)
+      return bar->ClientToScreen(TPoint(b->LayoutLeft() - bar->ScrollOffset() + b->LayoutWidth() / 2, bar->Height() / 2));
+  }
+  return TPoint(-1, -1);
+}
+
+// Made as narrow as it goes, the main window still shows the tool bar's
+// last buttons whole and each takes its click; made wide, the bar's panel
+// reaches its right edge.
+TEST_F(DeskUser, MainWindowShowsEveryToolBarButtonAndTheBarSpansIt) {
+  TFrmQXEdytor& f = Editor();
+  f.SetWidth(300);
+  XDisplay::Pump(300);
+  const TRect window = ScreenRectOf(&f);
+  x.Shot(TRect(window.Left, window.Top, window.Right, window.Top + 80), "tool_bar_narrow");
+  EXPECT_TRUE(f.toolbar_menu->AllFit()) << "the bar scrolls: some buttons are out of sight";
+  for (const char* name : {"i_info", "i_example", "i_print"}) {
+    SCOPED_TRACE(name);
+    TMToolIcon* icon = f.toolbar_menu->FindIcon(name);
+    ASSERT_NE(icon, nullptr);
+    const TPoint at = ButtonCentre(f.toolbar_menu, name);
+    // The whole button lies inside the window.
+    EXPECT_LT(at.x + 20, window.Right) << "the button is cut off at the window's edge";
+    int clicks = 0;
+    icon->OnClick.Code = [&](TObject*) { ++clicks; };
+    x.Click(at);
+    XDisplay::Pump(150);
+    EXPECT_EQ(clicks, 1) << "the click did not reach the button";
+    icon->OnClick.Code = nullptr;
+  }
+
+  f.SetWidth(1260);
+  XDisplay::Pump(300);
+  const TRect wide = ScreenRectOf(&f);
+  x.Shot(TRect(wide.Left, wide.Top, wide.Right, wide.Top + 80), "tool_bar_wide");
+  EXPECT_EQ(f.panel_menu->Width(), f.ClientWidth());
+  // The panel's face at the window's right end is the face it shows just
+  // beside its last button, row by row.
+  TMToolBar* bar = f.toolbar_menu;
+  TMToolButton* last = bar->Buttons()->GetButtons(bar->Buttons()->Count() - 1);
+  const TRect panel = ScreenRectOf(f.panel_menu);
+  const TPoint beside = bar->ClientToScreen(TPoint(last->LayoutLeft() + last->LayoutWidth() + 12, 0));
+  ASSERT_LT(beside.x + 1, wide.Right - 3);
+  const XDisplay::Pixels near = x.Read(TRect(beside.x, panel.Top, beside.x + 1, panel.Bottom));
+  const XDisplay::Pixels edge = x.Read(TRect(wide.Right - 3, panel.Top, wide.Right - 2, panel.Bottom));
+  EXPECT_EQ(near.Differences(edge), 0) << "the bar's panel stops short of the window's right edge";
+}
+
 }  // namespace
