@@ -18,6 +18,7 @@
 #include "lib/controls/mok_panel.h"
 #include "lib/controls/mok_speed_button.h"
 #include "platform/gui/application.h"
+#include "platform/gui/bitmap.h"
 #include "platform/gui/gui_app.h"
 #include "platform/gui/list_controls.h"
 #include "platform/gui/test_support.h"
@@ -114,6 +115,34 @@ TEST_F(DeskUser, FontListNamesEachFamilyOnceAndMatchesATaggedFaceByItsFamily) {
     EXPECT_EQ(shown, "C059");
     EXPECT_EQ(kept, "C059");
   }
+}
+
+// A face stored with a tag this machine's fonts do not carry is drawn in
+// its family, not in a stand-in.
+TEST_F(DeskUser, ATaggedFaceIsDrawnInItsFamily) {
+  auto draw = [](const char* face) {
+    auto bmp = std::make_unique<TBitmap>(200, 40);
+    TCanvas* c = bmp->Canvas();
+    c->Brush()->SetColor(clWhite);
+    c->FillRect(TRect(0, 0, 200, 40));
+    c->Font()->SetName(face);
+    c->Font()->SetHeight(-24);
+    c->Font()->SetColor(clBlack);
+    c->TextOut(4, 4, "Qg&Rw");
+    std::vector<TColor> px;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 200; ++x) px.push_back(c->GetPixel(x, y));
+    return px;
+  };
+  auto differ = [](const std::vector<TColor>& a, const std::vector<TColor>& b) {
+    int n = 0;
+    for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+    return n;
+  };
+  const std::vector<TColor> plain = draw("C059");
+  EXPECT_GT(differ(plain, draw("Liberation Sans")), 0) << "C059 is not installed";
+  for (const char* tagged : {"C059 [urw]", "C059 [elsewhere]"})
+    EXPECT_EQ(differ(draw(tagged), plain), 0) << tagged << " is drawn in another face";
 }
 
 // The button of an icon on the screen.
