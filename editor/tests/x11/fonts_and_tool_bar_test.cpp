@@ -160,7 +160,7 @@ TPoint ButtonCentre(TMToolBar* bar, const char* icon) {
 // reaches its right edge.
 TEST_F(DeskUser, MainWindowShowsEveryToolBarButtonAndTheBarSpansIt) {
   TFrmQXEdytor& f = Editor();
-  f.SetWidth(300);
+  f.SetBounds(0, f.Top(), 300, f.Height());
   XDisplay::Pump(300);
   const TRect window = ScreenRectOf(&f);
   x.Shot(TRect(window.Left, window.Top, window.Right, window.Top + 80), "tool_bar_narrow");
@@ -180,7 +180,7 @@ TEST_F(DeskUser, MainWindowShowsEveryToolBarButtonAndTheBarSpansIt) {
     icon->OnClick.Code = nullptr;
   }
 
-  f.SetWidth(1260);
+  f.SetBounds(0, f.Top(), 1200, f.Height());
   XDisplay::Pump(300);
   const TRect wide = ScreenRectOf(&f);
   x.Shot(TRect(wide.Left, wide.Top, wide.Right, wide.Top + 80), "tool_bar_wide");
@@ -194,6 +194,8 @@ TEST_F(DeskUser, MainWindowShowsEveryToolBarButtonAndTheBarSpansIt) {
   ASSERT_LT(beside.x + 1, wide.Right - 3);
   const XDisplay::Pixels near = x.Read(TRect(beside.x, panel.Top, beside.x + 1, panel.Bottom));
   const XDisplay::Pixels edge = x.Read(TRect(wide.Right - 3, panel.Top, wide.Right - 2, panel.Bottom));
+  ASSERT_EQ(edge.colours.size(), static_cast<size_t>(panel.Height())) << "the window's edge is off the screen";
+  ASSERT_EQ(near.colours.size(), edge.colours.size());
   EXPECT_EQ(near.Differences(edge), 0) << "the bar's panel stops short of the window's right edge";
 }
 
