@@ -19,13 +19,14 @@ AnsiString Loc(const char* id, const char* polish) {
   return WideToAnsi(TMLgTools::GetString(kModule, id, 0, W(polish)));
 }
 
-// The installed face of that name (letter case aside), else "Arial", else
-// none, as the font list would choose it.
+// The installed face of that name (letter case and a maker's tag aside),
+// else "Arial", else none, as the font list would choose it.
 AnsiString InstalledFace(const AnsiString& face) {
   TStrings* fonts = Screen->Fonts();
   for (const AnsiString& want : {face, AnsiString("Arial")})
     for (int i = 0; i < fonts->Count(); ++i)
-      if (AnsiSameText(WideToAnsi(fonts->Strings(i)), want)) return WideToAnsi(fonts->Strings(i));
+      if (AnsiSameText(WideToAnsi(fonts->Strings(i)), WideToAnsi(FontFamilyName(AnsiToWide(want)))))
+        return WideToAnsi(fonts->Strings(i));
   return AnsiString();
 }
 

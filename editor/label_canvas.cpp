@@ -9,6 +9,7 @@
 #include "editor/main_form.h"
 #include "lib/bars/tool_bar.h"
 #include "lib/bars/tool_items.h"
+#include "lib/controls/mok_panel.h"
 #include "lib/controls/mok_speed_button.h"
 #include "platform/gui/shape_controls.h"
 #include "platform/gui/canvas.h"
@@ -364,7 +365,12 @@ void TFrmQXEdytor::sb_refreshClick(TObject*) { kartka->Repaint(); }
 
 void TFrmQXEdytor::FormResize(TObject*) {
   if (!kartka || !sb_poziom) return;
-  if (Width() < 820) SetWidth(820);
+  // Never so narrow that the tool bar's last buttons fall off its edge.
+  int buttons = 0;
+  for (int i = 0; i < toolbar_menu->Buttons()->Count(); ++i)
+    if (TMToolButton* b = toolbar_menu->Buttons()->GetButtons(i); b->Visible()) buttons += b->LayoutWidth();
+  const int min_width = std::max(820, buttons + (panel_menu->Width() - toolbar_menu->Width()) + (Width() - ClientWidth()));
+  if (Width() < min_width) SetWidth(min_width);
   if (Height() < 890) SetHeight(890);
   const int w = Width(), h = Height();
   for (TControl* c : std::initializer_list<TControl*>{tlo_poziom, linika_pozioma, kartka, sb_poziom})

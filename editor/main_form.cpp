@@ -154,10 +154,13 @@ TFrmQXEdytor::TFrmQXEdytor(TComponent* owner, int screen_ppi)
   panel_menu = new TMokPanel(this);
   panel_menu->SetParent(this);
   panel_menu->SetBounds(0, 0, 1015, 58);
+  // The bar spans the window however wide it is made.
+  panel_menu->SetAnchors(TAnchors{akLeft, akTop, akRight});
   toolbar_menu = new TMToolBar(this);
   toolbar_menu->SetParent(panel_menu);
   toolbar_menu->SetAutoSize(false);
   toolbar_menu->SetBounds(2, 2, 1011, 54);
+  toolbar_menu->SetAnchors(TAnchors{akLeft, akTop, akRight});
   BuildToolbar();
   WireDocumentDialogs();
 

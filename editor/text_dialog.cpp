@@ -140,7 +140,8 @@ void Td_text::FormShow(TObject*) {
   int font_index = -1;
   for (const AnsiString& face : {te.Font(), AnsiString("Arial")}) {
     for (int i = 0; i < cb_fonty->Items()->Count() && font_index < 0; ++i)
-      if (AnsiSameText(WideToAnsi(cb_fonty->Items()->Strings(i)), face)) font_index = i;
+      if (AnsiSameText(WideToAnsi(cb_fonty->Items()->Strings(i)), WideToAnsi(FontFamilyName(AnsiToWide(face)))))
+        font_index = i;
     if (font_index >= 0) break;
   }
   cb_fonty->SetItemIndex(font_index);

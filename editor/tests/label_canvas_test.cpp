@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "editor_fixture.h"
 #include "lib/bars/tool_bar.h"
 #include "lib/bars/tool_items.h"
+#include "lib/controls/mok_panel.h"
 #include "lib/controls/mok_speed_button.h"
 #include "platform/gui/layout_controls.h"
 #include "platform/gui/range_controls.h"
@@ -357,13 +359,20 @@ TEST_F(Canvas, ClipRegionsStayOnTheCanvas) {
 TEST_F(Canvas, SmallWindowSnapsBack) {
   TFrmQXEdytor& f = Make();
   f.SetBounds(f.Left(), f.Top(), 700, 700);
-  EXPECT_EQ(f.Width(), 820);
+  // At least 820 wide, and wide enough for every tool bar button.
+  int buttons = 0;
+  for (int i = 0; i < f.toolbar_menu->Buttons()->Count(); ++i)
+    buttons += f.toolbar_menu->Buttons()->GetButtons(i)->LayoutWidth();
+  const int w =
+      std::max(820, buttons + f.panel_menu->Width() - f.toolbar_menu->Width() + f.Width() - f.ClientWidth());
+  EXPECT_EQ(f.Width(), w);
+  EXPECT_TRUE(f.toolbar_menu->AllFit());
   EXPECT_EQ(f.Height(), 890);
-  EXPECT_EQ(f.kartka->Width(), 420);
+  EXPECT_EQ(f.kartka->Width(), w - 400);
   EXPECT_EQ(f.kartka->Height(), 745);
-  EXPECT_EQ(f.sb_pion->Left(), 790);
+  EXPECT_EQ(f.sb_pion->Left(), w - 30);
   EXPECT_EQ(f.sb_poziom->Top(), 835);
-  EXPECT_EQ(f.pos_text->Left(), 685);
+  EXPECT_EQ(f.pos_text->Left(), w - 135);
   EXPECT_EQ(f.pos_text->Top(), 800);
   EXPECT_EQ(f.sb_put->Top(), 815);
   f.SetBounds(f.Left(), f.Top(), 1100, 950);

@@ -25,9 +25,11 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "platform/gui/bitmap.h"
 #include "platform/gui/control_private.h"
+#include "platform/gui/gdi_private.h"
 #include "platform/gui/gui_app.h"
 #include "platform/gui/gui_lang.h"
 #include "platform/gui/test_support.h"
@@ -775,20 +777,29 @@ void TScreen::SetCursors(int index, HCURSOR cursor) {
   cursors_.emplace_back(index, cursor);
 }
 
+UnicodeString FontFamilyName(const UnicodeString& face) { return qx::gdi::PlainFamilyName(face); }
+
 TStringList* TScreen::Fonts() {
   if (!fonts_) {
     fonts_ = std::make_unique<TStringList>();
     EnsureGuiApplication();
     const QStringList families = QFontDatabase::families();
-    for (const QString& f : families)
-      if (!f.startsWith('@')) fonts_->Add(f.toStdU16String());
+    // One entry per family, by its plain name, as the system's own font
+    // list gives it: a family from two foundries comes once, untagged.
+    std::set<std::u16string> listed;
+    for (const QString& f : families) {
+      if (f.startsWith('@')) continue;
+      const std::u16string name = qx::gdi::PlainFamilyName(f.toStdU16String());
+      if (listed.insert(QString::fromStdU16String(name).toLower().toStdU16String()).second) fonts_->Add(name);
+    }
     // The faces the programs name are drawn by their installed metric
     // twins, so they are listed as installed too.
     static const char* const kServed[][2] = {{"Arial", "Liberation Sans"},
                                              {"Times New Roman", "Liberation Serif"},
                                              {"Courier New", "Liberation Mono"}};
     for (const auto& served : kServed)
-      if (families.contains(QString::fromLatin1(served[1])) && !families.contains(QString::fromLatin1(served[0])))
+      if (listed.count(QString::fromLatin1(served[1]).toLower().toStdU16String()) &&
+          !listed.count(QString::fromLatin1(served[0]).toLower().toStdU16String()))
         fonts_->Add(QString::fromLatin1(served[0]).toStdU16String());
     fonts_->SetSorted(true);
   }

@@ -248,6 +248,11 @@ class TMonitor : public TObject {
   int PixelsPerInch = 96;
 };
 
+// The family a stored face name stands for: a name another machine's font
+// list tagged with its maker ("Z003 [urw]") means the family "Z003"; any
+// other name is itself.
+UnicodeString FontFamilyName(const UnicodeString& face);
+
 class TScreen : public TComponent {
   QX_PERSISTENT(TScreen, TComponent)
  public:
@@ -273,7 +278,7 @@ class TScreen : public TComponent {
   HCURSOR Cursors(int index) const;
   void SetCursors(int index, HCURSOR cursor);
 
-  // Installed font families, sorted.
+  // Installed font families, sorted, each once by its plain name.
   TStringList* Fonts();
 
   TCustomForm* ActiveForm() const { return active_form_; }

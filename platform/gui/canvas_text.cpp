@@ -25,13 +25,26 @@
 
 using namespace qx::gdi;
 
+namespace qx::gdi {
+
+std::u16string PlainFamilyName(const std::u16string& face) {
+  if (face.empty() || face.back() != u']') return face;
+  const std::size_t open = face.rfind(u" [");
+  if (open == std::u16string::npos || open == 0) return face;
+  std::size_t end = open;
+  while (end > 0 && face[end - 1] == u' ') --end;
+  return end == 0 ? face : face.substr(0, end);
+}
+
+}  // namespace qx::gdi
+
 namespace {
 
 QColor Q(COLORREF c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 // Faces the programs name, served by installed fonts of the same metrics.
 QString FamilyFor(const LOGFONTW& lf) {
-  std::u16string face(lf.lfFaceName);
+  const std::u16string face = PlainFamilyName(lf.lfFaceName);
   std::u16string low;
   for (char16_t c : face) low += (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
   static const std::map<std::u16string, const char*> kFaces = {

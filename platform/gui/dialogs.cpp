@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "platform/gui/application.h"
+#include "platform/gui/gdi_private.h"
 #include "platform/gui/gui_app.h"
 #include "platform/gui/std_private.h"
 
@@ -262,7 +263,7 @@ bool TFontDialog::Execute() {
     start.setPointSize(std::max(1, font_->Size()));
     QFont f = QFontDialog::getFont(&ok, start, nullptr);
     if (ok) {
-      font_->SetName(UnicodeString(f.family().toStdU16String()));
+      font_->SetName(qx::gdi::PlainFamilyName(f.family().toStdU16String()));
       int pt = f.pointSize() > 0 ? f.pointSize() : font_->Size();
       if (options_.Contains(fdLimitSize)) {
         if (min_size_ > 0) pt = std::max(pt, min_size_);

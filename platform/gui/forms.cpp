@@ -9,6 +9,7 @@
 
 #include "platform/gui/application.h"
 #include "platform/gui/control_private.h"
+#include "platform/gui/std_private.h"
 #include "platform/gui/test_support.h"
 
 using qx::gui::Window;
@@ -261,6 +262,8 @@ void TCustomForm::SetVisible(bool v) {
     ApplyPosition();
     HandleNeeded();
     DoShow();
+    // Texts are final now: translated, and set by the form's OnShow.
+    qx::gui::MakeRoomForCaptions(this);
     TControl::SetVisible(true);
     form_state_ << fsVisible;
     if (wnd_ && wnd_->widget) {

@@ -2,6 +2,7 @@
 // Inside the GUI layer only: the drawing objects behind the handles, and the
 // state of a device context.
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/gui/canvas.h"
@@ -56,6 +57,11 @@ std::shared_ptr<T> LookupAs(HGDIOBJ h, Object::Kind k) {
 std::shared_ptr<BrushObject> LookupBrush(HBRUSH h);
 
 COLORREF ToColorRef(TColor c);
+
+// A face name without the maker's tag that the font database puts after a
+// family installed by more than one foundry ("C059 [urw]" is "C059"): the
+// family is what another machine knows the face by.
+std::u16string PlainFamilyName(const std::u16string& face);
 
 // Region arithmetic on device rectangles.
 std::vector<TRect> RegionCombine(const std::vector<TRect>& a, const std::vector<TRect>& b, int mode);

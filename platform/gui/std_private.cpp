@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "platform/gui/gdi_private.h"
 #include "platform/gui/nonclient_private.h"
 
 namespace qx::gui {
@@ -20,7 +21,7 @@ QColor QColorOf(TColor c) {
 }
 
 QFont QFontOf(TFont* font) {
-  UnicodeString n = font->Name();
+  const UnicodeString n = qx::gdi::PlainFamilyName(font->Name());
   std::u16string low;
   for (char16_t ch : n) low.push_back(ch < 128 ? static_cast<char16_t>(std::tolower(ch)) : ch);
   QString family;

@@ -35,6 +35,11 @@ void PaintOverNative(TWinControl* control, QWidget* widget);
 TSize TextSize(TCanvas* c, const UnicodeString& text, UINT flags, int width = 0);
 // Draws a caption, embossed when the control is disabled.
 void DrawCaption(TCanvas* c, const UnicodeString& text, TRect r, UINT flags, TColor color, bool enabled);
+// Moves and widens what a form shows so that no label or check box cuts its
+// text off or runs into the control beside it: a caption moves left into
+// free room, a check box grows, and where the row is full the form grows by
+// a column at the neighbour's left edge. Nothing moves where all fits.
+void MakeRoomForCaptions(TWinControl* parent);
 // Selects a control's font into a canvas.
 void SelectFont(TCanvas* c, TFont* f);
 
