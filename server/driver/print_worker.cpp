@@ -158,7 +158,17 @@ void TMain::store(const TJob& job) {
 
 void TMain::StoreHeld() {
   while (!held_.empty()) {
-    const std::uint16_t left = StoreJob(held_.front());
+    std::uint16_t left = 0;
+    try {
+      left = StoreJob(held_.front());
+    } catch (...) {
+      // A job whose sheet cannot even be drawn would fail again: it goes,
+      // with the reason in `blad`; the jobs behind it follow with the next
+      // job.
+      held_.pop_front();
+      SetHeld();
+      throw;
+    }
     if (left) {
       held_.front().ilosc = left;
       break;
