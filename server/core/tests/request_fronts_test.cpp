@@ -601,7 +601,7 @@ class RefusingFronts : public DdeHandlers {
     policy.printRefusal = [](const AnsiString& printer, std::uint16_t held) {
       TPrintRefusal r;
       if (printer == "brak") r = {TPrintRefusal::NoPrinter, "nie ma: " + printer};
-      else if (held >= 2) r = {TPrintRefusal::Busy, "pełno"};
+      else if (held >= 2) r = {TPrintRefusal::Busy, "pelno"};
       return r;
     };
     DdeHandlers::SetUp();
@@ -618,7 +618,7 @@ TEST_F(RefusingFronts, RefusedPrintJobsAreNotHandedOver) {
     const char* blad;
   } cases[] = {
       {"brak", 0, R"({"status":"ERR#05"})", mddeNotProcessed, "nie ma: brak"},
-      {"PDF", 2, R"({"status":"ERR#00"})", mddeBusy, "pełno"},
+      {"PDF", 2, R"({"status":"ERR#00"})", mddeBusy, "pelno"},
       {"PDF", 1, OK, mddeAck, ""},
   };
   for (const auto& k : cases) {
@@ -634,7 +634,9 @@ TEST_F(RefusingFronts, RefusedPrintJobsAreNotHandedOver) {
     JobState().Set(&TJobValues::held_jobs, k.held);
     EXPECT_EQ(Poke("drukarka", k.printer), mddeAck);
     EXPECT_EQ(Execute("maluj"), k.dde) << k.printer;
-    if (k.dde != mddeAck) EXPECT_EQ(JobState().Get(&TJobValues::blad), A(k.blad)) << k.printer;
+    if (k.dde != mddeAck) {
+      EXPECT_EQ(JobState().Get(&TJobValues::blad), A(k.blad)) << k.printer;
+    }
     EXPECT_EQ(JobState().PendingJobs(), k.dde == mddeAck ? 1u : 0u) << k.printer;
     ResetJobState();
   }
