@@ -345,6 +345,29 @@ TEST_F(Sheets, RefusalsOfTheStore) {
   EXPECT_TRUE(Pdfs().empty());
 }
 
+// What the fronts of this build ask before they take a print request.
+TEST_F(Sheets, PrintRequestsRefusedBeforeTheyAreTaken) {
+  Printer()->SetPrintersForTest(std::vector<AnsiString>{"PDF", "etykiety"});
+  const struct {
+    const char* printer;
+    std::uint16_t held;
+    TPrintRefusal::TKind kind;
+    const char* blad;
+  } cases[] = {
+      {"etykiety", 0, TPrintRefusal::None, ""},
+      {"PDF 203", TMain::MAX_HELD_JOBS - 1, TPrintRefusal::None, ""},
+      {"brak", 0, TPrintRefusal::NoPrinter, "Błąd tworzenia opisu drukarki. (1)\nNie ma drukarki o nazwie: \"brak\""},
+      {"etykiety", TMain::MAX_HELD_JOBS, TPrintRefusal::Busy,
+       "Etykieta nie została przyjęta: bufor jest pełny etykiet czekających na drukarkę, która ich nie przyjmuje."},
+  };
+  for (const auto& c : cases) {
+    const TPrintRefusal r = PrintRequestRefusal(c.printer, c.held);
+    EXPECT_EQ(r.kind, c.kind) << c.printer;
+    EXPECT_EQ(r.blad, A(c.blad)) << c.printer;
+  }
+  Printer()->SetPrintersForTest(std::nullopt);
+}
+
 // While a sheet cannot be printed, its labels stay with their label file and
 // printer, and the jobs behind them wait: once the printer works again,
 // every label comes out once, in order, each on its own label.
