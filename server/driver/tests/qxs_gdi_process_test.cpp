@@ -12,6 +12,7 @@
 #include "platform/net/tests/line_client.h"
 #include "server/core/tests/server_process_support.h"
 #include "server/core/tests/server_test_support.h"
+#include "server/driver/print_worker.h"
 #include "server/driver/tests/label_files.h"
 #include "server/driver/tests/tool_util.h"
 #include "platform/print/tests/cups_daemon.h"
@@ -406,6 +407,43 @@ TEST_F(QxsGdi, ALabelForAMissingPrinterIsRefusedAndPrintsNowhere) {
   }
   EXPECT_EQ(Printed(cups, {"Zguba", "Alfa", "Beta"}), expected);
   EXPECT_TRUE(Pdfs().empty());
+}
+
+// While the scheduler is down the server holds back a bounded number of
+// jobs; the request after them is answered busy with the reason, and every
+// request answered OK still comes out once.
+TEST_F(QxsGdi, WhenNoMoreJobsCanBeHeldTheRequestIsAnsweredBusy) {
+  qx::testing::TCupsDaemon cups;
+  if (!cups.Ok()) GTEST_SKIP() << cups.Why();
+  ASSERT_TRUE(cups.AddQueue("etykiety")) << cups.ErrorLog();
+  WriteOnePerSheetLabel();
+  WriteRegistry("HKEY_LOCAL_MACHINE", SettingsKey() + "\"QXS_GDI\"=\"TRUE:TRUE\"\r\n\r\n");
+  auto srv = Start({"-tcp"});
+  const std::uint16_t port = ListenerPort(*srv);
+  ASSERT_NE(port, 0) << srv->Log();
+  LineClient c(port);
+  cups.Stop();
+  // The first label stays in the buffer, the next ones are held back.
+  std::vector<std::string> taken;
+  for (std::size_t i = 0; i <= driver::TMain::MAX_HELD_JOBS; ++i) {
+    taken.push_back("Nr" + std::to_string(100 + i));
+    EXPECT_EQ(PrintRequest(c, taken.back(), "etykiety"), R"({"status":"OK"})") << i;
+    Idle(c);
+  }
+  EXPECT_EQ(PrintRequest(c, "Nadmiar", "etykiety"), R"({"status":"ERR#00"})");
+  const std::string blad = Idle(c)["blad"];
+  EXPECT_NE(blad.find("Etykieta nie została przyjęta"), std::string::npos) << blad;
+  ASSERT_TRUE(cups.Restart()) << cups.ErrorLog();
+  EXPECT_EQ(Order(c, "drukuj"), R"({"status":"OK"})");
+  EXPECT_EQ(Idle(c)["iloscWBuforze"], "0");
+  EXPECT_TRUE(cups.WaitForJobs(taken.size())) << cups.ErrorLog();
+  std::vector<std::string> texts = taken;
+  texts.push_back("Nadmiar");
+  std::map<std::string, int> expected;
+  for (const auto& t : texts) expected[t] = t == "Nadmiar" ? 0 : 1;
+  EXPECT_EQ(Printed(cups, texts), expected);
+  EXPECT_EQ(Order(c, "zamknij"), R"({"status":"OK"})");
+  EXPECT_EQ(srv->WaitExit(20000ms), 0) << srv->Log();
 }
 
 }  // namespace
