@@ -17,7 +17,7 @@ The print server (qxs_gdi) serves print requests over TCP on port $port.
 PDFs of its "PDF" printer go to ${QX_PRINT_DIR:-$root/wydruki}.
 Print the sample label, from another terminal:   examples/sample.sh
 Show the server's status:                        examples/sample.sh info
-Stop the server with Ctrl+C.
+Stop the server with Ctrl+C; labels waiting for a full sheet are printed first.
 MSG
 else
   echo "Starting the print server (qxs_gdi) with: $*; stop it with Ctrl+C."

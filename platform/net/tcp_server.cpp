@@ -2,8 +2,10 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,6 +18,32 @@
 namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
+// An input buffer that grew past this size hands its memory back to the
+// system when it is given up: the C library keeps what a thread frees in
+// that thread's arena otherwise, and a few long lines on a few connections
+// would leave the server hundreds of megabytes larger for good.
+constexpr std::size_t kGiveBackAfter = 4 * 1024 * 1024;
+// Descriptors kept beyond one per connection when the limit of open files
+// is raised: listeners, log and registry files, DDE sockets.
+constexpr rlim_t kSpareDescriptors = 256;
+
+// Blocks of at least this size are mapped from the system on their own, so
+// that freeing one gives it back at once. Set for good, the C library no
+// longer raises it after each large free, which would otherwise leave the
+// line buffers in the threads' arenas, where trimming never reaches the
+// free room at their top.
+constexpr int kOwnMappingFrom = 1024 * 1024;
+
+void GiveFreedMemoryBack() { ::malloc_trim(0); }
+
+// Raises the soft limit of open files to `wanted`, or as far as the hard
+// limit allows; never lowers it.
+void RaiseOpenFileLimit(rlim_t wanted) {
+  rlimit lim{};
+  if (::getrlimit(RLIMIT_NOFILE, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY || lim.rlim_cur >= wanted) return;
+  lim.rlim_cur = lim.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, lim.rlim_max);
+  ::setrlimit(RLIMIT_NOFILE, &lim);
+}
 
 std::string ErrnoText(const char* what, int err) {
   return std::string(what) + ": " + std::strerror(err);
@@ -41,10 +69,10 @@ std::size_t Utf8SequenceLength(unsigned char b) {
 
 TIdLineGate::TIdLineGate(std::vector<TIdLineTier> tiers) : tiers_(std::move(tiers)), used_(tiers_.size(), 0) {}
 
-void TIdLineGate::Acquire(std::size_t tier) {
+void TIdLineGate::Acquire(std::size_t tier, const std::atomic<bool>& cut) {
   std::unique_lock<std::mutex> lock(m_);
-  freed_.wait(lock, [&] { return cancelled_ || used_[tier] < tiers_[tier].Slots; });
-  if (cancelled_) throw EIdConnClosedGracefully("Connection Closed Gracefully.");
+  freed_.wait(lock, [&] { return cancelled_ || cut || used_[tier] < tiers_[tier].Slots; });
+  if (cancelled_ || cut) throw EIdConnClosedGracefully("Connection Closed Gracefully.");
   ++used_[tier];
 }
 
@@ -60,6 +88,11 @@ void TIdLineGate::Cancel() {
   freed_.notify_all();
 }
 
+void TIdLineGate::Wake() {
+  std::lock_guard<std::mutex> lock(m_);
+  freed_.notify_all();
+}
+
 int TIdLineGate::InUse(std::size_t tier) const {
   std::lock_guard<std::mutex> lock(m_);
   return used_[tier];
@@ -68,9 +101,24 @@ int TIdLineGate::InUse(std::size_t tier) const {
 // ---- I/O handler -----------------------------------------------------------
 
 void TIdIOHandler::Close() {
-  if (closed_) return;
-  closed_ = true;
+  if (!closed_) {
+    closed_ = true;
+    ::shutdown(fd_, SHUT_RDWR);
+  }
+  ReleaseTiers(0);
+  std::string().swap(in_);
+  pos_ = 0;
+  scan_ = 0;
+  if (bigInput_) {
+    bigInput_ = false;
+    GiveFreedMemoryBack();
+  }
+}
+
+void TIdIOHandler::CutOff() {
+  cut_ = true;
   ::shutdown(fd_, SHUT_RDWR);
+  if (gate_) gate_->Wake();
 }
 
 void TIdIOHandler::Compact() {
@@ -84,24 +132,44 @@ void TIdIOHandler::Compact() {
 }
 
 void TIdIOHandler::Fill() {
-  if (closed_) throw EIdConnClosedGracefully("Connection Closed Gracefully.");
-  if (ReadTimeout >= 0) {
-    pollfd p{fd_, POLLIN, 0};
-    int r;
-    do r = ::poll(&p, 1, ReadTimeout);
-    while (r < 0 && errno == EINTR);
-    if (r == 0) throw EIdReadTimeout("Read timed out.");
-    if (r < 0) RaiseSocketError("poll", errno);
-  }
+  if (closed_ || cut_) throw EIdConnClosedGracefully("Connection Closed Gracefully.");
   Compact();
+  const std::size_t unread = in_.size() - pos_;
   // Input beyond a step's threshold waits for a slot of that step, so that
   // the lines of all connections together hold bounded memory.
   if (gate_) {
-    const std::size_t unread = in_.size() - pos_;
     while (held_ < gate_->TierCount() && unread + kReadChunk > gate_->Threshold(held_)) {
-      gate_->Acquire(held_);
+      const TClock::time_point asked = TClock::now();
+      gate_->Acquire(held_, cut_);
       ++held_;
+      // The wait is the other lines' doing, not this sender's.
+      slotWait_ += TClock::now() - asked;
     }
+  }
+  // A line holding slots keeps others' long lines out: its sender gets a
+  // time limit, so that a client that stops halfway frees them.
+  int timeout = ReadTimeout;
+  bool lineLimited = false;
+  if (held_ && LineTimeLimit > 0 && lineBegun_) {
+    const TClock::time_point due = lineStart_ + slotWait_ + std::chrono::milliseconds(LineTimeLimit);
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - TClock::now()).count();
+    const int leftMs = static_cast<int>(std::max<decltype(left)>(0, left));
+    if (timeout < 0 || leftMs <= timeout) {
+      timeout = leftMs;
+      lineLimited = true;
+    }
+  }
+  if (timeout >= 0) {
+    pollfd p{fd_, POLLIN, 0};
+    int r;
+    do r = ::poll(&p, 1, timeout);
+    while (r < 0 && errno == EINTR);
+    if (r == 0) {
+      if (!lineLimited) throw EIdReadTimeout("Read timed out.");
+      Close();
+      throw EIdReadTimeout("The line did not come within its time limit.");
+    }
+    if (r < 0) RaiseSocketError("poll", errno);
   }
   // Received into a buffer of its own first, so an idle connection keeps no
   // more than it was sent.
@@ -115,7 +183,15 @@ void TIdIOHandler::Fill() {
     if (n == 0) throw EIdConnClosedGracefully("Connection Closed Gracefully.");
     RaiseSocketError("recv", err);
   }
+  lastReceived_ = TClock::now();
+  lastActivity_ = lastReceived_.time_since_epoch().count();
+  if (!lineBegun_ || unread == 0) {
+    lineBegun_ = true;
+    lineStart_ = lastReceived_;
+    slotWait_ = {};
+  }
   in_.append(chunk.get(), static_cast<std::size_t>(n));
+  if (in_.capacity() >= kGiveBackAfter) bigInput_ = true;
 }
 
 void TIdIOHandler::ReleaseTiers(std::size_t keep) {
@@ -123,8 +199,13 @@ void TIdIOHandler::ReleaseTiers(std::size_t keep) {
 }
 
 void TIdIOHandler::Relax() {
-  if (!held_ && in_.capacity() <= 4 * kReadChunk) return;
   const std::size_t unread = in_.size() - pos_;
+  // A new line begins: with the bytes of it already here, it began when
+  // they came at the latest.
+  lineBegun_ = unread > 0;
+  lineStart_ = lastReceived_;
+  slotWait_ = {};
+  if (!held_ && !bigInput_ && in_.capacity() <= 4 * kReadChunk) return;
   std::size_t keep = 0;
   while (keep < held_ && unread + kReadChunk > gate_->Threshold(keep)) ++keep;
   ReleaseTiers(keep);
@@ -134,6 +215,11 @@ void TIdIOHandler::Relax() {
     in_.swap(rest);
     pos_ = 0;
     scan_ = 0;
+  }
+  // The caller has given up the long line too by now.
+  if (bigInput_ && in_.capacity() < kGiveBackAfter) {
+    bigInput_ = false;
+    GiveFreedMemoryBack();
   }
 }
 
@@ -212,6 +298,8 @@ void TIdIOHandler::DiscardLn() {
     }
     pos_ = in_.size();
     scan_ = 0;
+    // What is dropped holds neither memory nor slots while the rest comes.
+    Relax();
     Fill();
   }
 }
@@ -228,6 +316,7 @@ void TIdIOHandler::Write(const std::string& bytes) {
       RaiseSocketError("send", err);
     }
     done += static_cast<std::size_t>(n);
+    Touch();
   }
 }
 
@@ -242,6 +331,7 @@ struct TIdTCPServer::Conn {
   TIdContext context;
   std::thread thread;
   bool finished = false;  // guarded by the server's mutex
+  bool cutOff = false;    // cut off to make room; the same
 };
 
 TIdTCPServer::~TIdTCPServer() {
@@ -263,10 +353,38 @@ std::vector<std::uint16_t> TIdTCPServer::BoundPorts() const {
 
 int TIdTCPServer::ConnectionCount() const {
   std::lock_guard<std::mutex> lock(m_);
+  return Running();
+}
+
+int TIdTCPServer::Running() const {
   int n = 0;
   for (const auto& c : conns_)
     if (!c->finished) ++n;
   return n;
+}
+
+int TIdTCPServer::Serving() const {
+  int n = 0;
+  for (const auto& c : conns_)
+    if (!c->finished && !c->cutOff) ++n;
+  return n;
+}
+
+bool TIdTCPServer::CutOffIdlest() {
+  Conn* idlest = nullptr;
+  TIdIOHandler::TClock::time_point oldest{};
+  for (const auto& c : conns_) {
+    if (c->finished || c->cutOff) continue;
+    const auto last = c->context.Connection().IOHandler().LastActivity();
+    if (!idlest || last < oldest) {
+      idlest = c.get();
+      oldest = last;
+    }
+  }
+  if (!idlest) return false;
+  idlest->cutOff = true;
+  idlest->context.Connection().IOHandler().CutOff();
+  return true;
 }
 
 void TIdTCPServer::SetActive(bool active) {
@@ -317,6 +435,9 @@ void TIdTCPServer::Open() {
   wakeWrite_ = pipefd[1];
   stopping_ = false;
   gate_ = LineTiers.empty() ? nullptr : std::make_shared<TIdLineGate>(LineTiers);
+  if (MaxConnections > 0) RaiseOpenFileLimit(static_cast<rlim_t>(MaxConnections) + kSpareDescriptors);
+  static std::once_flag mappingSet;
+  std::call_once(mappingSet, [] { ::mallopt(M_MMAP_THRESHOLD, kOwnMappingFrom); });
   active_ = true;
   acceptor_ = std::thread([this] { AcceptLoop(); });
 }
@@ -327,14 +448,9 @@ void TIdTCPServer::AcceptLoop() {
     {
       std::unique_lock<std::mutex> lock(m_);
       ReapFinished();
-      // With every slot taken, new clients wait in the backlog.
-      slotFreed_.wait(lock, [this] {
-        if (stopping_ || MaxConnections <= 0) return true;
-        int n = 0;
-        for (const auto& c : conns_)
-          if (!c->finished) ++n;
-        return n < MaxConnections;
-      });
+      // Connections cut off to make room end within moments; should as
+      // many be ending as are served, new clients wait in the backlog.
+      slotFreed_.wait(lock, [this] { return stopping_ || MaxConnections <= 0 || Running() < 2 * MaxConnections; });
       if (stopping_) return;
       pfds.clear();
       pfds.push_back({wakeRead_, POLLIN, 0});
@@ -350,13 +466,27 @@ void TIdTCPServer::AcceptLoop() {
       sockaddr_in peer{};
       socklen_t len = sizeof peer;
       int fd = ::accept4(pfds[i].fd, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
-      if (fd < 0) continue;
+      if (fd < 0) {
+        if (errno == EMFILE || errno == ENFILE) {
+          // Out of descriptors: the client stays in the backlog while the
+          // connection idle the longest makes way, instead of the listener
+          // being found ready again at once for ever.
+          std::unique_lock<std::mutex> lock(m_);
+          if (Running() == Serving()) CutOffIdlest();
+          slotFreed_.wait_for(lock, std::chrono::milliseconds(100));
+        }
+        continue;
+      }
       char ip[INET_ADDRSTRLEN] = {};
       ::inet_ntop(AF_INET, &peer.sin_addr, ip, sizeof ip);
       auto conn = std::make_shared<Conn>(fd, ip, ntohs(peer.sin_port));
       std::lock_guard<std::mutex> lock(m_);
       conn->context.Connection().IOHandler().SetLineGate(gate_);
+      conn->context.Connection().IOHandler().LineTimeLimit = LineTimeLimit;
       if (stopping_) return;  // conn closes its socket as it goes
+      // With every connection taken, the one idle the longest makes room,
+      // so that a client always gets in.
+      if (MaxConnections > 0 && Serving() >= MaxConnections) CutOffIdlest();
       conns_.push_back(conn);
       try {
         conn->thread = std::thread([this, conn] { Serve(conn); });

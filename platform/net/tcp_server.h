@@ -9,6 +9,8 @@
 // the caller. A failure of the connection itself (the peer closed it, a
 // network error, the server stopping) is raised from the read or write; the
 // server catches whatever leaves OnExecute and closes that connection.
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -48,10 +50,12 @@ class TIdLineGate {
   std::size_t TierCount() const { return tiers_.size(); }
   std::size_t Threshold(std::size_t tier) const { return tiers_[tier].Threshold; }
   // Waits for a slot of the step; raises EIdConnClosedGracefully once the
-  // gate is cancelled (the server stops).
-  void Acquire(std::size_t tier);
+  // gate is cancelled (the server stops) or `cut` is set (the connection was
+  // cut off; Wake then lets the waiter see it).
+  void Acquire(std::size_t tier, const std::atomic<bool>& cut);
   void Release(std::size_t tier);
   void Cancel();
+  void Wake();
   // Slots of the step taken now.
   int InUse(std::size_t tier) const;
 
@@ -70,6 +74,8 @@ class TIdIOHandler {
   TIdIOHandler& operator=(const TIdIOHandler&) = delete;
   ~TIdIOHandler() { ReleaseTiers(0); }
 
+  using TClock = std::chrono::steady_clock;
+
   // The memory bound this connection obeys (null: none). Set before the
   // first read.
   void SetLineGate(std::shared_ptr<TIdLineGate> gate) { gate_ = std::move(gate); }
@@ -79,6 +85,12 @@ class TIdIOHandler {
   std::size_t MaxLineLength = IdMaxLineLengthDefault;
   // Milliseconds a read waits for data; negative waits for ever.
   int ReadTimeout = -1;
+  // Milliseconds within which a line that holds a slot of the line memory
+  // bound must be complete, counted from its first byte, the time spent
+  // waiting for a slot left out. A read that finds nothing come by then
+  // closes the connection, which gives the slots back, and raises
+  // EIdReadTimeout. 0: no limit.
+  int LineTimeLimit = 0;
 
   // One line up to a line feed, without it and without a carriage return
   // right before it.
@@ -97,7 +109,15 @@ class TIdIOHandler {
   // Bytes read from the peer and not taken yet.
   std::size_t InputBufferSize() const { return in_.size() - pos_; }
   bool Connected() const { return !closed_; }
+  // Closes the connection from its own thread; the memory slots and the
+  // input it holds go back at once.
   void Close();
+  // Cuts the connection off from any thread: a read or a wait for line
+  // memory in progress returns with EIdConnClosedGracefully or a socket
+  // error, and so does every later one.
+  void CutOff();
+  // When bytes last came in or went out (the connection's start before).
+  TClock::time_point LastActivity() const { return TClock::time_point(TClock::duration(lastActivity_.load())); }
 
  private:
   // Reads more bytes into the buffer; raises when the connection ends.
@@ -107,11 +127,23 @@ class TIdIOHandler {
   // longer needs, and the buffer's spare room after a long line.
   void ReleaseTiers(std::size_t keep);
   void Relax();
+  void Touch() { lastActivity_ = TClock::now().time_since_epoch().count(); }
 
   int fd_;
   std::shared_ptr<TIdLineGate> gate_;
   std::size_t held_ = 0;  // memory steps held, from the first
   bool closed_ = false;
+  std::atomic<bool> cut_{false};
+  std::atomic<TClock::rep> lastActivity_{TClock::now().time_since_epoch().count()};
+  // The line being read: whether it began, when its first byte came, and
+  // the time it spent waiting for memory slots.
+  bool lineBegun_ = false;
+  TClock::time_point lineStart_{};
+  TClock::duration slotWait_{};
+  TClock::time_point lastReceived_{};
+  // The input buffer grew past the size after which giving it up hands the
+  // freed memory back to the system.
+  bool bigInput_ = false;
   std::string in_;
   std::size_t pos_ = 0;   // first byte not yet taken
   std::size_t scan_ = 0;  // bytes from pos_ already searched for a line feed
@@ -168,9 +200,14 @@ class TIdTCPServer {
   // Milliseconds that stopping gives the handlers of open connections to
   // end once their sockets are cut off.
   int TerminateWaitTime = 5000;
-  // Connections served at once; further clients wait in the listen backlog
-  // until one ends. 0 means no limit.
+  // Connections served at once. A client that comes while all are taken
+  // gets in all the same: the connection idle the longest (see
+  // TIdIOHandler::LastActivity) is cut off to make room. 0 means no limit.
+  // Opening raises the process's soft limit of open files, where the hard
+  // limit allows, so that the connections have their descriptors.
   int MaxConnections = 0;
+  // Given to every connection's TIdIOHandler::LineTimeLimit.
+  int LineTimeLimit = 0;
   // The bound on the memory that connections' unread input holds, in
   // ascending thresholds (see TIdLineTier). A connection gives its slots back
   // when its next ReadLn begins with little input left, so a slot covers
@@ -196,6 +233,13 @@ class TIdTCPServer {
   void AcceptLoop();
   void Serve(const std::shared_ptr<Conn>& conn);
   void ReapFinished();
+  // Connections whose threads still run, and those of them not cut off to
+  // make room; with the mutex held.
+  int Running() const;
+  int Serving() const;
+  // Cuts off the connection idle the longest; with the mutex held. False
+  // when there is none to cut.
+  bool CutOffIdlest();
 
   mutable std::mutex m_;
   std::condition_variable slotFreed_;  // a connection ended, or stopping

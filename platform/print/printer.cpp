@@ -32,6 +32,10 @@ constexpr int kFileDpi = 300;
 const char* const kFilePrinter = "PDF";
 
 QString Q(const AnsiString& s) { return QString::fromStdU16String(AnsiToWide(s)); }
+AnsiString FromQ(const QString& s) {
+  const std::u16string w = s.toStdU16String();
+  return WideToAnsi(UnicodeString(w.begin(), w.end()));
+}
 
 // "PDF", "PDF 203", "PDF 600x300": the file printer and its resolution.
 bool ParseFilePrinter(const AnsiString& name, int& dpiX, int& dpiY) {
@@ -45,22 +49,48 @@ bool ParseFilePrinter(const AnsiString& name, int& dpiX, int& dpiY) {
   return dpiX > 0 && dpiY > 0;
 }
 
-// What CUPS says of a queue for a paper: the printer's default resolution
-// and, when the printer has the paper, its name and margins (exact, from
-// the PPD's imageable area).
-struct CupsPaper {
-  int dpiX = 0, dpiY = 0;
-  bool found = false;
-  QString media;
-  QMarginsF marginsMm;
+// A paper a CUPS printer lists, as it lies in the printer; sizes and
+// margins in hundredths of a millimetre.
+struct CupsMedium {
+  QString name;
+  int width = 0, length = 0;
+  int left = 0, top = 0, right = 0, bottom = 0;
+  int PrintableWidth() const { return width - left - right; }
+  int PrintableLength() const { return length - top - bottom; }
 };
 
-CupsPaper AskCups(const QString& printer, double widthMm, double heightMm) {
+// What CUPS says of a queue: the printer's default resolution, the papers
+// it lists and whether it takes the asked size as a custom size.
+struct CupsPaper {
+  bool asked = false;  // the queue's description could be read
+  int dpiX = 0, dpiY = 0;
+  std::vector<CupsMedium> media;
+  bool custom = false;
+};
+
+// libcups lists a paper without margins under its name with "_borderless"
+// added, and a paper the printer has both ways twice. The printer is asked
+// for the plain name, which gets the paper's usual margins: those are the
+// margins that count.
+void AddMedium(std::vector<CupsMedium>& media, CupsMedium m) {
+  static const QString kBorderless = QStringLiteral("_borderless");
+  const bool borderless = m.name.endsWith(kBorderless);
+  if (borderless) m.name.chop(kBorderless.size());
+  for (CupsMedium& known : media) {
+    if (known.name != m.name) continue;
+    if (!borderless) known = m;
+    return;
+  }
+  media.push_back(m);
+}
+
+CupsPaper AskCups(const QString& printer, int widthMm, int heightMm) {
   CupsPaper r;
   const QByteArray name = printer.toUtf8();
   cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.constData(), nullptr);
   if (!dest) return r;
   if (cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest)) {
+    r.asked = true;
     if (ipp_attribute_t* a = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "printer-resolution")) {
       ipp_res_t units = IPP_RES_PER_INCH;
       int y = 0;
@@ -69,18 +99,81 @@ CupsPaper AskCups(const QString& printer, double widthMm, double heightMm) {
       r.dpiX = static_cast<int>(x * k + 0.5);
       r.dpiY = static_cast<int>(y * k + 0.5);
     }
-    cups_size_t size;
-    // Sizes in hundredths of a millimetre.
-    if (cupsGetDestMediaBySize(CUPS_HTTP_DEFAULT, dest, info, static_cast<int>(widthMm * 100 + 0.5),
-                               static_cast<int>(heightMm * 100 + 0.5), CUPS_MEDIA_FLAGS_DEFAULT, &size)) {
-      r.found = true;
-      r.media = QString::fromUtf8(size.media);
-      r.marginsMm = QMarginsF(size.left / 100.0, size.top / 100.0, size.right / 100.0, size.bottom / 100.0);
+    const int count = cupsGetDestMediaCount(CUPS_HTTP_DEFAULT, dest, info, CUPS_MEDIA_FLAGS_DEFAULT);
+    for (int i = 0; i < count; ++i) {
+      cups_size_t size;
+      if (!cupsGetDestMediaByIndex(CUPS_HTTP_DEFAULT, dest, info, i, CUPS_MEDIA_FLAGS_DEFAULT, &size)) continue;
+      if (size.width <= 0 || size.length <= 0) continue;
+      AddMedium(r.media, CupsMedium{QString::fromUtf8(size.media), size.width, size.length, size.left, size.top,
+                                    size.right, size.bottom});
     }
+    const QByteArray custom = QStringLiteral("custom_%1x%2mm_%1x%2mm").arg(widthMm).arg(heightMm).toUtf8();
+    r.custom = cupsCheckDestSupported(CUPS_HTTP_DEFAULT, dest, info, "media", custom.constData()) != 0;
+    // A queue that names no paper at all says nothing to choose by.
+    if (r.media.empty() && !r.custom) r.asked = false;
     cupsFreeDestInfo(info);
   }
   cupsFreeDests(1, dest);
   return r;
+}
+
+// The paper for a page of width x length (hundredths of a millimetre, as
+// the page lies in the printer) and its margins, by the rules of
+// TPrinterMedium.
+TPrinterMedium ChooseMedium(const CupsPaper& cups, int width, int length, QMarginsF& marginsMm) {
+  TPrinterMedium m;
+  marginsMm = QMarginsF(0, 0, 0, 0);
+  auto take = [&](const CupsMedium& c, TPaperFit fit, bool turned) {
+    m.fit = fit;
+    m.name = FromQ(c.name);
+    m.width = c.width;
+    m.length = c.length;
+    m.turned = turned;
+    marginsMm = QMarginsF(c.left / 100.0, c.top / 100.0, c.right / 100.0, c.bottom / 100.0);
+  };
+  // A paper of the page's size within 1 mm, as the page lies, else across.
+  constexpr int kSameSize = 100;  // 1 mm
+  for (bool turned : {false, true}) {
+    const int w = turned ? length : width;
+    const int l = turned ? width : length;
+    const CupsMedium* best = nullptr;
+    auto off = [&](const CupsMedium& c) { return std::abs(c.width - w) + std::abs(c.length - l); };
+    for (const CupsMedium& c : cups.media)
+      if (std::abs(c.width - w) <= kSameSize && std::abs(c.length - l) <= kSameSize && (!best || off(c) < off(*best)))
+        best = &c;
+    if (best) {
+      take(*best, TPaperFit::Listed, turned);
+      return m;
+    }
+  }
+  if (cups.custom) {
+    m.fit = TPaperFit::Custom;
+    m.name = "Custom." + std::to_string(width / 100) + "x" + std::to_string(length / 100) + "mm";
+    m.width = width;
+    m.length = length;
+    return m;
+  }
+  // The smallest paper that holds the page; laid across it only when the
+  // page does not fit that paper as it lies.
+  const CupsMedium* best = nullptr;
+  bool bestTurned = false;
+  for (const CupsMedium& c : cups.media) {
+    const bool lies = c.PrintableWidth() >= width && c.PrintableLength() >= length;
+    const bool across = c.PrintableWidth() >= length && c.PrintableLength() >= width;
+    if (!lies && !across) continue;
+    if (!best || static_cast<long long>(c.width) * c.length < static_cast<long long>(best->width) * best->length) {
+      best = &c;
+      bestTurned = !lies;
+    }
+  }
+  if (best) {
+    take(*best, TPaperFit::Larger, bestTurned);
+    return m;
+  }
+  m.fit = TPaperFit::None;
+  m.width = width;
+  m.length = length;
+  return m;
 }
 
 QPageLayout LayoutFor(const TPrinterPaper& paper) {
@@ -102,9 +195,10 @@ struct TPrintDocument::Impl {
   bool bitmapPages = false;
   QString printerName;
   TPrinterPaper paper;
-  // A CUPS printer: the name of the printer's paper size to ask for
-  // (empty: a custom size).
-  QString paperKey;
+  // The sheet of the document: the paper asked for, or for a CUPS printer
+  // the paper chosen for it.
+  QPageLayout layout;
+  TPrinterMedium medium;
   int dpiX = kFileDpi, dpiY = kFileDpi;
   int pageW = 0, pageH = 0;
   TPoint origin;  // corner of the printable area on the sheet, dots
@@ -141,6 +235,7 @@ int TPrintDocument::DpiX() const { return d_->dpiX; }
 int TPrintDocument::DpiY() const { return d_->dpiY; }
 int TPrintDocument::PageWidth() const { return d_->pageW; }
 int TPrintDocument::PageHeight() const { return d_->pageH; }
+const TPrinterMedium& TPrintDocument::Medium() const { return d_->medium; }
 bool TPrintDocument::DocOpen() const { return d_->painter != nullptr; }
 AnsiString TPrintDocument::OutputFile() const {
   const std::u16string s = d_->outputPath.toStdU16String();
@@ -151,6 +246,8 @@ void TPrintDocument::SetOutputFile(const AnsiString& path) { d_->targetFile = Q(
 
 bool TPrintDocument::StartDoc(const AnsiString& title) {
   if (d_->painter) return false;
+  // No paper of the printer holds the page: nothing goes out cut.
+  if (d_->medium.fit == TPaperFit::None) return false;
   d_->outputPath.clear();
   d_->title = Q(title);
   static std::atomic<unsigned> serial{0};
@@ -168,7 +265,7 @@ bool TPrintDocument::StartDoc(const AnsiString& title) {
   d_->pdf->setResolution(d_->dpiX);
   d_->pdf->setTitle(Q(title));
   d_->pdf->setCreator(QStringLiteral("QXSerwer"));
-  d_->pdf->setPageLayout(LayoutFor(d_->paper));
+  d_->pdf->setPageLayout(d_->layout);
   d_->painter = std::make_unique<QPainter>();
   if (!d_->painter->begin(d_->Device())) {
     d_->Close(false);
@@ -244,9 +341,7 @@ bool TPrintDocument::EndDoc() {
     const QByteArray printer = d_->printerName.toUtf8();
     const QByteArray file = QFile::encodeName(d_->tempPath);
     const QByteArray title = d_->title.toUtf8();
-    const QByteArray paper = d_->paperKey.isEmpty()
-                                 ? QStringLiteral("custom_%1x%2mm_%1x%2mm").arg(d_->paper.width_mm).arg(d_->paper.height_mm).toUtf8()
-                                 : d_->paperKey.toUtf8();
+    const QByteArray paper = Q(d_->medium.name).toUtf8();
     cups_option_t* options = nullptr;
     int count = cupsAddOption("media", paper.constData(), 0, &options);
     const int job = cupsPrintFile(printer.constData(), file.constData(), title.constData(), count, options);
@@ -336,6 +431,7 @@ std::unique_ptr<TPrintDocument> TPrinter::Open(const AnsiString& name, const TPr
   const double hMm = paper.landscape ? paper.width_mm : paper.height_mm;
   if (ParseFilePrinter(name, d->dpiX, d->dpiY)) {
     d->file = true;
+    d->layout = LayoutFor(paper);
     d->pageW = static_cast<int>(wMm * d->dpiX / 25.4 + 0.5);
     d->pageH = static_cast<int>(hMm * d->dpiY / 25.4 + 0.5);
   } else {
@@ -343,31 +439,44 @@ std::unique_ptr<TPrintDocument> TPrinter::Open(const AnsiString& name, const TPr
     QPrinterInfo info = QPrinterInfo::printerInfo(Q(name));
     if (info.isNull()) return nullptr;
     d->printerName = Q(name);
-    // The printer's margins for the paper as it lies in the printer
-    // (portrait), turned with the page for landscape.
+    // The paper as it lies in the printer (portrait); a landscape page is
+    // turned on it, and so are the margins.
     const CupsPaper cups = AskCups(d->printerName, paper.width_mm, paper.height_mm);
-    QPageLayout layout = LayoutFor(paper);
-    QMarginsF margins = cups.marginsMm;
-    if (!cups.found) {
-      // A size the printer does not list: the margins Qt finds for it.
+    QMarginsF margins;
+    bool landscape = paper.landscape;
+    if (cups.asked) {
+      d->medium = ChooseMedium(cups, paper.width_mm * 100, paper.height_mm * 100, margins);
+      if (d->medium.turned) landscape = !landscape;
+      QPageSize size(QSizeF(d->medium.width / 100.0, d->medium.length / 100.0), QPageSize::Millimeter, QString(),
+                     QPageSize::ExactMatch);
+      d->layout = QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                              QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    } else {
+      // CUPS does not describe the queue: the asked size as a custom size,
+      // with the margins Qt finds for it.
+      d->medium.fit = TPaperFit::Custom;
+      d->medium.name = "custom_" + std::to_string(paper.width_mm) + "x" + std::to_string(paper.height_mm) + "mm_" +
+                       std::to_string(paper.width_mm) + "x" + std::to_string(paper.height_mm) + "mm";
+      d->medium.width = paper.width_mm * 100;
+      d->medium.length = paper.height_mm * 100;
+      d->layout = LayoutFor(paper);
       QPrinter probe(info, QPrinter::HighResolution);
       probe.setFullPage(false);
-      probe.setPageSize(layout.pageSize());
+      probe.setPageSize(d->layout.pageSize());
       probe.setPageOrientation(QPageLayout::Portrait);
       margins = probe.pageLayout().margins(QPageLayout::Millimeter);
-    } else {
-      d->paperKey = cups.media;
     }
-    if (paper.landscape)
-      margins = QMarginsF(margins.top(), margins.right(), margins.bottom(), margins.left());
+    if (landscape) margins = QMarginsF(margins.top(), margins.right(), margins.bottom(), margins.left());
+    const double sheetW = (landscape ? d->medium.length : d->medium.width) / 100.0;
+    const double sheetH = (landscape ? d->medium.width : d->medium.length) / 100.0;
     d->dpiX = cups.dpiX > 0 ? cups.dpiX : 300;
     d->dpiY = cups.dpiY > 0 ? cups.dpiY : d->dpiX;
     // The page is the printable area, its origin the area's corner; the
-    // document keeps the paper's size.
+    // document has the paper's size.
     auto dots = [](double mm, int dpi) { return static_cast<int>(mm * dpi / 25.4 + 0.5); };
     d->origin = TPoint(dots(margins.left(), d->dpiX), dots(margins.top(), d->dpiY));
-    d->pageW = dots(wMm - margins.left() - margins.right(), d->dpiX);
-    d->pageH = dots(hMm - margins.top() - margins.bottom(), d->dpiY);
+    d->pageW = dots(sheetW - margins.left() - margins.right(), d->dpiX);
+    d->pageH = dots(sheetH - margins.top() - margins.bottom(), d->dpiY);
   }
   d->bitmapPages = bitmapPages_;
   return std::make_unique<TPrintDocument>(std::move(d));

@@ -15,9 +15,9 @@
 // shapes, pictures at their placed size), so a page costs the same memory
 // at any resolution.
 //
-// A CUPS printer gets the document as a PDF of the paper's size with the
-// printer's own margins (from its PPD); EndDoc succeeds only when CUPS has
-// accepted the job.
+// A CUPS printer gets the document as a PDF on a paper the printer has,
+// chosen by TPrinterMedium's rules below; EndDoc succeeds only when CUPS
+// has accepted the job.
 #include <memory>
 #include <optional>
 #include <vector>
@@ -32,6 +32,30 @@ struct TPrinterPaper {
   bool landscape = false;
 };
 
+// The paper a CUPS printer prints a document on, and how it was found:
+// - Listed: a paper the printer lists whose size is the asked one within
+//   1 mm, as the page lies or across it (turned); the page is its
+//   printable area (the printer's margins for it), from the area's corner.
+// - Custom: the asked size as a custom size ("Custom.64x44mm"), where the
+//   printer takes custom sizes; the page is the whole paper from its
+//   corner, so a label on a paper of its own size is neither shifted nor
+//   cut by margins.
+// - Larger: neither is possible; the smallest listed paper whose printable
+//   area holds the page, laid across the paper (turned) when only that way
+//   it fits that paper. The page is drawn whole, from the printable area's corner.
+// - None: no paper of the printer holds the page; such a document cannot
+//   be started.
+// The file printer's paper is always the asked one (Own).
+enum class TPaperFit { Own, Listed, Custom, Larger, None };
+struct TPrinterMedium {
+  TPaperFit fit = TPaperFit::Own;
+  AnsiString name;  // the "media" CUPS is asked for; empty for the file printer
+  // Size of the paper as it lies in the printer, hundredths of a millimetre.
+  int width = 0;
+  int length = 0;
+  bool turned = false;  // the page lies across the paper
+};
+
 class TPrintDocument {
  public:
   TPrintDocument(const TPrintDocument&) = delete;
@@ -44,6 +68,8 @@ class TPrintDocument {
   // Size of the printable area in dots.
   int PageWidth() const;
   int PageHeight() const;
+  // The paper the document goes out on.
+  const TPrinterMedium& Medium() const;
 
   // Sends the next documents to a file instead (empty: back to the
   // printer): a PDF written under a temporary name beside it and renamed

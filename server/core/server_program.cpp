@@ -6,6 +6,7 @@
 #include "lib/lang/lang_services.h"
 #include "platform/gui/application.h"
 #include "platform/gui/gui_app.h"
+#include "platform/gui/session_end.h"
 #include "platform/rtl/command_line.h"
 #include "platform/system/last_error.h"
 #include "platform/system/named_mutex.h"
@@ -106,6 +107,17 @@ int RunPrintServer(int argc, char** argv, const TServerProgram& program) {
   }
   ServerLog("starting as " + mutexName);
 
+  // A service manager's stop, Ctrl+C and a closed terminal end the server
+  // as a client's "zamknij" does: the labels waiting for a full sheet are
+  // printed, the fronts closed and the worker stopped before the exit. One
+  // that comes while the program is still starting takes effect when the
+  // message loop runs.
+  CatchEndOfSession([](const std::string& signalName) {
+    ServerLog(AnsiString(signalName + " received; the server closes"));
+    if (QXSerwer) QXSerwer->CloseOnRequest();
+    else Application->Terminate();
+  });
+
   Application->OnException.Code = [](TObject*, Exception* e) { ReportException(e); };
   try {
     Application->Initialize();
@@ -147,6 +159,7 @@ int RunPrintServer(int argc, char** argv, const TServerProgram& program) {
   QXSerwer = nullptr;
   TLangServices::LangFree();
   CloseHandle(exist);
+  CatchEndOfSession(nullptr);
   ServerLog(AnsiString("ended"));
 
   if (ServerRestartRequested()) {

@@ -1,6 +1,7 @@
 #include "server/core/server_settings.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "platform/registry/registry.h"
 #include "server/core/server_identity.h"
@@ -27,22 +28,34 @@ AnsiString FormatServerSettings(bool dde, bool tcp, int port, bool printInfo) {
 
 namespace {
 
+// The digits of a number without the blanks around them; empty when the
+// text is no number.
 template <class S>
-std::optional<int> ParsePort(const S& text) {
+std::pair<std::size_t, std::size_t> NumberDigits(const S& text) {
   std::size_t b = 0, e = text.size();
   while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
   while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
+  for (std::size_t i = b; i < e; ++i)
+    if (text[i] < '0' || text[i] > '9') return {0, 0};
+  return {b, e};
+}
+
+template <class S>
+std::optional<int> ParsePort(const S& text) {
+  const auto [b, e] = NumberDigits(text);
   if (b == e || e - b > 5) return std::nullopt;
   int v = 0;
-  for (std::size_t i = b; i < e; ++i) {
-    if (text[i] < '0' || text[i] > '9') return std::nullopt;
-    v = v * 10 + (text[i] - '0');
-  }
+  for (std::size_t i = b; i < e; ++i) v = v * 10 + (text[i] - '0');
   if (v < 1 || v > 65535) return std::nullopt;
   return v;
 }
 
 }  // namespace
+
+bool IsDecimalNumber(const AnsiString& text) {
+  const auto [b, e] = NumberDigits(text);
+  return b != e;
+}
 
 std::optional<int> ParseTcpPort(const AnsiString& text) { return ParsePort(text); }
 std::optional<int> ParseTcpPort(const UnicodeString& text) { return ParsePort(text); }

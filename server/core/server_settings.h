@@ -28,6 +28,9 @@ AnsiString FormatServerSettings(bool dde, bool tcp, int port, bool printInfo);
 // allowed) with a value from 1 to 65535; anything else gives nothing.
 std::optional<int> ParseTcpPort(const AnsiString& text);
 std::optional<int> ParseTcpPort(const UnicodeString& text);
+// Whether a text is a number: decimal digits, of any count, with blanks
+// around them allowed ("70000" is one, "abc", "+80" and "7000 7" are not).
+bool IsDecimalNumber(const AnsiString& text);
 // The port the listener takes from a port text at start-up, the third word
 // of the settings or the value of the start option "port": its port, or
 // 9999 when it is missing, not a number or outside 1..65535. The last two

@@ -1,5 +1,7 @@
 #include "server/core/tcp_front.h"
 
+#include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -40,6 +42,15 @@ bool OnlyBlanks(const AnsiString& text) {
 
 std::vector<TIdLineTier> TcpLineTiers() { return {{64 * 1024, 16}, {1024 * 1024, 2}}; }
 
+int TcpLineTimeLimitMs() {
+  const char* text = std::getenv(TCP_LINE_TIME_LIMIT_VARIABLE);
+  if (!text || !*text) return TCP_LINE_TIME_LIMIT_MS;
+  int ms = 0;
+  const char* end = text + std::strlen(text);
+  const auto r = std::from_chars(text, end, ms);
+  return r.ec == std::errc() && r.ptr == end && ms > 0 ? ms : TCP_LINE_TIME_LIMIT_MS;
+}
+
 AnsiString JsonEscape(const AnsiString& text) {
   static const char kHex[] = "0123456789abcdef";
   AnsiString out;
@@ -72,6 +83,7 @@ TTCPFront::TTCPFront(TFrontsPolicy policy, TDDEFront& dde, std::function<void()>
   tcp_.TerminateWaitTime = TCP_TERMINATE_WAIT_MS;
   tcp_.MaxConnections = TCP_MAX_CONNECTIONS;
   tcp_.LineTiers = TcpLineTiers();
+  tcp_.LineTimeLimit = TcpLineTimeLimitMs();
   tcp_.OnConnect = [this](TIdContext& c) { QXSerwerTCPConnect(c); };
   tcp_.OnExecute = [this](TIdContext& c) { IdTCPServer1Execute(c); };
 }
@@ -99,9 +111,10 @@ bool TTCPFront::PrzydzielPortTCP() {
   AnsiString code;
   std::string message;  // UTF-8
   UnicodeString value;
-  // A bad port is read as the settings' port word is: reported, and 9999.
-  // Without a value the first free port from 55000 is taken.
-  if (TStartParam::FindSwitch("port", value) && !value.empty())
+  // A value that is no number, or none, is as no switch: the first free
+  // port from 55000 is taken. A number that is no port from 1 to 65535 is
+  // read as the settings' port word is: reported, and 9999.
+  if (TStartParam::FindSwitch("port", value) && IsDecimalNumber(WideToAnsi(value)))
     port = StartupTcpPort(WideToAnsi(value), "of the start option \"port\"");
   value.clear();
   if (TStartParam::FindSwitch("app", value) && !value.empty()) code = WideToAnsi(value);

@@ -8,10 +8,11 @@
 // What one request may cost is bounded: a line holds at most
 // TCP_MAX_LINE_LENGTH bytes, the JSON reader refuses nesting deeper than
 // JSON_MAX_DEPTH and more than JSON_MAX_VALUES values, TCP_MAX_CONNECTIONS
-// connections are served at once (further clients wait in the listen
-// backlog), lines longer than 64 KiB, and again longer than 1 MiB, are read
-// by a few connections at a time (TcpLineTiers), and a large print request
-// waits for no other job (TCP_LARGE_JOB_BYTES).
+// connections are served at once (a further client gets in by closing the
+// connection idle the longest), lines longer than 64 KiB, and again longer
+// than 1 MiB, are read by a few connections at a time (TcpLineTiers) and
+// must then be complete within TcpLineTimeLimitMs of their first byte, and a
+// large print request waits for no other job (TCP_LARGE_JOB_BYTES).
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -26,6 +27,13 @@
 
 inline constexpr std::size_t TCP_MAX_LINE_LENGTH = 20971520;  // 20 MiB
 inline constexpr int TCP_MAX_CONNECTIONS = 1024;
+// The time a line holding one of TcpLineTiers' slots has to come whole,
+// from its first byte; a client that takes longer is disconnected so that
+// the slot is free for others.
+inline constexpr int TCP_LINE_TIME_LIMIT_MS = 30000;
+// The environment variable that sets another time (milliseconds, a
+// positive number), read when the front is made: tests shorten it.
+inline constexpr const char* TCP_LINE_TIME_LIMIT_VARIABLE = "QX_TCP_LINE_TIME_LIMIT_MS";
 // A print request whose values together pass this size is accepted only
 // while no other job waits for the worker, so the jobs waiting hold
 // bounded memory.
@@ -36,6 +44,8 @@ inline constexpr int TCP_FIRST_PROBED_PORT = 55000;
 inline constexpr int TCP_LAST_PROBED_PORT = 55998;
 // The steps of the line memory bound: (threshold, connections at once).
 std::vector<TIdLineTier> TcpLineTiers();
+// TCP_LINE_TIME_LIMIT_MS, or the time the environment variable gives.
+int TcpLineTimeLimitMs();
 
 // A reply value written as the inside of a JSON string: backslash, quote
 // and control characters escaped; every other byte as it is.

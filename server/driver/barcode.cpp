@@ -1,9 +1,12 @@
 // Drawing of the barcode element: the symbol of the value's format letter at
-// the printer's resolution, bars as one-dot lines in the ink colour over a
-// paper-coloured background with the quiet zones, and the human-readable
-// digits or text in "Courier New". Positions are signed device values, so a
-// turned symbol that crosses the cell's top or left edge is drawn as far as
-// the page reaches and clipped there.
+// the printer's resolution, each bar one rectangle of its full width in the
+// ink colour over a paper-coloured background with the quiet zones, and the
+// human-readable digits or text in "Courier New". A bar drawn as one shape
+// keeps its width when a page is rasterised below the printer's resolution,
+// where dot-wide strips side by side are each rounded on their own and the
+// bars and spaces come out of the wrong widths. Positions are signed device
+// values, so a turned symbol that crosses the cell's top or left edge is
+// drawn as far as the page reaches and clipped there.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -97,21 +100,22 @@ bool Barcode::Usable() const { return field_id >= 0 && field_id <= MOKVANE_COUNT
 
 void Barcode::Paint(HDC dc, std::uint8_t pass) {
   if (pass != layer) return;
-  HPEN pen = CreatePen(PS_SOLID, 0, ColorOf(foreColor));
+  HBRUSH ink = CreateSolidBrush(ColorOf(foreColor));
   HBRUSH brush = CreateSolidBrush(ColorOf(backColor));
-  // The previous pen and brush come back, and ours go, on every path.
+  // The previous brush comes back, and ours go, on every path.
   struct TRestore {
     HDC dc;
-    HPEN pen;
-    HBRUSH brush;
-    HGDIOBJ old_pen, old_brush;
+    HBRUSH ink, brush;
+    HGDIOBJ old_brush;
+    HBRUSH* in_use;
     ~TRestore() {
-      if (old_pen) SelectObject(dc, old_pen);
       if (old_brush) SelectObject(dc, old_brush);
-      DeleteObject(pen);
+      *in_use = nullptr;
+      DeleteObject(ink);
       DeleteObject(brush);
     }
-  } restore{dc, pen, brush, SelectObject(dc, pen), SelectObject(dc, brush)};
+  } restore{dc, ink, brush, SelectObject(dc, brush), &ink_};
+  ink_ = ink;
   SetTextColor(dc, ColorOf(foreColor));
   SetBkColor(dc, ColorOf(backColor));
   SetBkMode(dc, OPAQUE);
@@ -148,30 +152,43 @@ void Barcode::Fill(HDC dc, HBRUSH background, int left, int top, int width, int 
   FillRect(dc, &rect, background);
 }
 
+// The bar's rectangle holds the dots that w one-dot lines at c, c +/- 1, ...
+// would set: a line leaves out its end point and a fill its right and bottom
+// edges, so a turned bar reaches one dot further towards the anchor side.
 void Barcode::Bar(HDC dc, int& c, int w) const {
-  for (int i = 0; i < w; ++i) {
-    switch (rotation) {
-      case 0:
-        MoveToEx(dc, c, y0_, nullptr);
-        LineTo(dc, c, y0_ + H_);
-        ++c;
-        break;
-      case 1:
-        MoveToEx(dc, x0_, c, nullptr);
-        LineTo(dc, x0_ + H_, c);
-        --c;
-        break;
-      case 2:
-        MoveToEx(dc, c, y0_, nullptr);
-        LineTo(dc, c, y0_ - H_);
-        --c;
-        break;
-      default:
-        MoveToEx(dc, x0_, c, nullptr);
-        LineTo(dc, x0_ - H_, c);
-        ++c;
-        break;
-    }
+  if (w <= 0) return;
+  TRect r;
+  switch (rotation) {
+    case 0:
+      r = TRect(c, y0_, c + w, y0_ + H_);
+      c += w;
+      break;
+    case 1:
+      r = TRect(x0_, c - w + 1, x0_ + H_, c + 1);
+      c -= w;
+      break;
+    case 2:
+      r = TRect(c - w + 1, y0_ - H_ + 1, c + 1, y0_ + 1);
+      c -= w;
+      break;
+    default:
+      r = TRect(x0_ - H_ + 1, c, x0_ + 1, c + w);
+      c += w;
+      break;
+  }
+  FillRect(dc, &r, ink_);
+}
+
+void Barcode::Modules(HDC dc, int& c, int w) const {
+  for (std::size_t n = 0; n < bit_count;) {
+    const bool set = bits.testbit(n);
+    std::size_t run = 1;
+    while (n + run < bit_count && bits.testbit(n + run) == set) ++run;
+    if (set)
+      Bar(dc, c, static_cast<int>(run) * w);
+    else
+      Space(c, static_cast<int>(run) * w);
+    n += run;
   }
 }
 
@@ -219,12 +236,7 @@ void Barcode::DrawEan(HDC dc, HBRUSH background, Symbology s) {
       break;
   }
   int c = start;
-  for (std::size_t n = 0; n < bit_count; ++n) {
-    if (bits.testbit(n))
-      Bar(dc, c, mw);
-    else
-      Space(c, mw);
-  }
+  Modules(dc, c, mw);
   if (!description) return;
 
   // The human-readable digits: the far tenth of every bar cleared, the far
@@ -344,19 +356,16 @@ void Barcode::DrawLinear(HDC dc, HBRUSH background, bool elements, int B) {
       break;
   }
   int p = S;
-  for (std::size_t n = 0; n < bit_count; ++n) {
-    const bool set = bits.testbit(n);
-    if (elements) {
-      const int w = set ? wide_px : narrow_px;
+  if (elements) {
+    for (std::size_t n = 0; n < bit_count; ++n) {
+      const int w = bits.testbit(n) ? wide_px : narrow_px;
       if (n % 2 == 0)
         Bar(dc, p, w);
       else
         Space(p, w);
-    } else if (set) {
-      Bar(dc, p, narrow_px);
-    } else {
-      Space(p, narrow_px);
     }
+  } else {
+    Modules(dc, p, narrow_px);
   }
   if (description_39 == 0) return;
 

@@ -183,10 +183,15 @@ class Barcode : public Bazowy {
   // false: Code 128 modules.
   void DrawLinear(HDC dc, HBRUSH background, bool elements, int B);
   void Fill(HDC dc, HBRUSH background, int left, int top, int width, int height);
-  // One bar of w one-dot lines at cursor c, moving c along the symbol.
+  // One bar w dots wide at cursor c, one rectangle in the ink colour,
+  // moving c along the symbol.
   void Bar(HDC dc, int& c, int w) const;
   void Space(int& c, int w) const;
+  // The module positions of `bits`, each w dots: every run of set modules
+  // one bar, every run of clear ones one space.
+  void Modules(HDC dc, int& c, int w) const;
   int x0_ = 0, y0_ = 0, H_ = 0;
+  HBRUSH ink_ = nullptr;  // the ink brush of the drawing in progress
 };
 
 // Line (kind 4) from (x1, y1) to (x2, y2).

@@ -3,6 +3,7 @@
 #include "labeldoc/label_records.h"
 #include "platform/gui/canvas.h"
 #include "platform/print/printer.h"
+#include "platform/rtl/conversions.h"
 #include "platform/rtl/date_time.h"
 #include "platform/system/process.h"
 #include "server/core/server_identity.h"
@@ -29,19 +30,41 @@ TPrinterPaper TMain::PaperOfPage() const {
   return paper;
 }
 
+namespace {
+
+// "57,15 x 79,38 mm" of sizes in hundredths of a millimetre.
+AnsiString PaperSizeText(int width, int length) {
+  return FormatFloat("0.##", width / 100.0) + " x " + FormatFloat("0.##", length / 100.0) + " mm";
+}
+
+}  // namespace
+
 bool TMain::open_port() {
   SetBlad(AnsiString());
   CloseDevice();
   std::unique_ptr<TPrintDocument> device;
+  const TPrinterPaper paper = PaperOfPage();
   TPrinterState state = Printer()->State(printer_name);
   if (state == TPrinterState::Ready) {
-    if (Printer()->Exists(printer_name)) device = Printer()->Open(printer_name, PaperOfPage());
+    if (Printer()->Exists(printer_name)) device = Printer()->Open(printer_name, paper);
     if (!device) state = TPrinterState::NotFound;
   }
   if (!device) {
     SetBlad(PrinterError(WorkerText("TMainopen_porblad", "Błąd tworzenia opisu drukarki. (1)"), printer_name, state));
     return false;
   }
+  const TPrinterMedium& medium = device->Medium();
+  if (medium.fit == TPaperFit::None) {
+    // Printing on a paper too small would cut the labels off.
+    SetBlad(WorkerText("TMainopen_porblad_00008", "Żaden papier drukarki nie mieści strony etykiety: ") +
+            PaperSizeText(paper.width_mm * 100, paper.height_mm * 100));
+    return false;
+  }
+  if (medium.fit == TPaperFit::Larger)
+    state_.Set(&TJobValues::ostrzezenie,
+               WorkerText("TMainopen_porostrzezenie",
+                          "Drukarka nie ma papieru o rozmiarze strony etykiety; drukuję na papierze ") +
+                   PaperSizeText(medium.width, medium.length) + " (" + medium.name + ")");
   const auto x = static_cast<std::uint16_t>(device->DpiX());
   const auto y = static_cast<std::uint16_t>(device->DpiY());
   if (x != y) {
@@ -73,11 +96,11 @@ AnsiString PrinterCause(const AnsiString& printer, TPrinterState state) {
   auto named = [&](const AnsiString& text) { return text + " \"" + printer + "\""; };
   switch (state) {
     case TPrinterState::Ready: return AnsiString();
-    case TPrinterState::NotFound: return named(WorkerText("TMainopen_porblad_00008", "Nie ma drukarki o nazwie:"));
+    case TPrinterState::NotFound: return named(WorkerText("TMainopen_porblad_00009", "Nie ma drukarki o nazwie:"));
     case TPrinterState::NoService:
-      return named(WorkerText("TMainopen_porblad_00009", "Usługa drukowania nie odpowiada. Drukarka:"));
+      return named(WorkerText("TMainopen_porblad_00010", "Usługa drukowania nie odpowiada. Drukarka:"));
     case TPrinterState::NotAccepting:
-      return named(WorkerText("TMainopen_porblad_00010", "Drukarka nie przyjmuje zadań:"));
+      return named(WorkerText("TMainopen_porblad_00011", "Drukarka nie przyjmuje zadań:"));
   }
   return AnsiString();
 }

@@ -121,21 +121,33 @@ TEST(TcpServer, ManyClientsAtOnceEachGetTheirOwnReplies) {
   EXPECT_EQ(good, kClients * kLines);
 }
 
-TEST(TcpServer, ConnectionsBeyondTheLimitWaitUntilOneEnds) {
+TEST(TcpServer, AtTheConnectionLimitTheConnectionIdleTheLongestMakesRoom) {
   EchoServer s;
   s.server.SetActive(false);
   s.server.MaxConnections = 2;
   s.server.SetActive(true);
   Client a(s.port()), b(s.port());
   a.Send("a\n");
-  b.Send("b\n");
   EXPECT_EQ(a.ReadLine(), "[a]");
+  std::this_thread::sleep_for(30ms);
+  b.Send("b\n");
   EXPECT_EQ(b.ReadLine(), "[b]");
   Client third(s.port());
-  ASSERT_TRUE(third.ok());  // the backlog takes it
+  ASSERT_TRUE(third.ok());
   third.Send("c\n");
-  EXPECT_EQ(third.ReadLine(300), "<timeout>");
-  a.Close();
+  EXPECT_EQ(third.ReadLine(2000), "[c]");
+  EXPECT_TRUE(a.SeesEnd());
+  b.Send("b\n");
+  EXPECT_EQ(b.ReadLine(), "[b]");
+  // Now b has been idle the longest.
+  std::this_thread::sleep_for(30ms);
+  third.Send("c\n");
+  EXPECT_EQ(third.ReadLine(), "[c]");
+  Client fourth(s.port());
+  fourth.Send("d\n");
+  EXPECT_EQ(fourth.ReadLine(2000), "[d]");
+  EXPECT_TRUE(b.SeesEnd());
+  third.Send("c\n");
   EXPECT_EQ(third.ReadLine(), "[c]");
 }
 
@@ -197,8 +209,9 @@ namespace {
 // DiscardLn and answered "TOO LONG".
 struct LengthServer {
   TIdTCPServer server;
-  explicit LengthServer(std::vector<TIdLineTier> tiers, std::size_t maxLine = 4 << 20) {
+  explicit LengthServer(std::vector<TIdLineTier> tiers, std::size_t maxLine = 4 << 20, int lineTimeLimit = 0) {
     server.LineTiers = std::move(tiers);
+    server.LineTimeLimit = lineTimeLimit;
     server.OnConnect = [maxLine](TIdContext& c) { c.Connection().IOHandler().MaxLineLength = maxLine; };
     server.OnExecute = [](TIdContext& c) {
       auto& io = c.Connection().IOHandler();
@@ -260,4 +273,49 @@ TEST(TcpServer, StoppingReleasesConnectionsWaitingForLineMemory) {
   s->server.SetActive(false);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
   EXPECT_TRUE(waiter.SeesEnd());
+}
+
+// A sender that stops halfway through a long line loses its connection once
+// the line's time is up, and its slot goes to the next long line; a line
+// short of the memory steps may take its time.
+TEST(TcpServer, ALineHoldingASlotMustBeCompleteWithinTheTimeLimit) {
+  constexpr int kLimitMs = 400;
+  LengthServer s({{100 * 1024, 1}}, 4 << 20, kLimitMs);
+  struct Case {
+    const char* what;
+    std::size_t first;  // bytes sent at once
+    int trickle;        // then one more byte every 50 ms, this many times
+  } cases[] = {{"stops", 300000, 0}, {"trickles", 150000, 40}};
+  for (const auto& k : cases) {
+    Client holder(s.port()), waiter(s.port());
+    const auto t0 = std::chrono::steady_clock::now();
+    holder.Send(std::string(k.first, 'h'));
+    std::this_thread::sleep_for(50ms);
+    waiter.Send(std::string(300000, 'w') + "\n");
+    for (int i = 0; i < k.trickle && holder.Send("h"); ++i) std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(waiter.ReadLine(3000), "300000") << k.what;
+    const auto waited = std::chrono::steady_clock::now() - t0;
+    EXPECT_GE(waited, std::chrono::milliseconds(kLimitMs)) << k.what;
+    EXPECT_LT(waited, std::chrono::milliseconds(kLimitMs) + 1500ms) << k.what;
+    EXPECT_TRUE(holder.SeesEnd(1000)) << k.what;
+  }
+  Client slow(s.port());
+  slow.Send("abc");
+  std::this_thread::sleep_for(std::chrono::milliseconds(kLimitMs + 200));
+  slow.Send("\n");
+  EXPECT_EQ(slow.ReadLine(), "3");
+}
+
+// The rest of an over-long line is dropped as it comes, holding no slot:
+// another long line is served meanwhile, however long the dropping takes.
+TEST(TcpServer, DroppingAnOverLongLineHoldsNoSlot) {
+  LengthServer s({{100 * 1024, 1}}, 200000);
+  Client dropping(s.port()), other(s.port());
+  dropping.Send(std::string(300000, 'x'));
+  std::this_thread::sleep_for(100ms);
+  other.Send(std::string(150000, 'o') + "\n");
+  EXPECT_EQ(other.ReadLine(2000), "150000");
+  dropping.Send("x\nab\n");
+  EXPECT_EQ(dropping.ReadLine(), "TOO LONG");
+  EXPECT_EQ(dropping.ReadLine(), "2");
 }

@@ -7,6 +7,13 @@
 // job of a queue) and to a file of its own in Jobs() (every job). CUPS_SERVER
 // points this process, and the programs it starts, at it.
 //
+// Queues can also be made from another PPD, such as those CUPS makes from
+// its own sample drivers (SamplePpd); they run the system's filters, so a
+// label printer's queue file holds what the printer would get. Every
+// document handed to the scheduler stays in its spool (SpooledDocument),
+// and the options each job went through the filters with are read from
+// the log (JobOptions).
+//
 // cupsd runs its filters as the user "lp" when it is started as root, so
 // the folder is made readable for others; it is removed when done.
 #include <signal.h>
@@ -17,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -45,13 +53,15 @@ class TCupsDaemon {
     // The filter may run as another user.
     std::filesystem::permissions(dir_ / "out/jobs", std::filesystem::perms(0777), ec);
     std::filesystem::permissions(dir_, std::filesystem::perms(0755), ec);
+    // The filters write their temporary files there as the user "lp".
+    std::filesystem::permissions(dir_ / "tmp", std::filesystem::perms(01777), ec);
     if (::access("/usr/sbin/cupsd", X_OK) != 0 || std::system("command -v lpadmin >/dev/null 2>&1") != 0) {
       why_ = "cupsd or lpadmin is not installed (Debian cups-daemon, cups-client)";
       return;
     }
     Write("etc/cupsd.conf",
           "Listen " + Socket() +
-              "\nLogLevel info\nWebInterface No\nBrowsing No\nDefaultAuthType None\n"
+              "\nLogLevel debug\nPreserveJobFiles Yes\nWebInterface No\nBrowsing No\nDefaultAuthType None\n"
               "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
               "<Policy default>\n<Limit All>\nOrder allow,deny\nAllow all\n</Limit>\n</Policy>\n");
     const std::string d = dir_.string();
@@ -63,6 +73,8 @@ class TCupsDaemon {
     // The label printer takes PDF as it is: the filter copies the job.
     Write("bin/filter/qxcopy", "#!/bin/sh\ncat \"${6:--}\" | tee \"" + (dir_ / "out/jobs").string() + "/job-$1.pdf\"\n");
     std::filesystem::permissions(dir_ / "bin/filter/qxcopy", std::filesystem::perms(0755), ec);
+    for (auto& f : std::filesystem::directory_iterator("/usr/lib/cups/filter", ec))
+      std::filesystem::create_symlink(f.path(), dir_ / "bin/filter" / f.path().filename(), ec);
     std::filesystem::create_symlink("/usr/lib/cups/daemon/cups-exec", dir_ / "bin/daemon/cups-exec", ec);
     Write("label.ppd", kPpd);
     setenv("CUPS_SERVER", Socket().c_str(), 1);
@@ -116,7 +128,7 @@ class TCupsDaemon {
     return v;
   }
   // Waits until n jobs have come out whole.
-  bool WaitForJobs(std::size_t n, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  bool WaitForPrintedJobs(std::size_t n, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
       std::size_t whole = 0;
@@ -127,10 +139,55 @@ class TCupsDaemon {
     return false;
   }
 
-  // A queue of the label printer writing its jobs to Output(name).
-  bool AddQueue(const std::string& name) {
-    return Run("lpadmin -p " + name + " -E -v file://" + Output(name).string() + " -P " +
-               (dir_ / "label.ppd").string()) == 0;
+  // A queue of the label printer, or of the printer a PPD describes,
+  // writing its jobs to Output(name).
+  bool AddQueue(const std::string& name, const std::filesystem::path& ppd = {}) {
+    return Run("lpadmin -p " + name + " -E -v file://" + Output(name).string() + " -P '" +
+               (ppd.empty() ? dir_ / "label.ppd" : ppd).string() + "'") == 0;
+  }
+  // The PPD CUPS makes of a model of its sample drivers ("zebra.ppd",
+  // "dymo.ppd"); empty when ppdc (Debian cups-ppdc) is not there.
+  std::filesystem::path SamplePpd(const std::string& file) {
+    const std::filesystem::path ppd = dir_ / "ppd" / file;
+    if (!std::filesystem::exists(ppd))
+      Run("ppdc -d '" + (dir_ / "ppd").string() + "' /usr/share/cups/drv/sample.drv");
+    return std::filesystem::exists(ppd) ? ppd : std::filesystem::path();
+  }
+  // Waits until the scheduler has no job left to do.
+  bool WaitForJobs(std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      FILE* p = ::popen("lpstat -o 2>/dev/null", "r");
+      if (!p) return false;
+      char buf[256];
+      const bool busy = std::fgets(buf, sizeof buf, p) != nullptr;
+      ::pclose(p);
+      if (!busy) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+  // The document job `job` handed to the scheduler, as it was handed.
+  std::filesystem::path SpooledDocument(int job) const {
+    char name[32];
+    std::snprintf(name, sizeof name, "d%05d-001", job);
+    return dir_ / "spool" / name;
+  }
+  // The options job `job` went through the filters with ("media=...
+  // PageSize=..."); empty when it did not get that far.
+  std::string JobOptions(int job) const {
+    const std::string log = ErrorLog();
+    const std::string key = "[Job " + std::to_string(job) + "] argv[5]=\"";
+    const std::size_t at = log.find(key);
+    if (at == std::string::npos) return {};
+    const std::size_t from = at + key.size();
+    return log.substr(from, log.find('"', from) - from);
+  }
+  std::string File(const std::filesystem::path& path) const {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
   }
   bool RemoveQueue(const std::string& name) { return Run("lpadmin -x " + name) == 0; }
   std::filesystem::path Output(const std::string& name) const { return dir_ / "out" / (name + ".pdf"); }

@@ -1,8 +1,8 @@
 // Printer pages go out as drawing commands: the same dots as a page bitmap,
 // texts as texts, an element with a raster operation through a bitmap of
 // its own size; through a private CUPS scheduler the page is the queue's
-// printable area, unscaled, and a job the scheduler does not take is not
-// called printed.
+// printable area, unscaled, on a paper the queue has that holds it whole,
+// and a job the scheduler does not take is not called printed.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -333,6 +333,106 @@ TEST_F(CupsQueue, AJobTheSchedulerDoesNotTakeIsNotPrinted) {
   const std::string mine = ".druk-" + std::to_string(::getpid()) + "-";
   for (auto& e : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
     EXPECT_EQ(e.path().filename().string().rfind(mine, 0), std::string::npos) << e.path();
+}
+
+// ---- the paper a page goes out on
+
+class CupsMedia : public PrintPages {
+ protected:
+  void SetUp() override {
+    PrintPages::SetUp();
+    cups_ = std::make_unique<qx::testing::TCupsDaemon>();
+    if (!cups_->Ok()) GTEST_SKIP() << cups_->Why();
+    const auto zebra = cups_->SamplePpd("zebra.ppd"), dymo = cups_->SamplePpd("dymo.ppd");
+    const std::filesystem::path generic = "/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd";
+    if (zebra.empty() || dymo.empty() || !std::filesystem::exists(generic))
+      GTEST_SKIP() << "ppdc (cups-ppdc) or the Generic PDF PPD (cups-filters) is missing";
+    ASSERT_TRUE(cups_->AddQueue("zebra", zebra)) << cups_->ErrorLog();
+    ASSERT_TRUE(cups_->AddQueue("dymo", dymo)) << cups_->ErrorLog();
+    ASSERT_TRUE(cups_->AddQueue("generic", generic)) << cups_->ErrorLog();
+  }
+  void TearDown() override {
+    cups_.reset();
+    unsetenv("CUPS_SERVER");
+    PrintPages::TearDown();
+  }
+  std::unique_ptr<qx::testing::TCupsDaemon> cups_;
+};
+
+int Dots300(double mm) { return static_cast<int>(mm * 300 / 25.4 + 0.5); }
+
+TEST_F(CupsMedia, ThePageGoesOutWholeOnAPaperThatHoldsIt) {
+  struct Case {
+    const char* queue;
+    TPrinterPaper paper;
+    TPaperFit fit;
+    const char* media;   // the media CUPS is asked for
+    double sheetW, sheetH;  // the document's sheet, mm
+    double left, top;       // where the page starts on it, mm
+  };
+  const Case cases[] = {
+      // A sheet of labels on A4: A4 with the printer's margins, as always.
+      {"generic", {210, 297, false}, TPaperFit::Listed, "iso_a4_210x297mm", 210, 297, 6.35, 12.7},
+      {"generic", {210, 297, true}, TPaperFit::Listed, "iso_a4_210x297mm", 297, 210, 12.7, 6.35},
+      // A listed paper within 1 mm of the page.
+      {"generic", {69, 95, false}, TPaperFit::Listed, "custom_68.79x95.25mm_68.79x95.25mm", 68.79, 95.25, 6.35, 12.7},
+      {"zebra", {51, 25, false}, TPaperFit::Listed, "custom_2x1in_2x1in", 50.8, 25.4, 0, 0},
+      {"zebra", {25, 51, false}, TPaperFit::Listed, "custom_2x1in_2x1in", 25.4, 50.8, 0, 0},
+      // The page's own size where the printer takes custom sizes: the
+      // label from the paper's corner.
+      {"zebra", {64, 44, false}, TPaperFit::Custom, "Custom.64x44mm", 64, 44, 0, 0},
+      // Neither: the smallest paper holding the page within its margins,
+      // across the paper when only so it fits.
+      {"dymo", {52, 40, false}, TPaperFit::Larger, "custom_53.98x69.85mm_53.98x69.85mm", 53.98, 69.85, 0.71, 5.26},
+      {"dymo", {64, 44, false}, TPaperFit::Larger, "custom_57.15x79.38mm_57.15x79.38mm", 79.38, 57.15, 5.26, 0.71},
+      {"generic", {64, 44, false}, TPaperFit::Larger, "custom_68.79x95.25mm_68.79x95.25mm", 95.25, 68.79, 12.7, 6.35},
+  };
+  int job = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.queue) + " " + std::to_string(c.paper.width_mm) + "x" +
+                 std::to_string(c.paper.height_mm) + (c.paper.landscape ? " landscape" : ""));
+    const double pageW = c.paper.landscape ? c.paper.height_mm : c.paper.width_mm;
+    const double pageH = c.paper.landscape ? c.paper.width_mm : c.paper.height_mm;
+    OnFreshThread([&] {
+      auto doc = Printer()->Open(c.queue, c.paper);
+      ASSERT_NE(doc, nullptr);
+      EXPECT_EQ(doc->Medium().fit, c.fit);
+      EXPECT_EQ(doc->Medium().name, c.media);
+      ASSERT_TRUE(doc->StartDoc("etykieta"));
+      TCanvas* cv = doc->StartPage();
+      ASSERT_NE(cv, nullptr);
+      // The page black, as far as it reaches.
+      const int dpi = doc->DpiX();
+      cv->Brush()->SetColor(clBlack);
+      cv->FillRect(TRect(0, 0, static_cast<int>(pageW * dpi / 25.4 + 0.5), static_cast<int>(pageH * dpi / 25.4 + 0.5)));
+      EXPECT_TRUE(doc->EndDoc());
+    });
+    ++job;
+    ASSERT_TRUE(cups_->WaitForJobs()) << cups_->ErrorLog();
+    EXPECT_NE((" " + cups_->JobOptions(job) + " ").find(std::string(" media=") + c.media + " "), std::string::npos)
+        << cups_->JobOptions(job);
+    const TGray g = Render(cups_->SpooledDocument(job), dir_ / ("m" + std::to_string(job)));
+    EXPECT_NEAR(g.w, Dots300(c.sheetW), 1);
+    EXPECT_NEAR(g.h, Dots300(c.sheetH), 1);
+    const TRect ink = g.InkBox();
+    EXPECT_NEAR(ink.Left, Dots300(c.left), 1);
+    EXPECT_NEAR(ink.Top, Dots300(c.top), 1);
+    // A label page lies whole on its paper; the A4 sheet keeps to the
+    // printable area.
+    EXPECT_NEAR(ink.Width(), Dots300(std::min(pageW, c.sheetW - 2 * c.left)), 2);
+    EXPECT_NEAR(ink.Height(), Dots300(std::min(pageH, c.sheetH - 2 * c.top)), 2);
+  }
+}
+
+TEST_F(CupsMedia, APageNoPaperHoldsIsNotPrintedCut) {
+  OnFreshThread([&] {
+    // The sample label printer's papers are at most 57 mm wide.
+    auto doc = Printer()->Open("dymo", TPrinterPaper{210, 297, false});
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->Medium().fit, TPaperFit::None);
+    EXPECT_FALSE(doc->StartDoc("etykieta"));
+  });
+  EXPECT_TRUE(cups_->JobOptions(1).empty());
 }
 
 }  // namespace

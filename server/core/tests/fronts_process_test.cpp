@@ -63,13 +63,23 @@ class FrontsProcess : public ServerRegistryTest {
     return std::make_unique<Server>(std::filesystem::path(QX_BINARY_DIR) / "bin" / "qxs_gdi", std::move(args),
                                     dir_ / ("log" + std::to_string(logs_++)));
   }
-  // Peak resident memory of the process in KiB.
-  static long PeakKiB(pid_t pid) {
+  // Peak resident memory of the process in KiB, and the resident memory now.
+  static long PeakKiB(pid_t pid) { return StatusKiB(pid, "VmHWM:"); }
+  static long ResidentKiB(pid_t pid) { return StatusKiB(pid, "VmRSS:"); }
+  static long StatusKiB(pid_t pid, const std::string& field) {
     std::ifstream f("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(f, line))
-      if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+      if (line.rfind(field, 0) == 0) return std::stol(line.substr(field.size()));
     return -1;
+  }
+  // A server in "-tcp" mode whose long lines must be complete within
+  // `lineLimitMs`.
+  std::unique_ptr<Server> StartWithLineLimit(int lineLimitMs) {
+    setenv(TCP_LINE_TIME_LIMIT_VARIABLE, std::to_string(lineLimitMs).c_str(), 1);
+    auto s = Start({"-tcp", "-db="});
+    unsetenv(TCP_LINE_TIME_LIMIT_VARIABLE);
+    return s;
   }
   int logs_ = 0;
 };
@@ -242,7 +252,9 @@ TEST_F(FrontsProcess, HostileLoadOnLoopback) {
   getrlimit(RLIMIT_NOFILE, &lim);
   lim.rlim_cur = std::min<rlim_t>(lim.rlim_max, 4096);
   setrlimit(RLIMIT_NOFILE, &lim);
-  const int idle = static_cast<int>(std::min<rlim_t>(1000, (lim.rlim_cur - 200) / 2));
+  // Kept below the connection limit with room for the other clients here:
+  // at the limit the connection idle the longest makes room for a new one.
+  const int idle = static_cast<int>(std::min<rlim_t>(TCP_MAX_CONNECTIONS - 124, (lim.rlim_cur - 200) / 2));
 
   auto s = Start({"-tcp", "-db=obciazenie"});
   const std::uint16_t port = ListenerPort(*s);
@@ -328,6 +340,119 @@ TEST_F(FrontsProcess, HostileLoadOnLoopback) {
             << worstMs << " ms, " << infoAnswered << " info answers" << std::endl;
   RecordProperty("peak_memory_mib", static_cast<int>(peak / 1024));
   EXPECT_LT(peak, 1024L * 1024);  // under 1 GiB
+  EXPECT_EQ(s->WaitExit(0ms), -1) << s->Log();
+}
+
+// Clients that begin a long line and stop halfway hold the memory slots of
+// long lines only for the line time limit: then they are disconnected, and
+// another client's long info request is answered.
+TEST_F(FrontsProcess, SlowLongLinesGiveTheirSlotsUpAfterTheTimeLimit) {
+  constexpr int kLimitMs = 1500;
+  auto s = StartWithLineLimit(kLimitMs);
+  const std::uint16_t port = ListenerPort(*s);
+  ASSERT_NE(port, 0) << s->Log();
+  struct Case {
+    int holders;
+    std::size_t held;   // bytes of an unfinished line each holder sends
+    std::size_t probe;  // length of the other client's info request
+  } cases[] = {{16, 70 * 1024, 100 * 1024}, {2, 1100 * 1024, 1500 * 1024}};
+  for (const auto& k : cases) {
+    std::vector<std::unique_ptr<LineClient>> holders;
+    for (int i = 0; i < k.holders; ++i) {
+      holders.push_back(std::make_unique<LineClient>(port));
+      ASSERT_TRUE(holders.back()->Send(R"({"info":")" + std::string(k.held, 'h')));
+    }
+    std::this_thread::sleep_for(300ms);  // they have taken the slots
+    LineClient probe(port);
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::string reply = probe.Ask(R"({"info":1,"x":")" + std::string(k.probe, 'p') + R"("})", kLimitMs + 5000);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_EQ(reply.rfind(R"({"info":[{)", 0), 0u) << reply.substr(0, 80);
+    EXPECT_LT(ms, kLimitMs + 1500);
+    for (auto& h : holders) EXPECT_TRUE(h->SeesEnd(1000));
+    std::cout << k.holders << " clients holding " << k.held / 1024 << " KiB of a line: a " << k.probe / 1024
+              << " KiB info request answered after " << ms << " ms (line time limit " << kLimitMs << " ms)"
+              << std::endl;
+  }
+  // A long line sent whole is not hurried.
+  LineClient c(port);
+  EXPECT_EQ(c.Ask(R"({"info":1,"x":")" + std::string(3 << 20, 'q') + R"("})", 10000).rfind(R"({"info":[{)", 0), 0u);
+  EXPECT_EQ(s->WaitExit(0ms), -1) << s->Log();
+}
+
+// With every connection taken by idle clients, a new client still gets its
+// answer: the connection idle the longest is closed for it. The server is
+// started with the usual soft limit of 1024 open files and makes room for
+// its connections itself.
+TEST_F(FrontsProcess, AtTheConnectionLimitNewClientsAreAnswered) {
+  rlimit lim{};
+  getrlimit(RLIMIT_NOFILE, &lim);
+  const rlimit original = lim;
+  constexpr int kIdle = TCP_MAX_CONNECTIONS + 6;
+  if (lim.rlim_max < 2 * kIdle + 200) GTEST_SKIP() << "the hard limit of open files is too low";
+  lim.rlim_cur = 1024;
+  setrlimit(RLIMIT_NOFILE, &lim);
+  auto s = Start({"-tcp", "-db="});
+  lim.rlim_cur = std::min<rlim_t>(lim.rlim_max, 4096);
+  setrlimit(RLIMIT_NOFILE, &lim);
+  const std::uint16_t port = ListenerPort(*s);
+  ASSERT_NE(port, 0) << s->Log();
+
+  std::vector<std::unique_ptr<LineClient>> idle;
+  for (int i = 0; i < kIdle; ++i) {
+    idle.push_back(std::make_unique<LineClient>(port));
+    ASSERT_TRUE(idle.back()->ok()) << i;
+  }
+  // Once the server has taken them all, the first ones have made room.
+  EXPECT_TRUE(idle.front()->SeesEnd(15000));
+  long worst = 0;
+  for (int i = 0; i < 5; ++i) {
+    LineClient c(port);
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(c.Ask(R"({"order":"info"})", 5000), R"({"status":"OK","app":"MOK","baza":""})") << i;
+    worst = std::max<long>(worst, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::steady_clock::now() - t0).count());
+  }
+  EXPECT_LT(worst, 2000);
+  // The latest idle client is still served.
+  EXPECT_EQ(idle.back()->Ask(R"({"x":1})"), R"({"status":"ERR#02"})");
+  std::cout << kIdle << " idle connections: slowest of 5 new clients answered after " << worst << " ms" << std::endl;
+  idle.clear();
+  setrlimit(RLIMIT_NOFILE, &original);
+  EXPECT_EQ(s->WaitExit(0ms), -1) << s->Log();
+}
+
+// Rounds of over-long lines from four clients at once leave the server's
+// resident memory near where it began.
+TEST_F(FrontsProcess, MemoryGoesBackAfterLongLines) {
+  auto s = Start({"-tcp", "-db="});
+  const std::uint16_t port = ListenerPort(*s);
+  ASSERT_NE(port, 0) << s->Log();
+  {
+    LineClient c(port);
+    ASSERT_EQ(c.Ask(R"({"x":1})"), R"({"status":"ERR#02"})");
+  }
+  const long before = ResidentKiB(s->Pid());
+  const std::string over(TCP_MAX_LINE_LENGTH + (8 << 20), '{');
+  // The clients of the first round go once answered, those of the second
+  // stay connected.
+  std::vector<std::unique_ptr<LineClient>> staying;
+  for (int round = 0; round < 2; ++round) {
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 4; ++i) {
+      staying.push_back(std::make_unique<LineClient>(port));
+      clients.emplace_back([&, c = staying.back().get()] { EXPECT_EQ(c->Ask(over, 60000), R"({"status":"ERR#06"})"); });
+    }
+    for (auto& t : clients) t.join();
+    if (round == 0) staying.clear();
+  }
+  std::this_thread::sleep_for(500ms);
+  const long after = ResidentKiB(s->Pid());
+  const long peak = PeakKiB(s->Pid());
+  std::cout << "resident memory: " << before / 1024 << " MiB at the start, " << after / 1024
+            << " MiB after 2 rounds of four " << over.size() / (1 << 20) << " MiB lines (peak " << peak / 1024
+            << " MiB)" << std::endl;
+  EXPECT_LT(after, before + 48 * 1024);
   EXPECT_EQ(s->WaitExit(0ms), -1) << s->Log();
 }
 

@@ -438,9 +438,11 @@ TEST_F(Fronts, PortAssignmentOfTcpOnlyMode) {
   TStartParam::NazwaPolaczenia.clear();
 }
 
-// A bad "port" value is read as the settings' port word is: reported, and
-// 9999 (Shell.BadSettingsPortGives9999AndAWarning), never cut to 16 bits.
-TEST_F(Fronts, BadPortOptionIsReadAsTheSettingsPortIs) {
+// A "port" value that is no number, or none, is as no switch: the first
+// free port from 55000, without a word. A number that is no port from 1 to
+// 65535 is read as the settings' port word is: reported, and 9999
+// (Shell.BadSettingsPortGives9999AndAWarning), never cut to 16 bits.
+TEST_F(Fronts, PortOptionProbesWithoutANumberAndGives9999ForABadOne) {
   tcp->Close();
   EnsureGuiApplication();
   using namespace qx::gui::testing;
@@ -452,14 +454,33 @@ TEST_F(Fronts, BadPortOptionIsReadAsTheSettingsPortIs) {
     holder.SetActive(true);
   } catch (const std::exception&) {
   }
-  for (const std::string& text : BadPortTexts()) {
-    if (text[0] == '-') continue;  // a switch, not a value: below
-    TStartParam::SetParams({u"-tcp", u"-port", Utf8ToWide(text)});
+  struct Case {
+    std::vector<UnicodeString> params;
+    bool probes;  // else 9999 and a warning
+  } cases[] = {
+      {{u"-tcp", u"-port", u"abc"}, true},   {{u"-tcp", u"-port", u"123abc"}, true},
+      {{u"-tcp", u"-port", u"+80"}, true},   {{u"-tcp", u"-port", u"0x50"}, true},
+      {{u"-tcp", u"-port", u"7000 7"}, true}, {{u"-tcp", u"-port", u" "}, true},
+      {{u"-tcp", u"-port"}, true},           {{u"-tcp", u"-port", u"-1"}, true},
+      {{u"-tcp", u"-port", u"70000"}, false}, {{u"-tcp", u"-port", u"65536"}, false},
+      {{u"-tcp", u"-port", u"0"}, false},    {{u"-tcp", u"-port", u"99999999999"}, false},
+  };
+  for (const Case& c : cases) {
+    const std::string text = c.params.size() > 2 ? WideToUtf8(c.params[2]) : "";
+    TStartParam::SetParams(c.params);
     ClearMessageBoxLog();
     AnswerNextMessageBox(IDOK);
     ::testing::internal::CaptureStderr();
     const bool opened = tcp->PrzydzielPortTCP();
     const std::string err = ::testing::internal::GetCapturedStderr();
+    if (c.probes) {
+      EXPECT_TRUE(opened) << text;
+      EXPECT_EQ(err.find("is not a port"), std::string::npos) << text << ": " << err;
+      EXPECT_GE(TStartParam::portTCP, 55000) << text;
+      EXPECT_LE(TStartParam::portTCP, 55998) << text;
+      tcp->Close();
+      continue;
+    }
     EXPECT_NE(err.find("the TCP port \"" + text +
                        "\" of the start option \"port\" is not a port from 1 to 65535; port 9999 is used\n"),
               std::string::npos)
@@ -474,15 +495,6 @@ TEST_F(Fronts, BadPortOptionIsReadAsTheSettingsPortIs) {
           << text;
     }
   }
-  // "-port -1" gives the switch no value: the first free port from 55000,
-  // without a word.
-  TStartParam::SetParams({u"-tcp", u"-port", u"-1"});
-  ::testing::internal::CaptureStderr();
-  EXPECT_TRUE(tcp->PrzydzielPortTCP());
-  EXPECT_EQ(::testing::internal::GetCapturedStderr().find("is not a port"), std::string::npos);
-  EXPECT_GE(TStartParam::portTCP, 55000);
-  EXPECT_LE(TStartParam::portTCP, 55998);
-  tcp->Close();
   holder.SetActive(false);
   TStartParam::UseProcessCommandLine();
   TStartParam::portTCP = 0;

@@ -1,7 +1,10 @@
 // The real qxs_gdi program started as a shop would start it: identity from
 // its name, one instance per identity, the fronts the settings ask for.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -115,6 +118,107 @@ TEST_F(ServerProcess, SettingsValueAtStartUp) {
   EXPECT_EQ(gdi->Log().find("DDE service"), std::string::npos) << gdi->Log();
   EXPECT_NE(gdi2->Log().find("DDE service QXS_GDI_2 registered"), std::string::npos) << gdi2->Log();
   EXPECT_NE(gdi2->Log().find("TCP listener on port 9999"), std::string::npos) << gdi2->Log();
+}
+
+// A port no program listens on now, as the system hands it out.
+std::uint16_t FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_ANY);
+  socklen_t len = sizeof a;
+  std::uint16_t port = 0;
+  if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    port = ntohs(a.sin_port);
+  if (fd >= 0) close(fd);
+  return port;
+}
+
+// "-tcp" with the switch "port": a number from 1 to 65535 is the port; a
+// number outside them gives 9999 and a warning; a value that is no number,
+// or none, probes from 55000 as if no switch were given.
+TEST_F(ServerProcess, ThePortSwitchValue) {
+  const std::uint16_t free = FreePort();
+  ASSERT_NE(free, 0);
+  enum Served { kProbed, k9999, kGiven };
+  struct Case {
+    std::vector<std::string> port;
+    Served served;
+  } cases[] = {
+      {{"-port", "abc"}, kProbed},     {{"-port"}, kProbed},          {{"-port", "12ab"}, kProbed},
+      {{"-Port", "-app", "A"}, kProbed}, {{"-port", "70000"}, k9999},   {{"-port", "0"}, k9999},
+      {{"-port", std::to_string(free)}, kGiven},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::vector<std::string> args{"-tcp", "-db=port" + std::to_string(n++)};
+    args.insert(args.end(), c.port.begin(), c.port.end());
+    const std::string what = args.back();
+    auto s = Start(As("qxs_gdi"), args);
+    if (c.served == k9999) {
+      // 9999 may be held by another program here: then the refusal names it.
+      bool told = false;
+      for (auto end = std::chrono::steady_clock::now() + 15s; !told && std::chrono::steady_clock::now() < end;) {
+        const std::string log = s->Log();
+        told = log.find("TCP listener on port 9999") != std::string::npos ||
+               log.find("Port 9999 jest zajęty") != std::string::npos;
+        if (!told) std::this_thread::sleep_for(20ms);
+      }
+      EXPECT_TRUE(told) << what << ": " << s->Log();
+      EXPECT_NE(s->Log().find("the TCP port \"" + what +
+                              "\" of the start option \"port\" is not a port from 1 to 65535; port 9999 is used"),
+                std::string::npos)
+          << s->Log();
+      continue;
+    }
+    const std::uint16_t port = ListenerPort(*s);
+    if (c.served == kGiven) {
+      EXPECT_EQ(port, free) << s->Log();
+    } else {
+      EXPECT_GE(port, 55000) << what << ": " << s->Log();
+      EXPECT_LE(port, 55998) << what << ": " << s->Log();
+    }
+    EXPECT_EQ(s->Log().find("is not a port"), std::string::npos) << s->Log();
+  }
+}
+
+// SIGTERM (a service manager's stop), SIGINT (Ctrl+C) and SIGHUP (a closed
+// terminal) end every build as a client's "zamknij" does: the DDE service
+// withdrawn, the listener closed, the worker stopped, exit code 0.
+TEST_F(ServerProcess, EveryBuildEndsInOrderOnTheStopSignals) {
+  struct Case {
+    const char* program;
+    std::string identity;
+    int signal;
+    const char* name;
+  } cases[] = {
+      {"qxs_gdi", "QXS_GDI", SIGTERM, "SIGTERM"}, {"qxs_dpl", "QXS_DPL", SIGINT, "SIGINT"},
+      {"qxs_tspl", "QXS_TSPL", SIGHUP, "SIGHUP"}, {"qxs_zpl", "QXS_ZPL", SIGTERM, "SIGTERM"},
+      {"qxs_epl", "QXS_EPL", SIGINT, "SIGINT"},   {"qxs_mpcl", "QXS_MPCL", SIGHUP, "SIGHUP"},
+  };
+  auto sockets = [this] {
+    int count = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir_ / "dde")) count += e.is_socket();
+    return count;
+  };
+  for (const Case& c : cases) {
+    const std::uint16_t port = FreePort();
+    WriteRegistry("HKEY_LOCAL_MACHINE",
+                  SettingsKey() + "\"" + c.identity + "\"=\"TRUE:TRUE:" + std::to_string(port) + ":FALSE\"\r\n\r\n");
+    auto s = Start(std::filesystem::path(QX_BINARY_DIR) / "bin" / c.program, {"-db="});
+    ASSERT_TRUE(s->WaitFor(c.identity + ": running")) << s->Log();
+    ASSERT_NE(s->Log().find("DDE service " + c.identity + " registered"), std::string::npos) << s->Log();
+    ASSERT_NE(s->Log().find("TCP listener on port " + std::to_string(port)), std::string::npos) << s->Log();
+    EXPECT_EQ(sockets(), 1) << c.program;
+    kill(s->Pid(), c.signal);
+    EXPECT_EQ(s->WaitExit(20000ms), 0) << c.program << ": " << s->Log();
+    const std::string log = s->Log();
+    const std::size_t received = log.find(c.identity + ": " + c.name + " received; the server closes\n");
+    EXPECT_NE(received, std::string::npos) << log;
+    EXPECT_NE(log.find(c.identity + ": ended\n", received), std::string::npos) << log;
+    EXPECT_EQ(sockets(), 0) << c.program;
+  }
 }
 
 TEST_F(ServerProcess, SplashHoldsTheStartWithoutDb) {

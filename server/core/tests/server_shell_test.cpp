@@ -150,7 +150,8 @@ TEST_F(Shell, SettingsValueChoosesTheFronts) {
 }
 
 // A bad port word opens the listener on 9999 and says so; the start option
-// "port" reads its value the same way (Fronts.BadPortOptionIsReadAsTheSettingsPortIs).
+// "port" does so for a number outside the ports, while a value that is no
+// number probes from 55000 (Fronts.PortOptionProbesWithoutANumberAndGives9999ForABadOne).
 TEST_F(Shell, BadSettingsPortGives9999AndAWarning) {
   for (const std::string& text : BadPortTexts()) {
     WriteRegistry("HKEY_LOCAL_MACHINE", SettingsKey() + "\"QXS_GDI\"=\"FALSE:TRUE:" + text + "\"\r\n\r\n");

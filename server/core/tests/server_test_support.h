@@ -11,9 +11,9 @@
 #include <unistd.h>
 #include <vector>
 
-// Port texts that are no port from 1 to 65535. Every start-up reader of a
-// port (the settings' third word, the start option "port") takes 9999 for
-// them and says so on standard error; none cuts them to 16 bits.
+// Port texts that are no port from 1 to 65535. The settings' third word
+// takes 9999 for each of them and says so on standard error; none is cut to
+// 16 bits.
 inline const std::vector<std::string>& BadPortTexts() {
   static const std::vector<std::string> texts{"70000", "65536", "0",  "-1",         "abc",
                                               "123abc", "+80",  "0x50", "99999999999", "7000 7"};

@@ -3,8 +3,11 @@
 // `blad`, and the geometry of bars and text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/gui/canvas.h"
 #include "server/core/job_state.h"
@@ -343,6 +346,85 @@ TEST_F(BarcodeDrawing, Code39Widths) {
   b->Paint(page.dc(), 1);
   EXPECT_EQ(b->ratio, 11);
   EXPECT_FLOAT_EQ(b->wide_ratio, 3.1f);
+}
+
+// Every bar, whatever the symbology, is whole dots wide: along a row through
+// the bars the dark runs are the runs of set modules (Code 39: the bar
+// elements) times their widths, and each turned symbol covers exactly the
+// dots of the upright one turned about its anchor.
+TEST_F(BarcodeDrawing, BarsAreWholeDotsAndTurnWithTheirAnchor) {
+  const char* const values[] = {"A5901234123457", "B55123457", "C036000291452", "D04252614",
+                                "E12345", "FAB1234CD5678ef"};
+  for (int resolution : {203, 300}) {
+    for (const char* value : values) {
+      SCOPED_TRACE(std::string(value) + " at " + std::to_string(resolution) + " dpi");
+      // Anchors, in millimetres, of the four turns on a page of 101 mm.
+      const int anchors[4][2] = {{5, 5}, {5, 95}, {95, 95}, {95, 5}};
+      const int side = static_cast<int>(101 / 25.4 * resolution);
+      std::vector<std::pair<int, int>> upright;
+      for (std::uint8_t rotation = 0; rotation < 4; ++rotation) {
+        TPage page(side, side);
+        SetResolution(resolution);
+        auto b = Code(anchors[rotation][0], anchors[rotation][1], rotation);
+        b->height = 12;
+        b->description_39 = 0;
+        b->module_mils = 10;
+        b->ratio = 5;
+        label_values.Mokvane[2] = value;
+        b->Paint(page.dc(), 1);
+        ASSERT_EQ(b->error, 0);
+        const int X = round_(anchors[rotation][0] * dpm), Y = round_(anchors[rotation][1] * dpm);
+        std::vector<std::pair<int, int>> dots;  // offsets from the anchor, turned back upright
+        for (int y = 0; y < side; ++y)
+          for (int x = 0; x < side; ++x) {
+            int r, g, bl;
+            page.Rgb(x, y, r, g, bl);
+            if (r >= 128) continue;
+            const int dx = x - X, dy = y - Y;
+            switch (rotation) {
+              case 0: dots.push_back({dx, dy}); break;
+              case 1: dots.push_back({-dy, dx}); break;
+              case 2: dots.push_back({-dx, -dy}); break;
+              default: dots.push_back({dy, -dx}); break;
+            }
+          }
+        std::sort(dots.begin(), dots.end());
+        ASSERT_FALSE(dots.empty());
+        if (rotation > 0) {
+          EXPECT_EQ(dots, upright) << "rotation " << int(rotation);
+          continue;
+        }
+        upright = dots;
+        // The bar runs of the row through the middle of the bars.
+        const bool elements = value[0] == 'E';
+        std::vector<int> expected;
+        bool bar = false;
+        for (std::size_t n = 0; n < b->bit_count; ++n) {
+          const bool set = b->bits.testbit(n);
+          const bool isBar = elements ? n % 2 == 0 : set;
+          const int w = elements ? (set ? b->wide_px : b->narrow_px) : value[0] == 'F' ? b->narrow_px : b->module_px;
+          if (isBar && bar)
+            expected.back() += w;
+          else if (isBar)
+            expected.push_back(w);
+          bar = isBar;
+        }
+        std::vector<int> drawn;
+        const int row = Y + round_(12 * dpm) / 2;
+        bool dark = false;
+        for (int x = 0; x < side; ++x) {
+          int r, g, bl;
+          page.Rgb(x, row, r, g, bl);
+          if (r < 128 && dark)
+            ++drawn.back();
+          else if (r < 128)
+            drawn.push_back(1);
+          dark = r < 128;
+        }
+        EXPECT_EQ(drawn, expected);
+      }
+    }
+  }
 }
 
 TEST_F(BarcodeDrawing, TurnedSymbolsAcrossTheCellEdgeAreClipped) {

@@ -2,7 +2,9 @@
 // PDF files of the file printer that qpdf accepts, with the elements, the
 // barcode and the footer where they belong.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <cctype>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -66,8 +68,10 @@ class QxsGdi : public ServerRegistryTest {
     return g;
   }
   // Prints labels over TCP to a printer and ends the server; the peak
-  // resident memory of the server, in kB.
-  long PrintTo(const char* settings, const std::string& printer, int quantity, const char* done) {
+  // resident memory of the server, in kB. `info` receives the answer to an
+  // info request once the labels are printed.
+  long PrintTo(const char* settings, const std::string& printer, int quantity, const char* done,
+               std::string* info = nullptr) {
     WriteRegistry("HKEY_LOCAL_MACHINE", SettingsKey() + "\"QXS_GDI\"=\"" + settings + "\"\r\n\r\n");
     auto s = Start({"-tcp"});
     const std::uint16_t port = ListenerPort(*s);
@@ -85,6 +89,7 @@ class QxsGdi : public ServerRegistryTest {
     }
     EXPECT_EQ(answer, R"({"status":"OK"})");
     EXPECT_TRUE(s->WaitFor(done, 30000ms)) << s->Log();
+    if (info) *info = c.Ask(R"({"info":""})");
     long peak = 0;
     std::ifstream status("/proc/" + std::to_string(s->Pid()) + "/status");
     for (std::string line; std::getline(status, line);)
@@ -252,6 +257,54 @@ TEST_F(QxsGdi, DdePokesAndDrukujPrint) {
   EXPECT_EQ(g.Ink(Dots(16), Dots(208.5f), Dots(54), Dots(209.5f)), 0);
 }
 
+// A service manager's stop (SIGTERM), Ctrl+C (SIGINT) and a closed terminal
+// (SIGHUP) end the server as a client's "zamknij" does: the labels waiting
+// for a full sheet are printed first, and the exit code is 0.
+TEST_F(QxsGdi, StopSignalsPrintTheLabelsWaitingForAFullSheet) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    std::filesystem::remove_all(dir_ / "wydruki");
+    auto s = Start({"-tcp", "-db=sygnal"});
+    const std::uint16_t port = ListenerPort(*s);
+    ASSERT_NE(port, 0) << s->Log();
+    LineClient c(port);
+    EXPECT_EQ(c.Ask(R"({"params":{"ilosc":2,"drukarka":"PDF","format":")" + label_.string() +
+                    R"("},"fields":[{"nazwa":"Ser"}]})"),
+              R"({"status":"OK"})");
+    ASSERT_TRUE(s->WaitFor("2 labels waiting", 20000ms)) << s->Log();
+    EXPECT_TRUE(Pdfs().empty());
+    kill(s->Pid(), signal);
+    EXPECT_EQ(s->WaitExit(30000ms), 0) << s->Log();
+    EXPECT_NE(s->Log().find("2 labels printed"), std::string::npos) << s->Log();
+    auto pdfs = Pdfs();
+    ASSERT_EQ(pdfs.size(), 1u) << s->Log();
+    TGray g = Render(pdfs[0]);
+    // The first two cells (rows at 5 and 97 mm) carry the line, the third not.
+    EXPECT_GT(g.Ink(Dots(16), Dots(24.5f), Dots(54), Dots(25.5f)), 0);
+    EXPECT_GT(g.Ink(Dots(16), Dots(116.5f), Dots(54), Dots(117.5f)), 0);
+    EXPECT_EQ(g.Ink(Dots(16), Dots(208.5f), Dots(54), Dots(209.5f)), 0);
+  }
+}
+
+// A second signal while the server closes ends it at once, as the signal
+// does uncaught: the way out when the close waits for a long job (here one
+// of 30,000 labels, a document of 10,000 sheets, signalled after its first).
+TEST_F(QxsGdi, ASecondStopSignalEndsTheCloseAtOnce) {
+  auto s = Start({"-tcp", "-db=sygnal"});
+  const std::uint16_t port = ListenerPort(*s);
+  ASSERT_NE(port, 0) << s->Log();
+  LineClient c(port);
+  EXPECT_EQ(c.Ask(R"({"params":{"ilosc":30000,"drukarka":"PDF","format":")" + label_.string() +
+                  R"("},"fields":[{"nazwa":"Ser"}]})"),
+            R"({"status":"OK"})");
+  ASSERT_TRUE(s->WaitFor("3 labels printed", 30000ms)) << s->Log();
+  kill(s->Pid(), SIGTERM);
+  ASSERT_TRUE(s->WaitFor("SIGTERM received; the server closes")) << s->Log();
+  kill(s->Pid(), SIGINT);
+  EXPECT_EQ(s->WaitExit(5000ms), 128 + SIGINT) << s->Log();
+  EXPECT_EQ(s->Log().find("QXS_GDI: ended"), std::string::npos) << s->Log();
+  EXPECT_EQ(s->Log().find("document written to"), std::string::npos) << s->Log();
+}
+
 TEST_F(QxsGdi, AFullA4PageAt1200DpiKeepsTheServerSmall) {
   // 18 labels on an A4 page of a 1200 dpi printer: a page bitmap alone
   // would take 418 MB.
@@ -318,6 +371,159 @@ TEST_F(QxsGdi, AStoppedSchedulerKeepsTheLabelsAndSaysSo) {
   srv->WaitExit(20000ms);
 }
 
+// The picture of a ZPL "~DG" graphic in the printers' compressed hex form
+// (Zebra's programming guide): G..Y repeat the next digit 1..19 times,
+// g..z 20..400 times (counts add up), "," ends the row with zeros, "!"
+// with ones, ":" repeats the row before; a set bit is a black dot. Written
+// as a grey PGM file; the rows it has.
+int ZplGraphicToPgm(const std::string& zpl, const std::filesystem::path& pgm, int* bytesPerRow) {
+  const std::size_t at = zpl.find("~DG");
+  if (at == std::string::npos) return 0;
+  std::size_t p = zpl.find(',', at);
+  const long total = std::atol(zpl.c_str() + p + 1);
+  p = zpl.find(',', p + 1);
+  const long row = std::atol(zpl.c_str() + p + 1);
+  p = zpl.find(',', p + 1) + 1;
+  if (row <= 0 || total <= 0 || total % row) return 0;
+  const std::size_t digits = static_cast<std::size_t>(row) * 2;
+  std::vector<std::string> rows;
+  std::string cur;
+  int count = 0;
+  auto endRow = [&](char fill) {
+    cur.resize(digits, fill);
+    rows.push_back(cur);
+    cur.clear();
+  };
+  for (; p < zpl.size() && rows.size() < static_cast<std::size_t>(total / row); ++p) {
+    const char c = zpl[p];
+    if (c >= 'G' && c <= 'Y') {
+      count += c - 'F';
+    } else if (c >= 'g' && c <= 'z') {
+      count += (c - 'f') * 20;
+    } else if (c == ',') {
+      endRow('0');
+    } else if (c == '!') {
+      endRow('F');
+    } else if (c == ':') {
+      cur = rows.empty() ? std::string(digits, '0') : rows.back();
+      endRow('0');
+    } else if (std::isxdigit(static_cast<unsigned char>(c))) {
+      cur.append(static_cast<std::size_t>(std::max(count, 1)), c);
+      count = 0;
+      if (cur.size() >= digits) endRow('0');
+    } else if (c == '^' || c == '~') {
+      break;
+    }
+  }
+  std::ofstream f(pgm, std::ios::binary);
+  f << "P5\n" << row * 8 << " " << rows.size() << "\n255\n";
+  for (const std::string& r : rows)
+    for (std::size_t i = 0; i < digits; ++i) {
+      const int v = std::stoi(r.substr(i, 1), nullptr, 16);
+      for (int bit = 3; bit >= 0; --bit) f.put(static_cast<char>((v >> bit) & 1 ? 0 : 255));
+    }
+  *bytesPerRow = static_cast<int>(row);
+  return static_cast<int>(rows.size());
+}
+
+// A label on a page of its own size goes out on that size or on a paper
+// that holds it whole: the ZPL of the sample Zebra driver's queue, which
+// takes custom sizes; the sample Dymo driver's queue, which has only its
+// fixed papers, and says so.
+TEST_F(QxsGdi, ALabelOnItsOwnPageGoesOutWholeOnTheRightPaper) {
+  qx::testing::TCupsDaemon cups;
+  if (!cups.Ok()) GTEST_SKIP() << cups.Why();
+  const auto zebra = cups.SamplePpd("zebra.ppd"), dymo = cups.SamplePpd("dymo.ppd");
+  if (zebra.empty() || dymo.empty()) GTEST_SKIP() << "ppdc (cups-ppdc) is missing";
+  ASSERT_TRUE(cups.AddQueue("zebra", zebra)) << cups.ErrorLog();
+  ASSERT_TRUE(cups.AddQueue("dymo", dymo)) << cups.ErrorLog();
+  // One 64 x 44 mm label on a 64 x 44 mm page, a line along its bottom.
+  driver::testing::TLabelSpec s;
+  s.page.paper = 7;
+  s.page.user_width = 64;
+  s.page.user_height = 44;
+  s.width = 64;
+  s.height = 44;
+  s.records = {driver::testing::FieldRec(1, 2, 1, 10), driver::testing::BarcodeRec(3, 4, 9, 15),
+               driver::testing::LineRec(2, 41, 62, 41, 10)};
+  driver::testing::WriteLabel(label_, s);
+  const std::string barcode = "5901234123457";
+
+  std::string info;
+  PrintTo("TRUE:TRUE:9999:FALSE", "zebra", 1, "labels printed", &info);
+  EXPECT_NE(info.find(R"("ostrzezenie":"")"), std::string::npos) << info;
+  ASSERT_TRUE(cups.WaitForJobs()) << cups.ErrorLog();
+  EXPECT_NE(cups.JobOptions(1).find("media=Custom.64x44mm"), std::string::npos) << cups.JobOptions(1);
+  // The printer gets a label 64 mm wide and 44 mm long at its 203 dpi.
+  const std::string zpl = cups.File(cups.Output("zebra"));
+  const std::size_t pw = zpl.find("^PW");
+  ASSERT_NE(pw, std::string::npos) << zpl.substr(0, 200) << cups.ErrorLog();
+  const int dots203_64 = static_cast<int>(64 * 203 / 25.4);
+  EXPECT_NEAR(std::atoi(zpl.c_str() + pw + 3), dots203_64, 8);
+  int bytesPerRow = 0;
+  const int rows = ZplGraphicToPgm(zpl, dir_ / "zebra.pgm", &bytesPerRow);
+  EXPECT_NEAR(rows, static_cast<int>(44 * 203 / 25.4), 3);
+  EXPECT_NEAR(bytesPerRow * 8, dots203_64, 8);
+  EXPECT_NE(Shell("zbarimg -q --raw '" + (dir_ / "zebra.pgm").string() + "' 2>/dev/null").find(barcode),
+            std::string::npos);
+  // The line along the bottom is on the label, 41 mm down, not shifted.
+  TGray z;
+  ASSERT_TRUE(z.Load(dir_ / "zebra.pgm"));
+  const auto d203 = [](double mm) { return static_cast<int>(mm * 203 / 25.4 + 0.5); };
+  EXPECT_GT(z.Ink(d203(2), d203(40.5), d203(62), d203(41.5)), d203(58) * 3);
+  EXPECT_EQ(z.Ink(d203(2), d203(38), d203(62), d203(40)), 0);
+
+  PrintTo("TRUE:TRUE:9999:FALSE", "dymo", 1, "labels printed", &info);
+  // Its papers are at most 57 mm wide: the label goes across the smallest
+  // that holds it with the printer's margins, and the shop is told.
+  EXPECT_NE(info.find("drukuj\u0119 na papierze 57,15 x 79,38 mm"), std::string::npos) << info;
+  ASSERT_TRUE(cups.WaitForJobs()) << cups.ErrorLog();
+  EXPECT_NE(cups.JobOptions(2).find("media=custom_57.15x79.38mm_57.15x79.38mm"), std::string::npos)
+      << cups.JobOptions(2);
+  const TGray g = Render(cups.SpooledDocument(2));
+  EXPECT_NEAR(g.w, Dots(79.38f), 1);
+  EXPECT_NEAR(g.h, Dots(57.15f), 1);
+  EXPECT_NE(Shell("zbarimg -q --raw '" + (dir_ / "strona.pgm").string() + "' 2>/dev/null").find(barcode),
+            std::string::npos);
+  // Whole: the line along the label's bottom from the printable area's
+  // corner (5.26, 0.71 mm), inside the paper.
+  EXPECT_GT(g.Ink(Dots(5.26f + 2), Dots(0.71f + 40.5f), Dots(5.26f + 62), Dots(0.71f + 41.5f)), Dots(58) * 3);
+}
+
+TEST_F(QxsGdi, APageNoPaperOfThePrinterHoldsIsRefusedAndSaid) {
+  qx::testing::TCupsDaemon cups;
+  if (!cups.Ok()) GTEST_SKIP() << cups.Why();
+  const auto dymo = cups.SamplePpd("dymo.ppd");
+  if (dymo.empty()) GTEST_SKIP() << "ppdc (cups-ppdc) is missing";
+  ASSERT_TRUE(cups.AddQueue("dymo", dymo)) << cups.ErrorLog();
+  // The A4 sheet of the fixture on a printer of narrow labels.
+  WriteRegistry("HKEY_LOCAL_MACHINE", SettingsKey() + "\"QXS_GDI\"=\"TRUE:TRUE\"\r\n\r\n");
+  auto srv = Start({"-tcp"});
+  const std::uint16_t port = ListenerPort(*srv);
+  ASSERT_NE(port, 0) << srv->Log();
+  LineClient c(port);
+  EXPECT_EQ(c.Ask(R"({"params":{"ilosc":1,"drukarka":"dymo","format":")" + label_.string() +
+                  R"("},"fields":[{"nazwa":"Ser"}]})"),
+            R"({"status":"OK"})");
+  EXPECT_TRUE(srv->WaitFor("1 labels waiting", 20000ms)) << srv->Log();
+  std::string answer;
+  for (int i = 0; i < 200 && answer != R"({"status":"OK"})"; ++i) {
+    if (i) std::this_thread::sleep_for(50ms);
+    answer = c.Ask(R"({"order":"drukuj"})");
+  }
+  std::string info;
+  for (int i = 0; i < 200 && info.find("strony etykiety") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(50ms);
+    info = c.Ask(R"({"info":""})");
+  }
+  EXPECT_NE(info.find("strony etykiety: 210 x 297 mm"), std::string::npos) << info;
+  // Nothing went out cut; the label waits.
+  EXPECT_NE(info.find(R"("iloscWBuforze":"1")"), std::string::npos) << info;
+  EXPECT_TRUE(cups.JobOptions(1).empty());
+  EXPECT_EQ(c.Ask(R"({"order":"zamknij"})"), R"({"status":"OK"})");
+  srv->WaitExit(20000ms);
+}
+
 // A queue that cannot take jobs for a while: every label answered OK in the
 // meantime is kept, and each one comes out exactly once when the queue
 // takes jobs again, whether it went in before or after.
@@ -362,7 +568,7 @@ TEST_F(QxsGdi, LabelsAnsweredOkWhileTheQueueIsDownPrintOnceItIsBack) {
     info = Idle(c);
     EXPECT_EQ(info["blad"], "");
     EXPECT_EQ(info["iloscWBuforze"], "0");
-    EXPECT_TRUE(cups.WaitForJobs(4)) << cups.ErrorLog();
+    EXPECT_TRUE(cups.WaitForPrintedJobs(4)) << cups.ErrorLog();
     const std::map<std::string, int> once = {{"Alfa", 1}, {"Beta", 1}, {"Gamma", 1}, {"Delta", 1}};
     EXPECT_EQ(Printed(cups, {"Alfa", "Beta", "Gamma", "Delta"}), once) << srv->Log();
     EXPECT_EQ(Order(c, "zamknij"), R"({"status":"OK"})");
@@ -401,7 +607,7 @@ TEST_F(QxsGdi, ALabelForAMissingPrinterIsRefusedAndPrintsNowhere) {
     EXPECT_EQ(Order(c, "drukuj"), R"({"status":"OK"})");
     EXPECT_EQ(Idle(c)["blad"], "");
     expected[l.text] = 1;
-    EXPECT_TRUE(cups.WaitForJobs(expected.size() - 1)) << cups.ErrorLog();
+    EXPECT_TRUE(cups.WaitForPrintedJobs(expected.size() - 1)) << cups.ErrorLog();
     EXPECT_EQ(Order(c, "zamknij"), R"({"status":"OK"})");
     EXPECT_EQ(srv->WaitExit(20000ms), 0) << srv->Log();
   }
@@ -436,7 +642,7 @@ TEST_F(QxsGdi, WhenNoMoreJobsCanBeHeldTheRequestIsAnsweredBusy) {
   ASSERT_TRUE(cups.Restart()) << cups.ErrorLog();
   EXPECT_EQ(Order(c, "drukuj"), R"({"status":"OK"})");
   EXPECT_EQ(Idle(c)["iloscWBuforze"], "0");
-  EXPECT_TRUE(cups.WaitForJobs(taken.size())) << cups.ErrorLog();
+  EXPECT_TRUE(cups.WaitForPrintedJobs(taken.size())) << cups.ErrorLog();
   std::vector<std::string> texts = taken;
   texts.push_back("Nadmiar");
   std::map<std::string, int> expected;

@@ -12,6 +12,7 @@
 #include "platform/gui/gui_app.h"
 #include "platform/gui/test_support.h"
 #include "platform/print/printer.h"
+#include "server/driver/barcode_symbols.h"
 #include "server/driver/print_worker.h"
 #include "server/driver/render_units.h"
 #include "server/driver/tests/label_files.h"
@@ -530,6 +531,182 @@ TEST_F(Sheets, DrawingCommandsGiveTheDotsOfThePageBitmap) {
   EXPECT_NE(texts[1].find("Ser"), std::string::npos) << texts[1];
   EXPECT_EQ(texts[0].find("Cena"), std::string::npos);
 }
+
+// ---- barcodes on a printed sheet ------------------------------------------
+
+// The codes one reader reads from a picture file: zbarimg's raw lines or
+// ZXingReader's texts.
+std::vector<std::string> ReadCodes(const std::string& reader, const std::filesystem::path& picture) {
+  std::vector<std::string> codes;
+  std::istringstream out(Shell(reader == "zbarimg"
+                                   ? "zbarimg -q --raw -Supca.enable -Supce.enable -Sean8.enable '" + picture.string() +
+                                         "' 2>/dev/null"
+                                   : "ZXingReader '" + picture.string() + "' 2>/dev/null"));
+  for (std::string line; std::getline(out, line);) {
+    if (reader == "zbarimg") {
+      if (!line.empty()) codes.push_back(line);
+    } else if (line.rfind("Text:", 0) == 0) {
+      const auto a = line.find('"'), b = line.rfind('"');
+      if (a != std::string::npos && b > a) codes.push_back(line.substr(a + 1, b - a - 1));
+    }
+  }
+  return codes;
+}
+
+// The bars of one value as the symbology draws them: runs of set modules,
+// Code 39's bar elements.
+int BarsOf(const std::string& value) {
+  barcodes::TBitRow bits;
+  std::vector<std::uint8_t> values;
+  bool elements = false;
+  switch (barcodes::SymbologyOf(value[0])) {
+    case barcodes::Symbology::Code39:
+      barcodes::EncodeCode39(value, bits);
+      elements = true;
+      break;
+    case barcodes::Symbology::Code128: barcodes::EncodeCode128(value, values, bits); break;
+    default: barcodes::EncodeEan(barcodes::SymbologyOf(value[0]), value, bits); break;
+  }
+  int bars = 0;
+  for (std::size_t n = 0; n < bits.size(); ++n)
+    bars += elements ? n % 2 == 0 : bits.testbit(n) && (n == 0 || !bits.testbit(n - 1));
+  return bars;
+}
+
+// Rectangles filled in black (the ink) in the page's drawing commands, read
+// from qpdf's plain form of the document.
+int InkRectangles(const std::filesystem::path& pdf) {
+  std::istringstream in(Shell("qpdf --qdf --object-streams=disable '" + pdf.string() + "' - 2>/dev/null"));
+  auto ends = [](const std::string& line, const std::string& tail) {
+    return line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  int n = 0;
+  bool ink = false;
+  for (std::string line; std::getline(in, line);) {
+    if (ends(line, " scn") || ends(line, " rg")) ink = ends(line, " 0 0 0 scn") || line == "0 0 0 rg";
+    if (ink && ends(line, " re")) ++n;
+  }
+  return n;
+}
+
+// A full A4 sheet of eighteen labels 60 x 40 mm, each with one barcode of
+// its own value, printed to the file printer; every label's barcode is read
+// back from the sheet rasterised at 150, 200 and 300 dpi (a viewer's print,
+// a low-resolution printer). Each bar is one filled rectangle, so a bar
+// rasterised below the page's resolution keeps its width: nothing is read
+// wrong at 150 dpi and everything is read at 200 and 300 dpi.
+class BarcodeSheets : public Sheets, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(BarcodeSheets, EveryCodeReadsBackBelowThePrintersResolution) {
+  if (!testing::HaveTool("zbarimg") || !testing::HaveTool("ZXingReader")) GTEST_SKIP() << "no barcode reader";
+  const std::string kind = GetParam();
+  std::vector<std::string> values;
+  std::uint32_t seed = 20261217;
+  auto digits = [&](int n) {
+    std::string d;
+    for (int k = 0; k < n; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      d += static_cast<char>('0' + (seed >> 16) % 10);
+    }
+    return d;
+  };
+  for (int i = 0; i < 18; ++i) {
+    if (kind == "ean13") {
+      const std::string d = std::to_string(1 + i % 9) + digits(11);
+      values.push_back("A" + d + barcodes::EanCheckDigit(d));
+      continue;
+    }
+    // The other symbologies, three labels each.
+    switch (i % 6) {
+      case 0: {
+        const std::string d = digits(7);
+        values.push_back("B" + d + barcodes::EanCheckDigit(d));
+        break;
+      }
+      case 1: {
+        const std::string d = digits(11);
+        values.push_back("C" + d + barcodes::EanCheckDigit(d));
+        break;
+      }
+      case 2: {
+        // UPC-E of number system 0 from six digits, checked through its UPC-A.
+        const std::string six = digits(6);
+        char upca[11];
+        barcodes::ExpandUpcE('0', six, upca);
+        values.push_back("D0" + six + barcodes::EanCheckDigit(std::string_view(upca, 11)));
+        break;
+      }
+      case 3: values.push_back("E" + digits(4)); break;
+      case 4: values.push_back("F" + digits(8)); break;
+      default: values.push_back("FQX-" + digits(3)); break;
+    }
+  }
+
+  TLabelSpec s = A4Sheet();
+  labelfile::BarcodeRecord r;
+  r.x1 = 3;
+  r.y1 = 5;
+  r.height = 22;
+  r.size = 2;
+  r.module = 20;
+  r.ean_text = 1;
+  r.code_text = 2;
+  r.id_lo = 3;
+  r.paper = {255, 255, 255};
+  s.records = {{3, [r](std::FILE* f) { return r.Write(f); }}};
+  const AnsiString label = Label(s);
+  for (const std::string& v : values) {
+    Order(label, "PDF", 1);
+    state_.Lock()->Mokvane[2] = v;
+    RunJob(JOB_MALUJ);
+    ASSERT_EQ(Blad(), "") << v;
+  }
+  auto pdfs = Pdfs();
+  ASSERT_EQ(pdfs.size(), 1u) << "one full sheet";
+  EXPECT_EQ(Pages(pdfs[0]), 1);
+
+  // One rectangle per bar.
+  int bars = 0;
+  for (const std::string& v : values) bars += BarsOf(v);
+  EXPECT_EQ(InkRectangles(pdfs[0]), bars);
+
+  for (int res : {150, 200, 300}) {
+    const std::filesystem::path stem = dir_ / ("arkusz" + std::to_string(res));
+    Shell("pdftoppm -r " + std::to_string(res) + " -gray -singlefile '" + pdfs[0].string() + "' '" + stem.string() +
+          "'");
+    TGray page;
+    ASSERT_TRUE(page.Load(stem.string() + ".pgm")) << res;
+    const float m = static_cast<float>(res / 25.4);
+    for (int i = 0; i < 18; ++i) {
+      // The label's cell alone, so each code is known by its place.
+      const int left = round_(m * static_cast<float>(5 + i % 3 * 62));
+      const int top = round_(m * static_cast<float>(5 + i / 3 * 42));
+      const int w = round_(m * 60.0f), h = round_(m * 40.0f);
+      const std::filesystem::path cell = dir_ / ("etykieta" + std::to_string(res) + "_" + std::to_string(i) + ".pgm");
+      {
+        std::ofstream f(cell, std::ios::binary);
+        f << "P5\n" << w << " " << h << "\n255\n";
+        for (int y = top; y < top + h; ++y)
+          f.write(reinterpret_cast<const char*>(page.px.data() + static_cast<std::size_t>(y) * page.w + left), w);
+      }
+      // What a reader gives: the digits of an EAN or UPC (UPC-E as its
+      // eight digits), the data of Code 39 and Code 128.
+      const std::string expected = values[static_cast<std::size_t>(i)].substr(1);
+      for (const char* reader : {"zbarimg", "ZXingReader"}) {
+        const auto codes = ReadCodes(reader, cell);
+        for (const std::string& c : codes) EXPECT_EQ(c, expected) << reader << " at " << res << " dpi, label " << i;
+        if (res > 150) {
+          EXPECT_FALSE(codes.empty()) << reader << " at " << res << " dpi reads no code of label " << i << " ("
+                                      << expected << ")";
+        }
+      }
+      std::filesystem::remove(cell);
+    }
+    std::filesystem::remove(stem.string() + ".pgm");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Symbologies, BarcodeSheets, ::testing::Values("ean13", "others"));
 
 }  // namespace
 }  // namespace driver
