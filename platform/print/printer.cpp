@@ -12,6 +12,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -385,6 +386,42 @@ bool TPrinter::Exists(const AnsiString& name) const {
   int x, y;
   if (ParseFilePrinter(name, x, y)) return true;
   return !name.empty() && !QPrinterInfo::printerInfo(Q(name)).isNull();
+}
+
+TPrinterState TPrinter::State(const AnsiString& name) const {
+  int x, y;
+  if (ParseFilePrinter(name, x, y)) return TPrinterState::Ready;
+  if (testNames_)
+    return std::find(testNames_->begin(), testNames_->end(), name) != testNames_->end() ? TPrinterState::Ready
+                                                                                          : TPrinterState::NotFound;
+  if (name.empty()) return TPrinterState::NotFound;
+  // One question to the scheduler: does the queue exist, and does it take
+  // jobs? A scheduler that does not answer within a few seconds counts as
+  // not there.
+  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+  if (!http) return TPrinterState::NoService;
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
+                   Q(name).toUtf8().constData());
+  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  static const char* const kAttributes[] = {"printer-is-accepting-jobs", "printer-state"};
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, kAttributes);
+  ipp_t* response = cupsDoRequest(http, request, "/");
+  TPrinterState state = TPrinterState::Ready;
+  const ipp_status_t status = cupsLastError();
+  if (!response) {
+    state = status == IPP_STATUS_ERROR_NOT_FOUND ? TPrinterState::NotFound : TPrinterState::NoService;
+  } else if (ippGetStatusCode(response) == IPP_STATUS_ERROR_NOT_FOUND) {
+    state = TPrinterState::NotFound;
+  } else if (ippGetStatusCode(response) > IPP_STATUS_OK_EVENTS_COMPLETE) {
+    state = TPrinterState::NoService;
+  } else if (ipp_attribute_t* a = ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN)) {
+    if (!ippGetBoolean(a, 0)) state = TPrinterState::NotAccepting;
+  }
+  ippDelete(response);
+  httpClose(http);
+  return state;
 }
 
 std::unique_ptr<TPrintDocument> TPrinter::Open(const AnsiString& name, const TPrinterPaper& paper) const {

@@ -95,11 +95,22 @@ class TPrintDocument {
   std::unique_ptr<Impl> d_;
 };
 
+// Whether a printer can take a document now, and why not.
+enum class TPrinterState {
+  Ready,         // the printer exists and takes jobs
+  NotFound,      // the print service answers, but has no printer of that name
+  NoService,     // the print service (the CUPS scheduler) does not answer
+  NotAccepting,  // the printer exists, but refuses new jobs
+};
+
 class TPrinter {
  public:
   // Names of the printers: the CUPS printers, then "PDF".
   std::vector<AnsiString> Printers() const;
   bool Exists(const AnsiString& name) const;
+  // Asks the print service about the printer. The file printer is always
+  // ready; so is every printer of a test list.
+  TPrinterState State(const AnsiString& name) const;
   // A device context of the printer for the paper; null when no printer has
   // that name.
   std::unique_ptr<TPrintDocument> Open(const AnsiString& name, const TPrinterPaper& paper) const;

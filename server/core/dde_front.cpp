@@ -131,11 +131,34 @@ void TDDEFront::QXSerwerDDEExecute(TMDDEServer*, EMDDEResult& result, AnsiString
   else if (command == "drukuj") code = JOB_DRUKUJ;
   else if (command == "zeruj") code = JOB_ZERUJ;
   if (code != JOB_NONE) {
+    // A print job whose labels cannot be kept is not acknowledged: the
+    // printer it names is not there, or the jobs held back for a printer
+    // that does not take them fill what the worker may hold.
+    TPrintRefusal refusal;
+    if (code == JOB_MALUJ && policy_.printRefusal) {
+      AnsiString printer;
+      std::uint16_t held = 0;
+      {
+        auto l = state_.Lock();
+        printer = l->drukarka;
+        held = l->held_jobs;
+      }
+      if (!printer.empty()) refusal = policy_.printRefusal(printer, held);
+    }
     // A job handed over while another waits or runs would overwrite it: the
     // client hears busy and asks again once "zajety" is empty. The test and
     // the hand-over are one step under the lock.
     auto l = state_.Lock();
-    if (state_.IsBusy() || !l.HandOver(code, true)) result = mddeBusy;
+    if (state_.IsBusy()) {
+      result = mddeBusy;
+      return;
+    }
+    if (refusal.kind != TPrintRefusal::None) {
+      l->blad = refusal.blad;
+      result = refusal.kind == TPrintRefusal::Busy ? mddeBusy : mddeNotProcessed;
+      return;
+    }
+    if (!l.HandOver(code, true)) result = mddeBusy;
     return;
   }
   if (command == "zamknij") {

@@ -50,6 +50,10 @@ struct TJobValues {
   // Labels waiting in the worker's sheet buffer (the thermal builds call it
   // ile_w_buf and keep it 0). Written by the worker only.
   std::uint16_t labels_cnt = 0;
+  // Print jobs the worker holds back, in order, until the labels waiting
+  // for a printer that did not take them are printed (driver build only).
+  // Written by the worker only.
+  std::uint16_t held_jobs = 0;
   AnsiString drukarka;     // printer of the current job
   AnsiString format;       // full path of the label file of the current job
   AnsiString blad;         // last error of the worker

@@ -382,6 +382,20 @@ AnsiString TTCPFront::PrintRequest(JSONParser& request) {
       bytes += notes.size();
     }
 
+    // Whether the printer can take the labels is asked before the lock is
+    // taken: the answer may take the print service a moment.
+    TPrintRefusal refusal;
+    if (policy_.printRefusal) {
+      AnsiString target;
+      std::uint16_t held = 0;
+      {
+        auto l = state_.Lock();
+        target = printer.empty() ? l->printer : printer;
+        held = l->held_jobs;
+      }
+      if (!target.empty()) refusal = policy_.printRefusal(target, held);
+    }
+
     // The busy test, the writes and the hand-over are one step under the
     // lock: no other request slips in between, and a request the worker's
     // queue has no room for is refused before it writes anything.
@@ -389,9 +403,19 @@ AnsiString TTCPFront::PrintRequest(JSONParser& request) {
     const std::size_t pending = state_.PendingJobs();
     if (state_.IsBusy() || pending >= TJobState::MAX_PENDING_JOBS || (pending && bytes > TCP_LARGE_JOB_BYTES))
       return kErrBusy;
+    if (refusal.kind == TPrintRefusal::Busy) {
+      l->blad = refusal.blad;
+      return kErrBusy;
+    }
     l->drukarka = printer.empty() ? l->printer : printer;
     l->format = label.empty() ? l->label : label;
     if (l->drukarka.empty() || l->format.empty()) return kErrNoPrinter;
+    if (refusal.kind == TPrintRefusal::NoPrinter) {
+      // Nothing of the request is stored: its labels would wait for a
+      // printer that is not there.
+      l->blad = refusal.blad;
+      return kErrNoPrinter;
+    }
     for (std::size_t i = 0; i < values.size(); ++i) l->Mokvane[i] = std::move(values[i]);
     if (policy_.notesCopy) l->Mokvane_Notatki = std::move(notes);
     l->ilosc = quantity;

@@ -8,7 +8,9 @@
 
 int main(int argc, char** argv) {
   TServerProgram program;
-  program.MakeFronts = RequestFrontsFactory(TFrontsPolicy::Driver());
+  TFrontsPolicy policy = TFrontsPolicy::Driver();
+  policy.printRefusal = driver::PrintRequestRefusal;
+  program.MakeFronts = RequestFrontsFactory(policy);
   program.MakeWorker = [](TQXSerwer& form) -> std::unique_ptr<TThread> {
     driver::TTrayHost tray;
     tray.window = form.Handle();

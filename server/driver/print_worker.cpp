@@ -113,7 +113,16 @@ void TMain::RunJob(const TJob& job) {
     case JOB_DRUKUJ:
       new_doc = true;
       end_doc = true;
-      drukuj();
+      // Jobs held back for the kept labels are waiting labels too: once
+      // the kept ones are out, they are stored and printed as well.
+      if (drukuj() && !held_.empty()) {
+        StoreHeld();
+        if (held_.empty() && labels_cnt > 0) {
+          new_doc = true;
+          end_doc = true;
+          drukuj();
+        }
+      }
       break;
     case JOB_ZERUJ:
       Discard();
@@ -125,6 +134,8 @@ void TMain::RunJob(const TJob& job) {
 
 void TMain::Discard() {
   FreeSheet();
+  held_.clear();
+  SetHeld();
   // The next store prepares the label and the printer again.
   printer_name.clear();
   format_name.clear();
@@ -135,12 +146,46 @@ void TMain::Clear() {
   elements_cnt = 0;
 }
 
+void TMain::SetHeld() {
+  state_.Set(&TJobValues::held_jobs, static_cast<std::uint16_t>(std::min<std::size_t>(held_.size(), 65535)));
+}
+
 void TMain::store(const TJob& job) {
+  // Jobs held back before this one go first.
+  held_.push_back(job);
+  StoreHeld();
+}
+
+void TMain::StoreHeld() {
+  while (!held_.empty()) {
+    std::uint16_t left = 0;
+    try {
+      left = StoreJob(held_.front());
+    } catch (...) {
+      // A job whose sheet cannot even be drawn would fail again: it goes,
+      // with the reason in `blad`; the jobs behind it follow with the next
+      // job.
+      held_.pop_front();
+      SetHeld();
+      throw;
+    }
+    if (left) {
+      held_.front().ilosc = left;
+      break;
+    }
+    held_.pop_front();
+  }
+  SetHeld();
+  if (!held_.empty())
+    ServerLog("print worker: " + std::to_string(held_.size()) + " jobs held for the labels waiting");
+}
+
+std::uint16_t TMain::StoreJob(const TJob& job) {
   SetZajety(WorkerText("TMainstorezajety", "Buforuje dane."));
   format = job.format;
   if (format.empty()) {
     SetBlad(WorkerText("TMainstoreblad", "Nieokreślony format etykiety."));
-    return;
+    return 0;
   }
   {
     HANDLE h = CreateFile(format, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
@@ -148,33 +193,42 @@ void TMain::store(const TJob& job) {
     if (h == INVALID_HANDLE_VALUE) {
       SetBlad(GetBladOtwarciaPliku(
           WorkerText("TMainstoreblad_00001", "Nie mogę otworzyć pliku - weryfikacja daty formatki etykiety."), format));
-      return;
+      return 0;
     }
     const bool timed = GetFileLastWriteTime(h, &file_time);
     if (!timed)
       SetBlad(GetBladOtwarciaPliku(WorkerText("TMainstoreblad_00002", "Nie mogę odczytać daty pliku formatki etykiety."),
                                    format));
     CloseHandle(h);
-    if (!timed) return;
+    if (!timed) return 0;
   }
   if (format_name != format || format_time != file_time) format_changed = true;
   if (job.drukarka.empty()) {
     SetBlad(WorkerText("TMainstoreblad_00003", "Nie określona drukarka."));
-    return;
+    return 0;
+  }
+  {
+    // Labels for a printer that is not there are not stored: they would
+    // wait for it, or end up on the next printer named.
+    const TPrinterState state = Printer()->State(job.drukarka);
+    if (state == TPrinterState::NotFound) {
+      SetBlad(PrinterError(WorkerText("TMainopen_porblad", "Błąd tworzenia opisu drukarki. (1)"), job.drukarka, state));
+      return 0;
+    }
   }
   if (printer_name != job.drukarka) printer_changed = true;
   const AnsiString noCell =
       WorkerText("TMainstoreblad_00004",
                  "Rozmiar etykiety plus marginesów równy lub większy od formatu zadeklarowanej kartki.");
+  if (labels_cnt > 0 && buffer_printer != job.drukarka) printer_changed = true;
   if (format_changed || printer_changed) {
     // Labels stored for the previous label or printer are printed first, as
-    // a document of their own.
-    if (labels_cnt > 0) {
+    // a document of their own. While they cannot be printed they stay, with
+    // the label they were stored for, and this job waits behind them.
+    if (labels_cnt > 0 && (format_changed || buffer_printer != job.drukarka)) {
       new_doc = true;
       end_doc = true;
-      // Labels that could not be printed are not kept for another label:
-      // they would be drawn with elements they were not stored for.
-      if (!drukuj() && format_changed) FreeSheet();
+      if (!drukuj()) return job.ilosc;
     }
     if (format_changed) {
       format_changed = false;
@@ -183,11 +237,11 @@ void TMain::store(const TJob& job) {
       SetZajety(WorkerText("TMainstorezajety_00001", "Ładuję format QXS."));
       if (!load_format()) {
         format_name.clear();
-        return;
+        return 0;
       }
       if (labels_per_sheet <= 0) {
         SetBlad(layout_error.empty() ? noCell : layout_error);
-        return;
+        return 0;
       }
     }
     if (printer_changed) {
@@ -198,24 +252,31 @@ void TMain::store(const TJob& job) {
   }
   if (labels_per_sheet <= 0) {
     SetBlad(layout_error.empty() ? noCell : layout_error);
-    return;
+    return 0;
   }
   const int perSheet = std::min(labels_per_sheet, MAX_LABELS);
+  if (labels_cnt >= perSheet && job.ilosc > 0) {
+    // A full sheet kept from a failed print is tried again first.
+    new_doc = true;
+    end_doc = true;
+    if (!drukuj()) return job.ilosc;
+  }
   bool sheetPrinted = false;
   for (std::uint16_t k = 0; k < job.ilosc; ++k) {
     // A sheet that could not be printed keeps its labels; nothing more fits
-    // until it is printed.
+    // until it is printed, and the rest of the job waits.
     if (labels_cnt >= perSheet) {
-      if (!sheetPrinted) new_doc = true;
-      return;
+      new_doc = true;
+      return static_cast<std::uint16_t>(job.ilosc - k);
     }
     std::unique_ptr<TLabelCopy> copy;
     try {
       copy = CopyLabel(job);
     } catch (const std::bad_alloc&) {
       SetBlad(WorkerText("TMainstoreblad_00005", "Błąd przydziału pamięci"));
-      return;
+      return 0;
     }
+    if (labels_cnt == 0) buffer_printer = job.drukarka;
     buffer[labels_cnt] = std::move(copy);
     SetLabelsCnt(static_cast<std::uint16_t>(labels_cnt + 1));
     SetPrintOutEnabled(true);
@@ -227,10 +288,12 @@ void TMain::store(const TJob& job) {
     }
   }
   ServerLog("print worker: " + std::to_string(labels_cnt) + " labels waiting");
+  return 0;
 }
 
 void TMain::FreeSheet() {
   for (auto& copy : buffer) copy.reset();
+  buffer_printer.clear();
   SetLabelsCnt(0);
   SetPrintOutEnabled(false);
 }
@@ -241,6 +304,8 @@ bool TMain::drukuj() {
     new_doc = false;
   } else if (new_doc || !device_ || !device_->DocOpen()) {
     SetZajety(WorkerText("TMaindrukujzajety", "Inicjuję drukarkę."));
+    // The labels print on the printer they were stored for.
+    printer_name = buffer_printer;
     if (!open_port()) {
       // The next store prepares the printer again; the labels stay.
       printer_name.clear();
@@ -300,10 +365,13 @@ bool TMain::drukuj() {
       // spooler does not answer): nothing counts as printed, the sheet's
       // labels stay in the buffer and the next store prepares the printer
       // again.
-      if (Printer()->Exists(printer_name))
-        SetBlad(WorkerText("TMaindrukujblad_00003", "Nie mogę zakończyć dokumentu wydruku."));
+      const TPrinterState state = Printer()->State(printer_name);
+      if (state == TPrinterState::Ready || state == TPrinterState::NotAccepting)
+        SetBlad(PrinterError(WorkerText("TMaindrukujblad_00003", "Nie mogę zakończyć dokumentu wydruku."),
+                             printer_name, state));
       else
-        SetBlad(WorkerText("TMainopen_porblad", "Błąd tworzenia opisu drukarki. (1)"));
+        SetBlad(PrinterError(WorkerText("TMainopen_porblad", "Błąd tworzenia opisu drukarki. (1)"), printer_name,
+                             state));
       device_.reset();
       printer_name.clear();
       new_doc = true;

@@ -10,12 +10,14 @@
 // with the reason in `blad`, and the worker goes on with the next job.
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 
 #include "platform/gui/menus.h"
 #include "platform/print/printer.h"
 #include "platform/gui/tray.h"
 #include "platform/rtl/threads.h"
+#include "server/core/front_policy.h"
 #include "server/core/job_state.h"
 #include "server/driver/elements.h"
 
@@ -54,8 +56,15 @@ class TMain : public TThread {
   explicit TMain(TPopupMenu* menu, TTrayHost tray = {}, TJobState& state = JobState());
   ~TMain() override;
 
+  // Print jobs held back at most while labels wait for a printer that does
+  // not take them; beyond it the fronts refuse print requests as busy.
+  static constexpr std::uint16_t MAX_HELD_JOBS = 16;
+
   // Job code 1: buffers the job's quantity of copies of the current label
-  // and prints each sheet as it fills.
+  // and prints each sheet as it fills. Labels kept from a sheet that could
+  // not be printed are tried again first; while they cannot be printed, a
+  // job whose copies cannot join them is held back, whole or in part, and
+  // stored after them, so no copy of it is lost.
   void store(const TJob& job);
   // Prints the buffered labels as one sheet; false when the sheet was not
   // printed (the reason is in `blad`).
@@ -84,6 +93,9 @@ class TMain : public TThread {
 
   // Buffered labels, as published to the job state.
   std::uint16_t labels_cnt = 0;
+  // The printer the buffered labels were stored for; they print there and
+  // nowhere else.
+  AnsiString buffer_printer;
 
   TPopupMenu* menu;
   NOTIFYICONDATA tray_data;
@@ -121,6 +133,15 @@ class TMain : public TThread {
 
  private:
   void RunJob(const TJob& job);
+  // Stores one job; the number of its copies that could not be stored
+  // because the labels kept in the buffer still wait for their printer (0
+  // when the job is done, stored or refused with the reason in `blad`).
+  std::uint16_t StoreJob(const TJob& job);
+  // Stores the held jobs in order, as far as the buffer lets them.
+  void StoreHeld();
+  void SetHeld();
+  // "(1)"-style message of a printer that cannot be used, with the cause.
+  AnsiString PrinterError(const AnsiString& message, const AnsiString& printer, TPrinterState state) const;
   void Discard();
   void SetLabelsCnt(std::uint16_t n);
   void SetBlad(const AnsiString& text);
@@ -139,11 +160,20 @@ class TMain : public TThread {
   TTrayHost tray_;
   TJobState& state_;
   std::unique_ptr<TPrintDocument> device_;
+  // Jobs, or what is left of them, waiting for the kept labels to print.
+  std::deque<TJob> held_;
   HICON icon_ = nullptr;
 };
 
 // A text of the worker in the language of the program.
 AnsiString WorkerText(const char* textId, const char* polishUtf8);
+// The cause of a printer's state as one line for `blad`, naming the
+// printer; empty for a ready printer.
+AnsiString PrinterCause(const AnsiString& printer, TPrinterState state);
+// Why a print request for the printer cannot be taken now, given the jobs
+// the worker holds back: a printer that does not exist, or no room left to
+// hold a job. The fronts of this build ask it before they answer.
+TPrintRefusal PrintRequestRefusal(const AnsiString& printer, std::uint16_t heldJobs);
 // True when the settings value of the server switches the footer on.
 bool FooterSwitchedOn(const AnsiString& serviceName);
 

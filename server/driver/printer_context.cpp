@@ -44,9 +44,13 @@ bool TMain::open_port() {
   CloseDevice();
   std::unique_ptr<TPrintDocument> device;
   const TPrinterPaper paper = PaperOfPage();
-  if (Printer()->Exists(printer_name)) device = Printer()->Open(printer_name, paper);
+  TPrinterState state = Printer()->State(printer_name);
+  if (state == TPrinterState::Ready) {
+    if (Printer()->Exists(printer_name)) device = Printer()->Open(printer_name, paper);
+    if (!device) state = TPrinterState::NotFound;
+  }
   if (!device) {
-    SetBlad(WorkerText("TMainopen_porblad", "Błąd tworzenia opisu drukarki. (1)"));
+    SetBlad(PrinterError(WorkerText("TMainopen_porblad", "Błąd tworzenia opisu drukarki. (1)"), printer_name, state));
     return false;
   }
   const TPrinterMedium& medium = device->Medium();
@@ -86,6 +90,39 @@ void TMain::CloseDevice() {
   if (device_ && device_->DocOpen()) device_->EndDoc();
   device_.reset();
   dc = nullptr;
+}
+
+AnsiString PrinterCause(const AnsiString& printer, TPrinterState state) {
+  auto named = [&](const AnsiString& text) { return text + " \"" + printer + "\""; };
+  switch (state) {
+    case TPrinterState::Ready: return AnsiString();
+    case TPrinterState::NotFound: return named(WorkerText("TMainopen_porblad_00009", "Nie ma drukarki o nazwie:"));
+    case TPrinterState::NoService:
+      return named(WorkerText("TMainopen_porblad_00010", "Usługa drukowania nie odpowiada. Drukarka:"));
+    case TPrinterState::NotAccepting:
+      return named(WorkerText("TMainopen_porblad_00011", "Drukarka nie przyjmuje zadań:"));
+  }
+  return AnsiString();
+}
+
+AnsiString TMain::PrinterError(const AnsiString& message, const AnsiString& printer, TPrinterState state) const {
+  const AnsiString cause = PrinterCause(printer, state);
+  return cause.empty() ? message : message + "\n" + cause;
+}
+
+TPrintRefusal PrintRequestRefusal(const AnsiString& printer, std::uint16_t heldJobs) {
+  TPrintRefusal r;
+  const TPrinterState state = Printer()->State(printer);
+  if (state == TPrinterState::NotFound) {
+    r.kind = TPrintRefusal::NoPrinter;
+    r.blad = WorkerText("TMainopen_porblad", "Błąd tworzenia opisu drukarki. (1)") + "\n" + PrinterCause(printer, state);
+  } else if (heldJobs >= TMain::MAX_HELD_JOBS) {
+    r.kind = TPrintRefusal::Busy;
+    r.blad = WorkerText("TMainstoreblad_00008",
+                        "Etykieta nie została przyjęta: bufor jest pełny etykiet czekających na drukarkę, "
+                        "która ich nie przyjmuje.");
+  }
+  return r;
 }
 
 bool FooterSwitchedOn(const AnsiString& serviceName) {

@@ -3,7 +3,8 @@
 // output in a temporary folder, listening only on a local socket in that
 // folder. Its queues take PDF jobs through the PPD of a label printer
 // (64 x 44 mm paper with margins of 3 mm left and top, 4 mm right and
-// bottom, 300 dpi) and write each job to a file of the folder. CUPS_SERVER
+// bottom, 300 dpi) and write each job to a file of the folder (the last
+// job of a queue) and to a file of its own in Jobs() (every job). CUPS_SERVER
 // points this process, and the programs it starts, at it.
 //
 // Queues can also be made from another PPD, such as those CUPS makes from
@@ -20,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -29,6 +31,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -42,10 +45,13 @@ class TCupsDaemon {
            ("qx_cups_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
-    for (const char* sub : {"etc", "spool", "tmp", "cache", "state", "log", "out", "bin/filter", "bin/daemon"})
+    for (const char* sub :
+         {"etc", "spool", "tmp", "cache", "state", "log", "out", "out/jobs", "bin/filter", "bin/daemon"})
       std::filesystem::create_directories(dir_ / sub);
     for (auto& p : std::filesystem::recursive_directory_iterator(dir_))
       std::filesystem::permissions(p.path(), std::filesystem::perms(0755), ec);
+    // The filter may run as another user.
+    std::filesystem::permissions(dir_ / "out/jobs", std::filesystem::perms(0777), ec);
     std::filesystem::permissions(dir_, std::filesystem::perms(0755), ec);
     // The filters write their temporary files there as the user "lp".
     std::filesystem::permissions(dir_ / "tmp", std::filesystem::perms(01777), ec);
@@ -65,7 +71,7 @@ class TCupsDaemon {
                                      "/log/page_log\nFileDevice Yes\nServerBin " + d +
                                      "/bin\nDataDir /usr/share/cups\n");
     // The label printer takes PDF as it is: the filter copies the job.
-    Write("bin/filter/qxcopy", "#!/bin/sh\nexec cat \"${6:--}\"\n");
+    Write("bin/filter/qxcopy", "#!/bin/sh\ncat \"${6:--}\" | tee \"" + (dir_ / "out/jobs").string() + "/job-$1.pdf\"\n");
     std::filesystem::permissions(dir_ / "bin/filter/qxcopy", std::filesystem::perms(0755), ec);
     for (auto& f : std::filesystem::directory_iterator("/usr/lib/cups/filter", ec))
       std::filesystem::create_symlink(f.path(), dir_ / "bin/filter" / f.path().filename(), ec);
@@ -100,6 +106,37 @@ class TCupsDaemon {
       ::waitpid(pid_, &status, 0);
     }
     pid_ = -1;
+  }
+
+  // Starts the scheduler again after Stop, with the queues it had.
+  bool Restart() {
+    Stop();
+    why_.clear();
+    Start();
+    return Ok();
+  }
+  // The queue refuses new jobs (cupsreject) or takes them again (cupsaccept).
+  bool Accept(const std::string& name, bool accept) {
+    return Run(std::string(accept ? "cupsaccept " : "cupsreject ") + name) == 0;
+  }
+  // Every job the queues have printed, one PDF each, by job number.
+  std::vector<std::filesystem::path> Jobs() const {
+    std::vector<std::filesystem::path> v;
+    std::error_code ec;
+    for (auto& e : std::filesystem::directory_iterator(dir_ / "out/jobs", ec)) v.push_back(e.path());
+    std::sort(v.begin(), v.end());
+    return v;
+  }
+  // Waits until n jobs have come out whole.
+  bool WaitForPrintedJobs(std::size_t n, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      std::size_t whole = 0;
+      for (const auto& job : Jobs()) whole += WholePdf(job);
+      if (whole >= n) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
   }
 
   // A queue of the label printer, or of the printer a PPD describes,
@@ -159,15 +196,17 @@ class TCupsDaemon {
   bool WaitForOutput(const std::string& name, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
-      std::ifstream f(Output(name), std::ios::binary);
-      std::stringstream ss;
-      ss << f.rdbuf();
-      const std::string s = ss.str();
-      if (s.rfind("%PDF", 0) == 0 && s.find("%%EOF", s.size() > 64 ? s.size() - 64 : 0) != std::string::npos)
-        return true;
+      if (WholePdf(Output(name))) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
+  }
+  static bool WholePdf(const std::filesystem::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    const std::string s = ss.str();
+    return s.rfind("%PDF", 0) == 0 && s.find("%%EOF", s.size() > 64 ? s.size() - 64 : 0) != std::string::npos;
   }
   std::string ErrorLog() const {
     std::ifstream f(dir_ / "log/error_log");

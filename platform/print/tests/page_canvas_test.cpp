@@ -283,6 +283,31 @@ TEST_F(CupsQueue, ThePageIsThePrintableAreaUnscaledFromItsCorner) {
   EXPECT_NEAR(wx1 - wx0, 118, 1);
 }
 
+TEST_F(CupsQueue, StateTellsWhyAPrinterCannotTakeJobs) {
+  // Each step changes the scheduler or the queue, then asks about both the
+  // queue and a name no queue has.
+  struct Step {
+    const char* what;
+    std::function<bool()> change;
+    TPrinterState queue, missing;
+  } steps[] = {
+      {"running", [] { return true; }, TPrinterState::Ready, TPrinterState::NotFound},
+      {"rejecting", [&] { return cups_->Accept("etykiety", false); }, TPrinterState::NotAccepting,
+       TPrinterState::NotFound},
+      {"accepting", [&] { return cups_->Accept("etykiety", true); }, TPrinterState::Ready, TPrinterState::NotFound},
+      {"stopped", [&] { cups_->Stop(); return true; }, TPrinterState::NoService, TPrinterState::NoService},
+      {"started", [&] { return cups_->Restart(); }, TPrinterState::Ready, TPrinterState::NotFound},
+      {"removed", [&] { return cups_->RemoveQueue("etykiety"); }, TPrinterState::NotFound, TPrinterState::NotFound},
+  };
+  for (const Step& step : steps) {
+    ASSERT_TRUE(step.change()) << step.what << cups_->ErrorLog();
+    EXPECT_EQ(Printer()->State("etykiety"), step.queue) << step.what;
+    EXPECT_EQ(Printer()->State("brak"), step.missing) << step.what;
+    // The file printer needs no print service.
+    EXPECT_EQ(Printer()->State("PDF 203"), TPrinterState::Ready) << step.what;
+  }
+}
+
 TEST_F(CupsQueue, AJobTheSchedulerDoesNotTakeIsNotPrinted) {
   OnFreshThread([&] {
     // The queue goes away while the document is being drawn.

@@ -605,6 +605,58 @@ TEST_F(ThermalFronts, DifferencesOfTheThermalBuilds) {
   EXPECT_EQ(Info(c.Ask(R"({"info":1})"))["nieobslugiwaneZmienne"], "");
 }
 
+// The driver build asks, before it answers, whether a print job can be kept:
+// refused jobs are not handed over and `blad` says why.
+class RefusingFronts : public DdeHandlers {
+ protected:
+  void SetUp() override {
+    policy.printRefusal = [](const AnsiString& printer, std::uint16_t held) {
+      TPrintRefusal r;
+      if (printer == "brak") r = {TPrintRefusal::NoPrinter, "nie ma: " + printer};
+      else if (held >= 2) r = {TPrintRefusal::Busy, "pelno"};
+      return r;
+    };
+    DdeHandlers::SetUp();
+  }
+};
+
+TEST_F(RefusingFronts, RefusedPrintJobsAreNotHandedOver) {
+  LineClient c(port);
+  const struct {
+    const char* printer;
+    std::uint16_t held;
+    const char* tcp;
+    EMDDEResult dde;
+    const char* blad;
+  } cases[] = {
+      {"brak", 0, R"({"status":"ERR#05"})", mddeNotProcessed, "nie ma: brak"},
+      {"PDF", 2, R"({"status":"ERR#00"})", mddeBusy, "pelno"},
+      {"PDF", 1, OK, mddeAck, ""},
+  };
+  for (const auto& k : cases) {
+    JobState().Set(&TJobValues::held_jobs, k.held);
+    JobState().Set(&TJobValues::blad, AnsiString("stary"));
+    EXPECT_EQ(c.Ask(R"({"params":{"drukarka":")" + std::string(k.printer) +
+                    R"(","format":"a.qxs"},"fields":[{"nazwa":"x"}]})"),
+              k.tcp)
+        << k.printer;
+    EXPECT_EQ(JobState().Get(&TJobValues::blad), A(k.blad)) << k.printer;
+    EXPECT_EQ(JobState().PendingJobs(), std::string(k.tcp) == OK ? 1u : 0u) << k.printer;
+    ResetJobState();
+    JobState().Set(&TJobValues::held_jobs, k.held);
+    EXPECT_EQ(Poke("drukarka", k.printer), mddeAck);
+    EXPECT_EQ(Execute("maluj"), k.dde) << k.printer;
+    if (k.dde != mddeAck) {
+      EXPECT_EQ(JobState().Get(&TJobValues::blad), A(k.blad)) << k.printer;
+    }
+    EXPECT_EQ(JobState().PendingJobs(), k.dde == mddeAck ? 1u : 0u) << k.printer;
+    ResetJobState();
+  }
+  // Orders are not print jobs: taken whatever the worker holds back.
+  JobState().Set(&TJobValues::held_jobs, std::uint16_t{5});
+  EXPECT_EQ(Execute("drukuj"), mddeAck);
+}
+
 }  // namespace
 
 #include <filesystem>

@@ -5,12 +5,16 @@
 #include <signal.h>
 
 #include <cctype>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "server/core/dde_client.h"
 #include "platform/net/tests/line_client.h"
 #include "server/core/tests/server_process_support.h"
 #include "server/core/tests/server_test_support.h"
+#include "server/driver/print_worker.h"
 #include "server/driver/tests/label_files.h"
 #include "server/driver/tests/tool_util.h"
 #include "platform/print/tests/cups_daemon.h"
@@ -125,6 +129,59 @@ class QxsGdi : public ServerRegistryTest {
     auto pdfs = Pdfs();
     EXPECT_EQ(pdfs.size(), 1u);
     return pdfs.empty() ? std::filesystem::path() : pdfs.back();
+  }
+  // One 50 x 30 mm label with the name field on 64 x 44 mm paper: a sheet
+  // of one label, printed as soon as it is stored.
+  void WriteOnePerSheetLabel() {
+    driver::testing::TLabelSpec s;
+    s.page.paper = 7;
+    s.page.user_width = 64;
+    s.page.user_height = 44;
+    s.width = 50;
+    s.height = 30;
+    s.records = {driver::testing::FieldRec(1, 2, 1, 10)};
+    driver::testing::WriteLabel(label_, s);
+  }
+  std::string PrintRequest(LineClient& c, const std::string& name, const std::string& printer) {
+    return c.Ask(R"({"params":{"ilosc":1,"drukarka":")" + printer + R"(","format":")" + label_.string() +
+                 R"("},"fields":[{"nazwa":")" + name + R"("}]})");
+  }
+  // The info object once the worker has taken the job just handed over and
+  // finished it (a print request leaves the server idle until the worker
+  // takes it; a store keeps it busy for at least 350 ms).
+  nlohmann::json Idle(LineClient& c) {
+    nlohmann::json info;
+    bool seenBusy = false;
+    for (int i = 0; i < 800; ++i) {
+      if (i) std::this_thread::sleep_for(25ms);
+      auto j = nlohmann::json::parse(c.Ask(R"({"info":""})"), nullptr, false);
+      if (j.is_discarded() || !j.contains("info")) continue;
+      info = j["info"][0];
+      if (info["zajety"] != "") seenBusy = true;
+      else if (seenBusy || i >= 80) return info;
+    }
+    ADD_FAILURE() << "the server stays busy: " << info;
+    return info;
+  }
+  // An order, asked again while the server answers busy.
+  std::string Order(LineClient& c, const std::string& word) {
+    std::string answer;
+    for (int i = 0; i < 200 && answer != R"({"status":"OK"})"; ++i) {
+      if (i) std::this_thread::sleep_for(50ms);
+      answer = c.Ask(R"({"order":")" + word + R"("})");
+    }
+    return answer;
+  }
+  // How often each text came out of the printer, over all its jobs.
+  std::map<std::string, int> Printed(const qx::testing::TCupsDaemon& cups, const std::vector<std::string>& texts) {
+    std::map<std::string, int> n;
+    for (const auto& t : texts) n[t] = 0;
+    for (const auto& job : cups.Jobs()) {
+      const std::string text = Shell("pdftotext '" + job.string() + "' -");
+      for (const auto& t : texts)
+        for (std::size_t at = text.find(t); at != std::string::npos; at = text.find(t, at + 1)) ++n[t];
+    }
+    return n;
   }
   std::filesystem::path label_;
   int logs_ = 0;
@@ -465,6 +522,134 @@ TEST_F(QxsGdi, APageNoPaperOfThePrinterHoldsIsRefusedAndSaid) {
   EXPECT_TRUE(cups.JobOptions(1).empty());
   EXPECT_EQ(c.Ask(R"({"order":"zamknij"})"), R"({"status":"OK"})");
   srv->WaitExit(20000ms);
+}
+
+// A queue that cannot take jobs for a while: every label answered OK in the
+// meantime is kept, and each one comes out exactly once when the queue
+// takes jobs again, whether it went in before or after.
+TEST_F(QxsGdi, LabelsAnsweredOkWhileTheQueueIsDownPrintOnceItIsBack) {
+  using qx::testing::TCupsDaemon;
+  struct Fault {
+    const char* what;
+    std::function<bool(TCupsDaemon&)> down, up;
+    const char* cause;
+  } faults[] = {
+      {"scheduler stopped", [](TCupsDaemon& c) { c.Stop(); return true; },
+       [](TCupsDaemon& c) { return c.Restart(); }, "Usługa drukowania nie odpowiada. Drukarka: \"etykiety\""},
+      {"queue rejecting", [](TCupsDaemon& c) { return c.Accept("etykiety", false); },
+       [](TCupsDaemon& c) { return c.Accept("etykiety", true); }, "Drukarka nie przyjmuje zadań: \"etykiety\""},
+  };
+  WriteOnePerSheetLabel();
+  WriteRegistry("HKEY_LOCAL_MACHINE", SettingsKey() + "\"QXS_GDI\"=\"TRUE:TRUE\"\r\n\r\n");
+  for (const Fault& f : faults) {
+    SCOPED_TRACE(f.what);
+    TCupsDaemon cups;
+    if (!cups.Ok()) GTEST_SKIP() << cups.Why();
+    ASSERT_TRUE(cups.AddQueue("etykiety")) << cups.ErrorLog();
+    auto srv = Start({"-tcp"});
+    const std::uint16_t port = ListenerPort(*srv);
+    ASSERT_NE(port, 0) << srv->Log();
+    LineClient c(port);
+    ASSERT_TRUE(f.down(cups));
+    EXPECT_EQ(PrintRequest(c, "Alfa", "etykiety"), R"({"status":"OK"})");
+    nlohmann::json info = Idle(c);
+    const std::string blad = info["blad"];
+    EXPECT_NE(blad.find("Błąd tworzenia opisu drukarki. (1)"), std::string::npos) << blad;
+    EXPECT_NE(blad.find(f.cause), std::string::npos) << blad;
+    EXPECT_EQ(info["iloscWBuforze"], "1");
+    EXPECT_EQ(PrintRequest(c, "Beta", "etykiety"), R"({"status":"OK"})");
+    Idle(c);
+    ASSERT_TRUE(f.up(cups)) << cups.ErrorLog();
+    for (const char* name : {"Gamma", "Delta"}) {
+      EXPECT_EQ(PrintRequest(c, name, "etykiety"), R"({"status":"OK"})");
+      Idle(c);
+    }
+    EXPECT_EQ(Order(c, "drukuj"), R"({"status":"OK"})");
+    info = Idle(c);
+    EXPECT_EQ(info["blad"], "");
+    EXPECT_EQ(info["iloscWBuforze"], "0");
+    EXPECT_TRUE(cups.WaitForPrintedJobs(4)) << cups.ErrorLog();
+    const std::map<std::string, int> once = {{"Alfa", 1}, {"Beta", 1}, {"Gamma", 1}, {"Delta", 1}};
+    EXPECT_EQ(Printed(cups, {"Alfa", "Beta", "Gamma", "Delta"}), once) << srv->Log();
+    EXPECT_EQ(Order(c, "zamknij"), R"({"status":"OK"})");
+    EXPECT_EQ(srv->WaitExit(20000ms), 0) << srv->Log();
+  }
+}
+
+// A label for a printer no queue has is not taken, and nothing of it comes
+// out on the printer the next request names, whether it would have filled
+// its sheet or waited for more labels.
+TEST_F(QxsGdi, ALabelForAMissingPrinterIsRefusedAndPrintsNowhere) {
+  qx::testing::TCupsDaemon cups;
+  if (!cups.Ok()) GTEST_SKIP() << cups.Why();
+  ASSERT_TRUE(cups.AddQueue("etykiety")) << cups.ErrorLog();
+  WriteRegistry("HKEY_LOCAL_MACHINE", SettingsKey() + "\"QXS_GDI\"=\"TRUE:TRUE\"\r\n\r\n");
+  const struct {
+    const char* what;
+    bool onePerSheet;
+    const char* text;
+  } labels[] = {{"18 labels a sheet", false, "Beta"}, {"one label a sheet", true, "Alfa"}};
+  std::map<std::string, int> expected = {{"Zguba", 0}};
+  for (const auto& l : labels) {
+    SCOPED_TRACE(l.what);
+    if (l.onePerSheet) WriteOnePerSheetLabel();
+    auto srv = Start({"-tcp"});
+    const std::uint16_t port = ListenerPort(*srv);
+    ASSERT_NE(port, 0) << srv->Log();
+    LineClient c(port);
+    EXPECT_EQ(PrintRequest(c, "Zguba", "brak"), R"({"status":"ERR#05"})");
+    nlohmann::json info = Idle(c);
+    const std::string blad = info["blad"];
+    EXPECT_NE(blad.find("Nie ma drukarki o nazwie: \"brak\""), std::string::npos) << blad;
+    EXPECT_EQ(info["iloscWBuforze"], "0");
+    EXPECT_EQ(PrintRequest(c, l.text, "etykiety"), R"({"status":"OK"})");
+    Idle(c);
+    EXPECT_EQ(Order(c, "drukuj"), R"({"status":"OK"})");
+    EXPECT_EQ(Idle(c)["blad"], "");
+    expected[l.text] = 1;
+    EXPECT_TRUE(cups.WaitForPrintedJobs(expected.size() - 1)) << cups.ErrorLog();
+    EXPECT_EQ(Order(c, "zamknij"), R"({"status":"OK"})");
+    EXPECT_EQ(srv->WaitExit(20000ms), 0) << srv->Log();
+  }
+  EXPECT_EQ(Printed(cups, {"Zguba", "Alfa", "Beta"}), expected);
+  EXPECT_TRUE(Pdfs().empty());
+}
+
+// While the scheduler is down the server holds back a bounded number of
+// jobs; the request after them is answered busy with the reason, and every
+// request answered OK still comes out once.
+TEST_F(QxsGdi, WhenNoMoreJobsCanBeHeldTheRequestIsAnsweredBusy) {
+  qx::testing::TCupsDaemon cups;
+  if (!cups.Ok()) GTEST_SKIP() << cups.Why();
+  ASSERT_TRUE(cups.AddQueue("etykiety")) << cups.ErrorLog();
+  WriteOnePerSheetLabel();
+  WriteRegistry("HKEY_LOCAL_MACHINE", SettingsKey() + "\"QXS_GDI\"=\"TRUE:TRUE\"\r\n\r\n");
+  auto srv = Start({"-tcp"});
+  const std::uint16_t port = ListenerPort(*srv);
+  ASSERT_NE(port, 0) << srv->Log();
+  LineClient c(port);
+  cups.Stop();
+  // The first label stays in the buffer, the next ones are held back.
+  std::vector<std::string> taken;
+  for (std::size_t i = 0; i <= driver::TMain::MAX_HELD_JOBS; ++i) {
+    taken.push_back("Nr" + std::to_string(100 + i));
+    EXPECT_EQ(PrintRequest(c, taken.back(), "etykiety"), R"({"status":"OK"})") << i;
+    Idle(c);
+  }
+  EXPECT_EQ(PrintRequest(c, "Nadmiar", "etykiety"), R"({"status":"ERR#00"})");
+  const std::string blad = Idle(c)["blad"];
+  EXPECT_NE(blad.find("Etykieta nie została przyjęta"), std::string::npos) << blad;
+  ASSERT_TRUE(cups.Restart()) << cups.ErrorLog();
+  EXPECT_EQ(Order(c, "drukuj"), R"({"status":"OK"})");
+  EXPECT_EQ(Idle(c)["iloscWBuforze"], "0");
+  EXPECT_TRUE(cups.WaitForPrintedJobs(taken.size())) << cups.ErrorLog();
+  std::vector<std::string> texts = taken;
+  texts.push_back("Nadmiar");
+  std::map<std::string, int> expected;
+  for (const auto& t : texts) expected[t] = t == "Nadmiar" ? 0 : 1;
+  EXPECT_EQ(Printed(cups, texts), expected);
+  EXPECT_EQ(Order(c, "zamknij"), R"({"status":"OK"})");
+  EXPECT_EQ(srv->WaitExit(20000ms), 0) << srv->Log();
 }
 
 }  // namespace

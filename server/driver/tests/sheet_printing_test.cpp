@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "platform/gui/gui_app.h"
@@ -240,12 +241,14 @@ TEST_F(Sheets, PrinterContextRefusals) {
   } cases[] = {
       {"PDF 600x300", "Drukarka ma różną rozdzielczość dla osi poziomej i pionowej", 0},
       {"PDF 120", "Drukarka ma zbyt niską rozdzielczość. Wymagane minimum to 150 dpi", 0},
-      {"Nie ma takiej drukarki", "Błąd tworzenia opisu drukarki. (1)", 0},
-      {"", "Błąd tworzenia opisu drukarki. (1)", 0},
+      {"Nie ma takiej drukarki", "Błąd tworzenia opisu drukarki. (1)\nNie ma drukarki o nazwie: \"Nie ma takiej drukarki\"", 0},
+      {"", "Błąd tworzenia opisu drukarki. (1)\nNie ma drukarki o nazwie: \"\"", 0},
       {"PDF 150", "", 150},
       {"PDF 200", "", 200},
       {"PDF", "", 300},
   };
+  // The installed printers: the file printer alone.
+  Printer()->SetPrintersForTest(std::vector<AnsiString>{"PDF"});
   for (const auto& c : cases) {
     worker_->printer_name = c.printer;
     EXPECT_EQ(worker_->open_port(), c.dpi != 0) << c.printer;
@@ -255,6 +258,7 @@ TEST_F(Sheets, PrinterContextRefusals) {
       EXPECT_FLOAT_EQ(dpm, static_cast<float>(c.dpi / 25.4));
     }
   }
+  Printer()->SetPrintersForTest(std::nullopt);
 }
 
 // A4 portrait, labels 60 x 40 mm with 2 mm gaps and 5 mm margins: 18 a sheet.
@@ -263,6 +267,15 @@ TLabelSpec A4Sheet() {
   s.page.left = s.page.top = 5;
   s.page.gap_x = s.page.gap_y = 2;
   s.records = {testing::FieldRec(1, 2, 2, 10), testing::LineRec(10, 20, 50, 20, 5)};
+  return s;
+}
+
+// 60 x 40 mm on 70 x 50 mm paper: one label a sheet.
+TLabelSpec OneLabelSheet() {
+  TLabelSpec s = A4Sheet();
+  s.page.paper = 7;
+  s.page.user_width = 70;
+  s.page.user_height = 50;
   return s;
 }
 
@@ -323,16 +336,100 @@ TEST_F(Sheets, RefusalsOfTheStore) {
   RunJob(JOB_MALUJ);
   EXPECT_EQ(Blad(), A("Nie mogę otworzyć pliku - weryfikacja daty formatki etykiety.\nNie znaleziono pliku: ") +
                         AnsiString((dir_ / "brak.qxs").string()));
-  // A printer that cannot be prepared keeps the full sheet and takes no more.
-  TLabelSpec one = A4Sheet();
-  one.page.paper = 7;
-  one.page.user_width = 70;
-  one.page.user_height = 50;
-  Order(Label(one, -1, "jedna.qxs"), "Nie ma takiej drukarki", 3);
+  // Labels for a printer that is not there are not stored at all.
+  Printer()->SetPrintersForTest(std::vector<AnsiString>{"PDF"});
+  Order(Label(OneLabelSheet(), -1, "jedna.qxs"), "Nie ma takiej drukarki", 3);
   RunJob(JOB_MALUJ);
-  EXPECT_EQ(Blad(), A("Błąd tworzenia opisu drukarki. (1)"));
-  EXPECT_EQ(state_.Get(&TJobValues::labels_cnt), 1);
+  Printer()->SetPrintersForTest(std::nullopt);
+  EXPECT_EQ(Blad(), A("Błąd tworzenia opisu drukarki. (1)\nNie ma drukarki o nazwie: \"Nie ma takiej drukarki\""));
+  EXPECT_EQ(state_.Get(&TJobValues::labels_cnt), 0);
   EXPECT_TRUE(Pdfs().empty());
+}
+
+// What the fronts of this build ask before they take a print request.
+TEST_F(Sheets, PrintRequestsRefusedBeforeTheyAreTaken) {
+  Printer()->SetPrintersForTest(std::vector<AnsiString>{"PDF", "etykiety"});
+  const struct {
+    const char* printer;
+    std::uint16_t held;
+    TPrintRefusal::TKind kind;
+    const char* blad;
+  } cases[] = {
+      {"etykiety", 0, TPrintRefusal::None, ""},
+      {"PDF 203", TMain::MAX_HELD_JOBS - 1, TPrintRefusal::None, ""},
+      {"brak", 0, TPrintRefusal::NoPrinter, "Błąd tworzenia opisu drukarki. (1)\nNie ma drukarki o nazwie: \"brak\""},
+      {"etykiety", TMain::MAX_HELD_JOBS, TPrintRefusal::Busy,
+       "Etykieta nie została przyjęta: bufor jest pełny etykiet czekających na drukarkę, która ich nie przyjmuje."},
+  };
+  for (const auto& c : cases) {
+    const TPrintRefusal r = PrintRequestRefusal(c.printer, c.held);
+    EXPECT_EQ(r.kind, c.kind) << c.printer;
+    EXPECT_EQ(r.blad, A(c.blad)) << c.printer;
+  }
+  Printer()->SetPrintersForTest(std::nullopt);
+}
+
+// While a sheet cannot be printed, its labels stay with their label file and
+// printer, and the jobs behind them wait: once the printer works again,
+// every label comes out once, in order, each on its own label.
+TEST_F(Sheets, JobsWaitBehindASheetThatCannotBePrinted) {
+  const AnsiString one = Label(OneLabelSheet(), -1, "jedna.qxs");
+  TLabelSpec otherSpec = OneLabelSheet();
+  otherSpec.records = {testing::LineRec(10, 20, 50, 20, 5), testing::FieldRec(1, 2, 2, 10)};
+  const AnsiString other = Label(otherSpec, -1, "druga.qxs");
+  // The file printer cannot make its folder under a plain file.
+  std::ofstream(dir_ / "plik") << "x";
+  setenv("QX_PRINT_DIR", (dir_ / "plik" / "wydruki").c_str(), 1);
+  struct Job {
+    AnsiString label;
+    const char* printer;
+    std::uint16_t quantity;
+    const char* text;
+    int held;  // jobs held back after this one
+  } jobs[] = {
+      {one, "PDF", 1, "Alfa", 0},      // fills its sheet, which stays
+      {one, "PDF", 2, "Beta", 1},      // no room: waits
+      {other, "PDF", 1, "Gamma", 2},   // another label: waits too
+      {one, "PDF 203", 1, "Delta", 3}, // another printer: waits too
+  };
+  for (const Job& j : jobs) {
+    Order(j.label, j.printer, j.quantity, j.text);
+    RunJob(JOB_MALUJ);
+    EXPECT_EQ(Blad(), A("Nie mogę rozpocząć dokumentu wydruku.")) << j.text;
+    EXPECT_EQ(state_.Get(&TJobValues::labels_cnt), 1) << j.text;
+    EXPECT_EQ(state_.Get(&TJobValues::held_jobs), j.held) << j.text;
+  }
+  setenv("QX_PRINT_DIR", (dir_ / "wydruki").c_str(), 1);
+  RunJob(JOB_DRUKUJ);
+  EXPECT_EQ(Blad(), "");
+  EXPECT_EQ(state_.Get(&TJobValues::labels_cnt), 0);
+  EXPECT_EQ(state_.Get(&TJobValues::held_jobs), 0);
+  std::string printed;
+  for (const auto& pdf : Pdfs()) printed += Shell("pdftotext '" + pdf.string() + "' - | tr -s ' \\n' ' '");
+  for (const auto& [text, times] : std::map<std::string, int>{{"Alfa", 1}, {"Beta", 2}, {"Gamma", 1}, {"Delta", 1}}) {
+    int n = 0;
+    for (auto at = printed.find(text); at != std::string::npos; at = printed.find(text, at + 1)) ++n;
+    EXPECT_EQ(n, times) << text << " in " << printed;
+  }
+  // In order, one document a job.
+  EXPECT_LT(printed.find("Alfa"), printed.find("Beta"));
+  EXPECT_LT(printed.rfind("Beta"), printed.find("Gamma"));
+  EXPECT_LT(printed.find("Gamma"), printed.find("Delta"));
+  EXPECT_EQ(Pdfs().size(), 4u);
+
+  // Code 3 discards the waiting labels and the jobs held behind them.
+  setenv("QX_PRINT_DIR", (dir_ / "plik" / "wydruki").c_str(), 1);
+  for (const char* text : {"Epsilon", "Zeta"}) {
+    Order(one, "PDF", 1, text);
+    RunJob(JOB_MALUJ);
+  }
+  EXPECT_EQ(state_.Get(&TJobValues::held_jobs), 1);
+  RunJob(JOB_ZERUJ);
+  EXPECT_EQ(state_.Get(&TJobValues::labels_cnt), 0);
+  EXPECT_EQ(state_.Get(&TJobValues::held_jobs), 0);
+  setenv("QX_PRINT_DIR", (dir_ / "wydruki").c_str(), 1);
+  RunJob(JOB_DRUKUJ);
+  EXPECT_EQ(Pdfs().size(), 4u);
 }
 
 // Reads a PGM written by pdftoppm -gray.
