@@ -252,9 +252,7 @@ void CreateWidgetFor(Window* w, QWidget* parent_widget) {
       if (b == bsNone) {
         f |= Qt::FramelessWindowHint;
       } else {
-        f = b == bsDialog                                 ? Qt::Dialog
-            : b == bsToolWindow || b == bsSizeToolWin ? Qt::Tool
-                                                          : Qt::Window;
+        f = b == bsDialog ? Qt::Dialog : (b == bsToolWindow || b == bsSizeToolWin) ? Qt::Tool : Qt::Window;
         f |= Qt::WindowTitleHint | Qt::CustomizeWindowHint;
         const TBorderIcons bi = form->BorderIcons();
         if (bi.Contains(biSystemMenu)) {
