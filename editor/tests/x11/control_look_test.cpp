@@ -17,6 +17,7 @@
 #include "editor/tests/editor_fixture.h"
 #include "editor/text_dialog.h"
 #include "labeldoc/editor_view.h"
+#include "lib/controls/mok_painters.h"
 #include "platform/gui/application.h"
 #include "platform/gui/edits.h"
 #include "platform/gui/forms.h"
@@ -160,6 +161,29 @@ TEST_F(ControlLook, ADropDownListShowsTheFocus) {
     EXPECT_GT(lists, 1);
   });
   unsetenv("QX_DDE_DIR");
+
+  // Lists whose items are drawn by the control: the layer's owner-drawn
+  // list and the library's combo box.
+  TForm form(nullptr);
+  form.SetBounds(100, 100, 320, 200);
+  auto* edit = new TEdit(&form);
+  edit->SetParent(&form);
+  edit->SetBounds(20, 20, 100, 22);
+  auto* owner_drawn = new TComboBox(&form);
+  owner_drawn->SetStyle(csOwnerDrawFixed);
+  auto* library = new TMokComboBox(&form);
+  int top = 60;
+  for (TCustomComboBox* list : {static_cast<TCustomComboBox*>(owner_drawn), static_cast<TCustomComboBox*>(library)}) {
+    list->SetParent(&form);
+    list->SetBounds(20, top, 180, 22);
+    top += 50;
+    for (const char* item : {"Jeden", "Dwa"}) list->Items()->Add(AnsiToWide(item));
+    list->SetItemIndex(0);
+  }
+  form.Show();
+  XDisplay::Pump(300);
+  check(edit, owner_drawn, "owner_drawn");
+  check(owner_drawn, library, "library");
 }
 
 // Disabled edit boxes look disabled: a grey background without a white
