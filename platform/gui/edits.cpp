@@ -1,9 +1,12 @@
 // Edits and memos.
 #include "platform/gui/edits.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProxyStyle>
+#include <QStyleFactory>
 #include <QTextCursor>
 #include <QTextOption>
 
@@ -16,10 +19,32 @@ using qx::gui::Window;
 using namespace qx::gui;
 
 namespace {
+// Qt's styles show a line editor's text cursor whenever it holds a
+// selection, with the focus or without; a Windows edit shows its caret only
+// while it has the focus.
+class CaretWithFocusStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* ret) const override {
+    if (hint == SH_BlinkCursorWhenTextSelected && widget && !widget->hasFocus()) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, ret);
+  }
+};
+
+QStyle* LineEditStyle() {
+  static QPointer<QStyle> style;
+  if (!style) {
+    style = new CaretWithFocusStyle(QStyleFactory::create(QApplication::style()->name()));
+    style->setParent(qApp);
+  }
+  return style;
+}
+
 // The Qt line editor of an edit; derived classes may paint over it.
 class LineEditWidget : public QLineEdit {
  public:
-  LineEditWidget(TCustomEdit* owner, QWidget* parent) : QLineEdit(parent), owner_(owner) {}
+  LineEditWidget(TCustomEdit* owner, QWidget* parent) : QLineEdit(parent), owner_(owner) { setStyle(LineEditStyle()); }
   void Detach() { owner_ = nullptr; }
 
  protected:
@@ -306,11 +331,24 @@ void TCustomEdit::SyncWidget() {
   if (d_->line) {
     QLineEdit* e = d_->line;
     ApplyLook(e, this, true);
+    SyncSelectionShown();
     e->setReadOnly(read_only_);
     e->setMaxLength(max_length_ > 0 ? max_length_ : 32767);
     e->setFrame(border_style_ == bsSingle);
     e->setEchoMode(password_char_ ? QLineEdit::Password : QLineEdit::Normal);
   }
+}
+
+// As Windows' edit does, the selection shows only while the edit has the
+// focus (unless HideSelection is off); it stays selected all the same.
+void TCustomEdit::SyncSelectionShown() {
+  QWidget* w = d_->line ? static_cast<QWidget*>(d_->line.data()) : d_->plain.data();
+  if (w) ShowSelection(w, !hide_selection_ || Focused());
+}
+
+void TCustomEdit::SetHideSelection(bool v) {
+  hide_selection_ = v;
+  SyncSelectionShown();
 }
 
 void TCustomEdit::FontChanged() {
@@ -349,6 +387,11 @@ void TCustomEdit::Dispatch(TMessage& m) {
     case CM_ENABLEDCHANGED:
       TWinControl::Dispatch(m);
       SyncWidget();
+      return;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      TWinControl::Dispatch(m);
+      SyncSelectionShown();
       return;
     case WM_SETTEXT:
       SetText(m.LParam ? UnicodeString(reinterpret_cast<const char16_t*>(m.LParam)) : UnicodeString());
@@ -552,6 +595,7 @@ void TCustomMemo::SyncWidget() {
   QPlainTextEdit* e = d_->plain;
   if (Window* w = WindowData()) InstallBridge(w, e->viewport());
   ApplyLook(e, this, true);
+  SyncSelectionShown();
   e->setReadOnly(ReadOnly());
   e->setFrameStyle(BorderStyle() == bsSingle ? (QFrame::StyledPanel | QFrame::Sunken) : QFrame::NoFrame);
   bool v = scroll_bars_ == ssVertical || scroll_bars_ == ssBoth;

@@ -50,7 +50,7 @@ class TCustomEdit : public TWinControl {
   bool Modified() const { return modified_; }
   void SetModified(bool v) { modified_ = v; }
   bool HideSelection() const { return hide_selection_; }
-  void SetHideSelection(bool v) { hide_selection_ = v; }
+  void SetHideSelection(bool v);
 
   int SelStart() const;
   void SetSelStart(int v);
@@ -82,6 +82,7 @@ class TCustomEdit : public TWinControl {
   void FontChanged() override;
   // The look of the Qt editor (font, colours, frame, read-only ...).
   virtual void SyncWidget();
+  void SyncSelectionShown();
   // Characters the edit refuses (read-only handling, character case).
   void KeyPress(char16_t& key) override;
   struct Impl;

@@ -103,7 +103,11 @@ class ComboWidget : public QComboBox {
 
  protected:
   void paintEvent(QPaintEvent* e) override {
-    if (!owner_ || !paint_field) {
+    // A drop-down list without edit field shows the focus as Windows' does:
+    // its text highlighted inside a focus rectangle. Qt's style would show
+    // it only after a Tab that went through Qt's own focus chain.
+    const bool focus_field = owner_ && !isEditable() && owner_->Focused() && !dropped;
+    if (!owner_ || (!paint_field && !focus_field)) {
       QComboBox::paintEvent(e);
       if (owner_) PaintOverNative(owner_, this);
       return;
@@ -111,11 +115,25 @@ class ComboWidget : public QComboBox {
     QStylePainter p(this);
     QStyleOptionComboBox opt;
     initStyleOption(&opt);
+    const QString text = opt.currentText;
     opt.currentText.clear();
     opt.currentIcon = QIcon();
     p.drawComplexControl(QStyle::CC_ComboBox, opt);
     QRect r = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
-    paint_field(&p, r);
+    if (paint_field) {
+      paint_field(&p, r);
+    } else {
+      PainterCanvas c(&p, TSize{width(), height()});
+      const TRect field = FromQ(r);
+      c.Font()->Assign(*owner_->Font());
+      c.Font()->SetColor(clHighlightText);
+      c.Brush()->SetColor(clHighlight);
+      c.Brush()->SetStyle(bsSolid);
+      c.FillRect(field);
+      const UnicodeString t = text.toStdU16String();
+      c.TextRect(field, field.Left + 2, field.Top + (field.Height() - c.TextHeight(t)) / 2, t);
+      c.DrawFocusRect(field);
+    }
     p.end();
     PaintOverNative(owner_, this);
   }
@@ -336,6 +354,9 @@ QWidget* TCustomComboBox::CreateWidget(QWidget* parent) {
       if (Focused() && !DroppedDown()) s << odSelected << odFocused;
       if (!Enabled()) s << odDisabled;
       paint(&cv, ItemIndex(), FromQ(r), s);
+      // Windows frames the focused field of an owner-drawn list after the
+      // item is drawn.
+      if (s.Contains(odFocused)) cv.DrawFocusRect(FromQ(r));
     };
   }
   QObject::connect(c, &QComboBox::currentIndexChanged, c, [this](int i) {
@@ -454,6 +475,11 @@ void TCustomComboBox::Dispatch(TMessage& m) {
     case CM_COLORCHANGED: case CM_ENABLEDCHANGED:
       TWinControl::Dispatch(m);
       SyncWidget();
+      return;
+    case WM_SETFOCUS: case WM_KILLFOCUS:
+      // The field shows whether the list has the focus.
+      TWinControl::Dispatch(m);
+      if (d_->combo) d_->combo->update();
       return;
     default: break;
   }

@@ -2,8 +2,12 @@
 // command notifications, accelerators, caption drawing.
 #include "platform/gui/std_private.h"
 
+#include <QAbstractSpinBox>
 #include <QColor>
+#include <QComboBox>
 #include <QFont>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPalette>
 #include <QString>
 #include <QWidget>
@@ -60,7 +64,27 @@ void ApplyLook(QWidget* w, TControl* c, bool base_is_color) {
   pal.setColor(QPalette::Window, QColorOf(c->Color()));
   pal.setColor(QPalette::Highlight, QColorOf(clHighlight));
   pal.setColor(QPalette::HighlightedText, QColorOf(clHighlightText));
+  KeepDisabledEditColours(w, pal);
   w->setPalette(pal);
+}
+
+void KeepDisabledEditColours(QWidget* w, QPalette& pal) {
+  const auto* combo = qobject_cast<QComboBox*>(w);
+  if (!qobject_cast<QLineEdit*>(w) && !qobject_cast<QPlainTextEdit*>(w) && !qobject_cast<QAbstractSpinBox*>(w) &&
+      !(combo && combo->isEditable()))
+    return;
+  pal.setColor(QPalette::Disabled, QPalette::Base, QColorOf(clBtnFace));
+  pal.setColor(QPalette::Disabled, QPalette::Text, QColorOf(clGrayText));
+}
+
+void ShowSelection(QWidget* w, bool shown) {
+  if (!w) return;
+  QPalette pal = w->palette();
+  for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    pal.setColor(g, QPalette::Highlight, shown ? QColorOf(clHighlight) : pal.color(g, QPalette::Base));
+    pal.setColor(g, QPalette::HighlightedText, shown ? QColorOf(clHighlightText) : pal.color(g, QPalette::Text));
+  }
+  if (pal != w->palette()) w->setPalette(pal);
 }
 
 void NotifyCommand(TWinControl* c, WORD code) {

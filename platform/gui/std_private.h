@@ -5,6 +5,7 @@
 
 class QFont;
 class QColor;
+class QPalette;
 class QWidget;
 
 namespace qx::gui {
@@ -14,6 +15,14 @@ QFont QFontOf(TFont* font);
 QColor QColorOf(TColor c);
 // Font, text colour and background colour of a Qt control from the control.
 void ApplyLook(QWidget* w, TControl* c, bool base_is_color);
+// The colours Windows gives a disabled edit box (grey background, grey
+// text), set in a palette's disabled group when the Qt control is one:
+// a line or text edit, a spin box (the date-time picker) or an editable
+// combo box's field.
+void KeepDisabledEditColours(QWidget* w, QPalette& pal);
+// Shows or hides an edit's selection (the selection itself stays): an edit
+// shows it only while it has the focus, unless told to keep it showing.
+void ShowSelection(QWidget* w, bool shown);
 // Tells the control's parent about a command notification (WM_COMMAND with
 // the control's handle), which comes back reflected as CN_COMMAND; a
 // control without parent gets CN_COMMAND directly.

@@ -243,16 +243,22 @@ void CreateWidgetFor(Window* w, QWidget* parent_widget) {
   if (w->top_level) {
     Qt::WindowFlags f = Qt::Window;
     if (auto* form = dynamic_cast<TCustomForm*>(w->control)) {
-      switch (form->BorderStyle()) {
-        case bsNone: f |= Qt::FramelessWindowHint; break;
-        case bsDialog: f = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint; break;
-        case bsToolWindow: case bsSizeToolWin: f = Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint; break;
-        default: {
-          f |= Qt::WindowTitleHint | Qt::CustomizeWindowHint;
-          TBorderIcons bi = form->BorderIcons();
-          if (bi.Contains(biSystemMenu)) f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-          if (bi.Contains(biMinimize)) f |= Qt::WindowMinimizeButtonHint;
-          if (bi.Contains(biMaximize) && form->BorderStyle() == bsSizeable) f |= Qt::WindowMaximizeButtonHint;
+      // The title bar offers what the border style and border icons give
+      // a Windows title bar: buttons only with the system menu, minimise
+      // only on a single or sizeable border, maximise only on a sizeable
+      // one. A title bar without buttons asks the window manager for
+      // moving only (Qt's customised title without button hints).
+      const TFormBorderStyle b = form->BorderStyle();
+      if (b == bsNone) {
+        f |= Qt::FramelessWindowHint;
+      } else {
+        f = b == bsDialog ? Qt::Dialog : (b == bsToolWindow || b == bsSizeToolWin) ? Qt::Tool : Qt::Window;
+        f |= Qt::WindowTitleHint | Qt::CustomizeWindowHint;
+        const TBorderIcons bi = form->BorderIcons();
+        if (bi.Contains(biSystemMenu)) {
+          f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+          if (bi.Contains(biMinimize) && (b == bsSingle || b == bsSizeable)) f |= Qt::WindowMinimizeButtonHint;
+          if (bi.Contains(biMaximize) && b == bsSizeable) f |= Qt::WindowMaximizeButtonHint;
         }
       }
       if (form->FormStyle() == fsStayOnTop) f |= Qt::WindowStaysOnTopHint;

@@ -18,6 +18,7 @@
 #include "platform/gui/gdi_private.h"
 #include "platform/gui/nonclient_private.h"
 #include "platform/gui/parent_window.h"
+#include "platform/gui/std_private.h"
 #include "platform/gui/virtual_timers.h"
 #include "platform/gui/widget_host_private.h"
 
@@ -382,8 +383,18 @@ void Window::SyncGeometry() {
     TRect in = control->NonClientInsets();
     TRect cr = control->ClientRect();
     int mh = MenuHeightOf(control);
-    widget->setGeometry(control->Left() + in.Left, control->Top() + in.Top - mh, std::max(1, cr.Width()),
-                        std::max(1, cr.Height() + mh));
+    const int w = std::max(1, cr.Width()), h = std::max(1, cr.Height() + mh);
+    // A form whose border cannot be dragged keeps the size the program
+    // gives it: its smallest and largest sizes are that size, so a window
+    // manager offers neither resizing nor maximising.
+    if (auto* form = dynamic_cast<TCustomForm*>(control)) {
+      const TFormBorderStyle b = form->BorderStyle();
+      if (b == bsDialog || b == bsSingle || b == bsToolWindow) {
+        widget->setMinimumSize(w, h);
+        widget->setMaximumSize(w, h);
+      }
+    }
+    widget->setGeometry(control->Left() + in.Left, control->Top() + in.Top - mh, w, h);
   } else {
     TPoint po{0, 0};
     TWinControl* host = control->Parent() ? control->Parent() : ParentWindowHost(control);
@@ -425,6 +436,7 @@ void Window::SyncFontAndColors() {
   pal.setColor(QPalette::Window, qc(control->Color()));
   pal.setColor(QPalette::Text, qc(control->Font()->Color()));
   pal.setColor(QPalette::WindowText, qc(control->Font()->Color()));
+  KeepDisabledEditColours(widget, pal);
   widget->setPalette(pal);
 }
 

@@ -147,6 +147,52 @@ TRect XDisplay::NewWindow(const std::vector<TRect>& before) const {
   return TRect();
 }
 
+XDisplay::ManagerHints XDisplay::HintsOf(const TRect& r) const {
+  ManagerHints h;
+  Display* d = D(dpy_);
+  Window root = 0, parent = 0, *children = nullptr, found = 0;
+  unsigned n = 0;
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) return h;
+  for (unsigned i = 0; i < n; ++i) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+    if (TRect(a.x, a.y, a.x + a.width, a.y + a.height) == r) found = children[i];
+  }
+  if (children) XFree(children);
+  if (!found) return h;
+  h.found = true;
+
+  // _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status. A
+  // set "all" bit turns the other bits of its field into exclusions.
+  enum : unsigned long { kHintFunctions = 1, kHintDecorations = 2, kAll = 1 };
+  enum : unsigned long { kFuncMinimise = 8, kFuncMaximise = 16, kFuncClose = 32 };
+  enum : unsigned long { kDecorMinimise = 32, kDecorMaximise = 64 };
+  const Atom motif = XInternAtom(d, "_MOTIF_WM_HINTS", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, found, motif, 0, 5, False, AnyPropertyType, &type, &format, &items, &after, &data) ==
+          Success &&
+      data && format == 32 && items >= 3) {
+    const unsigned long* v = reinterpret_cast<const unsigned long*>(data);
+    auto allowed = [](unsigned long field, unsigned long bit) {
+      return (field & kAll) ? !(field & bit) : (field & bit) != 0;
+    };
+    const bool funcs = v[0] & kHintFunctions, decor = v[0] & kHintDecorations;
+    h.minimise = (!funcs || allowed(v[1], kFuncMinimise)) && (!decor || allowed(v[2], kDecorMinimise));
+    h.maximise = (!funcs || allowed(v[1], kFuncMaximise)) && (!decor || allowed(v[2], kDecorMaximise));
+    h.close = !funcs || allowed(v[1], kFuncClose);
+  }
+  if (data) XFree(data);
+
+  XSizeHints size{};
+  long supplied = 0;
+  if (XGetWMNormalHints(d, found, &size, &supplied) && (size.flags & PMinSize) && (size.flags & PMaxSize))
+    h.fixed_size = size.min_width == size.max_width && size.min_height == size.max_height;
+  return h;
+}
+
 void XDisplay::Shot(const TRect& r, const std::string& name) const {
   const char* dir = std::getenv("QX_X11_SHOTS");
   if (!dir || !*dir) return;

@@ -57,6 +57,20 @@ class XDisplay {
   // The topmost window that was not mapped at `before`.
   TRect NewWindow(const std::vector<TRect>& before) const;
 
+  // What the top-level window covering exactly `window` asks of a window
+  // manager (its Motif hints and size hints): whether minimising,
+  // maximising and closing are offered (both the function and its title
+  // bar button), and whether its size is fixed (smallest and largest sizes
+  // one). `found` is false when no mapped top-level window has that place.
+  struct ManagerHints {
+    bool found = false;
+    bool minimise = true;
+    bool maximise = true;
+    bool close = true;
+    bool fixed_size = false;
+  };
+  ManagerHints HintsOf(const TRect& window) const;
+
   // A picture of an area as a PPM file in $QX_X11_SHOTS (nothing when unset).
   void Shot(const TRect& r, const std::string& name) const;
 
