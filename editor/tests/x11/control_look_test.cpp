@@ -27,6 +27,7 @@
 #include "platform/gui/std_controls.h"
 #include "platform/gui/test_support.h"
 #include "x_display.h"
+#include "x_user_fixture.h"
 
 using namespace qx::gui::testing;
 
@@ -36,29 +37,14 @@ const TColor kHighlight = ColorToRGB(clHighlight);
 
 bool Dark(TColor c) { return (c & 0xFF) < 0x50 && ((c >> 8) & 0xFF) < 0x50 && ((c >> 16) & 0xFF) < 0x50; }
 
-class ControlLook : public EditorTest {
+class ControlLook : public XUserTest {
  protected:
   void SetUp() override {
-    EditorTest::SetUp();
-    EnsureGuiApplication();
-    ASSERT_TRUE(x.Ok()) << "no X server with the XTest extension (run under xvfb-run)";
-    ClearModalDrivers();
-    ClearMessageBoxLog();
-    SetMessageBoxHandler([](const MessageBoxRequest&) { return IDOK; });
-    SetModalTimeout(30000);
+    XUserTest::SetUp();
     text_exchange = TextStatic();
     shape_exchange = Shape();
     pagelayout_exchange = labelfile::PageLayout::NewLabel();
     label_exchange2 = {90, 60};
-  }
-  void TearDown() override {
-    ClearModalDrivers();
-    SetModalTimeout(0);
-    XDisplay::Pump(50);
-    SetMessageBoxHandler(nullptr);
-    for (const MessageBoxRecord& r : MessageBoxLog())
-      if (r.Request.Flags & MB_ICONERROR) ADD_FAILURE() << "error box: " << WideToUtf8(r.Request.Text);
-    EditorTest::TearDown();
   }
 
   // Shows a form modally; `drive` runs once it is on the screen.
@@ -95,7 +81,6 @@ class ControlLook : public EditorTest {
   }
   int Highlighted(TControl* c) { return x.Read(ScreenRectOf(c)).Count(kHighlight); }
 
-  XDisplay x;
   std::unique_ptr<EditorView> view;
 };
 

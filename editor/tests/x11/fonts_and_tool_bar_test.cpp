@@ -23,30 +23,19 @@
 #include "platform/gui/list_controls.h"
 #include "platform/gui/test_support.h"
 #include "x_display.h"
+#include "x_user_fixture.h"
 
 using namespace qx::gui::testing;
 
 namespace {
 
-class DeskUser : public EditorTest {
+class DeskUser : public XUserTest {
  protected:
-  void SetUp() override {
-    EditorTest::SetUp();
-    EnsureGuiApplication();
-    ASSERT_TRUE(x.Ok()) << "no X server with the XTest extension (run under xvfb-run)";
-    ClearModalDrivers();
-    SetMessageBoxHandler([](const MessageBoxRequest&) { return IDOK; });
-    SetModalTimeout(30000);
-  }
   void TearDown() override {
     form.reset();
     delete d_text;
     d_text = nullptr;
-    ClearModalDrivers();
-    SetModalTimeout(0);
-    XDisplay::Pump(50);
-    SetMessageBoxHandler(nullptr);
-    EditorTest::TearDown();
+    XUserTest::TearDown();
   }
   TFrmQXEdytor& Editor() {
     form = std::make_unique<TFrmQXEdytor>(nullptr, 96);
@@ -57,7 +46,6 @@ class DeskUser : public EditorTest {
     return *form;
   }
 
-  XDisplay x;
   std::unique_ptr<TFrmQXEdytor> form;
 };
 

@@ -31,6 +31,7 @@
 #include "platform/gui/test_support.h"
 #include "server/core/dde_server.h"
 #include "x_display.h"
+#include "x_user_fixture.h"
 
 using namespace qx::gui::testing;
 
@@ -41,19 +42,8 @@ TPoint ListItem(const TRect& list, int shown, int i) {
   return TPoint((list.Left + list.Right) / 2, list.Top + list.Height() * (2 * i + 1) / (2 * shown));
 }
 
-class MouseUser : public EditorTest {
+class MouseUser : public XUserTest {
  protected:
-  void SetUp() override {
-    EditorTest::SetUp();
-    EnsureGuiApplication();
-    ASSERT_TRUE(x.Ok()) << "no X server with the XTest extension (run under xvfb-run)";
-    ClearModalDrivers();
-    ClearMessageBoxAnswers();
-    ClearMessageBoxLog();
-    // A message box nobody expected must not wait for a person.
-    SetMessageBoxHandler([](const MessageBoxRequest&) { return IDOK; });
-    SetModalTimeout(30000);
-  }
   void TearDown() override {
     form.reset();
     delete d_text;
@@ -68,13 +58,7 @@ class MouseUser : public EditorTest {
     d_mok = nullptr;
     d_graphic = nullptr;
     d_print = nullptr;
-    ClearModalDrivers();
-    SetModalTimeout(0);
-    XDisplay::Pump(50);
-    SetMessageBoxHandler(nullptr);
-    for (const MessageBoxRecord& r : MessageBoxLog())
-      if (r.Request.Flags & MB_ICONERROR) ADD_FAILURE() << "error box: " << WideToUtf8(r.Request.Text);
-    EditorTest::TearDown();
+    XUserTest::TearDown();
   }
 
   // The main window with its element dialogs, at the screen's corner.
@@ -125,7 +109,6 @@ class MouseUser : public EditorTest {
     ASSERT_EQ(cb->ItemIndex(), row);
   }
 
-  XDisplay x;
   std::unique_ptr<TFrmQXEdytor> form;
 };
 

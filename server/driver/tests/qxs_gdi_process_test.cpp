@@ -82,11 +82,7 @@ class QxsGdi : public ServerRegistryTest {
                     R"(","format":")" + label_.string() +
                     R"("},"fields":[{"nazwa":"Ser"},{"kod_kresk":"A5901234123457"}]})"),
               R"({"status":"OK"})");
-    std::string answer;
-    for (int i = 0; i < 200 && answer != R"({"status":"OK"})"; ++i) {
-      if (i) std::this_thread::sleep_for(50ms);
-      answer = c.Ask(R"({"order":"drukuj"})");
-    }
+    std::string answer = Order(c, "drukuj");
     EXPECT_EQ(answer, R"({"status":"OK"})");
     EXPECT_TRUE(s->WaitFor(done, 30000ms)) << s->Log();
     if (info) *info = c.Ask(R"({"info":""})");
@@ -95,11 +91,7 @@ class QxsGdi : public ServerRegistryTest {
     for (std::string line; std::getline(status, line);)
       if (line.rfind("VmHWM:", 0) == 0) peak = std::atol(line.c_str() + 6);
     // The worker stays busy a moment after printing.
-    answer.clear();
-    for (int i = 0; i < 200 && answer != R"({"status":"OK"})"; ++i) {
-      if (i) std::this_thread::sleep_for(50ms);
-      answer = c.Ask(R"({"order":"zamknij"})");
-    }
+    answer = Order(c, "zamknij");
     EXPECT_EQ(answer, R"({"status":"OK"})");
     EXPECT_EQ(s->WaitExit(20000ms), 0) << s->Log();
     return peak;
@@ -117,11 +109,7 @@ class QxsGdi : public ServerRegistryTest {
               R"({"status":"OK"})");
     EXPECT_TRUE(s->WaitFor("1 labels waiting", 20000ms)) << s->Log();
     // The worker stays busy a moment after storing.
-    std::string answer;
-    for (int i = 0; i < 100 && answer != R"({"status":"OK"})"; ++i) {
-      if (i) std::this_thread::sleep_for(50ms);
-      answer = c.Ask(R"({"order":"drukuj"})");
-    }
+    std::string answer = Order(c, "drukuj");
     EXPECT_EQ(answer, R"({"status":"OK"})");
     EXPECT_TRUE(s->WaitFor("document written to", 20000ms)) << s->Log();
     EXPECT_EQ(c.Ask(R"({"order":"zamknij"})"), R"({"status":"OK"})");
@@ -161,6 +149,15 @@ class QxsGdi : public ServerRegistryTest {
       else if (seenBusy || i >= 80) return info;
     }
     ADD_FAILURE() << "the server stays busy: " << info;
+    return info;
+  }
+  // The answer to an info request once it holds `text` (or the last one).
+  std::string InfoWith(LineClient& c, const std::string& text) {
+    std::string info;
+    for (int i = 0; i < 200 && info.find(text) == std::string::npos; ++i) {
+      std::this_thread::sleep_for(50ms);
+      info = c.Ask(R"({"info":""})");
+    }
     return info;
   }
   // An order, asked again while the server answers busy.
@@ -354,16 +351,8 @@ TEST_F(QxsGdi, AStoppedSchedulerKeepsTheLabelsAndSaysSo) {
                   R"("},"fields":[{"nazwa":"Ser"}]})"),
             R"({"status":"OK"})");
   EXPECT_TRUE(srv->WaitFor("2 labels waiting", 20000ms)) << srv->Log();
-  std::string answer;
-  for (int i = 0; i < 200 && answer != R"({"status":"OK"})"; ++i) {
-    if (i) std::this_thread::sleep_for(50ms);
-    answer = c.Ask(R"({"order":"drukuj"})");
-  }
-  std::string info;
-  for (int i = 0; i < 200 && info.find("drukarki") == std::string::npos; ++i) {
-    std::this_thread::sleep_for(50ms);
-    info = c.Ask(R"({"info":""})");
-  }
+  EXPECT_EQ(Order(c, "drukuj"), R"({"status":"OK"})");
+  const std::string info = InfoWith(c, "drukarki");
   EXPECT_NE(info.find("tworzenia opisu drukarki. (1)"), std::string::npos) << info;
   EXPECT_NE(info.find(R"("iloscWBuforze":"2")"), std::string::npos) << info;
   EXPECT_EQ(srv->Log().find("labels printed"), std::string::npos) << srv->Log();
@@ -506,16 +495,8 @@ TEST_F(QxsGdi, APageNoPaperOfThePrinterHoldsIsRefusedAndSaid) {
                   R"("},"fields":[{"nazwa":"Ser"}]})"),
             R"({"status":"OK"})");
   EXPECT_TRUE(srv->WaitFor("1 labels waiting", 20000ms)) << srv->Log();
-  std::string answer;
-  for (int i = 0; i < 200 && answer != R"({"status":"OK"})"; ++i) {
-    if (i) std::this_thread::sleep_for(50ms);
-    answer = c.Ask(R"({"order":"drukuj"})");
-  }
-  std::string info;
-  for (int i = 0; i < 200 && info.find("strony etykiety") == std::string::npos; ++i) {
-    std::this_thread::sleep_for(50ms);
-    info = c.Ask(R"({"info":""})");
-  }
+  EXPECT_EQ(Order(c, "drukuj"), R"({"status":"OK"})");
+  const std::string info = InfoWith(c, "strony etykiety");
   EXPECT_NE(info.find("strony etykiety: 210 x 297 mm"), std::string::npos) << info;
   // Nothing went out cut; the label waits.
   EXPECT_NE(info.find(R"("iloscWBuforze":"1")"), std::string::npos) << info;
