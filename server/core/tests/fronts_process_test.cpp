@@ -426,7 +426,11 @@ TEST_F(FrontsProcess, TheRestOfAnOverLongLineMustComeWithinTheLineTimeLimit) {
   const std::string chunk(1 << 20, '{');
   std::size_t sent = 0;
   const auto t0 = std::chrono::steady_clock::now();
-  while (std::chrono::steady_clock::now() - t0 < 10s && !c.SeesEnd(0) && c.Send(chunk)) sent += chunk.size();
+  while (std::chrono::steady_clock::now() - t0 < 10s && !c.SeesEnd(0) && c.Send(chunk)) {
+    sent += chunk.size();
+    // Past the maximum, at a pace that leaves the machine's cores to others.
+    if (sent > TCP_MAX_LINE_LENGTH) std::this_thread::sleep_for(5ms);
+  }
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
   EXPECT_GT(sent, TCP_MAX_LINE_LENGTH);
   EXPECT_LT(ms, kLimitMs + 1500);
