@@ -10,13 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "editor/about_dialog.h"
+#include "lib/about/about_box.h"
 #include "editor/page_layout_dialog.h"
 #include "editor/print_dialog.h"
 #include "editor/shape_dialog.h"
 #include "editor/tests/editor_fixture.h"
 #include "editor/text_dialog.h"
 #include "labeldoc/editor_view.h"
+#include "lib/lang/tests/lang_shipped_file.h"
+#include "platform/gui/bitmap.h"
+#include "platform/gui/canvas.h"
+#include "platform/gui/gdi.h"
 #include "lib/controls/mok_painters.h"
 #include "platform/gui/application.h"
 #include "platform/gui/edits.h"
@@ -353,6 +357,53 @@ TEST_F(ControlLook, DialogWindowsAskForTheirBorderOnly) {
     EXPECT_EQ(form.Width(), w + 40);
     check(&form, c.expected, std::string(c.name) + " resized");
   }
+}
+
+
+// The English text dialog's preview shows its default text from its first
+// letter: a text wider than the preview begins at its left edge, where a
+// centred one would lose its start as well as its end. The ink on the
+// screen is compared with the same text drawn from the left edge of a
+// bitmap.
+TEST_F(ControlLook, EnglishTextPreviewShowsTheTextFromItsStart) {
+  ShippedEnglishTexts en;
+  ASSERT_TRUE(en.Loaded());
+  text_exchange = TextStatic();
+  ASSERT_EQ(text_exchange.Text(), "Type your text here .....");
+  Td_text t(nullptr);
+  Run(t, [&] {
+    const TRect box = ScreenRectOf(t.preview);
+    ASSERT_EQ(box.Width(), 200);
+    x.Shot(ScreenRectOf(&t), "text_dialog_en");
+    EXPECT_GT(t.cx, 200) << "the default text fits: nothing to show";
+    TBitmap expected(200, 200);
+    TCanvas* c = expected.Canvas();
+    c->Brush()->SetColor(clWhite);
+    c->FillRect(TRect(0, 0, 200, 200));
+    HDC dc = c->Handle();
+    HFONT font = CreateFontA(-t.pixel_height, t.pixel_width, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_TT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, PROOF_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Arial");
+    HGDIOBJ old = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, 0);
+    SetTextAlign(dc, TA_BASELINE | TA_LEFT);
+    const AnsiString text = text_exchange.Text();
+    TextOutA(dc, 0, 100, text.c_str(), static_cast<int>(text.size()));
+    SelectObject(dc, old);
+    DeleteObject(font);
+    const XDisplay::Pixels shown = x.Read(box);
+    // The first half of the box, where the text's start lies.
+    int ink = 0, same = 0;
+    for (int py = 80; py < 120; ++py)
+      for (int px = 0; px < 100; ++px) {
+        const bool want = Dark(c->GetPixel(px, py));
+        const bool got = Dark(shown.At(box.Left + px, box.Top + py));
+        ink += want;
+        same += want && got;
+      }
+    ASSERT_GT(ink, 50);
+    EXPECT_GT(same * 10, ink * 9) << same << " of " << ink << " pixels of the text's start are on the screen";
+  });
 }
 
 }  // namespace

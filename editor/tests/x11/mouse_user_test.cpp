@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "editor/line_dialog.h"
+#include "editor/list_dialog.h"
 #include "editor/main_form.h"
 #include "editor/mok_dialog.h"
 #include "editor/graphic_dialog.h"
@@ -52,6 +53,8 @@ class MouseUser : public XUserTest {
     delete d_mok;
     delete d_graphic;
     delete d_print;
+    delete d_lista;
+    d_lista = nullptr;
     d_text = nullptr;
     d_line = nullptr;
     d_shape = nullptr;
@@ -416,4 +419,60 @@ TEST_F(MouseUser, FreeingAFormWithAFocusedEditShowsNoError) {
   delete fm;
   XDisplay::Pump(100);
   EXPECT_TRUE(MessageBoxLog().empty()) << WideToUtf8(MessageBoxLog()[0].Request.Text);
+}
+
+// The element list opened from the tool bar: its current line is shown as
+// a selected line, highlighted, both as the list comes up and after the
+// arrow keys move it; what is highlighted is what Ok would choose.
+TEST_F(MouseUser, ElementListHighlightsItsCurrentLine) {
+  Editor();
+  auto text = std::make_unique<TextStatic>();
+  text->SetText("Cena");
+  f().label.elements.push_back(std::move(text));
+  f().label.elements.push_back(std::make_unique<Line>());
+  f().label.elements.push_back(std::make_unique<Shape>());
+  d_lista = new Td_lista(nullptr);
+  FrmQXEdytor = form.get();
+  const TColor highlight = ColorToRGB(clHighlight);
+  bool driven = false;
+  DriveNextModal([&](TCustomForm* dialog) {
+    XDisplay::Pump(300);
+    TListBox* list = d_lista->lb_lista;
+    ASSERT_EQ(list->Items()->Count(), 3);
+    auto highlighted = [&](int line) {
+      TRect r = list->ItemRect(line);
+      const TPoint o = list->ClientToScreen(TPoint(0, 0));
+      OffsetRect(&r, o.x, o.y);
+      // Qt's style draws the selection in a shade of the highlight colour.
+      const XDisplay::Pixels p = x.Read(r);
+      const int near = static_cast<int>(std::count_if(p.colours.begin(), p.colours.end(), [&](TColor c) {
+        for (int shift : {0, 8, 16})
+          if (std::abs(int((c >> shift) & 0xFF) - int((highlight >> shift) & 0xFF)) > 0x28) return false;
+        return true;
+      }));
+      return near * 2 > r.Width() * r.Height();
+    };
+    for (const char* key : {"", "Down", "Down", "Up"}) {
+      SCOPED_TRACE(*key ? key : "as it came up");
+      if (*key) {
+        x.Key(key);
+        XDisplay::Pump(150);
+      }
+      const int current = list->ItemIndex();
+      Shot(ScreenRectOf(list), std::string("element_list_") + (*key ? key : "open"));
+      if (current < 0) {
+        for (int line = 0; line < 3; ++line) EXPECT_FALSE(highlighted(line)) << line;
+        continue;
+      }
+      for (int line = 0; line < 3; ++line) EXPECT_EQ(highlighted(line), line == current) << line;
+    }
+    EXPECT_EQ(list->ItemIndex(), 1);
+    Shot(ScreenRectOf(dialog), "element_list_dialog");
+    driven = true;
+    x.Key("Escape");
+    XDisplay::Pump(150);
+  });
+  f().sb_listClick(nullptr);
+  FrmQXEdytor = nullptr;
+  EXPECT_TRUE(driven);
 }
