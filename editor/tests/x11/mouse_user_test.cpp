@@ -21,6 +21,7 @@
 #include "editor/tests/editor_fixture.h"
 #include "labeldoc/label_file.h"
 #include "lib/bars/tests/status_bar_fixture.h"
+#include "lib/lang/tests/lang_shipped_file.h"
 #include "lib/controls/mok_painters.h"
 #include "lib/controls/mok_speed_button.h"
 #include "platform/gui/application.h"
@@ -431,48 +432,54 @@ TEST_F(MouseUser, ElementListHighlightsItsCurrentLine) {
   f().label.elements.push_back(std::move(text));
   f().label.elements.push_back(std::make_unique<Line>());
   f().label.elements.push_back(std::make_unique<Shape>());
-  d_lista = new Td_lista(nullptr);
   FrmQXEdytor = form.get();
   const TColor highlight = ColorToRGB(clHighlight);
-  bool driven = false;
-  DriveNextModal([&](TCustomForm* dialog) {
-    XDisplay::Pump(300);
-    TListBox* list = d_lista->lb_lista;
-    ASSERT_EQ(list->Items()->Count(), 3);
-    auto highlighted = [&](int line) {
-      TRect r = list->ItemRect(line);
-      const TPoint o = list->ClientToScreen(TPoint(0, 0));
-      OffsetRect(&r, o.x, o.y);
-      // Qt's style draws the selection in a shade of the highlight colour.
-      const XDisplay::Pixels p = x.Read(r);
-      const int near = static_cast<int>(std::count_if(p.colours.begin(), p.colours.end(), [&](TColor c) {
-        for (int shift : {0, 8, 16})
-          if (std::abs(int((c >> shift) & 0xFF) - int((highlight >> shift) & 0xFF)) > 0x28) return false;
-        return true;
-      }));
-      return near * 2 > r.Width() * r.Height();
-    };
-    for (const char* key : {"", "Down", "Down", "Up"}) {
-      SCOPED_TRACE(*key ? key : "as it came up");
-      if (*key) {
-        x.Key(key);
-        XDisplay::Pump(150);
+  for (bool english : {false, true}) {
+    SCOPED_TRACE(english ? "EN" : "PL");
+    std::unique_ptr<ShippedEnglishTexts> en;
+    if (english) en = std::make_unique<ShippedEnglishTexts>();
+    delete d_lista;
+    d_lista = new Td_lista(nullptr);
+    bool driven = false;
+    DriveNextModal([&](TCustomForm* dialog) {
+      XDisplay::Pump(300);
+      TListBox* list = d_lista->lb_lista;
+      ASSERT_EQ(list->Items()->Count(), 3);
+      auto highlighted = [&](int line) {
+        TRect r = list->ItemRect(line);
+        const TPoint o = list->ClientToScreen(TPoint(0, 0));
+        OffsetRect(&r, o.x, o.y);
+        // Qt's style draws the selection in a shade of the highlight colour.
+        const XDisplay::Pixels p = x.Read(r);
+        const int near = static_cast<int>(std::count_if(p.colours.begin(), p.colours.end(), [&](TColor c) {
+          for (int shift : {0, 8, 16})
+            if (std::abs(int((c >> shift) & 0xFF) - int((highlight >> shift) & 0xFF)) > 0x28) return false;
+          return true;
+        }));
+        return near * 2 > r.Width() * r.Height();
+      };
+      struct Step {
+        const char* key;
+        int current;
+      };
+      // The list takes the focus as it comes up, and its first line with it.
+      for (const Step& step : {Step{"", 0}, Step{"Down", 1}, Step{"Down", 2}, Step{"Up", 1}}) {
+        SCOPED_TRACE(*step.key ? step.key : "as it came up");
+        if (*step.key) {
+          x.Key(step.key);
+          XDisplay::Pump(150);
+        } else {
+          Shot(ScreenRectOf(dialog), english ? "element_list_en" : "element_list_pl");
+        }
+        ASSERT_EQ(list->ItemIndex(), step.current);
+        for (int line = 0; line < 3; ++line) EXPECT_EQ(highlighted(line), line == step.current) << line;
       }
-      const int current = list->ItemIndex();
-      Shot(ScreenRectOf(list), std::string("element_list_") + (*key ? key : "open"));
-      if (current < 0) {
-        for (int line = 0; line < 3; ++line) EXPECT_FALSE(highlighted(line)) << line;
-        continue;
-      }
-      for (int line = 0; line < 3; ++line) EXPECT_EQ(highlighted(line), line == current) << line;
-    }
-    EXPECT_EQ(list->ItemIndex(), 1);
-    Shot(ScreenRectOf(dialog), "element_list_dialog");
-    driven = true;
-    x.Key("Escape");
-    XDisplay::Pump(150);
-  });
-  f().sb_listClick(nullptr);
+      driven = true;
+      x.Key("Escape");
+      XDisplay::Pump(150);
+    });
+    f().sb_listClick(nullptr);
+    EXPECT_TRUE(driven);
+  }
   FrmQXEdytor = nullptr;
-  EXPECT_TRUE(driven);
 }
