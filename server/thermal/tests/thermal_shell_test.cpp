@@ -298,6 +298,7 @@ TEST_F(Thermal, AboutShowsIdentityAndVersionAndSplashTheFamily) {
   {
     TThermalAbout a(nullptr);
     a.Show();
+    SaveControlToPng(&a, AnsiString(QX_BINARY_DIR "/server/thermal/thermal_about.png"));
     EXPECT_EQ(a.Caption(), u"Informacja o programie");
     EXPECT_EQ(a.st_printer->Caption(), u"QXS_EPL");
     EXPECT_EQ(a.l_build->Caption(), AnsiToWide(GetProgramVersionText()));
