@@ -63,7 +63,11 @@ void ShowEach(const std::string& lang, const std::function<void(const Window&)>&
       SERVICE_NAME = ServerIdentityFromPath(b.program);
     }
     std::unique_ptr<TConfig> config(b.thermal ? new TThermalConfig(nullptr) : new TConfig(nullptr));
-    std::unique_ptr<TAbout> about(b.thermal ? new TThermalAbout(nullptr) : new TAbout(nullptr));
+    std::unique_ptr<TAbout> about;
+    if (b.thermal)
+      about = std::make_unique<TThermalAbout>(nullptr);
+    else
+      about = std::make_unique<TServerAbout>(nullptr);
     std::unique_ptr<Tflash> splash(b.thermal ? new TThermalFlash(nullptr) : new Tflash(nullptr));
     const std::pair<const char*, TForm*> forms[] = {
         {"settings", config.get()}, {"about", about.get()}, {"splash", splash.get()}};
