@@ -28,6 +28,7 @@
 #include <system_error>
 #include <thread>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cups/cups.h>
@@ -94,16 +95,47 @@ void AddMedium(std::vector<CupsMedium>& media, CupsMedium m) {
   media.push_back(m);
 }
 
-// One connection to the scheduler; every wait on it gives up after the time
-// limit, so a question nobody waits for any more ends soon after.
+// Whether the caller of a question has stopped waiting for it, and the
+// connection the question runs on meanwhile.
+struct TQuestionEnd {
+  std::mutex lock;
+  http_t* http = nullptr;
+  bool gaveUp = false;
+  // A job handed over waits on after its caller has gone, up to the time
+  // limit more, as the scheduler may wake and take it meanwhile; a
+  // question asks nothing that matters once nobody waits for the answer.
+  bool waitOn = false;
+  // Shuts the connection's reading side: a wait for the answer ends at
+  // once. What was sent stays sent, and a scheduler that wakes may still
+  // act on it: a job handed over so is in doubt, not refused.
+  void GiveUp() {
+    std::lock_guard<std::mutex> g(lock);
+    gaveUp = true;
+    if (http && !waitOn) ::shutdown(httpGetFd(http), SHUT_RD);
+  }
+};
+
+// One connection to the scheduler for one question. Connecting waits at
+// most the time limit; once the caller has given the question up, the
+// connection stops reading, so the question ends instead of waiting on.
 class TSchedulerLink {
  public:
-  explicit TSchedulerLink(const std::string& server) {
-    const int ms = CupsTimeLimitMs();
-    http_ = httpConnect2(server.c_str(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, ms, nullptr);
-    if (http_) httpSetTimeout(http_, ms / 1000.0, &TSchedulerLink::GiveUp, this);
+  TSchedulerLink(const std::string& server, std::shared_ptr<TQuestionEnd> end) : end_(std::move(end)) {
+    http_t* http =
+        httpConnect2(server.c_str(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, CupsTimeLimitMs(), nullptr);
+    std::lock_guard<std::mutex> g(end_->lock);
+    if (http && end_->gaveUp) {
+      httpClose(http);
+      http = nullptr;
+    }
+    http_ = end_->http = http;
+    if (http_ && end_->waitOn) httpSetTimeout(http_, CupsTimeLimitMs() / 1000.0, &TSchedulerLink::GiveUp, nullptr);
   }
   ~TSchedulerLink() {
+    {
+      std::lock_guard<std::mutex> g(end_->lock);
+      end_->http = nullptr;
+    }
     if (http_) httpClose(http_);
   }
   TSchedulerLink(const TSchedulerLink&) = delete;
@@ -111,35 +143,39 @@ class TSchedulerLink {
 
   // Null when the scheduler could not be reached.
   http_t* Http() const { return http_; }
-  // A wait for the scheduler ran out of time: what it was asked is not known.
-  bool TimedOut() const { return timedOut_; }
+  // The caller stopped waiting: what the scheduler was asked is not known.
+  bool TimedOut() const {
+    std::lock_guard<std::mutex> g(end_->lock);
+    return end_->gaveUp;
+  }
 
  private:
-  static int GiveUp(http_t*, void* self) {
-    static_cast<TSchedulerLink*>(self)->timedOut_ = true;
-    return 0;
-  }
+  static int GiveUp(http_t*, void*) { return 0; }
+  std::shared_ptr<TQuestionEnd> end_;
   http_t* http_ = nullptr;
-  bool timedOut_ = false;
 };
 
 // Runs a question on a link of its own, on a thread of its own, and waits
-// for the answer at most the time limit. libcups gives up some waits by the
-// link's time limit but not all of them (looking a queue up by name waits
-// out a frozen scheduler), so the caller does not depend on it: without an
-// answer in time it goes on (nullopt), and the question ends on its own
-// when the scheduler answers or the link gives up.
+// for the answer at most the time limit; without an answer in time the
+// caller goes on (nullopt) and the link stops reading. libcups may still
+// connect again on its own and wait for the scheduler (looking a queue up
+// by name does); that question ends when the scheduler answers.
 template <class T, class F>
-std::optional<T> AskScheduler(const std::string& server, F question) {
+std::optional<T> AskScheduler(const std::string& server, F question, bool waitOn = false) {
   struct TBox {
     std::mutex lock;
     std::condition_variable done;
     std::optional<T> answer;
   };
   auto box = std::make_shared<TBox>();
-  auto run = [box, server, question]() mutable {
-    TSchedulerLink link(server);
-    T answer = question(link);
+  auto end = std::make_shared<TQuestionEnd>();
+  end->waitOn = waitOn;
+  auto run = [box, end, server, question]() mutable {
+    T answer;
+    {
+      TSchedulerLink link(server, end);
+      answer = question(link);
+    }
     std::lock_guard<std::mutex> g(box->lock);
     box->answer = std::move(answer);
     box->done.notify_all();
@@ -147,12 +183,16 @@ std::optional<T> AskScheduler(const std::string& server, F question) {
   try {
     std::thread(run).detach();
   } catch (const std::system_error&) {
-    // No thread to spare: the question runs here, bounded by the link alone.
-    run();
+    // No thread to spare: not asked, not known.
+    return std::nullopt;
   }
-  std::unique_lock<std::mutex> g(box->lock);
-  box->done.wait_for(g, std::chrono::milliseconds(CupsTimeLimitMs()), [&] { return box->answer.has_value(); });
-  return box->answer;
+  {
+    std::unique_lock<std::mutex> g(box->lock);
+    if (box->done.wait_for(g, std::chrono::milliseconds(CupsTimeLimitMs()), [&] { return box->answer.has_value(); }))
+      return box->answer;
+  }
+  end->GiveUp();
+  return std::nullopt;
 }
 
 // What the scheduler last said of each printer and when, and the titles of
@@ -261,7 +301,7 @@ int PrintJob(const TSchedulerLink& link, const QByteArray& printer, const QByteA
 }
 
 // Hands the finished PDF at `path` to the scheduler as one Print-Job
-// request, and removes the file: the scheduler makes a job only of a
+// request, and removes the file. The scheduler makes a job only of a
 // request it has read whole, document and all, so a hand-over leaves a
 // whole job behind or none. True when the scheduler has taken it, now or by
 // an earlier hand-over of the same title that got no answer.
@@ -281,13 +321,18 @@ bool HandOverToCups(const QString& printerName, const QString& path, const QStri
     std::lock_guard<std::mutex> g(memo.lock);
     inDoubt = memo.handOversInDoubt.count(doubtKey) > 0;
   }
+  // The file goes when the hand-over is over; a question still running has
+  // it open.
+  struct TRemove {
+    QByteArray file;
+    ~TRemove() { ::unlink(file.constData()); }
+  } remove{file};
   if (inDoubt) {
     const TJobSearch search =
         AskScheduler<TJobSearch>(server, [printer, title](const TSchedulerLink& link) {
           return FindJobTitled(link, printer, title);
         }).value_or(TJobSearch::NoAnswer);
     if (search == TJobSearch::NoAnswer) {
-      ::unlink(file.constData());
       memo.Remember(stateKey, TPrinterState::NoAnswer);
       return false;
     }
@@ -295,18 +340,15 @@ bool HandOverToCups(const QString& printerName, const QString& path, const QStri
       std::lock_guard<std::mutex> g(memo.lock);
       memo.handOversInDoubt.erase(doubtKey);
     }
-    if (search == TJobSearch::Found) {
-      ::unlink(file.constData());
-      return true;
-    }
+    if (search == TJobSearch::Found) return true;
   }
-  // The question removes the file when it is done with it, answered in
-  // time or not.
-  const int job = AskScheduler<int>(server, [printer, title, media = media.toUtf8(), file](const TSchedulerLink& link) {
-                    const int j = PrintJob(link, printer, title, media, file);
-                    ::unlink(file.constData());
-                    return j;
-                  }).value_or(-1);
+  const int job = AskScheduler<int>(
+                      server,
+                      [printer, title, media = media.toUtf8(), file](const TSchedulerLink& link) {
+                        return PrintJob(link, printer, title, media, file);
+                      },
+                      true)
+                      .value_or(-1);
   if (job < 0) {
     // The request may have reached the scheduler whole before it stopped
     // answering: the same sheet is looked for before it goes again.

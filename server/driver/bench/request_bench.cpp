@@ -5,7 +5,8 @@
 // before a request is answered, on one loopback connection; a worker that
 // takes every job at once. The median time from a print request's line to
 // its "OK" for the queue and for "PDF", measured in turns, and the printer
-// questions the scheduler got. Goal: the queue at most 2x "PDF".
+// questions the scheduler got, and what a request costs that asks the
+// scheduler itself. Goal: the queue at most 2x "PDF".
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -73,18 +74,36 @@ int main() {
   std::vector<double> pdf, queue;
   const std::uint64_t questions0 = Printer()->StateQuestions();
   const auto start = Clock::now();
-  for (int round = 0; round < 10; ++round) {
+  // Spread over several seconds, so answers run out and are asked again.
+  for (int round = 0; round < 12; ++round) {
     for (double t : Requests(c, "PDF", 300)) pdf.push_back(t);
     for (double t : Requests(c, "etykiety", 300)) queue.push_back(t);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   const std::uint64_t questions = Printer()->StateQuestions() - questions0;
   if (pdf.empty() || queue.empty()) return 1;
   const double p = Median(pdf), q = Median(queue);
+  auto mean = [](const std::vector<double>& v) {
+    double sum = 0;
+    for (double t : v) sum += t;
+    return sum / static_cast<double>(v.size());
+  };
   std::printf("print request to its OK, median of %zu: \"PDF\" %.1f us; CUPS queue %.1f us; ratio %.2fx (goal at most 2x)\n",
               pdf.size(), p, q, q / p);
+  std::printf("the same, mean (the questions asked included): \"PDF\" %.1f us; CUPS queue %.1f us; ratio %.2fx\n",
+              mean(pdf), mean(queue), mean(queue) / mean(pdf));
   std::printf("printer questions to the scheduler: %llu for %zu queue requests in %.1f s (one answer serves %d ms)\n",
               static_cast<unsigned long long>(questions), queue.size(), seconds, PRINTER_STATE_REUSE_MS);
+  // A request that finds the answer run out asks the scheduler itself.
+  std::vector<double> asking;
+  for (int i = 0; i < 5; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(PRINTER_STATE_REUSE_MS + 50));
+    for (double t : Requests(c, "etykiety", 1)) asking.push_back(t);
+  }
+  if (!asking.empty())
+    std::printf("a CUPS queue request that asks the scheduler itself: median of %zu: %.1f us\n", asking.size(),
+                Median(asking));
   stop = true;
   worker.join();
   tcp.Close();

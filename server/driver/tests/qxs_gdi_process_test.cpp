@@ -755,13 +755,14 @@ TEST_F(QxsGdi, ARequestAsksThePrinterOnceAndABusyRetryNotAtAll) {
   EXPECT_EQ(questions() - before, 3) << srv->Log();
   EXPECT_EQ(cups.Requests("Print-Job"), 1);
 
-  // After the next label's sheet is handed over the worker rests a moment
-  // and the server answers busy; a client asking again every 2 ms is
-  // answered without a question.
+  // While the worker prints the next label the server answers busy; a
+  // client asking again every 2 ms is answered without a question. (The
+  // worker's own paper list, 2, may fall in that time.)
   std::this_thread::sleep_for(std::chrono::milliseconds(PRINTER_STATE_REUSE_MS + 100));
   before = questions();
   EXPECT_EQ(PrintRequest(c, "Beta", "etykiety"), R"({"status":"OK"})");
-  for (int i = 0; i < 1000 && cups.Requests("Print-Job") < 2; ++i) std::this_thread::sleep_for(2ms);
+  for (int i = 0; i < 1000 && c.Ask(R"({"info":""})").find(R"("zajety":"")") != std::string::npos; ++i)
+    std::this_thread::sleep_for(1ms);
   const int afterBeta = questions();
   int busy = 0, afterRetries = afterBeta;
   std::string reply;
@@ -774,12 +775,13 @@ TEST_F(QxsGdi, ARequestAsksThePrinterOnceAndABusyRetryNotAtAll) {
   }
   EXPECT_EQ(reply, R"({"status":"OK"})");
   EXPECT_GE(busy, 10);
-  EXPECT_EQ(afterBeta - before, 3);
-  EXPECT_EQ(afterRetries - afterBeta, 0) << busy << " retries";
-  std::printf("scheduler's printer questions: 3 for a label printed at once, %d over %d busy retries\n",
-              afterRetries - afterBeta, busy);
+  EXPECT_LE(afterRetries - afterBeta, 2) << busy << " retries";
   Idle(c);
   EXPECT_TRUE(cups.WaitForPrintedJobs(3)) << cups.ErrorLog();
+  EXPECT_EQ(questions() - before, 2 * 3) << busy << " retries";
+  std::printf("scheduler's Get-Printer-Attributes: 3 for a label printed at once; %d while %d busy retries were "
+              "answered (the worker's paper list included)\n",
+              afterRetries - afterBeta, busy);
   EXPECT_EQ(Printed(cups, {"Alfa", "Beta", "Gamma"}), (std::map<std::string, int>{{"Alfa", 1}, {"Beta", 1}, {"Gamma", 1}}));
   EXPECT_EQ(Order(c, "zamknij"), R"({"status":"OK"})");
   EXPECT_EQ(srv->WaitExit(20000ms), 0) << srv->Log();
