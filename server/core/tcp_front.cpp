@@ -384,14 +384,22 @@ AnsiString TTCPFront::PrintRequest(JSONParser& request) {
       bytes += notes.size();
     }
 
+    // Called under the job lock.
+    auto busy = [&] {
+      const std::size_t pending = state_.PendingJobs();
+      return state_.IsBusy() || pending >= TJobState::MAX_PENDING_JOBS || (pending && bytes > TCP_LARGE_JOB_BYTES);
+    };
     // Whether the printer can take the labels is asked before the lock is
-    // taken: the answer may take the print service a moment.
+    // taken: the answer may take the print service a moment. A request the
+    // server would answer busy anyway asks nothing, so a client that
+    // retries on busy costs the print service no question.
     TPrintRefusal refusal;
     if (policy_.printRefusal) {
       AnsiString target;
       std::uint16_t held = 0;
       {
         auto l = state_.Lock();
+        if (busy()) return kErrBusy;
         target = printer.empty() ? l->printer : printer;
         held = l->held_jobs;
       }
@@ -402,9 +410,7 @@ AnsiString TTCPFront::PrintRequest(JSONParser& request) {
     // lock: no other request slips in between, and a request the worker's
     // queue has no room for is refused before it writes anything.
     auto l = state_.Lock();
-    const std::size_t pending = state_.PendingJobs();
-    if (state_.IsBusy() || pending >= TJobState::MAX_PENDING_JOBS || (pending && bytes > TCP_LARGE_JOB_BYTES))
-      return kErrBusy;
+    if (busy()) return kErrBusy;
     if (refusal.kind == TPrintRefusal::Busy) {
       l->blad = refusal.blad;
       return kErrBusy;
