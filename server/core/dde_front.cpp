@@ -141,7 +141,7 @@ void TDDEFront::QXSerwerDDEExecute(TMDDEServer*, EMDDEResult& result, AnsiString
       {
         auto l = state_.Lock();
         printer = l->drukarka;
-        held = l->held_jobs;
+        held = HeldJobsFor(*l, printer);
       }
       if (!printer.empty()) refusal = policy_.printRefusal(printer, held);
     }
