@@ -121,8 +121,12 @@ void TMain::RunJob(const TJob& job) {
   struct TAfter {
     TMain* worker;
     ~TAfter() {
-      worker->PublishKept();
-      worker->SaveKept();
+      try {
+        worker->PublishKept();
+        worker->SaveKept();
+      } catch (...) {
+        ServerLog(AnsiString("print worker: the kept labels could not be published or saved"));
+      }
     }
   } after{this};
   switch (job.code) {
@@ -219,7 +223,16 @@ void TMain::store(const TJob& job) {
     // still does not take them, this job waits behind them.
     SetZajety(WorkerText("TMainstorezajety", "Buforuje dane."));
     if (!CheckJob(job.drukarka, job.format)) return;
-    if (!FlushKept(job.drukarka)) {
+    bool flushed = false;
+    try {
+      flushed = FlushKept(job.drukarka);
+    } catch (...) {
+      // The kept labels that failed are gone; this job waits for the next
+      // turn behind the rest.
+      if (job.ilosc > 0) kept_[job.drukarka].push_back({job.format, values, job.ilosc, true});
+      throw;
+    }
+    if (!flushed) {
       if (job.ilosc > 0) kept_[job.drukarka].push_back({job.format, values, job.ilosc, true});
       return;
     }
