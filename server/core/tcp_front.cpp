@@ -82,6 +82,7 @@ TTCPFront::TTCPFront(TFrontsPolicy policy, TDDEFront& dde, std::function<void()>
     : policy_(policy), dde_(dde), requestClose_(std::move(requestClose)), state_(state) {
   tcp_.TerminateWaitTime = TCP_TERMINATE_WAIT_MS;
   tcp_.MaxConnections = TCP_MAX_CONNECTIONS;
+  tcp_.ReservedDescriptors = TCP_RESERVED_DESCRIPTORS;
   tcp_.LineTiers = TcpLineTiers();
   tcp_.LineTimeLimit = TcpLineTimeLimitMs();
   tcp_.OnConnect = [this](TIdContext& c) { QXSerwerTCPConnect(c); };
@@ -96,7 +97,8 @@ void TTCPFront::Open(int port) {
   tcp_.DefaultPort = static_cast<std::uint16_t>(port);
   tcp_.SetActive(true);
   const std::vector<std::uint16_t> ports = tcp_.BoundPorts();
-  ServerLog("TCP listener on port " + std::to_string(ports.empty() ? tcp_.DefaultPort : ports[0]));
+  ServerLog("TCP listener on port " + std::to_string(ports.empty() ? tcp_.DefaultPort : ports[0]) + ", up to " +
+            std::to_string(tcp_.ConnectionLimit()) + " connections");
 }
 
 void TTCPFront::Close() {

@@ -1,16 +1,19 @@
 // What a person at the screen sees of the controls' state, under a real X
 // server with real keys and mouse: a drop-down list holding the focus,
-// disabled edit boxes, the selections of edits without the focus, and what
-// the dialogs' windows ask of a window manager.
+// disabled edit boxes, the selections of edits without the focus, the Tab
+// stops of radio groups, and what the dialogs' windows ask of a window
+// manager.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "editor/about_dialog.h"
+#include "editor/barcode_dialog.h"
 #include "editor/page_layout_dialog.h"
 #include "editor/print_dialog.h"
 #include "editor/shape_dialog.h"
@@ -23,6 +26,7 @@
 #include "platform/gui/forms.h"
 #include "platform/gui/gui_app.h"
 #include "platform/gui/list_controls.h"
+#include "platform/gui/panels.h"
 #include "platform/gui/range_controls.h"
 #include "platform/gui/std_controls.h"
 #include "platform/gui/test_support.h"
@@ -353,6 +357,36 @@ TEST_F(ControlLook, DialogWindowsAskForTheirBorderOnly) {
     EXPECT_EQ(form.Width(), w + 40);
     check(&form, c.expected, std::string(c.name) + " resized");
   }
+}
+
+// Tab stops once in each radio group, on its ticked item (the arrows choose
+// within the group), whichever item the dialog ticked when it was made.
+TEST_F(ControlLook, TabStopsOnceInEachRadioGroupOnItsTickedItem) {
+  barcode_exchange = Barcode();
+  barcode_exchange.height = 40;  // the descriptions' groups take a choice
+  Td_barcode d(nullptr);
+  Run(d, [&] {
+    Focus(d.e_x);
+    std::map<TWinControl*, std::vector<TWinControl*>> stops;
+    bool round = false;
+    for (int tabs = 0; tabs < 80 && !round; ++tabs) {
+      x.Key("Tab");
+      XDisplay::Pump(60);
+      TWinControl* at = Screen->ActiveControl();
+      ASSERT_NE(at, nullptr);
+      round = at == d.e_x;
+      if (dynamic_cast<TRadioGroup*>(at->Parent())) stops[at->Parent()].push_back(at);
+    }
+    ASSERT_TRUE(round) << "Tab did not come back to the first edit";
+    for (TRadioGroup* g : {d.rg_size, d.rg_dsc_ean, d.rg_dsc_39, d.rg_ratio, d.rg_layer, d.rg_rotation}) {
+      SCOPED_TRACE(g->Name());
+      ASSERT_TRUE(g->Enabled());
+      ASSERT_GE(g->ItemIndex(), 0);
+      std::vector<std::string> met;
+      for (TWinControl* b : stops[g]) met.push_back(WideToUtf8(b->Caption()));
+      EXPECT_EQ(met, std::vector<std::string>{WideToUtf8(g->Buttons(g->ItemIndex())->Caption())});
+    }
+  });
 }
 
 }  // namespace

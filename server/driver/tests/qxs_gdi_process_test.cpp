@@ -802,4 +802,56 @@ TEST_F(QxsGdi, AStopLeavesLabelsNoPrinterTookForTheNextStart) {
   EXPECT_EQ(Printed(cups, texts)["Epsilon"], 0);
 }
 
+// A flood of connections under a limit of 1,024 open files leaves the
+// server the descriptors that printing needs: every label answered OK
+// comes out in a PDF, its text as text.
+TEST_F(QxsGdi, AConnectionFloodLeavesTheDescriptorsPrintingNeeds) {
+  constexpr int kFiles = 1024, kFlood = 1100, kLabels = 12;
+  if (RaiseOpenFiles(4096) < kFlood + 200) GTEST_SKIP() << "the hard limit of open files is too low";
+  WriteOnePerSheetLabel();
+  WriteRegistry("HKEY_LOCAL_MACHINE", SettingsKey() + "\"QXS_GDI\"=\"TRUE:TRUE\"\r\n\r\n");
+  Server srv(kPrlimit, UnderOpenFileLimit(kFiles, std::filesystem::path(QX_BINARY_DIR) / "bin" / "qxs_gdi", {"-tcp"}),
+             dir_ / "log-flood");
+  const std::uint16_t port = ListenerPort(srv);
+  ASSERT_NE(port, 0) << srv.Log();
+  LineFlood flood(port, "127.0.0.1", kFlood, 500ms);
+  std::this_thread::sleep_for(500ms);
+  // A till on another machine prints; a label answered busy is asked again.
+  std::vector<std::string> answeredOk;
+  std::unique_ptr<LineClient> c;
+  for (int i = 0; i < kLabels; ++i) {
+    const std::string name = "Nr" + std::to_string(5000 + i);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      if (!c) c = std::make_unique<LineClient>(port, "127.0.0.2");
+      const std::string r = PrintRequest(*c, name, "PDF");
+      if (r == R"({"status":"OK"})") {
+        answeredOk.push_back(name);
+        break;
+      }
+      if (r == "<closed>" || r == "<timeout>") c.reset();
+      std::this_thread::sleep_for(50ms);
+    }
+  }
+  EXPECT_EQ(answeredOk.size(), static_cast<std::size_t>(kLabels));
+  const auto end = std::chrono::steady_clock::now() + 15s;
+  while (Pdfs().size() < answeredOk.size() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(100ms);
+  LineClient last(port, "127.0.0.2");
+  Idle(last);
+  std::map<std::string, int> printed;
+  for (const auto& pdf : Pdfs()) {
+    const std::string text = Shell("pdftotext '" + pdf.string() + "' -");
+    for (const auto& name : answeredOk)
+      if (text.find(name) != std::string::npos) ++printed[name];
+  }
+  int missing = 0;
+  for (const auto& name : answeredOk) {
+    if (printed[name] == 0) ++missing;
+    EXPECT_EQ(printed[name], 1) << name;
+  }
+  std::cout << kFlood << " connections from 127.0.0.1 (" << flood.Reopened() << " closed and opened again) at "
+            << kFiles << " open files: " << missing << " of " << answeredOk.size()
+            << " labels answered OK without a PDF" << std::endl;
+  EXPECT_EQ(srv.WaitExit(0ms), -1) << srv.Log();
+}
+
 }  // namespace
