@@ -662,11 +662,12 @@ void TIdTCPServer::Close() {
     wakeRead_ = wakeWrite_ = -1;
     conns = conns_;
   }
-  // Cut the connections off so their blocked reads and writes return, and
-  // give their handlers the termination wait to end. The threads are joined
-  // even past it: a handler still running must not outlive the server it
-  // calls into.
-  for (auto& c : conns) ::shutdown(c->fd, SHUT_RDWR);
+  // The connections stop reading, so their blocked reads return, while a
+  // handler that has taken a line still writes its reply; they get the
+  // termination wait to end. Then writes are cut off too, so a reply that
+  // no client reads does not hold the end. The threads are joined even past
+  // it: a handler still running must not outlive the server it calls into.
+  for (auto& c : conns) ::shutdown(c->fd, SHUT_RD);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, TerminateWaitTime));
   {
     std::unique_lock<std::mutex> lock(m_);
@@ -674,6 +675,7 @@ void TIdTCPServer::Close() {
       return std::all_of(conns.begin(), conns.end(), [](const auto& c) { return c->finished; });
     });
   }
+  for (auto& c : conns) ::shutdown(c->fd, SHUT_RDWR);
   for (auto& c : conns)
     if (c->thread.joinable()) c->thread.join();
   std::lock_guard<std::mutex> lock(m_);

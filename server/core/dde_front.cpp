@@ -147,7 +147,7 @@ void TDDEFront::QXSerwerDDEExecute(TMDDEServer*, EMDDEResult& result, AnsiString
           return;
         }
         printer = l->drukarka;
-        held = l->held_jobs;
+        held = HeldJobsFor(*l, printer);
       }
       if (!printer.empty()) refusal = policy_.printRefusal(printer, held);
     }

@@ -103,6 +103,11 @@ std::size_t TJobState::PendingJobs() {
   return pending_.size();
 }
 
+std::uint16_t HeldJobsFor(const TJobValues& values, const AnsiString& printer) {
+  const auto it = values.held_jobs.find(printer);
+  return it == values.held_jobs.end() ? 0 : it->second;
+}
+
 TJobState& JobState() {
   static TJobState state;
   return state;

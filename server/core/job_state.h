@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -50,10 +51,10 @@ struct TJobValues {
   // Labels waiting in the worker's sheet buffer (the thermal builds call it
   // ile_w_buf and keep it 0). Written by the worker only.
   std::uint16_t labels_cnt = 0;
-  // Print jobs the worker holds back, in order, until the labels waiting
-  // for a printer that did not take them are printed (driver build only).
-  // Written by the worker only.
-  std::uint16_t held_jobs = 0;
+  // Print jobs the worker holds back, by printer, until the labels waiting
+  // for that printer, which did not take them, are printed (driver build
+  // only). Written by the worker only.
+  std::map<AnsiString, std::uint16_t> held_jobs;
   AnsiString drukarka;     // printer of the current job
   AnsiString format;       // full path of the label file of the current job
   AnsiString blad;         // last error of the worker
@@ -163,6 +164,9 @@ class TJobState {
   std::deque<TJob> pending_;
   TEvent go_order{false, false};  // auto-reset, created non-signalled
 };
+
+// The print jobs held back for the printer.
+std::uint16_t HeldJobsFor(const TJobValues& values, const AnsiString& printer);
 
 // The process-wide label variable table and job state.
 TJobState& JobState();

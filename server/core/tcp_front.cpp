@@ -401,7 +401,7 @@ AnsiString TTCPFront::PrintRequest(JSONParser& request) {
         auto l = state_.Lock();
         if (busy()) return kErrBusy;
         target = printer.empty() ? l->printer : printer;
-        held = l->held_jobs;
+        held = HeldJobsFor(*l, target);
       }
       if (!target.empty()) refusal = policy_.printRefusal(target, held);
     }

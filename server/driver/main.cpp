@@ -16,7 +16,12 @@ int main(int argc, char** argv) {
     tray.window = form.Handle();
     tray.icons = form.ImgIkony.get();
     tray.service_name = SERVICE_NAME;
-    return std::make_unique<driver::TMain>(form.TrayPopup, tray);
+    auto worker = std::make_unique<driver::TMain>(form.TrayPopup, tray);
+    // Labels no printer took are left in the working folder at the end, in
+    // a file of this server's own, for its next start there.
+    worker->kept_file =
+        driver::KeptLabelsFileName(SERVER_INSTANCE_NAME.empty() ? SERVICE_NAME : SERVER_INSTANCE_NAME);
+    return worker;
   };
   return RunPrintServer(argc, argv, program);
 }

@@ -7,7 +7,11 @@
 #include "platform/gui/application.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/system/file_system.h"
 #include "platform/system/files.h"
+#include "platform/system/last_error.h"
+#include "platform/rtl/date_time.h"
 #include "platform/system/handles.h"
 #include "server/core/server_identity.h"
 #include "server/core/start_param.h"
@@ -53,10 +57,6 @@ TMain::~TMain() {
   if (paint_status == &state_) paint_status = &JobState();
 }
 
-void TMain::SetLabelsCnt(std::uint16_t n) {
-  labels_cnt = n;
-  state_.Set(&TJobValues::labels_cnt, n);
-}
 void TMain::SetBlad(const AnsiString& text) { state_.Set(&TJobValues::blad, text); }
 void TMain::SetZajety(const AnsiString& text) { state_.Set(&TJobValues::zajety, text); }
 
@@ -96,34 +96,58 @@ void TMain::RemoveTrayIcon() {
 
 void TMain::Execute() {
   AddTrayIcon();
+  // Labels a stop left are printed first, where their printers take them.
+  LoadKept();
+  if (!kept_.empty()) {
+    RetryKept(true, AnsiString());
+    PublishKept();
+    SaveKept();
+    state_.EndJob();
+  }
   // Exceptions that escape a job are caught per job and written into
   // `blad`; the loop goes on with the next job.
   state_.ServeJobs([this] { return Terminated(); }, [this](const TJob& job) { RunJob(job); });
+  // A sheet still buffered at the end is kept with the rest, so that the
+  // next start prints it.
+  KeepSheet();
+  SaveKept();
   Clear();
   RemoveTrayIcon();
   CloseDevice();
 }
 
 void TMain::RunJob(const TJob& job) {
+  // Whatever becomes of the job, the state and the file follow what is kept.
+  struct TAfter {
+    TMain* worker;
+    ~TAfter() {
+      try {
+        worker->PublishKept();
+        worker->SaveKept();
+      } catch (...) {
+        ServerLog(AnsiString("print worker: the kept labels could not be published or saved"));
+      }
+    }
+  } after{this};
   switch (job.code) {
     case JOB_MALUJ:
+      // Labels kept for other printers go out as soon as those take jobs
+      // again, before this job, whose outcome `blad` then tells.
+      RetryKept(true, job.drukarka);
       store(job);
       Sleep(350);
       break;
-    case JOB_DRUKUJ:
-      new_doc = true;
-      end_doc = true;
-      // Jobs held back for the kept labels are waiting labels too: once
-      // the kept ones are out, they are stored and printed as well.
-      if (drukuj() && !held_.empty()) {
-        StoreHeld();
-        if (held_.empty() && labels_cnt > 0) {
-          new_doc = true;
-          end_doc = true;
-          drukuj();
-        }
+    case JOB_DRUKUJ: {
+      const AnsiString printer = buffer_printer;
+      bool printed = true;
+      if (labels_cnt > 0) {
+        printed = PrintSheet();
+        if (!printed) KeepSheet();
       }
+      // Labels kept for any printer are waiting labels too.
+      RetryKept(false, printed ? AnsiString() : printer);
       break;
+    }
     case JOB_ZERUJ:
       Discard();
       break;
@@ -134,8 +158,9 @@ void TMain::RunJob(const TJob& job) {
 
 void TMain::Discard() {
   FreeSheet();
-  held_.clear();
-  SetHeld();
+  kept_.clear();
+  kept_titles_.clear();
+  PublishKept();
   // The next store prepares the label and the printer again.
   printer_name.clear();
   format_name.clear();
@@ -146,46 +171,172 @@ void TMain::Clear() {
   elements_cnt = 0;
 }
 
-void TMain::SetHeld() {
-  state_.Set(&TJobValues::held_jobs, static_cast<std::uint16_t>(std::min<std::size_t>(held_.size(), 65535)));
+std::uint32_t TMain::KeptLabels() const {
+  std::uint64_t n = 0;
+  for (const auto& [printer, labels] : kept_)
+    for (const TKeptLabels& k : labels)
+      if (!k.held) n += k.count;
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(n, 0xFFFFFFFF));
+}
+
+void TMain::SetLabelsCnt(std::uint16_t n) {
+  labels_cnt = n;
+  const std::uint32_t waiting = n + KeptLabels();
+  state_.Set(&TJobValues::labels_cnt, static_cast<std::uint16_t>(std::min<std::uint32_t>(waiting, 65535)));
+}
+
+void TMain::PublishKept() {
+  std::map<AnsiString, std::uint16_t> held;
+  for (auto it = kept_.begin(); it != kept_.end();) {
+    if (it->second.empty()) {
+      it = kept_.erase(it);
+      continue;
+    }
+    std::size_t n = 0;
+    for (const TKeptLabels& k : it->second) n += k.held;
+    if (n) held[it->first] = static_cast<std::uint16_t>(std::min<std::size_t>(n, 65535));
+    ++it;
+  }
+  state_.Set(&TJobValues::held_jobs, std::move(held));
+  SetLabelsCnt(labels_cnt);
+  SetPrintOutEnabled(labels_cnt > 0 || !kept_.empty());
+  if (!kept_.empty()) {
+    std::size_t jobs = 0;
+    for (const auto& [printer, labels] : kept_) jobs += labels.size();
+    ServerLog("print worker: " + std::to_string(KeptLabels()) + " labels kept and " + std::to_string(jobs) +
+              " jobs in all waiting for " + std::to_string(kept_.size()) + " printers");
+  }
 }
 
 void TMain::store(const TJob& job) {
-  // Jobs held back before this one go first.
-  held_.push_back(job);
-  StoreHeld();
-}
-
-void TMain::StoreHeld() {
-  while (!held_.empty()) {
-    std::uint16_t left = 0;
+  std::shared_ptr<const TLabelCopy> values;
+  if (job.ilosc > 0) {
     try {
-      left = StoreJob(held_.front());
+      values = CopyLabel(job);
+    } catch (const std::bad_alloc&) {
+      SetBlad(WorkerText("TMainstoreblad_00005", "Błąd przydziału pamięci"));
+      return;
+    }
+  }
+  const auto kept = kept_.find(job.drukarka);
+  if (kept != kept_.end() && !kept->second.empty()) {
+    // This printer did not take labels before: they go first, and while it
+    // still does not take them, this job waits behind them.
+    SetZajety(WorkerText("TMainstorezajety", "Buforuje dane."));
+    if (!CheckJob(job.drukarka, job.format)) return;
+    bool flushed = false;
+    try {
+      flushed = FlushKept(job.drukarka);
     } catch (...) {
-      // A job whose sheet cannot even be drawn would fail again: it goes,
-      // with the reason in `blad`; the jobs behind it follow with the next
-      // job.
-      held_.pop_front();
-      SetHeld();
+      // The kept labels that failed are gone; this job waits for the next
+      // turn behind the rest.
+      if (job.ilosc > 0) kept_[job.drukarka].push_back({job.format, values, job.ilosc, true});
       throw;
     }
-    if (left) {
-      held_.front().ilosc = left;
-      break;
+    if (!flushed) {
+      if (job.ilosc > 0) kept_[job.drukarka].push_back({job.format, values, job.ilosc, true});
+      return;
     }
-    held_.pop_front();
   }
-  SetHeld();
-  if (!held_.empty())
-    ServerLog("print worker: " + std::to_string(held_.size()) + " jobs held for the labels waiting");
+  const TStored r = StoreLabels(job.drukarka, job.format, values, job.ilosc);
+  if (r.sheetNotTaken) {
+    // The printer's list is empty here: the rest of the job goes after the
+    // sheet's labels.
+    if (r.left) kept_[job.drukarka].push_back({job.format, values, r.left, true});
+    KeepSheet();
+  }
 }
 
-std::uint16_t TMain::StoreJob(const TJob& job) {
-  SetZajety(WorkerText("TMainstorezajety", "Buforuje dane."));
-  format = job.format;
+bool TMain::FlushKept(const AnsiString& printer) {
+  for (;;) {
+    const auto it = kept_.find(printer);
+    if (it == kept_.end()) break;
+    if (it->second.empty()) {
+      kept_.erase(it);
+      break;
+    }
+    // Copies are taken from the front entry as they are stored; what the
+    // printer does not take stays in front, with the sheet's labels before it.
+    TKeptLabels& front = it->second.front();
+    TStored r;
+    try {
+      r = StoreLabels(printer, front.format, front.values, front.count);
+    } catch (...) {
+      // Labels whose sheet cannot even be drawn would fail again: they go,
+      // with the reason in `blad`.
+      it->second.pop_front();
+      throw;
+    }
+    if (r.sheetNotTaken) {
+      if (r.left) front.count = r.left;
+      else it->second.pop_front();
+      KeepSheet();
+      return false;
+    }
+    it->second.pop_front();
+  }
+  // They were meant to print when they were kept: the last sheet of them
+  // goes out now too.
+  if (labels_cnt > 0 && buffer_printer == printer && !PrintSheet()) {
+    KeepSheet();
+    return false;
+  }
+  return true;
+}
+
+void TMain::RetryKept(bool onlyReady, const AnsiString& skip) {
+  std::vector<AnsiString> printers;
+  for (const auto& [printer, labels] : kept_)
+    if (printer != skip && !labels.empty()) printers.push_back(printer);
+  for (const AnsiString& printer : printers) {
+    if (onlyReady && Printer()->State(printer) != TPrinterState::Ready) continue;
+    // One printer's trouble is not the next one's, nor the job's that
+    // comes after.
+    try {
+      FlushKept(printer);
+    } catch (const Exception& e) {
+      SetBlad(e.MessageA());
+    } catch (const std::exception& e) {
+      SetBlad(Utf8ToAnsi(e.what()));
+    } catch (...) {
+      SetBlad(AnsiString("?"));
+    }
+  }
+}
+
+bool TMain::PrintSheet() {
+  new_doc = true;
+  end_doc = true;
+  drukuj();
+  if (labels_cnt > 0 && lasting_refusal) {
+    // Waiting would not change the answer: the labels go, the reason stays
+    // in `blad`, and the labels after them print.
+    ServerLog("print worker: " + std::to_string(labels_cnt) + " labels refused by the printer for good");
+    FreeSheet();
+  }
+  return labels_cnt == 0;
+}
+
+void TMain::KeepSheet() {
+  if (labels_cnt == 0) return;
+  std::deque<TKeptLabels>& list = kept_[buffer_printer];
+  for (int i = labels_cnt - 1; i >= 0; --i) {
+    const std::shared_ptr<const TLabelCopy>& copy = buffer[static_cast<std::size_t>(i)];
+    if (!copy) continue;
+    if (!list.empty() && !list.front().held && list.front().values == copy && list.front().format == buffer_format)
+      ++list.front().count;
+    else
+      list.push_front({buffer_format, copy, 1, false});
+  }
+  ServerLog("print worker: " + std::to_string(labels_cnt) + " labels kept for " + buffer_printer);
+  FreeSheet();
+}
+
+bool TMain::CheckJob(const AnsiString& printer, const AnsiString& labelFile) {
+  format = labelFile;
   if (format.empty()) {
     SetBlad(WorkerText("TMainstoreblad", "Nieokreślony format etykiety."));
-    return 0;
+    return false;
   }
   {
     HANDLE h = CreateFile(format, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
@@ -193,42 +344,46 @@ std::uint16_t TMain::StoreJob(const TJob& job) {
     if (h == INVALID_HANDLE_VALUE) {
       SetBlad(GetBladOtwarciaPliku(
           WorkerText("TMainstoreblad_00001", "Nie mogę otworzyć pliku - weryfikacja daty formatki etykiety."), format));
-      return 0;
+      return false;
     }
     const bool timed = GetFileLastWriteTime(h, &file_time);
     if (!timed)
       SetBlad(GetBladOtwarciaPliku(WorkerText("TMainstoreblad_00002", "Nie mogę odczytać daty pliku formatki etykiety."),
                                    format));
     CloseHandle(h);
-    if (!timed) return 0;
+    if (!timed) return false;
   }
-  if (format_name != format || format_time != file_time) format_changed = true;
-  if (job.drukarka.empty()) {
+  if (printer.empty()) {
     SetBlad(WorkerText("TMainstoreblad_00003", "Nie określona drukarka."));
-    return 0;
+    return false;
   }
-  {
-    // Labels for a printer that is not there are not stored: they would
-    // wait for it, or end up on the next printer named.
-    const TPrinterState state = Printer()->State(job.drukarka);
-    if (state == TPrinterState::NotFound) {
-      SetBlad(PrinterError(WorkerText("TMainopen_porblad", "Błąd tworzenia opisu drukarki. (1)"), job.drukarka, state));
-      return 0;
-    }
+  // Labels for a printer that is not there are not stored: they would
+  // wait for it, or end up on the next printer named.
+  const TPrinterState state = Printer()->State(printer);
+  if (state == TPrinterState::NotFound) {
+    SetBlad(PrinterError(WorkerText("TMainopen_porblad", "Błąd tworzenia opisu drukarki. (1)"), printer, state));
+    return false;
   }
-  if (printer_name != job.drukarka) printer_changed = true;
+  return true;
+}
+
+TMain::TStored TMain::StoreLabels(const AnsiString& printer, const AnsiString& labelFile,
+                                  const std::shared_ptr<const TLabelCopy>& values, std::uint32_t count) {
+  SetZajety(WorkerText("TMainstorezajety", "Buforuje dane."));
+  if (!CheckJob(printer, labelFile)) return {};
+  if (format_name != format || format_time != file_time) format_changed = true;
+  if (printer_name != printer) printer_changed = true;
   const AnsiString noCell =
       WorkerText("TMainstoreblad_00004",
                  "Rozmiar etykiety plus marginesów równy lub większy od formatu zadeklarowanej kartki.");
-  if (labels_cnt > 0 && buffer_printer != job.drukarka) printer_changed = true;
+  if (labels_cnt > 0 && buffer_printer != printer) printer_changed = true;
   if (format_changed || printer_changed) {
     // Labels stored for the previous label or printer are printed first, as
-    // a document of their own. While they cannot be printed they stay, with
-    // the label they were stored for, and this job waits behind them.
-    if (labels_cnt > 0 && (format_changed || buffer_printer != job.drukarka)) {
-      new_doc = true;
-      end_doc = true;
-      if (!drukuj()) return job.ilosc;
+    // a document of their own. Those their printer does not take are kept
+    // for it; when that is this printer, these labels wait behind them.
+    if (labels_cnt > 0 && (format_changed || buffer_printer != printer) && !PrintSheet()) {
+      if (buffer_printer == printer) return {true, count};
+      KeepSheet();
     }
     if (format_changed) {
       format_changed = false;
@@ -237,69 +392,109 @@ std::uint16_t TMain::StoreJob(const TJob& job) {
       SetZajety(WorkerText("TMainstorezajety_00001", "Ładuję format QXS."));
       if (!load_format()) {
         format_name.clear();
-        return 0;
+        return {};
       }
       if (labels_per_sheet <= 0) {
         SetBlad(layout_error.empty() ? noCell : layout_error);
-        return 0;
+        return {};
       }
     }
     if (printer_changed) {
       printer_changed = false;
-      printer_name = job.drukarka;
+      printer_name = printer;
       new_doc = true;
     }
   }
   if (labels_per_sheet <= 0) {
     SetBlad(layout_error.empty() ? noCell : layout_error);
-    return 0;
+    return {};
   }
-  const int perSheet = std::min(labels_per_sheet, MAX_LABELS);
-  if (labels_cnt >= perSheet && job.ilosc > 0) {
-    // A full sheet kept from a failed print is tried again first.
-    new_doc = true;
-    end_doc = true;
-    if (!drukuj()) return job.ilosc;
-  }
+  const std::uint32_t perSheet = static_cast<std::uint32_t>(std::min(labels_per_sheet, MAX_LABELS));
   bool sheetPrinted = false;
-  for (std::uint16_t k = 0; k < job.ilosc; ++k) {
-    // A sheet that could not be printed keeps its labels; nothing more fits
-    // until it is printed, and the rest of the job waits.
-    if (labels_cnt >= perSheet) {
-      new_doc = true;
-      return static_cast<std::uint16_t>(job.ilosc - k);
+  for (std::uint32_t k = 0; k < count; ++k) {
+    if (labels_cnt == 0) {
+      buffer_printer = printer;
+      buffer_format = format;
     }
-    std::unique_ptr<TLabelCopy> copy;
-    try {
-      copy = CopyLabel(job);
-    } catch (const std::bad_alloc&) {
-      SetBlad(WorkerText("TMainstoreblad_00005", "Błąd przydziału pamięci"));
-      return 0;
-    }
-    if (labels_cnt == 0) buffer_printer = job.drukarka;
-    buffer[labels_cnt] = std::move(copy);
+    buffer[labels_cnt] = values;
     SetLabelsCnt(static_cast<std::uint16_t>(labels_cnt + 1));
     SetPrintOutEnabled(true);
     if (labels_cnt == perSheet) {
-      end_doc = job.ilosc - k <= perSheet;
+      end_doc = count - k <= perSheet;
       if (!sheetPrinted) new_doc = true;
       sheetPrinted = true;
       drukuj();
+      if (labels_cnt > 0) {
+        new_doc = true;
+        if (lasting_refusal) {
+          // No sheet of this label will ever print there: the rest of the
+          // copies go with it, the reason stays in `blad`.
+          ServerLog("print worker: " + std::to_string(labels_cnt + count - k - 1) +
+                    " labels refused by the printer for good");
+          FreeSheet();
+          return {};
+        }
+        // The printer did not take the sheet: it stays for the caller to
+        // keep, and the rest of the copies wait behind it.
+        return {true, count - k - 1};
+      }
     }
   }
   ServerLog("print worker: " + std::to_string(labels_cnt) + " labels waiting");
-  return 0;
+  return {};
 }
 
 void TMain::FreeSheet() {
-  kept_title_.clear();
   for (auto& copy : buffer) copy.reset();
   buffer_printer.clear();
+  buffer_format.clear();
   SetLabelsCnt(0);
-  SetPrintOutEnabled(false);
+  SetPrintOutEnabled(!kept_.empty());
+}
+
+void TMain::LoadKept() {
+  if (kept_file.empty() || !FileExists(kept_file)) return;
+  std::string text;
+  std::string why;
+  TKeptByPrinter read;
+  if (!ReadWholeFile(kept_file, text, 1024u * 1024u * 1024u)) {
+    why = "it cannot be read (error " + std::to_string(GetLastError()) + ")";
+  } else if (ReadKeptLabelsText(text, read, why)) {
+    kept_ = std::move(read);
+    kept_file_hash_ = std::hash<std::string>()(text) | 1;
+    PublishKept();
+    ServerLog("print worker: " + std::to_string(KeptLabels()) + " labels taken from " + kept_file);
+    return;
+  }
+  // Set aside for a person to look at; the server starts without them.
+  const AnsiString aside = kept_file + FormatDateTime(".yyyymmdd-hhnnss", Now()) + ".uszkodzony";
+  const bool moved = MoveFile(kept_file, aside);
+  SetBlad(WorkerText("TMainstoreblad_00009", "Plik etykiet oczekujących jest uszkodzony; odłożony jako: ") +
+          (moved ? aside : kept_file));
+  ServerLog("print worker: " + kept_file + " is damaged: " + why + (moved ? "; set aside as " + aside : AnsiString()));
+}
+
+void TMain::SaveKept() {
+  if (kept_file.empty()) return;
+  if (kept_.empty()) {
+    if (kept_file_hash_ && !DeleteFile(kept_file) && FileExists(kept_file))
+      ServerLog("print worker: " + kept_file + " cannot be removed (error " + std::to_string(GetLastError()) + ")");
+    kept_file_hash_ = 0;
+    return;
+  }
+  const std::string text = KeptLabelsText(kept_);
+  const std::size_t hash = std::hash<std::string>()(text) | 1;
+  if (hash == kept_file_hash_) return;
+  if (WriteFileAtomically(kept_file, text)) {
+    kept_file_hash_ = hash;
+    ServerLog("print worker: " + std::to_string(KeptLabels()) + " labels kept in " + kept_file);
+  } else {
+    ServerLog("print worker: " + kept_file + " cannot be written (error " + std::to_string(GetLastError()) + ")");
+  }
 }
 
 bool TMain::drukuj() {
+  lasting_refusal = false;
   if (labels_cnt == 0) return true;
   if (fixed_page) {
     new_doc = false;
@@ -316,9 +511,11 @@ bool TMain::drukuj() {
     // Every document has a title of its own; a sheet kept after a hand-over
     // that got no answer goes again under its title, and a job of that
     // title the scheduler already has counts as this sheet printed.
-    doc_title_ = !kept_title_.empty() && kept_labels_ == labels_cnt
-                     ? kept_title_
+    const auto keptTitle = kept_titles_.find(buffer_printer);
+    doc_title_ = keptTitle != kept_titles_.end() && keptTitle->second.labels == labels_cnt
+                     ? keptTitle->second.title
                      : UniqueJobTitle(WorkerText("TMainopen_pordilpszDocN", "QXSerwer3 - etykiety"));
+    if (keptTitle != kept_titles_.end()) kept_titles_.erase(keptTitle);
     if (!device_->StartDoc(doc_title_)) {
       SetBlad(WorkerText("TMaindrukujblad", "Nie mogę rozpocząć dokumentu wydruku."));
       CloseDevice();
@@ -382,8 +579,7 @@ bool TMain::drukuj() {
       device_.reset();
       printer_name.clear();
       new_doc = true;
-      kept_title_ = doc_title_;
-      kept_labels_ = count;
+      kept_titles_[buffer_printer] = {doc_title_, count};
       ServerLog("print worker: the printer did not take the document; " + std::to_string(count) +
                 " labels kept");
       return false;

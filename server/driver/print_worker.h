@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 
 #include "platform/gui/menus.h"
@@ -20,17 +21,12 @@
 #include "server/core/front_policy.h"
 #include "server/core/job_state.h"
 #include "server/driver/elements.h"
+#include "server/driver/kept_labels.h"
 
 class TCustomImageList;
 
 namespace driver {
 
-// One label waiting in the sheet buffer: its own values, each cut to 1023
-// bytes, and its own whole notes text.
-struct TLabelCopy {
-  std::array<AnsiString, MOKVANE_COUNT> Mokvane;
-  AnsiString Mokvane_Notatki;
-};
 // A job's values as a buffered label keeps them.
 std::unique_ptr<TLabelCopy> CopyLabel(const TJob& job);
 
@@ -56,15 +52,17 @@ class TMain : public TThread {
   explicit TMain(TPopupMenu* menu, TTrayHost tray = {}, TJobState& state = JobState());
   ~TMain() override;
 
-  // Print jobs held back at most while labels wait for a printer that does
-  // not take them; beyond it the fronts refuse print requests as busy.
+  // Print jobs held back for one printer at most while labels wait for it
+  // because it does not take them; beyond it the fronts refuse print
+  // requests for that printer as busy.
   static constexpr std::uint16_t MAX_HELD_JOBS = 16;
 
   // Job code 1: buffers the job's quantity of copies of the current label
-  // and prints each sheet as it fills. Labels kept from a sheet that could
-  // not be printed are tried again first; while they cannot be printed, a
-  // job whose copies cannot join them is held back, whole or in part, and
-  // stored after them, so no copy of it is lost.
+  // and prints each sheet as it fills. Labels kept for the job's printer
+  // from a sheet it did not take are tried again first; while that printer
+  // still does not take them, the job is held back behind them, so no copy
+  // of it is lost and the printer gets its labels in order. Labels kept
+  // for other printers do not hold it back.
   void store(const TJob& job);
   // Prints the buffered labels as one sheet; false when the sheet was not
   // printed (the reason is in `blad`).
@@ -91,11 +89,19 @@ class TMain : public TThread {
   // Destroys the loaded elements.
   void Clear();
 
-  // Buffered labels, as published to the job state.
+  // Labels in the sheet buffer. The job state's count adds the labels kept
+  // for printers that did not take them.
   std::uint16_t labels_cnt = 0;
-  // The printer the buffered labels were stored for; they print there and
-  // nowhere else.
+  // The printer and the label file the buffered labels were stored for;
+  // they print there and nowhere else.
   AnsiString buffer_printer;
+  AnsiString buffer_format;
+  // Set by open_port when the printer refused the label's page in a way
+  // that waiting cannot change (no paper holds it): the labels go.
+  bool lasting_refusal = false;
+  // The file in which labels that no printer took are left at the end,
+  // and from which they are taken at the start; empty: none.
+  AnsiString kept_file;
 
   TPopupMenu* menu;
   NOTIFYICONDATA tray_data;
@@ -116,7 +122,7 @@ class TMain : public TThread {
   // When set, every sheet is drawn onto this page and no printer is opened
   // (tests of the buffering that look at the page itself).
   HDC fixed_page = nullptr;
-  std::array<std::unique_ptr<TLabelCopy>, MAX_LABELS> buffer;
+  std::array<std::shared_ptr<const TLabelCopy>, MAX_LABELS> buffer;
   struct TMmPoint {
     int x = 0;
     int y = 0;
@@ -133,13 +139,38 @@ class TMain : public TThread {
 
  private:
   void RunJob(const TJob& job);
-  // Stores one job; the number of its copies that could not be stored
-  // because the labels kept in the buffer still wait for their printer (0
-  // when the job is done, stored or refused with the reason in `blad`).
-  std::uint16_t StoreJob(const TJob& job);
-  // Stores the held jobs in order, as far as the buffer lets them.
-  void StoreHeld();
-  void SetHeld();
+  struct TStored {
+    bool sheetNotTaken = false;  // a sheet of these labels was not printed
+    std::uint32_t left = 0;      // copies not stored because of it
+  };
+  // Stores `count` copies of one label for the printer, printing every
+  // sheet that fills. A refusal (no label file, no printer, a page no
+  // paper holds) ends them with the reason in `blad`. When the printer does
+  // not take a sheet, its labels stay in the buffer for the caller to keep
+  // and the rest of the copies are not stored.
+  TStored StoreLabels(const AnsiString& printer, const AnsiString& labelFile,
+                      const std::shared_ptr<const TLabelCopy>& values, std::uint32_t count);
+  // The label file can be read and the printer exists; false with the
+  // reason in `blad`.
+  bool CheckJob(const AnsiString& printer, const AnsiString& labelFile);
+  // Prints the buffer as one document; on a refusal that waiting cannot
+  // change its labels go, otherwise a sheet not printed stays buffered.
+  bool PrintSheet();
+  // Moves the buffered labels in front of those kept for their printer.
+  void KeepSheet();
+  // Prints the labels kept for the printer, in order, and the last sheet
+  // of them; false when the printer still does not take them.
+  bool FlushKept(const AnsiString& printer);
+  // Prints the labels kept for other printers than `skip`; with onlyReady
+  // only for printers that say they take jobs now.
+  void RetryKept(bool onlyReady, const AnsiString& skip);
+  // Labels kept, held jobs per printer and the tray item, published.
+  void PublishKept();
+  // The file of kept labels follows them: written while labels are kept,
+  // removed when none are.
+  void SaveKept();
+  void LoadKept();
+  std::uint32_t KeptLabels() const;
   // "(1)"-style message of a printer that cannot be used, with the cause.
   AnsiString PrinterError(const AnsiString& message, const AnsiString& printer, TPrinterState state) const;
   void Discard();
@@ -160,13 +191,19 @@ class TMain : public TThread {
   TTrayHost tray_;
   TJobState& state_;
   std::unique_ptr<TPrintDocument> device_;
-  // Jobs, or what is left of them, waiting for the kept labels to print.
-  std::deque<TJob> held_;
-  // The title of the open document, and of the document whose labels were
-  // kept when the printer did not take it, with their number.
+  // Labels printers did not take, and the jobs held behind them, by printer.
+  TKeptByPrinter kept_;
+  // What the file of kept labels holds now (its text's hash; 0: no file).
+  std::size_t kept_file_hash_ = 0;
+  // The title of the open document.
   AnsiString doc_title_;
-  AnsiString kept_title_;
-  std::uint16_t kept_labels_ = 0;
+  // By printer: the title of the sheet it did not take, with its number of
+  // labels, so the same sheet goes again under the same title.
+  struct TKeptTitle {
+    AnsiString title;
+    std::uint16_t labels = 0;
+  };
+  std::map<AnsiString, TKeptTitle> kept_titles_;
   HICON icon_ = nullptr;
 };
 

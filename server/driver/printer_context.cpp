@@ -55,7 +55,9 @@ bool TMain::open_port() {
   }
   const TPrinterMedium& medium = device->Medium();
   if (medium.fit == TPaperFit::None) {
-    // Printing on a paper too small would cut the labels off.
+    // Printing on a paper too small would cut the labels off; no wait
+    // makes the page smaller.
+    lasting_refusal = true;
     SetBlad(WorkerText("TMainopen_porblad_00008", "Żaden papier drukarki nie mieści strony etykiety: ") +
             PaperSizeText(paper.width_mm * 100, paper.height_mm * 100));
     return false;

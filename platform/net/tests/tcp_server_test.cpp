@@ -295,6 +295,31 @@ TEST(TcpServer, StoppingCutsIdleAndVanishedClientsOffPromptly) {
   EXPECT_FALSE(Client(port).ok());
 }
 
+// A line taken just before the stop is answered before its connection
+// closes: the client is never left to guess whether it was done.
+TEST(TcpServer, StoppingLetsAHandlerAnswerTheLineItHasTaken) {
+  TIdTCPServer server;
+  std::atomic<bool> taken{false};
+  server.OnExecute = [&](TIdContext& c) {
+    const std::string line = c.Connection().IOHandler().ReadLn();
+    taken = true;
+    std::this_thread::sleep_for(200ms);  // the work the line asks for
+    c.Connection().IOHandler().WriteLn("done " + line);
+  };
+  server.TerminateWaitTime = 2000;
+  server.SetActive(true);
+  Client busy(server.BoundPorts().at(0)), idle(server.BoundPorts().at(0));
+  busy.Send("x\n");
+  for (int i = 0; i < 250 && !taken; ++i) std::this_thread::sleep_for(2ms);
+  ASSERT_TRUE(taken);
+  const auto t0 = std::chrono::steady_clock::now();
+  server.SetActive(false);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 1500ms);
+  EXPECT_EQ(busy.ReadLine(), "done x");
+  EXPECT_TRUE(busy.SeesEnd());
+  EXPECT_TRUE(idle.SeesEnd());
+}
+
 TEST(TcpServer, AHandlerThatThrowsEndsOnlyItsOwnConnection) {
   TIdTCPServer server;
   server.OnExecute = [](TIdContext& c) {

@@ -622,6 +622,11 @@ class RefusingFronts : public DdeHandlers {
 
 TEST_F(RefusingFronts, RefusedPrintJobsAreNotHandedOver) {
   LineClient c(port);
+  // Held jobs are counted per printer: those of the case are held for
+  // "PDF" (and "brak"), none for any other printer.
+  auto SetHeld = [](std::uint16_t n) {
+    JobState().Set(&TJobValues::held_jobs, std::map<AnsiString, std::uint16_t>{{"PDF", n}, {"brak", n}});
+  };
   const struct {
     const char* printer;
     std::uint16_t held;
@@ -632,9 +637,11 @@ TEST_F(RefusingFronts, RefusedPrintJobsAreNotHandedOver) {
       {"brak", 0, R"({"status":"ERR#05"})", mddeNotProcessed, "nie ma: brak"},
       {"PDF", 2, R"({"status":"ERR#00"})", mddeBusy, "pelno"},
       {"PDF", 1, OK, mddeAck, ""},
+      // Jobs held for one printer do not count against another.
+      {"zdrowa", 2, OK, mddeAck, ""},
   };
   for (const auto& k : cases) {
-    JobState().Set(&TJobValues::held_jobs, k.held);
+    SetHeld(k.held);
     JobState().Set(&TJobValues::blad, AnsiString("stary"));
     EXPECT_EQ(c.Ask(R"({"params":{"drukarka":")" + std::string(k.printer) +
                     R"(","format":"a.qxs"},"fields":[{"nazwa":"x"}]})"),
@@ -643,7 +650,7 @@ TEST_F(RefusingFronts, RefusedPrintJobsAreNotHandedOver) {
     EXPECT_EQ(JobState().Get(&TJobValues::blad), A(k.blad)) << k.printer;
     EXPECT_EQ(JobState().PendingJobs(), std::string(k.tcp) == OK ? 1u : 0u) << k.printer;
     ResetJobState();
-    JobState().Set(&TJobValues::held_jobs, k.held);
+    SetHeld(k.held);
     EXPECT_EQ(Poke("drukarka", k.printer), mddeAck);
     EXPECT_EQ(Execute("maluj"), k.dde) << k.printer;
     if (k.dde != mddeAck) {
@@ -653,7 +660,7 @@ TEST_F(RefusingFronts, RefusedPrintJobsAreNotHandedOver) {
     ResetJobState();
   }
   // Orders are not print jobs: taken whatever the worker holds back.
-  JobState().Set(&TJobValues::held_jobs, std::uint16_t{5});
+  SetHeld(5);
   EXPECT_EQ(Execute("drukuj"), mddeAck);
 }
 

@@ -22,7 +22,11 @@ extern char** environ;
 // A started server; killed when the test is done with it.
 class Server {
  public:
-  Server(const std::filesystem::path& program, std::vector<std::string> args, const std::filesystem::path& log) : log_(log) {
+  // Started in `folder` when one is given (what the server keeps in its
+  // working folder stays with the test), else in the test's own.
+  Server(const std::filesystem::path& program, std::vector<std::string> args, const std::filesystem::path& log,
+         const std::filesystem::path& folder = {})
+      : log_(log) {
     std::vector<std::string> argv{program.string()};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> a;
@@ -32,6 +36,7 @@ class Server {
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&fa, folder.c_str());
     if (posix_spawn(&pid_, a[0], &fa, nullptr, a.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&fa);
   }

@@ -52,8 +52,9 @@ class QxsGdi : public ServerRegistryTest {
     driver::testing::WriteLabel(label_, s);
   }
   std::unique_ptr<Server> Start(std::vector<std::string> args) {
+    // In the test's folder: labels a server keeps at its end stay there.
     return std::make_unique<Server>(std::filesystem::path(QX_BINARY_DIR) / "bin" / "qxs_gdi", std::move(args),
-                                    dir_ / ("log" + std::to_string(logs_++)));
+                                    dir_ / ("log" + std::to_string(logs_++)), dir_);
   }
   std::vector<std::filesystem::path> Pdfs() {
     std::vector<std::filesystem::path> v;
@@ -121,7 +122,7 @@ class QxsGdi : public ServerRegistryTest {
   }
   // One 50 x 30 mm label with the name field on 64 x 44 mm paper: a sheet
   // of one label, printed as soon as it is stored.
-  void WriteOnePerSheetLabel() {
+  void WriteOnePerSheetLabel(const std::filesystem::path& to = {}) {
     driver::testing::TLabelSpec s;
     s.page.paper = 7;
     s.page.user_width = 64;
@@ -129,7 +130,7 @@ class QxsGdi : public ServerRegistryTest {
     s.width = 50;
     s.height = 30;
     s.records = {driver::testing::FieldRec(1, 2, 1, 10)};
-    driver::testing::WriteLabel(label_, s);
+    driver::testing::WriteLabel(to.empty() ? label_ : to, s);
   }
   // One 64 x 44 mm label on a 64 x 44 mm page: the name field, the barcode
   // of "5901234123457" and a line along its bottom.
@@ -144,9 +145,21 @@ class QxsGdi : public ServerRegistryTest {
                  driver::testing::LineRec(2, 41, 62, 41, 10)};
     driver::testing::WriteLabel(label_, s);
   }
-  std::string PrintRequest(LineClient& c, const std::string& name, const std::string& printer) {
-    return c.Ask(R"({"params":{"ilosc":1,"drukarka":")" + printer + R"(","format":")" + label_.string() +
-                 R"("},"fields":[{"nazwa":")" + name + R"("}]})");
+  std::string PrintRequest(LineClient& c, const std::string& name, const std::string& printer,
+                           const std::filesystem::path& label = {}) {
+    return c.Ask(R"({"params":{"ilosc":1,"drukarka":")" + printer + R"(","format":")" +
+                 (label.empty() ? label_ : label).string() + R"("},"fields":[{"nazwa":")" + name + R"("}]})");
+  }
+  // How often each text came out of the file printer, over all its PDFs.
+  std::map<std::string, int> PrintedToPdf(const std::vector<std::string>& texts) {
+    std::map<std::string, int> n;
+    for (const auto& t : texts) n[t] = 0;
+    for (const auto& pdf : Pdfs()) {
+      const std::string text = Shell("pdftotext '" + pdf.string() + "' -");
+      for (const auto& t : texts)
+        for (std::size_t at = text.find(t); at != std::string::npos; at = text.find(t, at + 1)) ++n[t];
+    }
+    return n;
   }
   // The info object once the worker has taken the job just handed over and
   // finished it (a print request leaves the server idle until the worker
@@ -514,6 +527,9 @@ TEST_F(QxsGdi, ALabelReachesADriverlessLabelPrinter) {
             std::string::npos);
 }
 
+// A page no paper of the queue holds is refused with its reason, and as
+// waiting cannot change that, nothing of it is kept: the label after it,
+// on the same printer, prints.
 TEST_F(QxsGdi, APageNoPaperOfThePrinterHoldsIsRefusedAndSaid) {
   qx::testing::TCupsDaemon cups;
   if (!cups.Ok()) GTEST_SKIP() << cups.Why();
@@ -526,16 +542,23 @@ TEST_F(QxsGdi, APageNoPaperOfThePrinterHoldsIsRefusedAndSaid) {
   const std::uint16_t port = ListenerPort(*srv);
   ASSERT_NE(port, 0) << srv->Log();
   LineClient c(port);
-  EXPECT_EQ(c.Ask(R"({"params":{"ilosc":1,"drukarka":"dymo","format":")" + label_.string() +
-                  R"("},"fields":[{"nazwa":"Ser"}]})"),
-            R"({"status":"OK"})");
+  EXPECT_EQ(PrintRequest(c, "Arkusz", "dymo"), R"({"status":"OK"})");
   EXPECT_TRUE(srv->WaitFor("1 labels waiting", 20000ms)) << srv->Log();
   EXPECT_EQ(Order(c, "drukuj"), R"({"status":"OK"})");
   const std::string info = InfoWith(c, "strony etykiety");
   EXPECT_NE(info.find("strony etykiety: 210 x 297 mm"), std::string::npos) << info;
-  // Nothing went out cut; the label waits.
-  EXPECT_NE(info.find(R"("iloscWBuforze":"1")"), std::string::npos) << info;
+  // Nothing went out cut, and nothing waits for a paper that will not come.
+  EXPECT_NE(info.find(R"("iloscWBuforze":"0")"), std::string::npos) << info;
   EXPECT_TRUE(cups.JobOptions(1).empty());
+  // A page the printer holds goes out, on the same printer, at once.
+  const std::filesystem::path small = dir_ / "mala.qxs";
+  WriteOnePerSheetLabel(small);
+  EXPECT_EQ(PrintRequest(c, "Etykieta", "dymo", small), R"({"status":"OK"})");
+  EXPECT_EQ(Idle(c)["iloscWBuforze"], "0");
+  ASSERT_TRUE(cups.WaitForJobs()) << cups.ErrorLog();
+  // The scheduler got one document, with that label alone.
+  EXPECT_EQ(Shell("pdftotext '" + cups.SpooledDocument(1).string() + "' - | tr -d ' \\n\\f'"), "Etykieta");
+  EXPECT_FALSE(std::filesystem::exists(cups.SpooledDocument(2)));
   EXPECT_EQ(c.Ask(R"({"order":"zamknij"})"), R"({"status":"OK"})");
   srv->WaitExit(20000ms);
 }
@@ -668,6 +691,154 @@ TEST_F(QxsGdi, WhenNoMoreJobsCanBeHeldTheRequestIsAnsweredBusy) {
   EXPECT_EQ(srv->WaitExit(20000ms), 0) << srv->Log();
 }
 
+// Labels kept for a printer that does not take jobs, and the jobs behind
+// them, wait for that printer alone: the file printer and a healthy queue
+// print theirs at once, and the kept ones come out once, in order, when
+// their queue takes jobs again.
+TEST_F(QxsGdi, LabelsKeptForOnePrinterHoldBackNoOtherPrinter) {
+  using qx::testing::TCupsDaemon;
+  const struct {
+    const char* what;
+    bool deleted;  // the queue goes after it refused the labels, and comes back
+  } faults[] = {{"queue rejecting", false}, {"queue deleted", true}};
+  WriteOnePerSheetLabel();
+  WriteRegistry("HKEY_LOCAL_MACHINE", SettingsKey() + "\"QXS_GDI\"=\"TRUE:TRUE\"\r\n\r\n");
+  for (const auto& f : faults) {
+    SCOPED_TRACE(f.what);
+    TCupsDaemon cups;
+    if (!cups.Ok()) GTEST_SKIP() << cups.Why();
+    ASSERT_TRUE(cups.AddQueue("etykiety")) << cups.ErrorLog();
+    ASSERT_TRUE(cups.AddQueue("zdrowa")) << cups.ErrorLog();
+    std::filesystem::remove_all(dir_ / "wydruki");
+    auto srv = Start({"-tcp"});
+    const std::uint16_t port = ListenerPort(*srv);
+    ASSERT_NE(port, 0) << srv->Log();
+    LineClient c(port);
+    ASSERT_TRUE(cups.Accept("etykiety", false)) << cups.ErrorLog();
+    for (const char* name : {"Alfa", "Beta"}) {
+      EXPECT_EQ(PrintRequest(c, name, "etykiety"), R"({"status":"OK"})");
+      Idle(c);
+    }
+    if (f.deleted) {
+      ASSERT_TRUE(cups.RemoveQueue("etykiety")) << cups.ErrorLog();
+    }
+    EXPECT_EQ(PrintRequest(c, "Gamma", "PDF"), R"({"status":"OK"})");
+    Idle(c);
+    EXPECT_EQ(PrintRequest(c, "Delta", "zdrowa"), R"({"status":"OK"})");
+    nlohmann::json info = Idle(c);
+    EXPECT_EQ(info["blad"], "");
+    EXPECT_EQ(info["iloscWBuforze"], "1");
+    // Without "drukuj": each filled its sheet and went out.
+    EXPECT_TRUE(cups.WaitForPrintedJobs(1)) << cups.ErrorLog();
+    EXPECT_EQ(PrintedToPdf({"Gamma"})["Gamma"], 1);
+    EXPECT_EQ(Printed(cups, {"Alfa", "Beta", "Delta"}), (std::map<std::string, int>{{"Alfa", 0}, {"Beta", 0}, {"Delta", 1}}));
+
+    ASSERT_TRUE(f.deleted ? cups.AddQueue("etykiety") : cups.Accept("etykiety", true)) << cups.ErrorLog();
+    // The server's last answer about the queue stands for a moment.
+    std::this_thread::sleep_for(std::chrono::milliseconds(PRINTER_STATE_REUSE_MS + 100));
+    EXPECT_EQ(Order(c, "drukuj"), R"({"status":"OK"})");
+    info = Idle(c);
+    EXPECT_EQ(info["blad"], "");
+    EXPECT_EQ(info["iloscWBuforze"], "0");
+    EXPECT_TRUE(cups.WaitForPrintedJobs(3)) << cups.ErrorLog();
+    EXPECT_EQ(Printed(cups, {"Alfa", "Beta", "Gamma", "Delta"}),
+              (std::map<std::string, int>{{"Alfa", 1}, {"Beta", 1}, {"Gamma", 0}, {"Delta", 1}}));
+    EXPECT_EQ(PrintedToPdf({"Alfa", "Beta", "Gamma", "Delta"}),
+              (std::map<std::string, int>{{"Alfa", 0}, {"Beta", 0}, {"Gamma", 1}, {"Delta", 0}}));
+    // Alfa before Beta: the queue's jobs in the order they were handed over.
+    const auto jobs = cups.Jobs();
+    ASSERT_EQ(jobs.size(), 3u);
+    EXPECT_NE(Shell("pdftotext '" + jobs[1].string() + "' -").find("Alfa"), std::string::npos);
+    EXPECT_NE(Shell("pdftotext '" + jobs[2].string() + "' -").find("Beta"), std::string::npos);
+    EXPECT_EQ(Order(c, "zamknij"), R"({"status":"OK"})");
+    EXPECT_EQ(srv->WaitExit(20000ms), 0) << srv->Log();
+  }
+}
+
+// A stop prints what its printers take and leaves the rest in a file in the
+// server's working folder; the next start there prints those labels once
+// the queue takes jobs, exactly once, and "zeruj" throws them away, file and
+// all.
+TEST_F(QxsGdi, AStopLeavesLabelsNoPrinterTookForTheNextStart) {
+  qx::testing::TCupsDaemon cups;
+  if (!cups.Ok()) GTEST_SKIP() << cups.Why();
+  ASSERT_TRUE(cups.AddQueue("etykiety")) << cups.ErrorLog();
+  // Sheets of 18 for the file printer, one label a sheet for the queue.
+  const std::filesystem::path sheet = label_, one = dir_ / "jedna.qxs";
+  WriteOnePerSheetLabel(one);
+  WriteRegistry("HKEY_LOCAL_MACHINE", SettingsKey() + "\"QXS_GDI\"=\"TRUE:TRUE\"\r\n\r\n");
+  const std::filesystem::path kept = dir_ / "oczekujace_QXS_GDI.txt";
+  const std::vector<std::string> texts = {"Alfa", "Beta", "Gamma", "Delta", "Epsilon"};
+  auto run = [&](const std::function<void(LineClient&)>& requests, bool signal) {
+    auto srv = Start({"-tcp"});
+    const std::uint16_t port = ListenerPort(*srv);
+    ASSERT_NE(port, 0) << srv->Log();
+    LineClient c(port);
+    requests(c);
+    if (signal) {
+      ::kill(srv->Pid(), SIGTERM);
+    } else {
+      EXPECT_EQ(Order(c, "zamknij"), R"({"status":"OK"})");
+    }
+    EXPECT_EQ(srv->WaitExit(20000ms), 0) << srv->Log();
+  };
+
+  ASSERT_TRUE(cups.Accept("etykiety", false)) << cups.ErrorLog();
+  run(
+      [&](LineClient& c) {
+        for (const auto& [name, printer] : std::vector<std::pair<const char*, const char*>>{
+                 {"Alfa", "etykiety"}, {"Gamma", "PDF"}, {"Beta", "etykiety"}, {"Delta", "PDF"}}) {
+          EXPECT_EQ(PrintRequest(c, name, printer, printer[0] == 'P' ? sheet : one), R"({"status":"OK"})");
+          Idle(c);
+        }
+        // Delta waits for more labels of its sheet.
+        EXPECT_EQ(PrintedToPdf({"Delta"})["Delta"], 0);
+      },
+      true);
+  EXPECT_EQ(PrintedToPdf(texts),
+            (std::map<std::string, int>{{"Alfa", 0}, {"Beta", 0}, {"Gamma", 1}, {"Delta", 1}, {"Epsilon", 0}}));
+  ASSERT_TRUE(std::filesystem::exists(kept));
+  const std::string file = Shell("cat '" + kept.string() + "'");
+  EXPECT_LT(file.find("V 0 Alfa"), file.find("V 0 Beta")) << file;
+  EXPECT_EQ(file.find("Gamma"), std::string::npos) << file;
+
+  // Started again there with the queue taking jobs: printed, the file gone.
+  ASSERT_TRUE(cups.Accept("etykiety", true)) << cups.ErrorLog();
+  run(
+      [&](LineClient& c) {
+        EXPECT_TRUE(cups.WaitForPrintedJobs(2)) << cups.ErrorLog();
+        EXPECT_EQ(Idle(c)["iloscWBuforze"], "0");
+      },
+      false);
+  EXPECT_FALSE(std::filesystem::exists(kept));
+  EXPECT_EQ(Printed(cups, texts),
+            (std::map<std::string, int>{{"Alfa", 1}, {"Beta", 1}, {"Gamma", 0}, {"Delta", 0}, {"Epsilon", 0}}));
+
+  // "zeruj" throws away labels a stop left, and their file.
+  ASSERT_TRUE(cups.Accept("etykiety", false)) << cups.ErrorLog();
+  run(
+      [&](LineClient& c) {
+        EXPECT_EQ(PrintRequest(c, "Epsilon", "etykiety", one), R"({"status":"OK"})");
+        Idle(c);
+      },
+      true);
+  ASSERT_TRUE(std::filesystem::exists(kept));
+  run(
+      [&](LineClient& c) {
+        EXPECT_EQ(Idle(c)["iloscWBuforze"], "1");
+        EXPECT_EQ(Order(c, "zeruj"), R"({"status":"OK"})");
+        EXPECT_EQ(Idle(c)["iloscWBuforze"], "0");
+        EXPECT_FALSE(std::filesystem::exists(kept));
+        ASSERT_TRUE(cups.Accept("etykiety", true)) << cups.ErrorLog();
+        EXPECT_EQ(Order(c, "drukuj"), R"({"status":"OK"})");
+        Idle(c);
+      },
+      false);
+  EXPECT_FALSE(std::filesystem::exists(kept));
+  EXPECT_EQ(cups.Jobs().size(), 2u);
+  EXPECT_EQ(Printed(cups, texts)["Epsilon"], 0);
+}
+
 // A flood of connections under a limit of 1,024 open files leaves the
 // server the descriptors that printing needs: every label answered OK
 // comes out in a PDF, its text as text.
@@ -763,9 +934,13 @@ TEST_F(QxsGdi, AFrozenSchedulerHoldsNoReplyAndTheKeptLabelPrintsOnce) {
   EXPECT_EQ(reply, R"({"status":"OK"})");
   EXPECT_LT(took, kLimit + 1500ms);
   Idle(c);
+  // The label kept for the queue holds back no other printer's: Pdf2 comes
+  // out while the scheduler still sleeps.
+  for (const auto until = Clock::now() + 10s; Printed(Pdfs(), {"Pdf2"})["Pdf2"] == 0 && Clock::now() < until;)
+    std::this_thread::sleep_for(100ms);
   // All of it while the scheduler slept.
   EXPECT_LT(Clock::now() - frozen, 25s);
-  EXPECT_EQ(Printed(Pdfs(), {"Pdf1"})["Pdf1"], 1);
+  EXPECT_EQ(Printed(Pdfs(), {"Pdf1", "Pdf2"}), (std::map<std::string, int>{{"Pdf1", 1}, {"Pdf2", 1}}));
   cups.Thaw();
   // The last "not known" serves its moment out; then the kept label goes.
   std::this_thread::sleep_for(std::chrono::milliseconds(PRINTER_STATE_REUSE_MS));

@@ -370,8 +370,9 @@ TEST_F(Sheets, PrintRequestsRefusedBeforeTheyAreTaken) {
 }
 
 // While a sheet cannot be printed, its labels stay with their label file and
-// printer, and the jobs behind them wait: once the printer works again,
-// every label comes out once, in order, each on its own label.
+// printer, and the jobs for that printer wait behind them; another printer's
+// labels do not. Once the printers work again, every label comes out once,
+// in order, each on its own label.
 TEST_F(Sheets, JobsWaitBehindASheetThatCannotBePrinted) {
   const AnsiString one = Label(OneLabelSheet(), -1, "jedna.qxs");
   TLabelSpec otherSpec = OneLabelSheet();
@@ -380,30 +381,32 @@ TEST_F(Sheets, JobsWaitBehindASheetThatCannotBePrinted) {
   // The file printer cannot make its folder under a plain file.
   std::ofstream(dir_ / "plik") << "x";
   setenv("QX_PRINT_DIR", (dir_ / "plik" / "wydruki").c_str(), 1);
+  auto held = [&](const char* printer) { return HeldJobsFor(*state_.Lock(), printer); };
   struct Job {
     AnsiString label;
     const char* printer;
     std::uint16_t quantity;
     const char* text;
-    int held;  // jobs held back after this one
+    int held;  // jobs held back for its printer after this one
+    int kept;  // labels of sheets not printed, for every printer
   } jobs[] = {
-      {one, "PDF", 1, "Alfa", 0},      // fills its sheet, which stays
-      {one, "PDF", 2, "Beta", 1},      // no room: waits
-      {other, "PDF", 1, "Gamma", 2},   // another label: waits too
-      {one, "PDF 203", 1, "Delta", 3}, // another printer: waits too
+      {one, "PDF", 1, "Alfa", 0, 1},       // fills its sheet, which stays
+      {one, "PDF", 2, "Beta", 1, 1},       // the same printer: waits
+      {other, "PDF", 1, "Gamma", 2, 1},    // another label: waits too
+      {one, "PDF 203", 1, "Delta", 0, 2},  // another printer: its own sheet, kept for it
   };
   for (const Job& j : jobs) {
     Order(j.label, j.printer, j.quantity, j.text);
     RunJob(JOB_MALUJ);
     EXPECT_EQ(Blad(), A("Nie mogę rozpocząć dokumentu wydruku.")) << j.text;
-    EXPECT_EQ(state_.Get(&TJobValues::labels_cnt), 1) << j.text;
-    EXPECT_EQ(state_.Get(&TJobValues::held_jobs), j.held) << j.text;
+    EXPECT_EQ(state_.Get(&TJobValues::labels_cnt), j.kept) << j.text;
+    EXPECT_EQ(held(j.printer), j.held) << j.text;
   }
   setenv("QX_PRINT_DIR", (dir_ / "wydruki").c_str(), 1);
   RunJob(JOB_DRUKUJ);
   EXPECT_EQ(Blad(), "");
   EXPECT_EQ(state_.Get(&TJobValues::labels_cnt), 0);
-  EXPECT_EQ(state_.Get(&TJobValues::held_jobs), 0);
+  EXPECT_EQ(held("PDF"), 0);
   std::string printed;
   for (const auto& pdf : Pdfs()) printed += Shell("pdftotext '" + pdf.string() + "' - | tr -s ' \\n' ' '");
   for (const auto& [text, times] : std::map<std::string, int>{{"Alfa", 1}, {"Beta", 2}, {"Gamma", 1}, {"Delta", 1}}) {
@@ -423,13 +426,59 @@ TEST_F(Sheets, JobsWaitBehindASheetThatCannotBePrinted) {
     Order(one, "PDF", 1, text);
     RunJob(JOB_MALUJ);
   }
-  EXPECT_EQ(state_.Get(&TJobValues::held_jobs), 1);
+  EXPECT_EQ(held("PDF"), 1);
   RunJob(JOB_ZERUJ);
   EXPECT_EQ(state_.Get(&TJobValues::labels_cnt), 0);
-  EXPECT_EQ(state_.Get(&TJobValues::held_jobs), 0);
+  EXPECT_EQ(held("PDF"), 0);
   setenv("QX_PRINT_DIR", (dir_ / "wydruki").c_str(), 1);
   RunJob(JOB_DRUKUJ);
   EXPECT_EQ(Pdfs().size(), 4u);
+}
+
+// Labels left in the file of kept labels at a stop are printed when the
+// worker starts, once, and the file goes; a damaged file is set aside with
+// the reason in `blad`, and the worker starts without it.
+TEST_F(Sheets, KeptLabelsLeftAtAStopPrintAtTheStart) {
+  const AnsiString one = Label(OneLabelSheet(), -1, "jedna.qxs");
+  const AnsiString file = (dir_ / "oczekujace.txt").string();
+  TKeptByPrinter kept;
+  for (const char* text : {"Alfa", "Beta"}) {
+    auto values = std::make_shared<TLabelCopy>();
+    values->Mokvane[0] = text;
+    kept["PDF"].push_back({one, values, 2, text[0] == 'B'});
+  }
+  {
+    std::ofstream(file.c_str(), std::ios::binary) << KeptLabelsText(kept);
+  }
+  worker_->kept_file = file;
+  worker_->Start();
+  ASSERT_TRUE(qx::gui::testing::ProcessMessagesUntil([&] { return Pdfs().size() == 2; }, 20000));
+  RunJob(JOB_NONE);
+  EXPECT_FALSE(std::filesystem::exists(file.c_str()));
+  EXPECT_EQ(state_.Get(&TJobValues::labels_cnt), 0);
+  std::string printed;
+  for (const auto& pdf : Pdfs()) printed += Shell("pdftotext '" + pdf.string() + "' - | tr -s ' \\n' ' '");
+  for (const char* text : {"Alfa", "Beta"}) {
+    int n = 0;
+    for (auto at = printed.find(text); at != std::string::npos; at = printed.find(text, at + 1)) ++n;
+    EXPECT_EQ(n, 2) << text << " in " << printed;
+  }
+  EXPECT_LT(printed.rfind("Alfa"), printed.find("Beta"));
+  worker_->Terminate();
+  worker_->WaitFor();
+
+  std::ofstream(file.c_str(), std::ios::binary) << KeptLabelsText(kept).substr(0, 60);
+  worker_ = std::make_unique<TMain>(nullptr, TTrayHost{}, state_);
+  worker_->kept_file = file;
+  RunJob(JOB_NONE);
+  EXPECT_EQ(Blad().rfind(A("Plik etykiet oczekujących jest uszkodzony; odłożony jako: ") + file + ".", 0), 0u)
+      << Blad();
+  EXPECT_FALSE(std::filesystem::exists(file.c_str()));
+  int aside = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir_))
+    aside += e.path().filename().string().find("uszkodzony") != std::string::npos;
+  EXPECT_EQ(aside, 1);
+  EXPECT_EQ(Pdfs().size(), 2u);
 }
 
 // Reads a PGM written by pdftoppm -gray.

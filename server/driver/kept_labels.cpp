@@ -1,0 +1,188 @@
+#include "server/driver/kept_labels.h"
+
+#include <charconv>
+#include <iterator>
+#include <set>
+#include <vector>
+
+namespace driver {
+
+namespace {
+
+constexpr std::string_view kHeader = "QXSerwer etykiety oczekujace 1";
+// More copies of one label than any job can ask for, by far.
+constexpr std::uint32_t kMaxCount = 16u * 1024u * 1024u;
+
+void Escape(std::string& out, std::string_view text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u <= 0x20 || u == 0x7F || c == '%') {
+      out += '%';
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
+    } else {
+      out += c;
+    }
+  }
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool Unescape(std::string_view text, AnsiString& out) {
+  out.clear();
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto u = static_cast<unsigned char>(text[i]);
+    if (u <= 0x20 || u == 0x7F) return false;  // written escaped, always
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size()) return false;
+    const int hi = HexDigit(text[i + 1]), lo = HexDigit(text[i + 2]);
+    if (hi < 0 || lo < 0) return false;
+    out += static_cast<char>(hi * 16 + lo);
+    i += 2;
+  }
+  return true;
+}
+
+bool Number(std::string_view text, std::uint32_t& value) {
+  if (text.empty() || text.size() > 9) return false;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+  return r.ec == std::errc() && r.ptr == text.data() + text.size();
+}
+
+// The first word of the line and the rest after one blank.
+std::pair<std::string_view, std::string_view> Split(std::string_view line) {
+  const std::size_t blank = line.find(' ');
+  if (blank == std::string_view::npos) return {line, {}};
+  return {line.substr(0, blank), line.substr(blank + 1)};
+}
+
+}  // namespace
+
+std::string KeptLabelsText(const TKeptByPrinter& kept) {
+  std::string out;
+  out += kHeader;
+  out += '\n';
+  std::size_t entries = 0;
+  for (const auto& [printer, labels] : kept) {
+    if (labels.empty()) continue;
+    out += "P ";
+    Escape(out, printer);
+    out += '\n';
+    for (const TKeptLabels& k : labels) {
+      ++entries;
+      out += "L " + std::to_string(k.count) + (k.held ? " 1 " : " 0 ");
+      Escape(out, k.format);
+      out += '\n';
+      if (!k.values) continue;
+      for (std::size_t i = 0; i < k.values->Mokvane.size(); ++i) {
+        if (k.values->Mokvane[i].empty()) continue;
+        out += "V " + std::to_string(i) + ' ';
+        Escape(out, k.values->Mokvane[i]);
+        out += '\n';
+      }
+      if (!k.values->Mokvane_Notatki.empty()) {
+        out += "N ";
+        Escape(out, k.values->Mokvane_Notatki);
+        out += '\n';
+      }
+    }
+  }
+  out += "E " + std::to_string(entries) + '\n';
+  return out;
+}
+
+bool ReadKeptLabelsText(std::string_view text, TKeptByPrinter& kept, std::string& why) {
+  TKeptByPrinter read;
+  std::deque<TKeptLabels>* printerLabels = nullptr;
+  std::shared_ptr<TLabelCopy> values;
+  std::set<std::size_t> valuesSeen;
+  bool notesSeen = false;
+  std::size_t entries = 0;
+  std::size_t lineNo = 0;
+  std::size_t at = 0;
+  bool ended = false;
+  auto fail = [&](const std::string& what) {
+    why = "line " + std::to_string(lineNo) + ": " + what;
+    return false;
+  };
+  while (at < text.size()) {
+    const std::size_t nl = text.find('\n', at);
+    ++lineNo;
+    if (nl == std::string_view::npos) return fail("the file ends inside a line");
+    const std::string_view line = text.substr(at, nl - at);
+    at = nl + 1;
+    if (ended) return fail("text after the end");
+    if (lineNo == 1) {
+      if (line != kHeader) return fail("not a file of waiting labels of this version");
+      continue;
+    }
+    const auto [tag, rest] = Split(line);
+    if (tag == "P") {
+      AnsiString printer;
+      if (!Unescape(rest, printer) || printer.empty()) return fail("bad printer name");
+      if (read.count(printer)) return fail("the printer is named twice");
+      printerLabels = &read[printer];
+      values.reset();
+    } else if (tag == "L") {
+      if (!printerLabels) return fail("labels before their printer");
+      const auto [countText, rest1] = Split(rest);
+      const auto [heldText, formatText] = Split(rest1);
+      TKeptLabels k;
+      if (!Number(countText, k.count) || k.count == 0 || k.count > kMaxCount) return fail("bad count");
+      if (heldText != "0" && heldText != "1") return fail("bad held mark");
+      k.held = heldText == "1";
+      if (!Unescape(formatText, k.format) || k.format.empty()) return fail("bad label file");
+      values = std::make_shared<TLabelCopy>();
+      valuesSeen.clear();
+      notesSeen = false;
+      k.values = values;
+      printerLabels->push_back(std::move(k));
+      ++entries;
+    } else if (tag == "V") {
+      if (!values) return fail("a value before its labels");
+      const auto [indexText, valueText] = Split(rest);
+      std::uint32_t index = 0;
+      if (!Number(indexText, index) || index >= MOKVANE_COUNT) return fail("bad variable number");
+      if (!valuesSeen.insert(index).second) return fail("a variable given twice");
+      if (!Unescape(valueText, values->Mokvane[index]) || values->Mokvane[index].empty())
+        return fail("bad value");
+    } else if (tag == "N") {
+      if (!values) return fail("notes before their labels");
+      if (notesSeen) return fail("notes given twice");
+      notesSeen = true;
+      if (!Unescape(rest, values->Mokvane_Notatki) || values->Mokvane_Notatki.empty()) return fail("bad notes");
+    } else if (tag == "E") {
+      std::uint32_t n = 0;
+      if (!Number(rest, n) || n != entries) return fail("the end does not match the labels read");
+      ended = true;
+    } else {
+      return fail("unknown line");
+    }
+  }
+  if (lineNo == 0) return fail("empty file");
+  if (!ended) return fail("the file has no end line");
+  for (auto it = read.begin(); it != read.end();) it = it->second.empty() ? read.erase(it) : std::next(it);
+  kept = std::move(read);
+  return true;
+}
+
+AnsiString KeptLabelsFileName(const AnsiString& instanceName) {
+  AnsiString name = "oczekujace_";
+  for (char c : instanceName) {
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                       c == '-';
+    name += plain ? c : '_';
+  }
+  return name + ".txt";
+}
+
+}  // namespace driver
