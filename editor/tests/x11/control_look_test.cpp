@@ -402,19 +402,23 @@ TEST_F(ControlLook, TextPreviewShowsTheDefaultTextFromItsStart) {
   struct Case {
     bool english;
     const char* text;
+    bool typed;  // by the user; else the element's default text
     bool wider;  // than the preview
-  } cases[] = {{false, "Tu wpisz tekst .....", false}, {true, "Type your text here .....", true}};
+  } cases[] = {{false, "Tu wpisz tekst .....", false, false},
+               {true, "Enter text .....", false, false},
+               {true, "Type your text here .....", true, true}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.text);
     std::unique_ptr<ShippedEnglishTexts> en;
     if (k.english) en = std::make_unique<ShippedEnglishTexts>();
     text_exchange = TextStatic();
+    if (k.typed) text_exchange.SetText(k.text);
     ASSERT_EQ(text_exchange.Text(), k.text);
     Td_text t(nullptr);
     Run(t, [&] {
       const TRect box = ScreenRectOf(t.preview);
       ASSERT_EQ(box.Width(), 200);
-      x.Shot(ScreenRectOf(&t), k.english ? "text_dialog_en" : "text_dialog_pl");
+      if (!k.typed) x.Shot(ScreenRectOf(&t), k.english ? "text_dialog_en" : "text_dialog_pl");
       EXPECT_EQ(t.cx > 200, k.wider) << t.cx;
       TBitmap expected(200, 200);
       TCanvas* c = expected.Canvas();
