@@ -13,6 +13,7 @@
 
 #include "server/core/dde_client.h"
 #include "platform/net/tests/line_client.h"
+#include "server/core/tests/sanitizer_build.h"
 #include "server/core/tests/server_process_support.h"
 #include "server/core/tests/server_test_support.h"
 #include "server/driver/print_worker.h"
@@ -308,7 +309,9 @@ TEST_F(QxsGdi, AFullA4PageAt1200DpiKeepsTheServerSmall) {
   // would take 418 MB.
   const long peakKb = PrintTo("TRUE:TRUE:9999:TRUE", "PDF 1200", 18, "document written to");
   EXPECT_GT(peakKb, 0);
-  EXPECT_LT(peakKb, 200 * 1024);
+  // AddressSanitizer's quarantine and guard zones come on top of the
+  // server's own memory; the page bitmap would still not fit.
+  EXPECT_LT(peakKb, (kUnderAddressSanitizer ? 400 : 200) * 1024);
   auto pdfs = Pdfs();
   ASSERT_EQ(pdfs.size(), 1u);
   EXPECT_NE(Shell("pdftotext '" + pdfs[0].string() + "' -").find("Ser"), std::string::npos);
