@@ -331,6 +331,9 @@ TEST_F(QxsGdi, LabelsAnsweredOkPrintWithRealTextWhenDescriptorsRunShort) {
   ASSERT_TRUE(s->WaitFor("running")) << s->Log();
   LineClient c(port);
   ASSERT_TRUE(c.ok());
+  // The connection is served (its descriptor taken) before each squeeze,
+  // and the worker idle.
+  ASSERT_NE(c.Ask(R"({"info":""})").find("\"zajety\":\"\""), std::string::npos);
   // The PDF's fonts embedded, and its text.
   const auto printed = [&](std::size_t count) {
     auto pdfs = Pdfs();
@@ -348,6 +351,7 @@ TEST_F(QxsGdi, LabelsAnsweredOkPrintWithRealTextWhenDescriptorsRunShort) {
     ASSERT_TRUE(s->WaitFor("document written to", 20000ms)) << s->Log() << c.Ask(R"({"info":""})");
     EXPECT_NE(printed(1).find("Ser-jeden-7431"), std::string::npos);
   }
+  Idle(c);
   {
     TDescriptorSqueeze squeeze(s->Pid());
     ASSERT_TRUE(squeeze.Ok());

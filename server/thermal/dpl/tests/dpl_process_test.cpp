@@ -75,6 +75,8 @@ TEST_F(DplProcess, AJobAnsweredOkWaitsForFileDescriptorsAndPrints) {
   ASSERT_TRUE(s.WaitFor("running")) << s.Log();
   LineClient c(port);
   ASSERT_TRUE(c.ok());
+  // The connection is served (its descriptor taken) before the squeeze.
+  ASSERT_NE(c.Ask(R"({"info":""})").find("\"zajety\":\"\""), std::string::npos);
   {
     TDescriptorSqueeze squeeze(s.Pid());
     ASSERT_TRUE(squeeze.Ok());
