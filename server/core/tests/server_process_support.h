@@ -85,16 +85,6 @@ class Server {
   int code_ = -1;
 };
 
-// The port a server started with "-tcp" listens on, as its log names it (it
-// takes the first free one from 55000); 0 when it never says.
-inline std::uint16_t ListenerPort(Server& s) {
-  if (!s.WaitFor("TCP listener on port ")) return 0;
-  std::smatch m;
-  std::string log = s.Log();
-  if (!std::regex_search(log, m, std::regex("TCP listener on port ([0-9]+)"))) return 0;
-  return static_cast<std::uint16_t>(std::stoi(m[1]));
-}
-
 // Holds a running program to the file descriptors it has open: its limit is
 // lowered so that at most `spare` more can be opened (the kernel hands out
 // the lowest free numbers, all below the limit), and given back when the
@@ -128,3 +118,13 @@ class TDescriptorSqueeze {
   rlimit old_{};
   bool ok_ = false;
 };
+
+// The port a server started with "-tcp" listens on, as its log names it (it
+// takes the first free one from 55000); 0 when it never says.
+inline std::uint16_t ListenerPort(Server& s) {
+  if (!s.WaitFor("TCP listener on port ")) return 0;
+  std::smatch m;
+  std::string log = s.Log();
+  if (!std::regex_search(log, m, std::regex("TCP listener on port ([0-9]+)"))) return 0;
+  return static_cast<std::uint16_t>(std::stoi(m[1]));
+}
