@@ -128,3 +128,5 @@ inline std::uint16_t ListenerPort(Server& s) {
   if (!std::regex_search(log, m, std::regex("TCP listener on port ([0-9]+)"))) return 0;
   return static_cast<std::uint16_t>(std::stoi(m[1]));
 }
+
+
