@@ -1,6 +1,6 @@
 #include "editor/editor_program.h"
 
-#include "editor/about_dialog.h"
+#include "lib/about/about_box.h"
 #include "editor/barcode_dialog.h"
 #include "editor/bc_choice_dialog.h"
 #include "editor/editor_pictures.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "editor/about_dialog.h"
+#include "lib/about/about_box.h"
 #include "editor/editor_pictures.h"
 #include "editor/editor_settings.h"
 #include "editor/print_dialog.h"

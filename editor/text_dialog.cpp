@@ -1,6 +1,7 @@
 #include "editor/text_dialog.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "labeldoc/editor_view.h"
 #include "labeldoc/text_geometry.h"
@@ -162,6 +163,16 @@ void Td_text::previewPaint(TObject*) {
   painted_ = true;
 }
 
+TPoint PreviewAnchor(int text_width, int rotation) {
+  constexpr int kHalf = 100;  // the preview is 200 x 200
+  if (text_width <= 2 * kHalf) return TPoint(kHalf, kHalf);
+  const double shift = (text_width - 2 * kHalf) / 2.0;
+  const double a = rotation * 3.14159265358979323846 / 180.0;
+  // Counter-clockwise on a screen whose y grows downwards.
+  return TPoint(kHalf + static_cast<int>(std::lround(shift * std::cos(a))),
+                kHalf - static_cast<int>(std::lround(shift * std::sin(a))));
+}
+
 void Td_text::DrawAndMeasure(TCanvas* canvas, bool draw) {
   const int thickness = cb_thickness->ItemIndex();
   const int weight = thickness == 1 ? FW_BOLD : thickness == 2 ? FW_HEAVY : FW_NORMAL;
@@ -181,6 +192,8 @@ void Td_text::DrawAndMeasure(TCanvas* canvas, bool draw) {
   const int old_extra = SetTextCharacterExtra(dc, static_cast<int>(ud_space->Position() * 1.058));
   const AnsiString text = WideToAnsi(e_text->GetText());
   const int n = static_cast<int>(text.size());
+  TSize size;
+  GetTextExtentPoint32A(dc, text.c_str(), n, &size);
   if (draw) {
     SetTextColor(dc, static_cast<COLORREF>(ColorToRGB(cd_ink->Color())));
     int old_mode;
@@ -191,14 +204,15 @@ void Td_text::DrawAndMeasure(TCanvas* canvas, bool draw) {
       old_mode = SetBkMode(dc, TRANSPARENT);
     }
     // The middle of the baseline on the box's centre; a turned text turns
-    // about it.
+    // about it. A text longer than the box is moved along its baseline so
+    // that it begins at the box's edge: its start is what the user reads,
+    // and its end is cut instead of both ends.
+    TPoint anchor = PreviewAnchor(size.cx, ud_rotation->Position());
     const UINT old_align = SetTextAlign(dc, TA_BASELINE | TA_CENTER);
-    TextOutA(dc, 100, 100, text.c_str(), n);
+    TextOutA(dc, anchor.x, anchor.y, text.c_str(), n);
     SetTextAlign(dc, old_align);
     SetBkMode(dc, old_mode);
   }
-  TSize size;
-  GetTextExtentPoint32A(dc, text.c_str(), n, &size);
   cx = size.cx;
   cy = size.cy;
   SetTextCharacterExtra(dc, old_extra);

@@ -57,10 +57,17 @@ class Td_text : public TElementDialog {
 
  private:
   // Draws the text with the current settings centred on (100, 100) of the
-  // canvas (when draw) and measures its cell.
+  // canvas, or begun at its edge when wider (when draw), and measures its
+  // cell.
   void DrawAndMeasure(TCanvas* canvas, bool draw);
   ColorRow ink_, paper_;
   bool painted_ = false;  // the preview painted since FormShow
 };
 
 extern Td_text* d_text;
+
+// Where the preview anchors the middle of a text's baseline: the centre of
+// the 200 x 200 box, or, for a text wider than the box, that centre moved
+// along the baseline (turned `rotation` degrees) so the text begins at the
+// box's edge.
+TPoint PreviewAnchor(int text_width, int rotation);

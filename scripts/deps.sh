@@ -20,7 +20,7 @@ qx_ensure_packages() {
 }
 
 QX_BUILD_PACKAGES=(g++ cmake ninja-build ccache pkg-config qt6-base-dev nlohmann-json3-dev fonts-liberation libsqlite3-dev libpq-dev qt6-translations-l10n libcups2-dev)
-QX_TEST_PACKAGES=(libgtest-dev libgmock-dev zint libzint-dev zbar-tools qpdf poppler-utils netpbm emf2svg postgresql xvfb xauth libx11-dev libxtst-dev zxing-cpp-tools cups-daemon cups-client cups cups-filters cups-ppdc fonts-urw-base35)
+QX_TEST_PACKAGES=(libgtest-dev libgmock-dev zint libzint-dev zbar-tools qpdf poppler-utils netpbm emf2svg postgresql xvfb xauth libx11-dev libxtst-dev zxing-cpp-tools cups-daemon cups-client cups cups-filters cups-ppdc fonts-urw-base35 lprint iproute2 util-linux)
 
 # qx_configure_and_build DIR [extra cmake arguments...]
 qx_configure_and_build() {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/about_dialog.h"
+#include "lib/about/about_box.h"
 #include "editor/barcode_dialog.h"
 #include "editor/bc_choice_dialog.h"
 #include "editor/image_dialog.h"

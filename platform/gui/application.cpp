@@ -71,11 +71,15 @@ std::deque<Posted> g_posted;
 QObject* g_pump = nullptr;
 const QEvent::Type kWake = static_cast<QEvent::Type>(QEvent::User + 0x5158);
 
+bool g_held = false;           // main thread only
+bool g_woken_while_held = false;
+
 class Pump : public QObject {
  protected:
   bool event(QEvent* e) override {
     if (e->type() == kWake) {
-      DeliverPostedMessages();
+      if (g_held) g_woken_while_held = true;
+      else DeliverPostedMessages();
       return true;
     }
     return QObject::event(e);
@@ -103,6 +107,14 @@ void EnsureMessagePump() {
   if (g_pump) return;
   g_pump = new Pump();
   if (!g_posted.empty()) Wake();
+}
+
+void HoldPostedMessages(bool hold) {
+  g_held = hold;
+  if (hold || !g_woken_while_held) return;
+  g_woken_while_held = false;
+  std::lock_guard<std::mutex> lock(g_post_mutex);
+  Wake();
 }
 
 void DeliverPostedMessages() {

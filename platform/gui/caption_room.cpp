@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/gui/buttons.h"
 #include "platform/gui/check_boxes.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/labels.h"
 #include "platform/gui/panels.h"
+#include "platform/gui/shape_controls.h"
 #include "platform/gui/std_private.h"
 
 namespace qx::gui {
@@ -17,6 +19,8 @@ namespace {
 constexpr int kGap = 4;
 // The check mark and the space after it, before a check box's text.
 constexpr int kBoxRoom = 17;
+// The farthest a label stands from the control it is the caption of.
+constexpr int kCaptionReach = 12;
 
 TRect BoundsOf(TControl* c) { return TRect(c->Left(), c->Top(), c->Left() + c->Width(), c->Top() + c->Height()); }
 
@@ -56,18 +60,38 @@ std::vector<TControl*> RowMates(TWinControl* parent, TControl* c) {
   return mates;
 }
 
-// Widens the form by `width` at x: what begins right of x moves right,
-// what reaches over x grows (a label keeps the size of its text).
-void InsertColumn(TCustomForm* form, int x, int width) {
+bool IsButton(TControl* c) { return dynamic_cast<TCustomButton*>(c) || dynamic_cast<TSpeedButton*>(c); }
+
+bool IsFrame(TControl* c) {
+  return dynamic_cast<TBevel*>(c) || dynamic_cast<TCustomGroupBox*>(c) || dynamic_cast<TCustomPanel*>(c);
+}
+
+// Widens `parent` by `width` at x: what begins right of x moves right; what
+// reaches over x grows, but a label keeps the size of its text and a button
+// its size (it moves with the buttons beside it). A parent that is not a
+// form makes its room in its own parent, at its right edge; `grow` is the
+// child that does so here.
+void Widen(TWinControl* parent, int x, int width, TControl* grow = nullptr) {
   std::vector<std::pair<TControl*, TRect>> placed;
-  for (int i = 0; i < form->ControlCount(); ++i) placed.emplace_back(form->Controls(i), BoundsOf(form->Controls(i)));
-  form->SetClientWidth(form->ClientWidth() + width);
+  for (int i = 0; i < parent->ControlCount(); ++i) placed.emplace_back(parent->Controls(i), BoundsOf(parent->Controls(i)));
+  if (auto* form = dynamic_cast<TCustomForm*>(parent)) form->SetClientWidth(form->ClientWidth() + width);
+  else if (TWinControl* outer = parent->Parent()) Widen(outer, parent->Left() + parent->Width(), width, parent);
+  else parent->SetWidth(parent->Width() + width);
   // Explicit bounds for all: anchors must not move anything twice.
   for (auto& [c, r] : placed) {
-    if (r.Left >= x) c->SetBounds(r.Left + width, r.Top, r.Width(), r.Height());
-    else if (r.Right > x && !dynamic_cast<TLabel*>(c)) c->SetBounds(r.Left, r.Top, r.Width() + width, r.Height());
+    const bool reaches_over = r.Left < x && r.Right > x && !dynamic_cast<TLabel*>(c);
+    if (c == grow || (reaches_over && !IsButton(c))) c->SetBounds(r.Left, r.Top, r.Width() + width, r.Height());
+    else if (r.Left >= x || reaches_over) c->SetBounds(r.Left + width, r.Top, r.Width(), r.Height());
     else c->SetBounds(r.Left, r.Top, r.Width(), r.Height());
   }
+}
+
+// The nearest control right of a caption on its row, or null.
+TControl* NextInRow(const std::vector<TControl*>& mates, TControl* c) {
+  TControl* next = nullptr;
+  for (TControl* n : mates)
+    if (n->Left() > c->Left() && (!next || n->Left() < next->Left())) next = n;
+  return next;
 }
 
 // Mends one caption; true when something moved.
@@ -75,14 +99,17 @@ bool MakeRoom(TWinControl* parent, TControl* c) {
   const int right = TextRight(c);
   if (right < 0) return false;
   const std::vector<TControl*> mates = RowMates(parent, c);
-  TControl* next = nullptr;
+  TControl* next = NextInRow(mates, c);
   int floor = 2;
-  for (TControl* n : mates) {
-    if (n->Left() > c->Left() && (!next || n->Left() < next->Left())) next = n;
+  for (TControl* n : mates)
     if (n->Left() + n->Width() <= c->Left()) floor = std::max(floor, n->Left() + n->Width() + kGap);
-  }
   const bool check = dynamic_cast<TCheckButtonControl*>(c) != nullptr;
   bool moved = false;
+  if (!next && right > parent->ClientWidth() - (check ? kGap : 0)) {
+    // Nothing beside it, but its parent ends before its text does.
+    Widen(parent, parent->ClientWidth(), right - (parent->ClientWidth() - kGap));
+    moved = true;
+  }
   if (check && right > c->Left() + c->Width()) {
     // A check box grows to its text as far as its row lets it.
     const int limit = next ? next->Left() - kGap : parent->ClientWidth() - kGap;
@@ -101,32 +128,70 @@ bool MakeRoom(TWinControl* parent, TControl* c) {
     over -= shift;
     moved = true;
   }
-  auto* form = dynamic_cast<TCustomForm*>(parent);
-  if (over > 0 && form) {
-    InsertColumn(form, next->Left(), over);
+  if (over > 0) {
+    Widen(parent, next->Left(), over);
     moved = true;
   }
   return moved;
 }
 
+// A label just left of a control on its row is that control's caption. It
+// was laid out to end `gap` pixels before the control; a shorter text (a
+// translation) or a control moved away by a widening must not leave it
+// floating.
+struct CaptionOfControl {
+  TLabel* label;
+  int gap;
+};
+
+std::vector<CaptionOfControl> CaptionsOfControls(TWinControl* parent) {
+  std::vector<CaptionOfControl> found;
+  for (int i = 0; i < parent->ControlCount(); ++i) {
+    auto* l = dynamic_cast<TLabel*>(parent->Controls(i));
+    if (!l || !l->Visible() || TextRight(l) < 0) continue;
+    TControl* next = NextInRow(RowMates(parent, l), l);
+    if (!next || dynamic_cast<TLabel*>(next) || IsFrame(next)) continue;
+    const int width = l->LaidOutWidth() >= 0 ? l->LaidOutWidth() : l->Width();
+    const int gap = next->Left() - (l->Left() + width);
+    if (gap >= 0 && gap <= kCaptionReach) found.push_back({l, gap});
+  }
+  return found;
+}
+
+// Brings the captions back to their controls, never nearer than laid out.
+void KeepBesideControls(TWinControl* parent, const std::vector<CaptionOfControl>& captions) {
+  for (const CaptionOfControl& k : captions) {
+    TControl* next = NextInRow(RowMates(parent, k.label), k.label);
+    if (!next) continue;
+    const int room = next->Left() - k.gap - (k.label->Left() + k.label->Width());
+    if (room > 0) k.label->SetLeft(k.label->Left() + room);
+  }
+  for (int i = 0; i < parent->ControlCount(); ++i)
+    if (auto* l = dynamic_cast<TLabel*>(parent->Controls(i))) l->SetLaidOut();
+}
+
 }  // namespace
 
 void MakeRoomForCaptions(TWinControl* parent) {
+  // Which label belongs to which control is read from the layout as it was
+  // made, before anything here moves.
+  const std::vector<CaptionOfControl> captions = CaptionsOfControls(parent);
   for (int i = 0; i < parent->ControlCount(); ++i)
     if (auto* w = dynamic_cast<TWinControl*>(parent->Controls(i)); w && w->Visible()) MakeRoomForCaptions(w);
   // Top to bottom, left to right; a move can make room for or crowd
   // another caption, so the pass repeats a bounded number of times.
   for (int pass = 0; pass < 8; ++pass) {
-    std::vector<TControl*> captions;
+    std::vector<TControl*> texts;
     for (int i = 0; i < parent->ControlCount(); ++i)
-      if (parent->Controls(i)->Visible() && TextRight(parent->Controls(i)) >= 0) captions.push_back(parent->Controls(i));
-    std::sort(captions.begin(), captions.end(), [](TControl* a, TControl* b) {
+      if (parent->Controls(i)->Visible() && TextRight(parent->Controls(i)) >= 0) texts.push_back(parent->Controls(i));
+    std::sort(texts.begin(), texts.end(), [](TControl* a, TControl* b) {
       return a->Top() != b->Top() ? a->Top() < b->Top() : a->Left() < b->Left();
     });
     bool moved = false;
-    for (TControl* c : captions) moved = MakeRoom(parent, c) || moved;
-    if (!moved) return;
+    for (TControl* c : texts) moved = MakeRoom(parent, c) || moved;
+    if (!moved) break;
   }
+  KeepBesideControls(parent, captions);
 }
 
 }  // namespace qx::gui

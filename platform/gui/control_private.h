@@ -179,6 +179,9 @@ void InstallBridge(Window* w, QWidget* inner);
 // The object that receives posted messages on the main thread.
 void EnsureMessagePump();
 void DeliverPostedMessages();
+// While held, posted messages wait in their queue, even when the Qt event
+// loop runs; releasing delivers them from the next loop turn on.
+void HoldPostedMessages(bool hold);
 
 // Capture, focus and mouse tracking state.
 extern TControl* g_capture_control;

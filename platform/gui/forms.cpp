@@ -3,6 +3,9 @@
 
 #include <QGuiApplication>
 #include <QTimer>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QWindow>
 #include <QWidget>
 
 #include <deque>
@@ -297,6 +300,33 @@ void TCustomForm::Show() {
 }
 
 void TCustomForm::Hide() { SetVisible(false); }
+
+bool TCustomForm::PaintOnScreen(int max_ms) {
+  if (!Visible() || !wnd_ || !wnd_->widget || Parent()) return false;
+  QWidget* w = wnd_->widget;
+  // The window system maps the window and tells so through the event loop;
+  // until then nothing drawn reaches the screen. Input, timers and sockets
+  // stay unserved, and so do the program's posted messages.
+  const auto flags = QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers |
+                     QEventLoop::X11ExcludeTimers;
+  qx::gui::HoldPostedMessages(true);
+  struct Release {
+    ~Release() { qx::gui::HoldPostedMessages(false); }
+  } release;
+  QElapsedTimer clock;
+  clock.start();
+  auto exposed = [w] { return w->windowHandle() && w->windowHandle()->isExposed(); };
+  while (!exposed() && clock.elapsed() < max_ms) {
+    QCoreApplication::processEvents(flags, 10);
+    if (!exposed()) QThread::msleep(2);
+  }
+  if (!exposed()) return false;
+  // Paints the whole window at once and sends it to the window system.
+  Invalidate();
+  w->repaint();
+  QCoreApplication::processEvents(flags);
+  return true;
+}
 
 void TCustomForm::DoShow() {
   if (OnShow) OnShow(this);

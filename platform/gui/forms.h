@@ -35,6 +35,13 @@ class TCustomForm : public TCustomControl {
   void Show();
   void Hide();
   void Close();
+  // Puts a form that has just been shown on the screen and paints it there
+  // now, as a window system that maps windows at once would: waits at most
+  // `max_ms` for the window system to map the window. Meanwhile only the
+  // window system's mapping and painting is served: no input, timers,
+  // sockets or posted messages, so no handler of the program runs early.
+  // True when the form was painted on the screen.
+  bool PaintOnScreen(int max_ms);
   // Frees the form once the current message has been handled.
   void Release();
   virtual bool CloseQuery();

@@ -89,6 +89,10 @@ void TLabel::AdjustBounds() {
 void TLabel::Dispatch(TMessage& m) {
   switch (m.Msg) {
     case CM_TEXTCHANGED: case CM_FONTCHANGED:
+      if (m.Msg == CM_TEXTCHANGED) {
+        if (had_text_ && laid_out_width_ < 0) laid_out_width_ = Width();
+        had_text_ = !GetText().empty();
+      }
       Invalidate();
       AdjustBounds();
       return;

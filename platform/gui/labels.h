@@ -30,6 +30,14 @@ class TLabel : public TGraphicControl {
   void Dispatch(TMessage& m) override;
   // Fits the size to the text (AutoSize).
   void AdjustBounds();
+  // The width the label was laid out for: its width before its text first
+  // changed (a design text replaced by a translation), or -1 while its text
+  // is still the one it was laid out with. The caption fitting of its
+  // form's first showing uses it to keep a caption beside its control, and
+  // then takes the label's place as laid out for good (SetLaidOut): texts
+  // changed later, while the program runs, are not followed.
+  int LaidOutWidth() const { return laid_out_ ? -1 : laid_out_width_; }
+  void SetLaidOut() { laid_out_ = true; }
 
  protected:
   void Paint() override;
@@ -44,6 +52,9 @@ class TLabel : public TGraphicControl {
   bool transparent_ = false;
   bool show_accel_ = true;
   TWinControl* focus_control_ = nullptr;
+  int laid_out_width_ = -1;
+  bool had_text_ = false;
+  bool laid_out_ = false;
 };
 
 class TStaticText : public TWinControl {

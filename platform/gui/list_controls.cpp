@@ -725,9 +725,18 @@ QWidget* TCustomListBox::CreateWidget(QWidget* parent) {
     if (syncing_) return;
     Guarded(this, [&] { NotifyCommand(this, LBN_SELCHANGE); });
   });
-  QObject::connect(l, &QListWidget::currentRowChanged, l, [this](int row) {
+  QObject::connect(l, &QListWidget::currentRowChanged, l, [this, l](int row) {
     if (syncing_) return;
     item_index_ = row;
+    // A list of one choice has one current line, and it is the chosen one:
+    // Qt makes the first line current when the list takes the focus, shown
+    // only by a faint frame while ItemIndex already reports it. Show it
+    // selected, as every other current line is.
+    if (!multi_select_ && row >= 0 && row < l->count() && !l->item(row)->isSelected()) {
+      syncing_ = true;
+      l->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+      syncing_ = false;
+    }
   });
   QObject::connect(l, &QListWidget::itemDoubleClicked, l, [this](QListWidgetItem*) {
     Guarded(this, [&] { NotifyCommand(this, LBN_DBLCLK); });

@@ -246,8 +246,9 @@ void TRadioGroup::SetItemIndex(int v) {
   updating_ = true;
   for (size_t i = 0; i < buttons_.size(); ++i) buttons_[i]->SetChecked(static_cast<int>(i) == v);
   updating_ = false;
-  if (v < 0)
-    for (TRadioButton* b : buttons_) b->SetTabStop(false);
+  // One Tab stop for the group, on its ticked item: the first item, which
+  // held the stop while none was ticked, gives it up too.
+  for (size_t i = 0; i < buttons_.size(); ++i) buttons_[i]->SetTabStop(static_cast<int>(i) == v);
   // As with the system's radio group, a choice made in code is a click too.
   if (v >= 0 && !ComponentState().Contains(csLoading)) Click();
 }

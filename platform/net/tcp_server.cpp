@@ -14,6 +14,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -23,9 +25,9 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 // that thread's arena otherwise, and a few long lines on a few connections
 // would leave the server hundreds of megabytes larger for good.
 constexpr std::size_t kGiveBackAfter = 4 * 1024 * 1024;
-// Descriptors kept beyond one per connection when the limit of open files
-// is raised: listeners, log and registry files, DDE sockets.
-constexpr rlim_t kSpareDescriptors = 256;
+// How long the acceptor waits at the connection limit for a connection
+// it cut off to end, or for any to end, before it looks again.
+constexpr auto kRoomWait = std::chrono::milliseconds(100);
 
 // Blocks of at least this size are mapped from the system on their own, so
 // that freeing one gives it back at once. Set for good, the C library no
@@ -44,6 +46,37 @@ void RaiseOpenFileLimit(rlim_t wanted) {
   lim.rlim_cur = lim.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, lim.rlim_max);
   ::setrlimit(RLIMIT_NOFILE, &lim);
 }
+
+// Connections that `wanted` and the open-file limit in force allow with
+// `reserved` descriptors kept for the rest of the process (a quarter of the
+// limit at least).
+int ConnectionsAllowed(int wanted, int reserved) {
+  rlimit lim{};
+  if (::getrlimit(RLIMIT_NOFILE, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY) return wanted;
+  const rlim_t files = lim.rlim_cur;
+  const rlim_t reserve = static_cast<rlim_t>(std::max(0, reserved));
+  const rlim_t allowed = std::max<rlim_t>(files > reserve ? files - reserve : 0, files / 4);
+  return static_cast<int>(std::max<rlim_t>(1, std::min<rlim_t>(allowed, static_cast<rlim_t>(wanted))));
+}
+
+// True when the bytes hold something besides line ends.
+bool MoreThanLineEnds(const char* p, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (p[i] != '\n' && p[i] != '\r') return true;
+  return false;
+}
+
+// Marks a connection as waiting on its peer for the scope.
+class TWaitMark {
+ public:
+  explicit TWaitMark(std::atomic<bool>& flag) : flag_(flag) { flag_ = true; }
+  ~TWaitMark() { flag_ = false; }
+  TWaitMark(const TWaitMark&) = delete;
+  TWaitMark& operator=(const TWaitMark&) = delete;
+
+ private:
+  std::atomic<bool>& flag_;
+};
 
 std::string ErrnoText(const char* what, int err) {
   return std::string(what) + ": " + std::strerror(err);
@@ -133,24 +166,33 @@ void TIdIOHandler::Compact() {
 
 void TIdIOHandler::Fill() {
   if (closed_ || cut_) throw EIdConnClosedGracefully("Connection Closed Gracefully.");
+  // Whatever the handler took has been dealt with: the connection waits on
+  // its peer until bytes come.
+  TWaitMark waiting(waiting_);
   Compact();
   const std::size_t unread = in_.size() - pos_;
-  // Input beyond a step's threshold waits for a slot of that step, so that
-  // the lines of all connections together hold bounded memory.
+  // Input that would grow past a step's threshold waits for a slot of that
+  // step, so that the lines of all connections together hold bounded
+  // memory; below it, a read takes no more than the threshold leaves room
+  // for, so a short line arriving in pieces never needs a slot.
+  std::size_t room = kReadChunk;
   if (gate_) {
-    while (held_ < gate_->TierCount() && unread + kReadChunk > gate_->Threshold(held_)) {
+    while (held_ < gate_->TierCount() && unread >= gate_->Threshold(held_)) {
       const TClock::time_point asked = TClock::now();
       gate_->Acquire(held_, cut_);
       ++held_;
       // The wait is the other lines' doing, not this sender's.
       slotWait_ += TClock::now() - asked;
     }
+    if (held_ < gate_->TierCount()) room = std::min(room, gate_->Threshold(held_) - unread);
   }
   // A line holding slots keeps others' long lines out: its sender gets a
-  // time limit, so that a client that stops halfway frees them.
+  // time limit, so that a client that stops halfway frees them. The rest of
+  // an over-long line is held to it as well, or a client could stream on
+  // for ever.
   int timeout = ReadTimeout;
   bool lineLimited = false;
-  if (held_ && LineTimeLimit > 0 && lineBegun_) {
+  if ((held_ || dropping_) && LineTimeLimit > 0 && lineBegun_) {
     const TClock::time_point due = lineStart_ + slotWait_ + std::chrono::milliseconds(LineTimeLimit);
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - TClock::now()).count();
     const int leftMs = static_cast<int>(std::max<decltype(left)>(0, left));
@@ -175,7 +217,7 @@ void TIdIOHandler::Fill() {
   // more than it was sent.
   thread_local std::unique_ptr<char[]> chunk(new char[kReadChunk]);
   ssize_t n;
-  do n = ::recv(fd_, chunk.get(), kReadChunk, 0);
+  do n = ::recv(fd_, chunk.get(), room, 0);
   while (n < 0 && errno == EINTR);
   if (n <= 0) {
     const int err = errno;
@@ -184,8 +226,9 @@ void TIdIOHandler::Fill() {
     RaiseSocketError("recv", err);
   }
   lastReceived_ = TClock::now();
-  lastActivity_ = lastReceived_.time_since_epoch().count();
-  if (!lineBegun_ || unread == 0) {
+  if (MoreThanLineEnds(chunk.get(), static_cast<std::size_t>(n))) lastActivity_ = lastReceived_.time_since_epoch().count();
+  // A line being dropped began long before; its time runs on.
+  if (!lineBegun_ || (unread == 0 && !dropping_)) {
     lineBegun_ = true;
     lineStart_ = lastReceived_;
     slotWait_ = {};
@@ -202,12 +245,18 @@ void TIdIOHandler::Relax() {
   const std::size_t unread = in_.size() - pos_;
   // A new line begins: with the bytes of it already here, it began when
   // they came at the latest.
+  overLong_ = false;
   lineBegun_ = unread > 0;
   lineStart_ = lastReceived_;
   slotWait_ = {};
+  GiveBack();
+}
+
+void TIdIOHandler::GiveBack() {
+  const std::size_t unread = in_.size() - pos_;
   if (!held_ && !bigInput_ && in_.capacity() <= 4 * kReadChunk) return;
   std::size_t keep = 0;
-  while (keep < held_ && unread + kReadChunk > gate_->Threshold(keep)) ++keep;
+  while (keep < held_ && unread >= gate_->Threshold(keep)) ++keep;
   ReleaseTiers(keep);
   // A long line read earlier leaves a large buffer behind; hand it back.
   if (in_.capacity() > 4 * std::max(unread, kReadChunk)) {
@@ -234,6 +283,7 @@ std::string TIdIOHandler::ReadLn() {
       const std::size_t len = static_cast<const char*>(lf) - base;
       if (MaxLineLength && len > MaxLineLength) {
         scan_ = 0;
+        overLong_ = true;
         throw EIdReadLnMaxLineLengthExceeded("Max line length exceeded.");
       }
       std::string line;
@@ -256,6 +306,7 @@ std::string TIdIOHandler::ReadLn() {
     scan_ = avail;
     if (MaxLineLength && avail > MaxLineLength) {
       scan_ = 0;
+      overLong_ = true;
       throw EIdReadLnMaxLineLengthExceeded("Max line length exceeded.");
     }
     Fill();
@@ -287,7 +338,15 @@ std::string TIdIOHandler::ReadChar() {
 }
 
 void TIdIOHandler::DiscardLn() {
-  Relax();
+  // The rest of a line ReadLn refused is still that line: its time runs on
+  // from its first byte. Any other call drops a line that begins now.
+  if (!overLong_) Relax();
+  overLong_ = false;
+  dropping_ = true;
+  struct TDone {
+    bool& flag;
+    ~TDone() { flag = false; }
+  } done{dropping_};
   for (;;) {
     const std::size_t avail = in_.size() - pos_;
     const void* lf = std::memchr(in_.data() + pos_, '\n', avail);
@@ -299,7 +358,7 @@ void TIdIOHandler::DiscardLn() {
     pos_ = in_.size();
     scan_ = 0;
     // What is dropped holds neither memory nor slots while the rest comes.
-    Relax();
+    GiveBack();
     Fill();
   }
 }
@@ -308,7 +367,21 @@ void TIdIOHandler::Write(const std::string& bytes) {
   if (closed_) throw EIdConnClosedGracefully("Connection Closed Gracefully.");
   std::size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // The peer takes no more for now: a reply it does not read is no
+      // reason to keep its connection from being cut off.
+      TWaitMark waiting(waiting_);
+      pollfd p{fd_, POLLOUT, 0};
+      int r;
+      do r = ::poll(&p, 1, -1);
+      while (r < 0 && errno == EINTR);
+      if (cut_) {
+        closed_ = true;
+        throw EIdConnClosedGracefully("Connection Closed Gracefully.");
+      }
+      continue;
+    }
     if (n < 0) {
       if (errno == EINTR) continue;
       const int err = errno;
@@ -370,12 +443,24 @@ int TIdTCPServer::Serving() const {
   return n;
 }
 
+int TIdTCPServer::ConnectionLimit() const {
+  std::lock_guard<std::mutex> lock(m_);
+  return limit_;
+}
+
 bool TIdTCPServer::CutOffIdlest() {
+  // A flood from one machine makes room among its own connections first.
+  std::unordered_map<std::string_view, int> perAddress;
+  int most = 0;
+  for (const auto& c : conns_)
+    if (!c->finished && !c->cutOff) most = std::max(most, ++perAddress[c->context.PeerIP()]);
   Conn* idlest = nullptr;
   TIdIOHandler::TClock::time_point oldest{};
   for (const auto& c : conns_) {
-    if (c->finished || c->cutOff) continue;
-    const auto last = c->context.Connection().IOHandler().LastActivity();
+    if (c->finished || c->cutOff || perAddress[c->context.PeerIP()] != most) continue;
+    const TIdIOHandler& io = c->context.Connection().IOHandler();
+    if (!io.Waiting()) continue;  // a request is being served
+    const auto last = io.LastActivity();
     if (!idlest || last < oldest) {
       idlest = c.get();
       oldest = last;
@@ -435,7 +520,11 @@ void TIdTCPServer::Open() {
   wakeWrite_ = pipefd[1];
   stopping_ = false;
   gate_ = LineTiers.empty() ? nullptr : std::make_shared<TIdLineGate>(LineTiers);
-  if (MaxConnections > 0) RaiseOpenFileLimit(static_cast<rlim_t>(MaxConnections) + kSpareDescriptors);
+  limit_ = 0;
+  if (MaxConnections > 0) {
+    RaiseOpenFileLimit(static_cast<rlim_t>(MaxConnections) + static_cast<rlim_t>(std::max(0, ReservedDescriptors)));
+    limit_ = ConnectionsAllowed(MaxConnections, ReservedDescriptors);
+  }
   static std::once_flag mappingSet;
   std::call_once(mappingSet, [] { ::mallopt(M_MMAP_THRESHOLD, kOwnMappingFrom); });
   active_ = true;
@@ -448,9 +537,6 @@ void TIdTCPServer::AcceptLoop() {
     {
       std::unique_lock<std::mutex> lock(m_);
       ReapFinished();
-      // Connections cut off to make room end within moments; should as
-      // many be ending as are served, new clients wait in the backlog.
-      slotFreed_.wait(lock, [this] { return stopping_ || MaxConnections <= 0 || Running() < 2 * MaxConnections; });
       if (stopping_) return;
       pfds.clear();
       pfds.push_back({wakeRead_, POLLIN, 0});
@@ -463,6 +549,7 @@ void TIdTCPServer::AcceptLoop() {
     if (pfds[0].revents) return;  // stopping
     for (std::size_t i = 1; i < pfds.size(); ++i) {
       if (!(pfds[i].revents & POLLIN)) continue;
+      if (!MakeRoom()) continue;
       sockaddr_in peer{};
       socklen_t len = sizeof peer;
       int fd = ::accept4(pfds[i].fd, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
@@ -473,7 +560,7 @@ void TIdTCPServer::AcceptLoop() {
           // being found ready again at once for ever.
           std::unique_lock<std::mutex> lock(m_);
           if (Running() == Serving()) CutOffIdlest();
-          slotFreed_.wait_for(lock, std::chrono::milliseconds(100));
+          slotFreed_.wait_for(lock, kRoomWait);
         }
         continue;
       }
@@ -484,9 +571,6 @@ void TIdTCPServer::AcceptLoop() {
       conn->context.Connection().IOHandler().SetLineGate(gate_);
       conn->context.Connection().IOHandler().LineTimeLimit = LineTimeLimit;
       if (stopping_) return;  // conn closes its socket as it goes
-      // With every connection taken, the one idle the longest makes room,
-      // so that a client always gets in.
-      if (MaxConnections > 0 && Serving() >= MaxConnections) CutOffIdlest();
       conns_.push_back(conn);
       try {
         conn->thread = std::thread([this, conn] { Serve(conn); });
@@ -495,6 +579,25 @@ void TIdTCPServer::AcceptLoop() {
       }
     }
   }
+}
+
+bool TIdTCPServer::MakeRoom() {
+  std::unique_lock<std::mutex> lock(m_);
+  ReapFinished();
+  // Every connection holds its descriptor until its thread is joined, the
+  // ones cut off included: the limit counts them all, so that connections
+  // never take the descriptors the rest of the program keeps.
+  auto room = [this] { return limit_ <= 0 || static_cast<int>(conns_.size()) < limit_; };
+  if (room()) return true;
+  // None is ending yet: one makes room. Should every connection of the
+  // address that holds the most owe a reply, none is cut off, and the
+  // client waits until one of them has answered or any ends.
+  if (Running() == Serving()) CutOffIdlest();
+  slotFreed_.wait_for(lock, kRoomWait,
+                      [this] { return stopping_ || Running() < static_cast<int>(conns_.size()); });
+  if (stopping_) return false;
+  ReapFinished();
+  return room();
 }
 
 void TIdTCPServer::Serve(const std::shared_ptr<Conn>& conn) {

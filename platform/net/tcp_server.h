@@ -87,9 +87,10 @@ class TIdIOHandler {
   int ReadTimeout = -1;
   // Milliseconds within which a line that holds a slot of the line memory
   // bound must be complete, counted from its first byte, the time spent
-  // waiting for a slot left out. A read that finds nothing come by then
-  // closes the connection, which gives the slots back, and raises
-  // EIdReadTimeout. 0: no limit.
+  // waiting for a slot left out. The rest of an over-long line that
+  // DiscardLn drops is held to the same time. A read that finds nothing
+  // come by then closes the connection, which gives the slots back, and
+  // raises EIdReadTimeout. 0: no limit.
   int LineTimeLimit = 0;
 
   // One line up to a line feed, without it and without a carriage return
@@ -101,7 +102,8 @@ class TIdIOHandler {
   // Drops the input up to and including the next line feed, reading more as
   // needed: what reading characters one at a time until a line feed would
   // drop, without taking them one by one. Raises when the connection ends
-  // first.
+  // first. Called after ReadLn refused an over-long line, it drops that
+  // line's rest, which is still that line as far as LineTimeLimit goes.
   void DiscardLn();
   // The text followed by CR LF.
   void WriteLn(const std::string& text);
@@ -117,7 +119,14 @@ class TIdIOHandler {
   // error, and so does every later one.
   void CutOff();
   // When bytes last came in or went out (the connection's start before).
+  // Bytes that only end lines, an empty line, are no activity: a client
+  // cannot look busy by sending nothing.
   TClock::time_point LastActivity() const { return TClock::time_point(TClock::duration(lastActivity_.load())); }
+  // True while the connection owes its peer nothing: its handler waits for
+  // the peer's next bytes, or for the peer to take a reply it does not
+  // read. False from the moment a read hands a line over until the next
+  // read waits, so a request being served and its reply are never cut off.
+  bool Waiting() const { return waiting_; }
 
  private:
   // Reads more bytes into the buffer; raises when the connection ends.
@@ -127,6 +136,9 @@ class TIdIOHandler {
   // longer needs, and the buffer's spare room after a long line.
   void ReleaseTiers(std::size_t keep);
   void Relax();
+  // Gives back the slots and the buffer's spare room that the unread input
+  // no longer needs (the memory part of Relax).
+  void GiveBack();
   void Touch() { lastActivity_ = TClock::now().time_since_epoch().count(); }
 
   int fd_;
@@ -134,6 +146,7 @@ class TIdIOHandler {
   std::size_t held_ = 0;  // memory steps held, from the first
   bool closed_ = false;
   std::atomic<bool> cut_{false};
+  std::atomic<bool> waiting_{false};
   std::atomic<TClock::rep> lastActivity_{TClock::now().time_since_epoch().count()};
   // The line being read: whether it began, when its first byte came, and
   // the time it spent waiting for memory slots.
@@ -141,6 +154,10 @@ class TIdIOHandler {
   TClock::time_point lineStart_{};
   TClock::duration slotWait_{};
   TClock::time_point lastReceived_{};
+  // ReadLn refused the line as over-long; DiscardLn drops the rest of it
+  // (dropping_ while it does).
+  bool overLong_ = false;
+  bool dropping_ = false;
   // The input buffer grew past the size after which giving it up hands the
   // freed memory back to the system.
   bool bigInput_ = false;
@@ -201,11 +218,22 @@ class TIdTCPServer {
   // end once their sockets are cut off.
   int TerminateWaitTime = 5000;
   // Connections served at once. A client that comes while all are taken
-  // gets in all the same: the connection idle the longest (see
-  // TIdIOHandler::LastActivity) is cut off to make room. 0 means no limit.
-  // Opening raises the process's soft limit of open files, where the hard
-  // limit allows, so that the connections have their descriptors.
+  // gets in all the same: of the peer address that holds the most
+  // connections, the connection idle the longest (see
+  // TIdIOHandler::LastActivity) is cut off to make room, so that one
+  // address cannot push the others out. A connection that owes its peer a
+  // reply (TIdIOHandler::Waiting false) is never cut off; while that
+  // address has none other, the client waits in the backlog. 0 means no
+  // limit.
+  // Opening raises the process's soft limit of open files to
+  // MaxConnections + ReservedDescriptors, where the hard limit allows, and
+  // then serves no more connections than the limit it got leaves beside
+  // ReservedDescriptors (ConnectionLimit).
   int MaxConnections = 0;
+  // Descriptors of the process's open-file limit that connections leave
+  // to the rest of the program. When the limit is too low for the reserve,
+  // a quarter of it still goes to connections.
+  int ReservedDescriptors = 0;
   // Given to every connection's TIdIOHandler::LineTimeLimit.
   int LineTimeLimit = 0;
   // The bound on the memory that connections' unread input holds, in
@@ -225,6 +253,9 @@ class TIdTCPServer {
   std::vector<std::uint16_t> BoundPorts() const;
   // Connections being served now.
   int ConnectionCount() const;
+  // Connections served at once while open: MaxConnections as the open-file
+  // limit allows it; 0 for no limit.
+  int ConnectionLimit() const;
 
  private:
   struct Conn;
@@ -237,9 +268,14 @@ class TIdTCPServer {
   // make room; with the mutex held.
   int Running() const;
   int Serving() const;
-  // Cuts off the connection idle the longest; with the mutex held. False
-  // when there is none to cut.
+  // Cuts off the connection idle the longest of the address that holds the
+  // most connections, never one that owes a reply; with the mutex held.
+  // False when there is none to cut.
   bool CutOffIdlest();
+  // Makes room for one more connection at the limit: cuts one off, when
+  // none is ending yet, and waits a moment for it to end. False when there
+  // is no room yet; the client then waits in the backlog.
+  bool MakeRoom();
 
   mutable std::mutex m_;
   std::condition_variable slotFreed_;  // a connection ended, or stopping
@@ -251,4 +287,5 @@ class TIdTCPServer {
   std::thread acceptor_;
   std::vector<std::shared_ptr<Conn>> conns_;
   std::shared_ptr<TIdLineGate> gate_;
+  int limit_ = 0;  // ConnectionLimit
 };

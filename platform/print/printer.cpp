@@ -15,9 +15,20 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <system_error>
+#include <thread>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cups/cups.h>
@@ -84,14 +95,143 @@ void AddMedium(std::vector<CupsMedium>& media, CupsMedium m) {
   media.push_back(m);
 }
 
-CupsPaper AskCups(const QString& printer, int widthMm, int heightMm) {
+// Whether the caller of a question has stopped waiting for it, and the
+// connection the question runs on meanwhile.
+struct TQuestionEnd {
+  std::mutex lock;
+  http_t* http = nullptr;
+  bool gaveUp = false;
+  // A job handed over waits on after its caller has gone, up to the time
+  // limit more, as the scheduler may wake and take it meanwhile; a
+  // question asks nothing that matters once nobody waits for the answer.
+  bool waitOn = false;
+  // Shuts the connection's reading side: a wait for the answer ends at
+  // once. What was sent stays sent, and a scheduler that wakes may still
+  // act on it: a job handed over so is in doubt, not refused.
+  void GiveUp() {
+    std::lock_guard<std::mutex> g(lock);
+    gaveUp = true;
+    if (http && !waitOn) ::shutdown(httpGetFd(http), SHUT_RD);
+  }
+};
+
+// One connection to the scheduler for one question. Connecting waits at
+// most the time limit; once the caller has given the question up, the
+// connection stops reading, so the question ends instead of waiting on.
+class TSchedulerLink {
+ public:
+  TSchedulerLink(const std::string& server, std::shared_ptr<TQuestionEnd> end) : end_(std::move(end)) {
+    http_t* http =
+        httpConnect2(server.c_str(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, CupsTimeLimitMs(), nullptr);
+    std::lock_guard<std::mutex> g(end_->lock);
+    if (http && end_->gaveUp) {
+      httpClose(http);
+      http = nullptr;
+    }
+    http_ = end_->http = http;
+    if (http_ && end_->waitOn) httpSetTimeout(http_, CupsTimeLimitMs() / 1000.0, &TSchedulerLink::GiveUp, nullptr);
+  }
+  ~TSchedulerLink() {
+    {
+      std::lock_guard<std::mutex> g(end_->lock);
+      end_->http = nullptr;
+    }
+    if (http_) httpClose(http_);
+  }
+  TSchedulerLink(const TSchedulerLink&) = delete;
+  TSchedulerLink& operator=(const TSchedulerLink&) = delete;
+
+  // Null when the scheduler could not be reached.
+  http_t* Http() const { return http_; }
+  // The caller stopped waiting: what the scheduler was asked is not known.
+  bool TimedOut() const {
+    std::lock_guard<std::mutex> g(end_->lock);
+    return end_->gaveUp;
+  }
+
+ private:
+  static int GiveUp(http_t*, void*) { return 0; }
+  std::shared_ptr<TQuestionEnd> end_;
+  http_t* http_ = nullptr;
+};
+
+// Runs a question on a link of its own, on a thread of its own, and waits
+// for the answer at most the time limit; without an answer in time the
+// caller goes on (nullopt) and the link stops reading. libcups may still
+// connect again on its own and wait for the scheduler (looking a queue up
+// by name does); that question ends when the scheduler answers.
+template <class T, class F>
+std::optional<T> AskScheduler(const std::string& server, F question, bool waitOn = false) {
+  struct TBox {
+    std::mutex lock;
+    std::condition_variable done;
+    std::optional<T> answer;
+  };
+  auto box = std::make_shared<TBox>();
+  auto end = std::make_shared<TQuestionEnd>();
+  end->waitOn = waitOn;
+  auto run = [box, end, server, question]() mutable {
+    T answer;
+    {
+      TSchedulerLink link(server, end);
+      answer = question(link);
+    }
+    std::lock_guard<std::mutex> g(box->lock);
+    box->answer = std::move(answer);
+    box->done.notify_all();
+  };
+  try {
+    std::thread(run).detach();
+  } catch (const std::system_error&) {
+    // No thread to spare: not asked, not known.
+    return std::nullopt;
+  }
+  {
+    std::unique_lock<std::mutex> g(box->lock);
+    if (box->done.wait_for(g, std::chrono::milliseconds(CupsTimeLimitMs()), [&] { return box->answer.has_value(); }))
+      return box->answer;
+  }
+  end->GiveUp();
+  return std::nullopt;
+}
+
+// What the scheduler last said of each printer and when, and the titles of
+// documents whose hand-over got no answer; shared by every thread.
+struct TSchedulerMemo {
+  using Clock = std::chrono::steady_clock;
+  std::mutex lock;
+  std::map<std::string, std::pair<TPrinterState, Clock::time_point>> states;
+  std::set<std::string> handOversInDoubt;
+  std::atomic<std::uint64_t> questions{0};
+  static std::string Key(const std::string& server, const QString& printer) {
+    return server + '\n' + printer.toStdString();
+  }
+  void Remember(const std::string& key, TPrinterState state) {
+    std::lock_guard<std::mutex> g(lock);
+    states[key] = {state, Clock::now()};
+  }
+  void Forget(const std::string& key) {
+    std::lock_guard<std::mutex> g(lock);
+    states.erase(key);
+  }
+};
+TSchedulerMemo& Memo() {
+  static TSchedulerMemo memo;
+  return memo;
+}
+
+// The scheduler libcups is pointed at: CUPS_SERVER as it is now (libcups
+// keeps what a thread found first), else the client settings.
+std::string SchedulerName() {
+  const char* env = std::getenv("CUPS_SERVER");
+  return env && *env ? std::string(env) : std::string(cupsServer());
+}
+
+CupsPaper AskCups(const TSchedulerLink& link, cups_dest_t* dest, int widthMm, int heightMm) {
   CupsPaper r;
-  const QByteArray name = printer.toUtf8();
-  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.constData(), nullptr);
-  if (!dest) return r;
-  if (cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest)) {
+  if (cups_dinfo_t* info = cupsCopyDestInfo(link.Http(), dest)) {
     r.asked = true;
-    if (ipp_attribute_t* a = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "printer-resolution")) {
+    if (ipp_attribute_t* a = cupsFindDestDefault(link.Http(), dest, info, "printer-resolution")) {
       ipp_res_t units = IPP_RES_PER_INCH;
       int y = 0;
       const int x = ippGetResolution(a, 0, &y, &units);
@@ -99,22 +239,124 @@ CupsPaper AskCups(const QString& printer, int widthMm, int heightMm) {
       r.dpiX = static_cast<int>(x * k + 0.5);
       r.dpiY = static_cast<int>(y * k + 0.5);
     }
-    const int count = cupsGetDestMediaCount(CUPS_HTTP_DEFAULT, dest, info, CUPS_MEDIA_FLAGS_DEFAULT);
+    const int count = cupsGetDestMediaCount(link.Http(), dest, info, CUPS_MEDIA_FLAGS_DEFAULT);
     for (int i = 0; i < count; ++i) {
       cups_size_t size;
-      if (!cupsGetDestMediaByIndex(CUPS_HTTP_DEFAULT, dest, info, i, CUPS_MEDIA_FLAGS_DEFAULT, &size)) continue;
+      if (!cupsGetDestMediaByIndex(link.Http(), dest, info, i, CUPS_MEDIA_FLAGS_DEFAULT, &size)) continue;
       if (size.width <= 0 || size.length <= 0) continue;
       AddMedium(r.media, CupsMedium{QString::fromUtf8(size.media), size.width, size.length, size.left, size.top,
                                     size.right, size.bottom});
     }
     const QByteArray custom = QStringLiteral("custom_%1x%2mm_%1x%2mm").arg(widthMm).arg(heightMm).toUtf8();
-    r.custom = cupsCheckDestSupported(CUPS_HTTP_DEFAULT, dest, info, "media", custom.constData()) != 0;
+    r.custom = cupsCheckDestSupported(link.Http(), dest, info, "media", custom.constData()) != 0;
     // A queue that names no paper at all says nothing to choose by.
     if (r.media.empty() && !r.custom) r.asked = false;
     cupsFreeDestInfo(info);
   }
-  cupsFreeDests(1, dest);
   return r;
+}
+
+// Whether the scheduler has a job of the title for the printer, finished or
+// not.
+enum class TJobSearch { Found, NotFound, NoAnswer };
+TJobSearch FindJobTitled(const TSchedulerLink& link, const QByteArray& printer, const QByteArray& title) {
+  if (!link.Http()) return TJobSearch::NoAnswer;
+  cups_job_t* jobs = nullptr;
+  const int n = cupsGetJobs2(link.Http(), &jobs, printer.constData(), 0, CUPS_WHICHJOBS_ALL);
+  if (n < 0) return link.TimedOut() ? TJobSearch::NoAnswer : TJobSearch::NotFound;
+  bool found = false;
+  for (int i = 0; i < n && !found; ++i) found = jobs[i].title && title == jobs[i].title;
+  cupsFreeJobs(n, jobs);
+  return found ? TJobSearch::Found : TJobSearch::NotFound;
+}
+
+// The job number of a Print-Job request with the document; 0 when the
+// scheduler refused it or could not be reached, -1 when it did not answer.
+int PrintJob(const TSchedulerLink& link, const QByteArray& printer, const QByteArray& title, const QByteArray& media,
+             const QByteArray& file) {
+  if (!link.Http()) return 0;
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
+                   printer.constData());
+  char scheme[32], user[256], host[256], resource[HTTP_MAX_URI];
+  int port = 0;
+  httpSeparateURI(HTTP_URI_CODING_ALL, uri, scheme, sizeof scheme, user, sizeof user, host, sizeof host, &port,
+                  resource, sizeof resource);
+  ipp_t* request = ippNewRequest(IPP_OP_PRINT_JOB);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.constData());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr, "application/pdf");
+  cups_option_t* options = nullptr;
+  const int count = cupsAddOption("media", media.constData(), 0, &options);
+  cupsEncodeOptions2(request, count, options, IPP_TAG_JOB);
+  cupsFreeOptions(count, options);
+  ipp_t* response = cupsDoFileRequest(link.Http(), request, resource, file.constData());
+  int job = 0;
+  if (!response && link.TimedOut()) job = -1;
+  if (response && ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE)
+    if (ipp_attribute_t* a = ippFindAttribute(response, "job-id", IPP_TAG_INTEGER)) job = ippGetInteger(a, 0);
+  ippDelete(response);
+  return job;
+}
+
+// Hands the finished PDF at `path` to the scheduler as one Print-Job
+// request, and removes the file. The scheduler makes a job only of a
+// request it has read whole, document and all, so a hand-over leaves a
+// whole job behind or none. True when the scheduler has taken it, now or by
+// an earlier hand-over of the same title that got no answer.
+bool HandOverToCups(const QString& printerName, const QString& path, const QString& titleText, const QString& media) {
+  const std::string server = SchedulerName();
+  TSchedulerMemo& memo = Memo();
+  const std::string stateKey = TSchedulerMemo::Key(server, printerName);
+  const QByteArray printer = printerName.toUtf8();
+  const QByteArray title = titleText.toUtf8();
+  const QByteArray file = QFile::encodeName(path);
+  const std::string doubtKey = stateKey + '\n' + title.toStdString();
+  // The state said before may be what made the hand-over fail; the next
+  // question about the printer is asked anew.
+  memo.Forget(stateKey);
+  bool inDoubt;
+  {
+    std::lock_guard<std::mutex> g(memo.lock);
+    inDoubt = memo.handOversInDoubt.count(doubtKey) > 0;
+  }
+  // The file goes when the hand-over is over; a question still running has
+  // it open.
+  struct TRemove {
+    QByteArray file;
+    ~TRemove() { ::unlink(file.constData()); }
+  } remove{file};
+  if (inDoubt) {
+    const TJobSearch search =
+        AskScheduler<TJobSearch>(server, [printer, title](const TSchedulerLink& link) {
+          return FindJobTitled(link, printer, title);
+        }).value_or(TJobSearch::NoAnswer);
+    if (search == TJobSearch::NoAnswer) {
+      memo.Remember(stateKey, TPrinterState::NoAnswer);
+      return false;
+    }
+    {
+      std::lock_guard<std::mutex> g(memo.lock);
+      memo.handOversInDoubt.erase(doubtKey);
+    }
+    if (search == TJobSearch::Found) return true;
+  }
+  const int job = AskScheduler<int>(
+                      server,
+                      [printer, title, media = media.toUtf8(), file](const TSchedulerLink& link) {
+                        return PrintJob(link, printer, title, media, file);
+                      },
+                      true)
+                      .value_or(-1);
+  if (job < 0) {
+    // The request may have reached the scheduler whole before it stopped
+    // answering: the same sheet is looked for before it goes again.
+    std::lock_guard<std::mutex> g(memo.lock);
+    memo.handOversInDoubt.insert(doubtKey);
+    memo.states[stateKey] = {TPrinterState::NoAnswer, TSchedulerMemo::Clock::now()};
+  }
+  return job > 0;
 }
 
 // The paper for a page of width x length (hundredths of a millimetre, as
@@ -184,6 +426,22 @@ QPageLayout LayoutFor(const TPrinterPaper& paper) {
 }
 
 }  // namespace
+
+int CupsTimeLimitMs() {
+  const char* text = std::getenv(CUPS_TIME_LIMIT_VARIABLE);
+  if (!text || !*text) return CUPS_TIME_LIMIT_MS;
+  int ms = 0;
+  const char* end = text + std::strlen(text);
+  const auto r = std::from_chars(text, end, ms);
+  return r.ec == std::errc() && r.ptr == end && ms > 0 ? ms : CUPS_TIME_LIMIT_MS;
+}
+
+AnsiString UniqueJobTitle(const AnsiString& base) {
+  static std::atomic<unsigned> serial{0};
+  const long long ms = QDateTime::currentMSecsSinceEpoch();
+  return base + " [" + std::to_string(getpid()) + "-" + std::to_string(ms) + "-" + std::to_string(serial.fetch_add(1)) +
+         "]";
+}
 
 AnsiString PrintFolder() {
   const char* env = std::getenv("QX_PRINT_DIR");
@@ -337,18 +595,11 @@ bool TPrintDocument::EndDoc() {
   }
   if (!d_->file) {
     // CUPS takes the finished document or refuses it (no such queue, no
-    // scheduler): only a job it has accepted counts as printed.
-    const QByteArray printer = d_->printerName.toUtf8();
-    const QByteArray file = QFile::encodeName(d_->tempPath);
-    const QByteArray title = d_->title.toUtf8();
-    const QByteArray paper = Q(d_->medium.name).toUtf8();
-    cups_option_t* options = nullptr;
-    int count = cupsAddOption("media", paper.constData(), 0, &options);
-    const int job = cupsPrintFile(printer.constData(), file.constData(), title.constData(), count, options);
-    cupsFreeOptions(count, options);
-    QFile::remove(d_->tempPath);
+    // scheduler, no answer in time): only a job it has accepted counts as
+    // printed.
+    const bool taken = HandOverToCups(d_->printerName, d_->tempPath, d_->title, Q(d_->medium.name));
     d_->tempPath.clear();
-    return job > 0;
+    return taken;
   }
   // The final name never replaces a document written before.
   QDir dir(QFileInfo(d_->tempPath).absolutePath());
@@ -385,8 +636,11 @@ std::vector<AnsiString> TPrinter::Printers() const {
 bool TPrinter::Exists(const AnsiString& name) const {
   int x, y;
   if (ParseFilePrinter(name, x, y)) return true;
-  return !name.empty() && !QPrinterInfo::printerInfo(Q(name)).isNull();
+  const TPrinterState state = State(name);
+  return state == TPrinterState::Ready || state == TPrinterState::NotAccepting;
 }
+
+std::uint64_t TPrinter::StateQuestions() const { return Memo().questions.load(); }
 
 TPrinterState TPrinter::State(const AnsiString& name) const {
   int x, y;
@@ -395,36 +649,58 @@ TPrinterState TPrinter::State(const AnsiString& name) const {
     return std::find(testNames_->begin(), testNames_->end(), name) != testNames_->end() ? TPrinterState::Ready
                                                                                           : TPrinterState::NotFound;
   if (name.empty()) return TPrinterState::NotFound;
-  // One question to the scheduler: does the queue exist, and does it take
-  // jobs? A scheduler that does not answer within a few seconds counts as
-  // not there.
-  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
-  if (!http) return TPrinterState::NoService;
-  char uri[HTTP_MAX_URI];
-  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
-                   Q(name).toUtf8().constData());
-  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-  static const char* const kAttributes[] = {"printer-is-accepting-jobs", "printer-state"};
-  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, kAttributes);
-  ipp_t* response = cupsDoRequest(http, request, "/");
-  TPrinterState state = TPrinterState::Ready;
-  const ipp_status_t status = cupsLastError();
-  if (!response) {
-    state = status == IPP_STATUS_ERROR_NOT_FOUND ? TPrinterState::NotFound : TPrinterState::NoService;
-  } else if (ippGetStatusCode(response) == IPP_STATUS_ERROR_NOT_FOUND) {
-    state = TPrinterState::NotFound;
-  } else if (ippGetStatusCode(response) > IPP_STATUS_OK_EVENTS_COMPLETE) {
-    state = TPrinterState::NoService;
-  } else if (ipp_attribute_t* a = ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN)) {
-    if (!ippGetBoolean(a, 0)) state = TPrinterState::NotAccepting;
+  const std::string server = SchedulerName();
+  TSchedulerMemo& memo = Memo();
+  const std::string key = TSchedulerMemo::Key(server, Q(name));
+  {
+    std::lock_guard<std::mutex> g(memo.lock);
+    auto it = memo.states.find(key);
+    if (it != memo.states.end() &&
+        TSchedulerMemo::Clock::now() - it->second.second < std::chrono::milliseconds(PRINTER_STATE_REUSE_MS))
+      return it->second.first;
   }
-  ippDelete(response);
-  httpClose(http);
+  // One question to the scheduler: does the queue exist, and does it take
+  // jobs?
+  memo.questions.fetch_add(1);
+  const QByteArray printer = Q(name).toUtf8();
+  const TPrinterState state =
+      AskScheduler<TPrinterState>(server, [printer](const TSchedulerLink& link) {
+        if (!link.Http()) return TPrinterState::NoService;
+        char uri[HTTP_MAX_URI];
+        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s",
+                         printer.constData());
+        ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+        static const char* const kAttributes[] = {"printer-is-accepting-jobs", "printer-state"};
+        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, kAttributes);
+        ipp_t* response = cupsDoRequest(link.Http(), request, "/");
+        TPrinterState answer = TPrinterState::Ready;
+        const ipp_status_t status = cupsLastError();
+        if (!response) {
+          answer = link.TimedOut()                          ? TPrinterState::NoAnswer
+                   : status == IPP_STATUS_ERROR_NOT_FOUND ? TPrinterState::NotFound
+                                                          : TPrinterState::NoService;
+        } else if (ippGetStatusCode(response) == IPP_STATUS_ERROR_NOT_FOUND) {
+          answer = TPrinterState::NotFound;
+        } else if (ippGetStatusCode(response) > IPP_STATUS_OK_EVENTS_COMPLETE) {
+          answer = TPrinterState::NoService;
+        } else if (ipp_attribute_t* a = ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN)) {
+          if (!ippGetBoolean(a, 0)) answer = TPrinterState::NotAccepting;
+        }
+        ippDelete(response);
+        return answer;
+      }).value_or(TPrinterState::NoAnswer);
+  memo.Remember(key, state);
   return state;
 }
 
-std::unique_ptr<TPrintDocument> TPrinter::Open(const AnsiString& name, const TPrinterPaper& paper) const {
+std::unique_ptr<TPrintDocument> TPrinter::Open(const AnsiString& name, const TPrinterPaper& paper,
+                                               TPrinterState* why) const {
+  if (why) *why = TPrinterState::Ready;
+  auto fail = [why](TPrinterState state) -> std::unique_ptr<TPrintDocument> {
+    if (why) *why = state;
+    return nullptr;
+  };
   auto d = std::make_unique<TPrintDocument::Impl>();
   d->paper = paper;
   const double wMm = paper.landscape ? paper.height_mm : paper.width_mm;
@@ -435,13 +711,28 @@ std::unique_ptr<TPrintDocument> TPrinter::Open(const AnsiString& name, const TPr
     d->pageW = static_cast<int>(wMm * d->dpiX / 25.4 + 0.5);
     d->pageH = static_cast<int>(hMm * d->dpiY / 25.4 + 0.5);
   } else {
-    if (name.empty()) return nullptr;
-    QPrinterInfo info = QPrinterInfo::printerInfo(Q(name));
-    if (info.isNull()) return nullptr;
+    if (name.empty()) return fail(TPrinterState::NotFound);
     d->printerName = Q(name);
-    // The paper as it lies in the printer (portrait); a landscape page is
-    // turned on it, and so are the margins.
-    const CupsPaper cups = AskCups(d->printerName, paper.width_mm, paper.height_mm);
+    // The queue and its papers, in one question with the time limit.
+    struct TQueuePaper {
+      TPrinterState state = TPrinterState::Ready;
+      CupsPaper paper;
+    };
+    const QByteArray printer = d->printerName.toUtf8();
+    const int widthMm = paper.width_mm, heightMm = paper.height_mm;
+    const TQueuePaper queue =
+        AskScheduler<TQueuePaper>(SchedulerName(), [printer, widthMm, heightMm](const TSchedulerLink& link) {
+          TQueuePaper q;
+          if (!link.Http()) return TQueuePaper{TPrinterState::NoService, {}};
+          cups_dest_t* dest = cupsGetNamedDest(link.Http(), printer.constData(), nullptr);
+          if (!dest) return TQueuePaper{link.TimedOut() ? TPrinterState::NoAnswer : TPrinterState::NotFound, {}};
+          q.paper = AskCups(link, dest, widthMm, heightMm);
+          cupsFreeDests(1, dest);
+          if (link.TimedOut()) q.state = TPrinterState::NoAnswer;
+          return q;
+        }).value_or(TQueuePaper{TPrinterState::NoAnswer, {}});
+    if (queue.state != TPrinterState::Ready) return fail(queue.state);
+    const CupsPaper& cups = queue.paper;
     QMarginsF margins;
     bool landscape = paper.landscape;
     if (cups.asked) {
@@ -460,6 +751,10 @@ std::unique_ptr<TPrintDocument> TPrinter::Open(const AnsiString& name, const TPr
       d->medium.width = paper.width_mm * 100;
       d->medium.length = paper.height_mm * 100;
       d->layout = LayoutFor(paper);
+      // The scheduler has just answered for the queue: Qt asks it once
+      // more for the margins of that size.
+      QPrinterInfo info = QPrinterInfo::printerInfo(Q(name));
+      if (info.isNull()) return fail(TPrinterState::NotFound);
       QPrinter probe(info, QPrinter::HighResolution);
       probe.setFullPage(false);
       probe.setPageSize(d->layout.pageSize());

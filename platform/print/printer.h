@@ -18,12 +18,28 @@
 // A CUPS printer gets the document as a PDF on a paper the printer has,
 // chosen by TPrinterMedium's rules below; EndDoc succeeds only when CUPS
 // has accepted the job.
+//
+// Every question to the CUPS scheduler (a printer's state, its papers, the
+// hand-over of a job) waits at most CupsTimeLimitMs() for its answer: a
+// scheduler that has stopped answering holds no caller longer. What it did
+// not answer counts as not known.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "platform/gui/gdi.h"
 #include "platform/rtl/text.h"
+
+// How long one question to the CUPS scheduler may wait for its answer; the
+// environment variable may set another time (milliseconds, above 0), which
+// tests use to keep a frozen scheduler short.
+constexpr int CUPS_TIME_LIMIT_MS = 2000;
+constexpr const char* CUPS_TIME_LIMIT_VARIABLE = "QX_CUPS_TIME_LIMIT_MS";
+int CupsTimeLimitMs();
+// How long the answer about a printer's state is used again for the same
+// printer before the scheduler is asked anew.
+constexpr int PRINTER_STATE_REUSE_MS = 1000;
 
 // The paper a document asks for.
 struct TPrinterPaper {
@@ -80,7 +96,13 @@ class TPrintDocument {
   // or the page cannot be made.
   HDC StartPage();
   bool EndPage();
-  // Ends the document; the file printer's file gets its final name.
+  // Ends the document; the file printer's file gets its final name. A
+  // CUPS job whose hand-over got no answer in time may still have reached
+  // the scheduler: before a document of the same title is handed over
+  // again, the scheduler's jobs are looked through, and a job of that
+  // title there counts as this one taken, so a sheet is never printed
+  // twice. Titles of CUPS documents should therefore name one sheet each
+  // (UniqueJobTitle).
   bool EndDoc();
   // Drops the document: nothing is printed, no file stays behind.
   void Abort();
@@ -101,7 +123,12 @@ enum class TPrinterState {
   NotFound,      // the print service answers, but has no printer of that name
   NoService,     // the print service (the CUPS scheduler) does not answer
   NotAccepting,  // the printer exists, but refuses new jobs
+  NoAnswer,      // the print service did not answer in time: not known
 };
+
+// A job title of its own for one sheet: `base` with a mark no other sheet
+// of any run of the program gets.
+AnsiString UniqueJobTitle(const AnsiString& base);
 
 class TPrinter {
  public:
@@ -109,11 +136,17 @@ class TPrinter {
   std::vector<AnsiString> Printers() const;
   bool Exists(const AnsiString& name) const;
   // Asks the print service about the printer. The file printer is always
-  // ready; so is every printer of a test list.
+  // ready; so is every printer of a test list. An answer is used again for
+  // the same printer for PRINTER_STATE_REUSE_MS, so callers in a row (the
+  // request fronts, then the print worker) cost the scheduler one question.
   TPrinterState State(const AnsiString& name) const;
+  // Questions about printer states sent to the scheduler so far.
+  std::uint64_t StateQuestions() const;
   // A device context of the printer for the paper; null when no printer has
-  // that name.
-  std::unique_ptr<TPrintDocument> Open(const AnsiString& name, const TPrinterPaper& paper) const;
+  // that name or the print service does not describe it in time (`why`,
+  // when given, then says which).
+  std::unique_ptr<TPrintDocument> Open(const AnsiString& name, const TPrinterPaper& paper,
+                                       TPrinterState* why = nullptr) const;
 
   // The current printer of the process, an index into Printers(): at first
   // the system's default printer, else the file printer; -1 when there is

@@ -1,23 +1,11 @@
 #pragma once
-// The about form: the server's identity and the program's version. Shown
-// not modally from the tray; F2 and Esc hide it.
-#include "platform/gui/forms.h"
-#include "platform/gui/std_controls.h"
+// The driver server's about box: the editor's about box with the server's
+// texts and title and the server identity beside the title. Shown not
+// modally from the tray; F2 and Esc hide it.
+#include "lib/about/about_box.h"
 
-class TAbout : public TForm {
-  QX_PERSISTENT(TAbout, TForm)
+class TServerAbout : public TAbout {
+  QX_PERSISTENT(TServerAbout, TAbout)
  public:
-  explicit TAbout(TComponent* owner);
-
-  TLabel* l_title = nullptr;
-  TLabel* st_printer = nullptr;
-  TLabel* l_build = nullptr;
-  TLabel* l_maker = nullptr;
-  TButton* b_ok = nullptr;
-
-  void FormShow(TObject* sender);
-  void FormKeyDown(TObject* sender, WORD& key, TShiftState shift);
-  virtual AnsiString LangModule() const { return "qxs_gdi_o_prog"; }
+  explicit TServerAbout(TComponent* owner);
 };
-
-extern TAbout* About;

@@ -139,7 +139,13 @@ void TDDEFront::QXSerwerDDEExecute(TMDDEServer*, EMDDEResult& result, AnsiString
       AnsiString printer;
       std::uint16_t held = 0;
       {
+        // A job the server would answer busy anyway asks the print service
+        // nothing.
         auto l = state_.Lock();
+        if (state_.IsBusy()) {
+          result = mddeBusy;
+          return;
+        }
         printer = l->drukarka;
         held = l->held_jobs;
       }

@@ -129,7 +129,9 @@ int RunPrintServer(int argc, char** argv, const TServerProgram& program) {
       program.CreateForms();
     } else {
       Application->CreateForm(QXSerwer);
-      Application->CreateForm(About);
+      TServerAbout* about = nullptr;
+      Application->CreateForm(about);
+      About = about;
       Application->CreateForm(Config);
     }
     if (!TStartParam::IsDbParam()) {

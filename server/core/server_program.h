@@ -23,7 +23,7 @@ struct TServerProgram {
   // Application title without "-tcp" (the caption of the platform's boxes).
   AnsiString Title = "QXS_";
   // Creates the forms through Application->CreateForm, main form first;
-  // null: TQXSerwer, TAbout, TConfig.
+  // null: TQXSerwer, TServerAbout, TConfig.
   std::function<void()> CreateForms;
   // Shows the splash for its time; null: Tflash for 1800 ms.
   std::function<void()> ShowSplash;

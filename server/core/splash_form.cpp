@@ -91,8 +91,17 @@ void ShowSplash(int ms) {
   if (!flash) flash = new Tflash(Application);
   // The identity is there from the first paint on.
   flash->st_printer->SetCaption(AnsiToWide(SERVICE_NAME));
-  flash->Show();
-  flash->Repaint();
-  Sleep(static_cast<std::uint32_t>(ms));
-  flash->Close();
+  HoldSplash(flash, ms);
+}
+
+void HoldSplash(Tflash* splash, int ms) {
+  const std::uint32_t start = GetTickCount();
+  splash->Show();
+  splash->Repaint();
+  // A window system maps a new window through its event loop: without this
+  // the splash stays an unpainted hole for its whole time.
+  splash->PaintOnScreen(ms);
+  const std::uint32_t spent = GetTickCount() - start;
+  if (spent < static_cast<std::uint32_t>(ms)) Sleep(static_cast<std::uint32_t>(ms) - spent);
+  splash->Close();
 }

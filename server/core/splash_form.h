@@ -22,3 +22,8 @@ extern Tflash* flash;
 // Creates the splash when there is none, shows it, paints it at once, holds
 // the main thread for `ms` milliseconds and hides it again.
 void ShowSplash(int ms);
+
+// Shows `splash`, puts it on the screen painted at once, holds the main
+// thread until `ms` milliseconds have passed since the show and hides it.
+// While it waits to be painted, nothing but its painting is served.
+void HoldSplash(Tflash* splash, int ms);

@@ -82,6 +82,7 @@ TTCPFront::TTCPFront(TFrontsPolicy policy, TDDEFront& dde, std::function<void()>
     : policy_(policy), dde_(dde), requestClose_(std::move(requestClose)), state_(state) {
   tcp_.TerminateWaitTime = TCP_TERMINATE_WAIT_MS;
   tcp_.MaxConnections = TCP_MAX_CONNECTIONS;
+  tcp_.ReservedDescriptors = TCP_RESERVED_DESCRIPTORS;
   tcp_.LineTiers = TcpLineTiers();
   tcp_.LineTimeLimit = TcpLineTimeLimitMs();
   tcp_.OnConnect = [this](TIdContext& c) { QXSerwerTCPConnect(c); };
@@ -96,7 +97,8 @@ void TTCPFront::Open(int port) {
   tcp_.DefaultPort = static_cast<std::uint16_t>(port);
   tcp_.SetActive(true);
   const std::vector<std::uint16_t> ports = tcp_.BoundPorts();
-  ServerLog("TCP listener on port " + std::to_string(ports.empty() ? tcp_.DefaultPort : ports[0]));
+  ServerLog("TCP listener on port " + std::to_string(ports.empty() ? tcp_.DefaultPort : ports[0]) + ", up to " +
+            std::to_string(tcp_.ConnectionLimit()) + " connections");
 }
 
 void TTCPFront::Close() {
@@ -382,14 +384,22 @@ AnsiString TTCPFront::PrintRequest(JSONParser& request) {
       bytes += notes.size();
     }
 
+    // Called under the job lock.
+    auto busy = [&] {
+      const std::size_t pending = state_.PendingJobs();
+      return state_.IsBusy() || pending >= TJobState::MAX_PENDING_JOBS || (pending && bytes > TCP_LARGE_JOB_BYTES);
+    };
     // Whether the printer can take the labels is asked before the lock is
-    // taken: the answer may take the print service a moment.
+    // taken: the answer may take the print service a moment. A request the
+    // server would answer busy anyway asks nothing, so a client that
+    // retries on busy costs the print service no question.
     TPrintRefusal refusal;
     if (policy_.printRefusal) {
       AnsiString target;
       std::uint16_t held = 0;
       {
         auto l = state_.Lock();
+        if (busy()) return kErrBusy;
         target = printer.empty() ? l->printer : printer;
         held = l->held_jobs;
       }
@@ -400,9 +410,7 @@ AnsiString TTCPFront::PrintRequest(JSONParser& request) {
     // lock: no other request slips in between, and a request the worker's
     // queue has no room for is refused before it writes anything.
     auto l = state_.Lock();
-    const std::size_t pending = state_.PendingJobs();
-    if (state_.IsBusy() || pending >= TJobState::MAX_PENDING_JOBS || (pending && bytes > TCP_LARGE_JOB_BYTES))
-      return kErrBusy;
+    if (busy()) return kErrBusy;
     if (refusal.kind == TPrintRefusal::Busy) {
       l->blad = refusal.blad;
       return kErrBusy;

@@ -8,11 +8,15 @@
 // What one request may cost is bounded: a line holds at most
 // TCP_MAX_LINE_LENGTH bytes, the JSON reader refuses nesting deeper than
 // JSON_MAX_DEPTH and more than JSON_MAX_VALUES values, TCP_MAX_CONNECTIONS
-// connections are served at once (a further client gets in by closing the
-// connection idle the longest), lines longer than 64 KiB, and again longer
-// than 1 MiB, are read by a few connections at a time (TcpLineTiers) and
-// must then be complete within TcpLineTimeLimitMs of their first byte, and a
-// large print request waits for no other job (TCP_LARGE_JOB_BYTES).
+// connections are served at once, fewer when the open-file limit leaves
+// less beside TCP_RESERVED_DESCRIPTORS (a further client gets in by closing
+// the connection idle the longest of the address that holds the most; one
+// owing a reply is never closed, and an empty line is no activity), lines
+// that grow past 64 KiB, and again past 1 MiB, are read by a few connections
+// at a time (TcpLineTiers) and must then be complete within
+// TcpLineTimeLimitMs of their first byte (the dropped rest of an over-long
+// line too), and a large print request waits for no other job
+// (TCP_LARGE_JOB_BYTES).
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -27,6 +31,10 @@
 
 inline constexpr std::size_t TCP_MAX_LINE_LENGTH = 20971520;  // 20 MiB
 inline constexpr int TCP_MAX_CONNECTIONS = 1024;
+// Descriptors of the open-file limit that connections leave to printing and
+// the rest of the server: label files, pictures, fonts, the print
+// scheduler's socket, the output file, logs, registry files and DDE sockets.
+inline constexpr int TCP_RESERVED_DESCRIPTORS = 256;
 // The time a line holding one of TcpLineTiers' slots has to come whole,
 // from its first byte; a client that takes longer is disconnected so that
 // the slot is free for others.

@@ -307,6 +307,7 @@ std::uint16_t TMain::StoreJob(const TJob& job) {
 }
 
 void TMain::FreeSheet() {
+  kept_title_.clear();
   for (auto& copy : buffer) copy.reset();
   buffer_printer.clear();
   SetLabelsCnt(0);
@@ -327,8 +328,13 @@ bool TMain::drukuj() {
       new_doc = true;
       return false;
     }
-    const AnsiString title = WorkerText("TMainopen_pordilpszDocN", "QXSerwer3 - etykiety");
-    if (!WhenDescriptorsFree([&] { return device_->StartDoc(title); })) {
+    // Every document has a title of its own; a sheet kept after a hand-over
+    // that got no answer goes again under its title, and a job of that
+    // title the scheduler already has counts as this sheet printed.
+    doc_title_ = !kept_title_.empty() && kept_labels_ == labels_cnt
+                     ? kept_title_
+                     : UniqueJobTitle(WorkerText("TMainopen_pordilpszDocN", "QXSerwer3 - etykiety"));
+    if (!WhenDescriptorsFree([this] { return device_->StartDoc(doc_title_); })) {
       SetBlad(WorkerText("TMaindrukujblad", "Nie mogę rozpocząć dokumentu wydruku."));
       CloseDevice();
       printer_name.clear();
@@ -391,6 +397,8 @@ bool TMain::drukuj() {
       device_.reset();
       printer_name.clear();
       new_doc = true;
+      kept_title_ = doc_title_;
+      kept_labels_ = count;
       ServerLog("print worker: the printer did not take the document; " + std::to_string(count) +
                 " labels kept");
       return false;

@@ -166,6 +166,11 @@ class TMain : public TThread {
   std::unique_ptr<TPrintDocument> device_;
   // Jobs, or what is left of them, waiting for the kept labels to print.
   std::deque<TJob> held_;
+  // The title of the open document, and of the document whose labels were
+  // kept when the printer did not take it, with their number.
+  AnsiString doc_title_;
+  AnsiString kept_title_;
+  std::uint16_t kept_labels_ = 0;
   HICON icon_ = nullptr;
 };
 

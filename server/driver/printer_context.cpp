@@ -44,11 +44,11 @@ bool TMain::open_port() {
   CloseDevice();
   std::unique_ptr<TPrintDocument> device;
   const TPrinterPaper paper = PaperOfPage();
+  // The state the request fronts were told a moment ago is used again; a
+  // scheduler that does not answer in time leaves the printer not ready.
   TPrinterState state = Printer()->State(printer_name);
-  if (state == TPrinterState::Ready) {
-    if (Printer()->Exists(printer_name)) device = Printer()->Open(printer_name, paper);
-    if (!device) state = TPrinterState::NotFound;
-  }
+  if (state == TPrinterState::Ready) device = Printer()->Open(printer_name, paper, &state);
+  if (!device && state == TPrinterState::Ready) state = TPrinterState::NotFound;
   if (!device) {
     SetBlad(PrinterError(WorkerText("TMainopen_porblad", "Błąd tworzenia opisu drukarki. (1)"), printer_name, state));
     return false;
@@ -101,6 +101,10 @@ AnsiString PrinterCause(const AnsiString& printer, TPrinterState state) {
       return named(WorkerText("TMainopen_porblad_00010", "Usługa drukowania nie odpowiada. Drukarka:"));
     case TPrinterState::NotAccepting:
       return named(WorkerText("TMainopen_porblad_00011", "Drukarka nie przyjmuje zadań:"));
+    case TPrinterState::NoAnswer:
+      return named(WorkerText("TMainopen_porblad_00012",
+                              "Usługa drukowania nie odpowiedziała na czas; nie wiadomo, czy drukarka przyjmuje "
+                              "zadania. Drukarka:"));
   }
   return AnsiString();
 }

@@ -57,55 +57,59 @@ AnsiString MakerWebAddress() {
   return fallback;
 }
 
-TThermalAbout::TThermalAbout(TComponent* owner) : TAbout(owner) {
-  SetBorderStyle(bsSingle);
-  SetBorderIcons(TBorderIcons() << biSystemMenu);
-  SetClientHeight(260);
-  auto label = [this](const char* name, int left, int top, int width, bool bold) {
-    auto* l = new TLabel(this);
-    l->SetName(name);
-    l->SetParent(this);
-    l->SetAutoSize(false);
-    l->SetBounds(left, top, width, 16);
-    if (bold) l->Font()->SetStyle(TFontStyles() << fsBold);
-    return l;
-  };
-  l_title->SetName("Label2");
-  Label1 = label("Label1", 8, 78, 120, true);
-  Label1->SetAlignment(taRightJustify);
-  Label1->SetCaption("wersja");
-  l_build->SetBounds(132, 78, 160, 16);
-  l_build->SetAlignment(taLeftJustify);
-  l_build->Font()->SetStyle(TFontStyles() << fsBold);
-  l_build->SetCaption("build");
-  st_printer->SetCaption("..........");
-  l_maker->SetVisible(false);
-  Label4 = label("Label4", 8, 104, 284, true);
-  Label4->SetCaption("Norvel");
-  Label5 = label("Label5", 8, 122, 284, true);
-  Label5->SetCaption("ul. Prosta 1");
-  Label6 = label("Label6", 8, 140, 284, true);
-  Label6->SetCaption("00-001 Warszawa");
-  Label7 = label("Label7", 8, 158, 284, true);
-  Label7->SetCaption("tel. +48 22 000 00 00");
-  l_www = label("l_www", 8, 182, 284, false);
-  l_www->Font()->SetColor(clGreen);
-  l_www->SetCursor(crHandPoint);
-  l_www->SetCaption(MakerWebAddress());
-  l_www->OnClick = Bind(this, &TThermalAbout::l_wwwClick);
-  b_ok->SetTop(224);
-  for (TLabel* l : {Label4, Label5, Label6, Label7, l_www}) l->SetAlignment(taCenter);
+namespace {
 
-  const AnsiString m = LangModule();
-  SetCaption(TMLgTools::GetString(m, "Caption", 0, u"Informacja o programie"));
-  l_title->SetCaption(TMLgTools::GetString(m, "Label2Caption", 0, l_title->Caption()));
-  Label1->SetCaption(TMLgTools::GetString(m, "Label1Caption", 0, Label1->Caption()));
-  Label4->SetCaption(TMLgTools::GetString(m, "Label4Caption", 0, Label4->Caption()));
-  Label5->SetCaption(TMLgTools::GetString(m, "Label5Caption", 0, Label5->Caption()));
-  Label6->SetCaption(TMLgTools::GetString(m, "Label6Caption", 0, Label6->Caption()));
-  Label7->SetCaption(TMLgTools::GetString(m, "Label7Caption", 0, Label7->Caption()));
-  l_www->SetCaption(TMLgTools::GetString(m, "l_wwwCaption", 0, l_www->Caption()));
-  b_ok->SetCaption(TMLgTools::GetString(m, "b_okCaption", 0, u"OK"));
+TAboutProgram ThermalAboutProgram() {
+  TAboutProgram p;
+  p.module = "qxs_tspl_o_prog";
+  p.title = "QXSerwer3";
+  p.identity = [] { return SERVICE_NAME; };
+  p.phone = "tel. +48 22 000 00 00";
+  p.web = MakerWebAddress();
+  return p;
+}
+
+}  // namespace
+
+TThermalAbout::TThermalAbout(TComponent* owner) : TAbout(owner, ThermalAboutProgram()) {
+  // The shared box laid out in one narrow column, with an OK button and
+  // without the pictures.
+  SetClientWidth(300);
+  SetClientHeight(260);
+  Font()->SetHeight(-12);
+  Image1->SetVisible(false);
+  Image3->SetVisible(false);
+  auto place = [](TControl* c, int left, int top, int width, int height, TAlignment alignment, bool bold) {
+    if (auto* l = dynamic_cast<TLabel*>(c)) {
+      l->SetAutoSize(false);
+      l->SetAlignment(alignment);
+      l->Font()->SetHeight(-12);
+      l->Font()->SetStyle(bold ? TFontStyles() << fsBold : TFontStyles());
+    }
+    c->SetBounds(left, top, width, height);
+  };
+  place(Label2, 8, 12, 284, 34, taCenter, true);
+  Label2->Font()->SetName("Arial Narrow");
+  Label2->Font()->SetHeight(-31);
+  st_printer->SetBounds(8, 52, 284, 20);
+  st_printer->SetAlignment(taCenter);
+  st_printer->Font()->SetHeight(-16);
+  place(Label1, 8, 78, 120, 16, taRightJustify, true);
+  place(l_build, 132, 78, 160, 16, taLeftJustify, true);
+  place(Label4, 8, 104, 284, 16, taCenter, true);
+  place(Label5, 8, 122, 284, 16, taCenter, true);
+  place(Label6, 8, 140, 284, 16, taCenter, true);
+  place(Label7, 8, 158, 284, 16, taCenter, true);
+  place(l_www, 8, 182, 284, 16, taCenter, false);
+  l_www->OnClick = Bind(this, &TThermalAbout::l_wwwClick);
+  b_ok = new TButton(this);
+  b_ok->SetName("b_ok");
+  b_ok->SetParent(this);
+  b_ok->SetBounds(112, 224, 75, 25);
+  b_ok->SetCancel(true);
+  b_ok->OnClick.Code = [this](TObject*) { Close(); };
+
+  b_ok->SetCaption(TMLgTools::GetString(Program().module, "b_okCaption", 0, u"OK"));
 }
 
 void TThermalAbout::l_wwwClick(TObject*) {
@@ -131,8 +135,5 @@ void ShowThermalSplash(int ms) {
   if (!flash) flash = new TThermalFlash(Application);
   // The family is there from the first paint on.
   flash->st_printer->SetCaption(W(ThermalBuild().family));
-  flash->Show();
-  flash->Repaint();
-  Sleep(static_cast<std::uint32_t>(ms));
-  flash->Close();
+  HoldSplash(flash, ms);
 }

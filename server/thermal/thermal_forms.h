@@ -3,9 +3,10 @@
 // shell's forms with the thermal texts (one language file serves all five
 // builds), a settings value of three words, the maker's contact lines and
 // web address, and the printer family on the splash.
-#include "server/core/about_form.h"
+#include "lib/about/about_box.h"
 #include "server/core/config_form.h"
 #include "server/core/splash_form.h"
+#include "platform/gui/std_controls.h"
 
 class TThermalConfig : public TConfig {
   QX_PERSISTENT(TThermalConfig, TConfig)
@@ -20,14 +21,8 @@ class TThermalAbout : public TAbout {
   QX_PERSISTENT(TThermalAbout, TAbout)
  public:
   explicit TThermalAbout(TComponent* owner);
-  AnsiString LangModule() const override { return "qxs_tspl_o_prog"; }
 
-  TLabel* Label1 = nullptr;  // "wersja"
-  TLabel* Label4 = nullptr;  // the maker's contact lines
-  TLabel* Label5 = nullptr;
-  TLabel* Label6 = nullptr;
-  TLabel* Label7 = nullptr;
-  TLabel* l_www = nullptr;   // the maker's web address
+  TButton* b_ok = nullptr;  // hides the form
 
   // Opens the web address with the desktop's opener.
   void l_wwwClick(TObject* sender);

@@ -1,14 +1,17 @@
 // Every caption of every editor window, in both languages, under a real X
 // server: a label, check box or radio button shows its whole text, and that
-// text does not run under the control beside it. The program's forms are
-// made as main() makes them, with the language of the command line.
+// text does not run under the control beside it; and the English windows
+// keep the rows of the Polish ones. The program's forms are made as main()
+// makes them, with the language of the command line.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
-#include "editor/about_dialog.h"
+#include "lib/about/about_box.h"
 #include "editor/barcode_dialog.h"
 #include "editor/bc_choice_dialog.h"
 #include "editor/editor_pictures.h"
@@ -28,117 +31,64 @@
 #include "editor/text_dialog.h"
 #include "lib/lang/lang_services.h"
 #include "platform/gui/application.h"
-#include "platform/gui/bitmap.h"
-#include "platform/gui/check_boxes.h"
 #include "platform/gui/gui_app.h"
-#include "platform/gui/labels.h"
 #include "platform/gui/test_support.h"
+#include "platform/gui/tests/caption_walk.h"
 #include "platform/rtl/command_line.h"
 #include "platform/system/file_system.h"
 
 using namespace qx::gui::testing;
+using namespace caption_walk;
 
 namespace {
 
-// The text a caption shows: "&x" underlines x, "&&" is one ampersand.
-UnicodeString Shown(const UnicodeString& caption, bool accel) {
-  if (!accel) return caption;
-  UnicodeString out;
-  for (size_t i = 0; i < caption.size(); ++i) {
-    if (caption[i] == u'&' && i + 1 < caption.size()) ++i;
-    out += caption[i];
-  }
-  return out;
-}
-
-int TextWidth(TControl* c, const UnicodeString& text) {
-  TBitmap bmp(4, 4);
-  bmp.Canvas()->Font()->Assign(*c->Font());
-  return bmp.Canvas()->TextExtent(text).cx;
-}
-
-// Where a caption's text lies in its parent, or an empty rectangle for a
-// control that shows no caption of this kind.
-struct Caption {
-  TControl* control = nullptr;
-  UnicodeString text;
-  TRect room;  // the part of the control the text may take
-  TRect ink;   // the part it does take
+struct Window {
+  const char* name;
+  TForm* form;
 };
 
-bool CaptionOf(TControl* c, Caption* out) {
-  const TRect b(c->Left(), c->Top(), c->Left() + c->Width(), c->Top() + c->Height());
-  if (auto* l = dynamic_cast<TLabel*>(c)) {
-    if (l->WordWrap()) return false;
-    out->text = Shown(l->Caption(), l->ShowAccelChar());
-    out->room = b;
-    const int w = TextWidth(c, out->text);
-    if (l->Alignment() == taRightJustify) out->ink = TRect(b.Right - w, b.Top, b.Right, b.Bottom);
-    else if (l->Alignment() == taCenter) out->ink = TRect(b.Left + (b.Width() - w) / 2, b.Top, b.Left + (b.Width() - w) / 2 + w, b.Bottom);
-    else out->ink = TRect(b.Left, b.Top, b.Left + w, b.Bottom);
-  } else if (auto* k = dynamic_cast<TCheckButtonControl*>(c)) {
-    if (k->WordWrap()) return false;
-    // The box takes 13 pixels and a gap of 4 on its side.
-    out->text = Shown(k->Caption(), true);
-    const int w = TextWidth(c, out->text);
-    if (k->Alignment() == taRightJustify) {
-      out->room = TRect(b.Left + 17, b.Top, b.Right, b.Bottom);
-      out->ink = TRect(b.Left + 17, b.Top, b.Left + 17 + w, b.Bottom);
-    } else {
-      out->room = TRect(b.Left, b.Top, b.Right - 17, b.Bottom);
-      out->ink = TRect(b.Right - 17 - w, b.Top, b.Right - 17, b.Bottom);
-    }
-  } else {
-    return false;
+// Every editor window, as CreateEditorForms made them.
+std::vector<Window> EditorWindows() {
+  return {{"main", FrmQXEdytor},   {"text", d_text},         {"shape", d_shape},
+          {"line", d_line},        {"field", d_mok},         {"graphic", d_graphic},
+          {"grid", d_grid},        {"size", d_label},        {"page", d_pagelayout},
+          {"list", d_lista},       {"samples", d_moks},      {"print", d_print},
+          {"barcode", d_barcode},  {"bc_choice", d_bc_choice}, {"image", d_image},
+          {"about", About}};
+}
+
+// The program's forms made as main() makes them, with the language of the
+// command line ("PL": none given).
+void MakeEditorForms(const std::string& lang) {
+  std::vector<const char*> argv{"QXEdytor"};
+  if (lang == "EN") argv.push_back("-lang:EN");
+  InitCommandLine(static_cast<int>(argv.size()), argv.data());
+  TLangServices::LangInit();
+  CreateEditorForms();
+}
+
+void FreeForms() {
+  ProcessMessagesFor(50);
+  FreeEditorForms();
+  TLangServices::LangFree();
+}
+
+// Shows each window in turn at the screen's corner; `look` sees it shown.
+void ShowEach(const std::function<void(const Window&)>& look) {
+  for (const Window& w : EditorWindows()) {
+    SCOPED_TRACE(w.name);
+    ASSERT_NE(w.form, nullptr);
+    w.form->SetLeft(0);
+    w.form->SetTop(0);
+    w.form->Show();
+    ProcessMessagesFor(150);
+    look(w);
+    w.form->Hide();
+    ProcessMessagesFor(30);
   }
-  out->control = c;
-  return !out->text.empty() && out->text.find_first_not_of(u' ') != UnicodeString::npos;
 }
 
-bool Meet(const TRect& a, const TRect& b) {
-  return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
-}
-
-std::string Describe(TControl* c) {
-  std::string s = c->Name();
-  for (TControl* p = c->Parent(); p && !dynamic_cast<TCustomForm*>(p); p = p->Parent()) s = p->Name() + "." + s;
-  return s;
-}
-
-// Every caption of a window that is cut off or runs into a neighbour.
-std::vector<std::string> Faults(TWinControl* parent) {
-  std::vector<std::string> faults;
-  for (int i = 0; i < parent->ControlCount(); ++i) {
-    TControl* c = parent->Controls(i);
-    if (!c->Visible()) continue;
-    if (auto* w = dynamic_cast<TWinControl*>(c)) {
-      const std::vector<std::string> inner = Faults(w);
-      faults.insert(faults.end(), inner.begin(), inner.end());
-    }
-    Caption cap;
-    if (!CaptionOf(c, &cap)) continue;
-    const std::string what = Describe(c) + " \"" + WideToUtf8(cap.text) + "\"";
-    if (cap.ink.Left < cap.room.Left || cap.ink.Right > cap.room.Right)
-      faults.push_back(what + ": text " + std::to_string(cap.ink.Width()) + " px, room " + std::to_string(cap.room.Width()));
-    // A neighbour is a visible sibling that does not hold the caption (a
-    // bevel or a frame drawn around it).
-    for (int j = 0; j < parent->ControlCount(); ++j) {
-      TControl* n = parent->Controls(j);
-      if (n == c || !n->Visible()) continue;
-      const TRect nb(n->Left(), n->Top(), n->Left() + n->Width(), n->Top() + n->Height());
-      const TRect cb(c->Left(), c->Top(), c->Left() + c->Width(), c->Top() + c->Height());
-      if (nb.Left <= cb.Left && nb.Top <= cb.Top && nb.Right >= cb.Right && nb.Bottom >= cb.Bottom) continue;
-      TRect ink = cap.ink;
-      // Glyphs stand a pixel inside the text's box at top and bottom.
-      ink.Top += 2;
-      ink.Bottom -= 2;
-      if (Meet(ink, nb)) faults.push_back(what + " runs into " + Describe(n));
-    }
-  }
-  return faults;
-}
-
-class EditorCaptions : public ::testing::TestWithParam<const char*> {
+class EditorWindowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = CreateTempDirectory("qx-captions-");
@@ -147,48 +97,50 @@ class EditorCaptions : public ::testing::TestWithParam<const char*> {
     setenv("QX_REGISTRY_DIR", (dir + "/reg").c_str(), 1);
     EnsureGuiApplication();
     RegisterEditorResources();
-    std::vector<const char*> argv{"QXEdytor"};
-    if (std::string(GetParam()) == "EN") argv.push_back("-lang:EN");
-    InitCommandLine(static_cast<int>(argv.size()), argv.data());
-    TLangServices::LangInit();
-    CreateEditorForms();
+  }
+  void TearDown() override { unsetenv("QX_REGISTRY_DIR"); }
+  AnsiString dir;
+};
+
+class EditorCaptions : public EditorWindowsTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    EditorWindowsTest::SetUp();
+    MakeEditorForms(GetParam());
   }
   void TearDown() override {
-    ProcessMessagesFor(50);
-    FreeEditorForms();
-    TLangServices::LangFree();
-    unsetenv("QX_REGISTRY_DIR");
+    FreeForms();
+    EditorWindowsTest::TearDown();
   }
-  AnsiString dir;
 };
 
 TEST_P(EditorCaptions, EveryCaptionShowsWholeAndClearOfItsNeighbours) {
   ASSERT_EQ(TLangServices::LangUsed(), AnsiString(GetParam()));
-  struct Window {
-    const char* name;
-    TForm* form;
-  };
-  const Window windows[] = {{"main", FrmQXEdytor},   {"text", d_text},         {"shape", d_shape},
-                            {"line", d_line},        {"field", d_mok},         {"graphic", d_graphic},
-                            {"grid", d_grid},        {"size", d_label},        {"page", d_pagelayout},
-                            {"list", d_lista},       {"samples", d_moks},      {"print", d_print},
-                            {"barcode", d_barcode},  {"bc_choice", d_bc_choice}, {"image", d_image},
-                            {"about", About}};
-  for (const Window& w : windows) {
-    SCOPED_TRACE(w.name);
-    ASSERT_NE(w.form, nullptr);
-    w.form->SetLeft(0);
-    w.form->SetTop(0);
-    w.form->Show();
-    ProcessMessagesFor(150);
+  ShowEach([&](const Window& w) {
     // For a person to look at.
     SaveControlToPng(w.form, AnsiString(QX_BINARY_DIR) + "/captions_" + GetParam() + "_" + w.name + ".png");
     for (const std::string& fault : Faults(w.form)) ADD_FAILURE() << w.name << ": " << fault;
-    w.form->Hide();
-    ProcessMessagesFor(30);
-  }
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, EditorCaptions, ::testing::Values("PL", "EN"));
+
+using EditorRows = EditorWindowsTest;
+
+// A window widened for longer English captions keeps the rows of the
+// Polish one: its buttons keep their size, and a caption that gained room
+// stays beside its control.
+TEST_F(EditorRows, EnglishWindowsKeepThePolishRows) {
+  std::map<std::string, Rows> polish;
+  MakeEditorForms("PL");
+  ShowEach([&](const Window& w) { polish[w.name] = RowsOf(w.form); });
+  FreeForms();
+  MakeEditorForms("EN");
+  ASSERT_EQ(TLangServices::LangUsed(), AnsiString("EN"));
+  ShowEach([&](const Window& w) {
+    for (const std::string& fault : Untidy(polish[w.name], RowsOf(w.form))) ADD_FAILURE() << w.name << ": " << fault;
+  });
+  FreeForms();
+}
 
 }  // namespace

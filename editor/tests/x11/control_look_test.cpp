@@ -1,28 +1,36 @@
 // What a person at the screen sees of the controls' state, under a real X
 // server with real keys and mouse: a drop-down list holding the focus,
-// disabled edit boxes, the selections of edits without the focus, and what
-// the dialogs' windows ask of a window manager.
+// disabled edit boxes, the selections of edits without the focus, the Tab
+// stops of radio groups, and what the dialogs' windows ask of a window
+// manager.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "editor/about_dialog.h"
+#include "editor/barcode_dialog.h"
+#include "lib/about/about_box.h"
 #include "editor/page_layout_dialog.h"
 #include "editor/print_dialog.h"
 #include "editor/shape_dialog.h"
 #include "editor/tests/editor_fixture.h"
 #include "editor/text_dialog.h"
 #include "labeldoc/editor_view.h"
+#include "lib/lang/tests/lang_shipped_file.h"
+#include "platform/gui/bitmap.h"
+#include "platform/gui/canvas.h"
+#include "platform/gui/gdi.h"
 #include "lib/controls/mok_painters.h"
 #include "platform/gui/application.h"
 #include "platform/gui/edits.h"
 #include "platform/gui/forms.h"
 #include "platform/gui/gui_app.h"
 #include "platform/gui/list_controls.h"
+#include "platform/gui/panels.h"
 #include "platform/gui/range_controls.h"
 #include "platform/gui/std_controls.h"
 #include "platform/gui/test_support.h"
@@ -352,6 +360,89 @@ TEST_F(ControlLook, DialogWindowsAskForTheirBorderOnly) {
     XDisplay::Pump(200);
     EXPECT_EQ(form.Width(), w + 40);
     check(&form, c.expected, std::string(c.name) + " resized");
+  }
+}
+
+// Tab stops once in each radio group, on its ticked item (the arrows choose
+// within the group), whichever item the dialog ticked when it was made.
+TEST_F(ControlLook, TabStopsOnceInEachRadioGroupOnItsTickedItem) {
+  barcode_exchange = Barcode();
+  barcode_exchange.height = 40;  // the descriptions' groups take a choice
+  Td_barcode d(nullptr);
+  Run(d, [&] {
+    Focus(d.e_x);
+    std::map<TWinControl*, std::vector<TWinControl*>> stops;
+    bool round = false;
+    for (int tabs = 0; tabs < 80 && !round; ++tabs) {
+      x.Key("Tab");
+      XDisplay::Pump(60);
+      TWinControl* at = Screen->ActiveControl();
+      ASSERT_NE(at, nullptr);
+      round = at == d.e_x;
+      if (dynamic_cast<TRadioGroup*>(at->Parent())) stops[at->Parent()].push_back(at);
+    }
+    ASSERT_TRUE(round) << "Tab did not come back to the first edit";
+    for (TRadioGroup* g : {d.rg_size, d.rg_dsc_ean, d.rg_dsc_39, d.rg_ratio, d.rg_layer, d.rg_rotation}) {
+      SCOPED_TRACE(g->Name());
+      ASSERT_TRUE(g->Enabled());
+      ASSERT_GE(g->ItemIndex(), 0);
+      std::vector<std::string> met;
+      for (TWinControl* b : stops[g]) met.push_back(WideToUtf8(b->Caption()));
+      EXPECT_EQ(met, std::vector<std::string>{WideToUtf8(g->Buttons(g->ItemIndex())->Caption())});
+    }
+  });
+}
+
+// The text dialog's preview shows its default text from its first letter,
+// in Polish and in English: a text that fits stands centred, one wider than
+// the preview begins at its left edge, where a centred one would lose its
+// start as well as its end. The ink on the screen is compared with the same
+// text drawn on a bitmap where it belongs.
+TEST_F(ControlLook, TextPreviewShowsTheDefaultTextFromItsStart) {
+  struct Case {
+    bool english;
+    const char* text;
+    bool wider;  // than the preview
+  } cases[] = {{false, "Tu wpisz tekst .....", false}, {true, "Type your text here .....", true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text);
+    std::unique_ptr<ShippedEnglishTexts> en;
+    if (k.english) en = std::make_unique<ShippedEnglishTexts>();
+    text_exchange = TextStatic();
+    ASSERT_EQ(text_exchange.Text(), k.text);
+    Td_text t(nullptr);
+    Run(t, [&] {
+      const TRect box = ScreenRectOf(t.preview);
+      ASSERT_EQ(box.Width(), 200);
+      x.Shot(ScreenRectOf(&t), k.english ? "text_dialog_en" : "text_dialog_pl");
+      EXPECT_EQ(t.cx > 200, k.wider) << t.cx;
+      TBitmap expected(200, 200);
+      TCanvas* c = expected.Canvas();
+      c->Brush()->SetColor(clWhite);
+      c->FillRect(TRect(0, 0, 200, 200));
+      HDC dc = c->Handle();
+      HFONT font = CreateFontA(-t.pixel_height, t.pixel_width, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET,
+                               OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, PROOF_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Arial");
+      HGDIOBJ old = SelectObject(dc, font);
+      SetBkMode(dc, TRANSPARENT);
+      SetTextColor(dc, 0);
+      SetTextAlign(dc, TA_BASELINE | (k.wider ? TA_LEFT : TA_CENTER));
+      TextOutA(dc, k.wider ? 0 : 100, 100, k.text, static_cast<int>(std::string(k.text).size()));
+      SelectObject(dc, old);
+      DeleteObject(font);
+      const XDisplay::Pixels shown = x.Read(box);
+      // The first half of the box, where the text's start lies.
+      int ink = 0, same = 0;
+      for (int py = 80; py < 120; ++py)
+        for (int px = 0; px < 100; ++px) {
+          const bool want = Dark(c->GetPixel(px, py));
+          const bool got = Dark(shown.At(box.Left + px, box.Top + py));
+          ink += want;
+          same += want && got;
+        }
+      ASSERT_GT(ink, 50);
+      EXPECT_GT(same * 10, ink * 9) << same << " of " << ink << " pixels of the text's start are on the screen";
+    });
   }
 }
 

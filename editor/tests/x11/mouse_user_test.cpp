@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "editor/line_dialog.h"
+#include "editor/list_dialog.h"
 #include "editor/main_form.h"
 #include "editor/mok_dialog.h"
 #include "editor/graphic_dialog.h"
@@ -20,6 +21,7 @@
 #include "editor/tests/editor_fixture.h"
 #include "labeldoc/label_file.h"
 #include "lib/bars/tests/status_bar_fixture.h"
+#include "lib/lang/tests/lang_shipped_file.h"
 #include "lib/controls/mok_painters.h"
 #include "lib/controls/mok_speed_button.h"
 #include "platform/gui/application.h"
@@ -52,6 +54,8 @@ class MouseUser : public XUserTest {
     delete d_mok;
     delete d_graphic;
     delete d_print;
+    delete d_lista;
+    d_lista = nullptr;
     d_text = nullptr;
     d_line = nullptr;
     d_shape = nullptr;
@@ -416,4 +420,66 @@ TEST_F(MouseUser, FreeingAFormWithAFocusedEditShowsNoError) {
   delete fm;
   XDisplay::Pump(100);
   EXPECT_TRUE(MessageBoxLog().empty()) << WideToUtf8(MessageBoxLog()[0].Request.Text);
+}
+
+// The element list opened from the tool bar: its current line is shown as
+// a selected line, highlighted, both as the list comes up and after the
+// arrow keys move it; what is highlighted is what Ok would choose.
+TEST_F(MouseUser, ElementListHighlightsItsCurrentLine) {
+  Editor();
+  auto text = std::make_unique<TextStatic>();
+  text->SetText("Cena");
+  f().label.elements.push_back(std::move(text));
+  f().label.elements.push_back(std::make_unique<Line>());
+  f().label.elements.push_back(std::make_unique<Shape>());
+  FrmQXEdytor = form.get();
+  const TColor highlight = ColorToRGB(clHighlight);
+  for (bool english : {false, true}) {
+    SCOPED_TRACE(english ? "EN" : "PL");
+    std::unique_ptr<ShippedEnglishTexts> en;
+    if (english) en = std::make_unique<ShippedEnglishTexts>();
+    delete d_lista;
+    d_lista = new Td_lista(nullptr);
+    bool driven = false;
+    DriveNextModal([&](TCustomForm* dialog) {
+      XDisplay::Pump(300);
+      TListBox* list = d_lista->lb_lista;
+      ASSERT_EQ(list->Items()->Count(), 3);
+      auto highlighted = [&](int line) {
+        TRect r = list->ItemRect(line);
+        const TPoint o = list->ClientToScreen(TPoint(0, 0));
+        OffsetRect(&r, o.x, o.y);
+        // Qt's style draws the selection in a shade of the highlight colour.
+        const XDisplay::Pixels p = x.Read(r);
+        const int near = static_cast<int>(std::count_if(p.colours.begin(), p.colours.end(), [&](TColor c) {
+          for (int shift : {0, 8, 16})
+            if (std::abs(int((c >> shift) & 0xFF) - int((highlight >> shift) & 0xFF)) > 0x28) return false;
+          return true;
+        }));
+        return near * 2 > r.Width() * r.Height();
+      };
+      struct Step {
+        const char* key;
+        int current;
+      };
+      // The list takes the focus as it comes up, and its first line with it.
+      for (const Step& step : {Step{"", 0}, Step{"Down", 1}, Step{"Down", 2}, Step{"Up", 1}}) {
+        SCOPED_TRACE(*step.key ? step.key : "as it came up");
+        if (*step.key) {
+          x.Key(step.key);
+          XDisplay::Pump(150);
+        } else {
+          Shot(ScreenRectOf(dialog), english ? "element_list_en" : "element_list_pl");
+        }
+        ASSERT_EQ(list->ItemIndex(), step.current);
+        for (int line = 0; line < 3; ++line) EXPECT_EQ(highlighted(line), line == step.current) << line;
+      }
+      driven = true;
+      x.Key("Escape");
+      XDisplay::Pump(150);
+    });
+    f().sb_listClick(nullptr);
+    EXPECT_TRUE(driven);
+  }
+  FrmQXEdytor = nullptr;
 }

@@ -3,17 +3,33 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 class LineClient {
  public:
-  explicit LineClient(std::uint16_t port) {
+  // Connects to 127.0.0.1; `from` names another loopback address (such as
+  // "127.0.0.2") to connect from, as a second machine of a shop would.
+  explicit LineClient(std::uint16_t port, const char* from = nullptr) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (from) {
+      sockaddr_in b{};
+      b.sin_family = AF_INET;
+      if (::inet_pton(AF_INET, from, &b.sin_addr) != 1 || ::bind(fd_, reinterpret_cast<sockaddr*>(&b), sizeof b) != 0) {
+        Close();
+        return;
+      }
+    }
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
@@ -81,3 +97,57 @@ class LineClient {
   int fd_ = -1;
   std::string buf_;
 };
+
+// A flood of connections from one loopback address, as a misbehaving
+// machine of the shop's own would keep them: each sends an empty line every
+// `period`, and one the server closes is opened again at once. Runs on a
+// thread of its own until destroyed.
+class LineFlood {
+ public:
+  LineFlood(std::uint16_t port, const char* from, int connections, std::chrono::milliseconds period)
+      : port_(port), from_(from) {
+    for (int i = 0; i < connections; ++i) conns_.push_back(std::make_unique<LineClient>(port_, from_.c_str()));
+    thread_ = std::thread([this, period] {
+      while (!stop_) {
+        const auto next = std::chrono::steady_clock::now() + period;
+        for (auto& c : conns_) {
+          if (stop_) break;
+          if (c->ok() && !c->SeesEnd(0) && c->Send("\n")) continue;
+          c = std::make_unique<LineClient>(port_, from_.c_str());
+          ++reopened_;
+        }
+        while (!stop_ && std::chrono::steady_clock::now() < next) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    });
+  }
+  ~LineFlood() {
+    stop_ = true;
+    thread_.join();
+  }
+  LineFlood(const LineFlood&) = delete;
+  LineFlood& operator=(const LineFlood&) = delete;
+  // Connections the server closed and the flood opened again.
+  int Reopened() const { return reopened_; }
+
+ private:
+  std::uint16_t port_;
+  std::string from_;
+  std::vector<std::unique_ptr<LineClient>> conns_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> reopened_{0};
+  std::thread thread_;
+};
+
+// Raises this process's soft limit of open files towards `wanted`, as far
+// as the hard limit allows, for a test that opens many connections; the
+// soft limit got.
+inline rlim_t RaiseOpenFiles(rlim_t wanted) {
+  rlimit lim{};
+  getrlimit(RLIMIT_NOFILE, &lim);
+  if (lim.rlim_cur != RLIM_INFINITY && lim.rlim_cur < wanted) {
+    lim.rlim_cur = lim.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, lim.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &lim);
+    getrlimit(RLIMIT_NOFILE, &lim);
+  }
+  return lim.rlim_cur;
+}

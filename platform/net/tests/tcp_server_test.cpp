@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -149,6 +151,113 @@ TEST(TcpServer, AtTheConnectionLimitTheConnectionIdleTheLongestMakesRoom) {
   EXPECT_TRUE(b.SeesEnd());
   third.Send("c\n");
   EXPECT_EQ(third.ReadLine(), "[c]");
+}
+
+// Answers each line that is not empty with "[line]" as the print server's
+// front does, none for an empty line; "slow" is answered after 800 ms.
+struct QuietServer {
+  TIdTCPServer server;
+  explicit QuietServer(int maxConnections) {
+    server.MaxConnections = maxConnections;
+    server.OnExecute = [](TIdContext& c) {
+      auto& io = c.Connection().IOHandler();
+      std::string line = io.ReadLn();
+      if (line.empty()) return;
+      if (line == "slow") std::this_thread::sleep_for(800ms);
+      io.WriteLn("[" + line + "]");
+    };
+    server.TerminateWaitTime = 500;
+    server.SetActive(true);
+  }
+  std::uint16_t port() const { return server.BoundPorts().at(0); }
+};
+
+// One machine that keeps opening connections and keeps them fresh pushes
+// out only its own connections, never another machine's idle one.
+TEST(TcpServer, AtTheConnectionLimitTheAddressHoldingTheMostMakesRoom) {
+  QuietServer s(4);
+  Client shop(s.port(), "127.0.0.2");
+  ASSERT_TRUE(shop.ok());
+  EXPECT_EQ(shop.Ask("s"), "[s]");
+  std::vector<std::unique_ptr<Client>> flood;
+  int cut = 0;
+  for (int round = 0; round < 6; ++round) {
+    std::this_thread::sleep_for(20ms);
+    for (auto& f : flood) EXPECT_EQ(f->Ask("f"), "[f]") << round;
+    flood.push_back(std::make_unique<Client>(s.port(), "127.0.0.1"));
+    EXPECT_EQ(flood.back()->Ask("n", 2000), "[n]") << round;
+    // Once the limit is reached, each newcomer closes the flood's idlest.
+    if (round >= 3) {
+      EXPECT_TRUE(flood.front()->SeesEnd(2000)) << round;
+      flood.erase(flood.begin());
+      ++cut;
+    }
+  }
+  EXPECT_EQ(cut, 3);
+  EXPECT_EQ(shop.Ask("s"), "[s]");
+}
+
+// The connection idle the longest makes room unless it owes a reply; empty
+// lines do not make a connection look busy.
+TEST(TcpServer, AtTheConnectionLimitNeitherAPendingReplyNorEmptyLinesSpareTheIdlest) {
+  {
+    QuietServer s(2);
+    Client served(s.port()), other(s.port());
+    ASSERT_TRUE(served.Send("slow\n"));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(other.Ask("o"), "[o]");
+    // The newcomer comes while "slow" is being served: the other makes room.
+    Client newcomer(s.port());
+    EXPECT_EQ(newcomer.Ask("c", 2000), "[c]");
+    EXPECT_EQ(served.ReadLine(2000), "[slow]");
+    EXPECT_TRUE(other.SeesEnd(2000));
+  }
+  {
+    QuietServer s(2);
+    Client keepAlive(s.port());
+    EXPECT_EQ(keepAlive.Ask("k"), "[k]");
+    std::this_thread::sleep_for(50ms);
+    Client later(s.port());
+    ASSERT_TRUE(later.ok());
+    std::this_thread::sleep_for(50ms);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(keepAlive.Send("\r\n\n"));
+    std::this_thread::sleep_for(50ms);
+    Client newcomer(s.port());
+    EXPECT_EQ(newcomer.Ask("c", 2000), "[c]");
+    EXPECT_TRUE(keepAlive.SeesEnd(2000));
+    EXPECT_EQ(later.Ask("l"), "[l]");
+  }
+}
+
+TEST(TcpServer, TheConnectionLimitLeavesTheReservedDescriptors) {
+  rlimit original{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &original), 0);
+  if (original.rlim_max != RLIM_INFINITY && original.rlim_max < 4096) GTEST_SKIP() << "the hard limit is too low";
+  struct Case {
+    rlim_t soft;      // the process's soft limit before opening
+    int max;          // MaxConnections
+    int reserved;     // ReservedDescriptors
+    rlim_t softThen;  // the soft limit after opening
+    int limit;        // ConnectionLimit
+  } cases[] = {
+      {1024, 1024, 256, 1280, 1024},  // raised to make room
+      {1024, 100, 256, 1024, 100},    // never lowered
+      {2048, 1024, 256, 2048, 1024},
+  };
+  for (const auto& k : cases) {
+    rlimit lim = original;
+    lim.rlim_cur = k.soft;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lim), 0);
+    TIdTCPServer server;
+    server.MaxConnections = k.max;
+    server.ReservedDescriptors = k.reserved;
+    server.SetActive(true);
+    getrlimit(RLIMIT_NOFILE, &lim);
+    EXPECT_EQ(lim.rlim_cur, k.softThen) << k.soft;
+    EXPECT_EQ(server.ConnectionLimit(), k.limit) << k.soft;
+    server.SetActive(false);
+  }
+  setrlimit(RLIMIT_NOFILE, &original);
 }
 
 TEST(TcpServer, APortInUseIsRefusedAndLeavesTheServerClosed) {
@@ -318,4 +427,67 @@ TEST(TcpServer, DroppingAnOverLongLineHoldsNoSlot) {
   dropping.Send("x\nab\n");
   EXPECT_EQ(dropping.ReadLine(), "TOO LONG");
   EXPECT_EQ(dropping.ReadLine(), "2");
+}
+
+// Lines short of the first step that arrive in pieces take no slot: holders
+// of one byte each do not keep a request split in two waiting.
+TEST(TcpServer, AShortLineArrivingInPiecesTakesNoSlot) {
+  constexpr int kSlots = 4;
+  LengthServer s({{64 * 1024, kSlots}, {1024 * 1024, 1}});
+  std::vector<std::unique_ptr<Client>> holders;
+  for (int i = 0; i < kSlots; ++i) {
+    holders.push_back(std::make_unique<Client>(s.port()));
+    ASSERT_TRUE(holders.back()->Send("{"));
+  }
+  std::this_thread::sleep_for(100ms);
+  struct Case {
+    std::size_t first, rest;
+  } cases[] = {{1500, 1500}, {1, 64 * 1024 - 2}, {60000, 5000}};
+  auto splitLinesAreAnswered = [&](const char* when) {
+    for (const auto& k : cases) {
+      Client split(s.port());
+      const auto t0 = std::chrono::steady_clock::now();
+      ASSERT_TRUE(split.Send(std::string(k.first, 'a')));
+      std::this_thread::sleep_for(100ms);
+      ASSERT_TRUE(split.Send(std::string(k.rest, 'b') + "\n"));
+      EXPECT_EQ(split.ReadLine(2000), std::to_string(k.first + k.rest)) << when << k.first;
+      EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s) << when << k.first;
+    }
+  };
+  splitLinesAreAnswered("holders of one byte: ");
+  // Lines that do grow past the first step take its slots, and another
+  // such line waits; short ones still do not.
+  for (auto& h : holders) ASSERT_TRUE(h->Send(std::string(70000, 'h')));
+  std::this_thread::sleep_for(100ms);
+  Client longer(s.port());
+  longer.Send(std::string(70000, 'l') + "\n");
+  splitLinesAreAnswered("holders of every slot: ");
+  EXPECT_EQ(longer.ReadLine(300), "<timeout>");
+  holders.front()->Send("\n");
+  EXPECT_EQ(holders.front()->ReadLine(), "70001");
+  EXPECT_EQ(longer.ReadLine(2000), "70000");
+}
+
+// The rest of a line past the maximum length is dropped only until the line
+// time limit runs out, counted from the line's first byte; then the
+// connection is closed.
+TEST(TcpServer, TheDroppedRestOfAnOverLongLineKeepsTheLineTimeLimit) {
+  constexpr int kLimitMs = 400;
+  LengthServer s({{100 * 1024, 1}}, 200000, kLimitMs);
+  Client streamer(s.port());
+  const auto t0 = std::chrono::steady_clock::now();
+  const std::string chunk(64 * 1024, 'x');
+  std::size_t sent = 0;
+  while (std::chrono::steady_clock::now() - t0 < 5s && !streamer.SeesEnd(0) && streamer.Send(chunk)) {
+    sent += chunk.size();
+    std::this_thread::sleep_for(5ms);
+  }
+  const auto streamed = std::chrono::steady_clock::now() - t0;
+  EXPECT_GT(sent, 200000u);
+  EXPECT_GE(streamed, std::chrono::milliseconds(kLimitMs));
+  EXPECT_LT(streamed, std::chrono::milliseconds(kLimitMs) + 1500ms);
+  // A line dropped whole within the time is answered, and the slot is free.
+  Client quick(s.port());
+  EXPECT_EQ(quick.Ask(std::string(300000, 'q')), "TOO LONG");
+  EXPECT_EQ(quick.Ask(std::string(150000, 'q')), "150000");
 }

@@ -12,7 +12,8 @@
 // label printer's queue file holds what the printer would get. Every
 // document handed to the scheduler stays in its spool (SpooledDocument),
 // and the options each job went through the filters with are read from
-// the log (JobOptions).
+// the log (JobOptions); the access log counts the requests it answered
+// (Requests).
 //
 // cupsd runs its filters as the user "lp" when it is started as root, so
 // the folder is made readable for others; it is removed when done.
@@ -24,10 +25,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -39,14 +42,17 @@ namespace qx::testing {
 
 class TCupsDaemon {
  public:
-  TCupsDaemon() {
+  // `launcher`, when given, starts the scheduler inside something of the
+  // test's own, such as a network namespace ({"/usr/bin/nsenter", "-t",
+  // PID, "-n", "--"}); it must run the scheduler as its own process.
+  explicit TCupsDaemon(std::vector<std::string> launcher = {}) : launcher_(std::move(launcher)) {
     static std::atomic<int> counter{0};
     dir_ = std::filesystem::temp_directory_path() /
            ("qx_cups_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
     for (const char* sub :
-         {"etc", "spool", "tmp", "cache", "state", "log", "out", "out/jobs", "bin/filter", "bin/daemon"})
+         {"etc", "spool", "tmp", "cache", "state", "log", "out", "out/jobs", "bin/filter", "bin/daemon", "bin/backend"})
       std::filesystem::create_directories(dir_ / sub);
     for (auto& p : std::filesystem::recursive_directory_iterator(dir_))
       std::filesystem::permissions(p.path(), std::filesystem::perms(0755), ec);
@@ -61,7 +67,7 @@ class TCupsDaemon {
     }
     Write("etc/cupsd.conf",
           "Listen " + Socket() +
-              "\nLogLevel debug\nPreserveJobFiles Yes\nWebInterface No\nBrowsing No\nDefaultAuthType None\n"
+              "\nLogLevel debug\nAccessLogLevel all\nPreserveJobFiles Yes\nWebInterface No\nBrowsing No\nDefaultAuthType None\n"
               "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
               "<Policy default>\n<Limit All>\nOrder allow,deny\nAllow all\n</Limit>\n</Policy>\n");
     const std::string d = dir_.string();
@@ -76,11 +82,15 @@ class TCupsDaemon {
     for (auto& f : std::filesystem::directory_iterator("/usr/lib/cups/filter", ec))
       std::filesystem::create_symlink(f.path(), dir_ / "bin/filter" / f.path().filename(), ec);
     std::filesystem::create_symlink("/usr/lib/cups/daemon/cups-exec", dir_ / "bin/daemon/cups-exec", ec);
+    // Network printers (ipp://) are reached through CUPS' own backends.
+    for (auto& f : std::filesystem::directory_iterator("/usr/lib/cups/backend", ec))
+      std::filesystem::create_symlink(f.path(), dir_ / "bin/backend" / f.path().filename(), ec);
     Write("label.ppd", kPpd);
     setenv("CUPS_SERVER", Socket().c_str(), 1);
     Start();
   }
   ~TCupsDaemon() {
+    Thaw();
     Stop();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
@@ -89,6 +99,29 @@ class TCupsDaemon {
   TCupsDaemon& operator=(const TCupsDaemon&) = delete;
 
   bool Ok() const { return pid_ > 0; }
+
+  // Freezes the scheduler (SIGSTOP): it keeps its socket and takes
+  // connections, but answers nothing until Thaw (SIGCONT), or until
+  // `limit` has passed, so a call that waits for it holds no test forever.
+  bool Freeze(std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    Thaw();
+    if (pid_ <= 0 || ::kill(pid_, SIGSTOP) != 0) return false;
+    frozen_ = true;
+    watchdog_ = std::thread([this, limit, pid = pid_] {
+      std::unique_lock<std::mutex> l(freezeLock_);
+      if (!woken_.wait_for(l, limit, [this] { return !frozen_; })) ::kill(pid, SIGCONT);
+    });
+    return true;
+  }
+  void Thaw() {
+    {
+      std::lock_guard<std::mutex> l(freezeLock_);
+      if (frozen_ && pid_ > 0) ::kill(pid_, SIGCONT);
+      frozen_ = false;
+    }
+    woken_.notify_all();
+    if (watchdog_.joinable()) watchdog_.join();
+  }
   const std::string& Why() const { return why_; }
   std::string Socket() const { return (dir_ / "cups.sock").string(); }
   const std::filesystem::path& Dir() const { return dir_; }
@@ -144,6 +177,18 @@ class TCupsDaemon {
   bool AddQueue(const std::string& name, const std::filesystem::path& ppd = {}) {
     return Run("lpadmin -p " + name + " -E -v file://" + Output(name).string() + " -P '" +
                (ppd.empty() ? dir_ / "label.ppd" : ppd).string() + "'") == 0;
+  }
+  // A queue of a driverless (IPP Everywhere) printer at `uri`, made as a
+  // shop makes it: the scheduler asks the printer what it is. It describes
+  // the queue's papers once it has said the printer is available.
+  bool AddDriverlessQueue(const std::string& name, const std::string& uri) {
+    if (Run("lpadmin -p " + name + " -E -v '" + uri + "' -m everywhere") != 0) return false;
+    const std::string available = "Printer \"" + name + "\" is now available.";
+    for (int i = 0; i < 200; ++i) {
+      if (ErrorLog().find(available) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
   }
   // The PPD CUPS makes of a model of its sample drivers ("zebra.ppd",
   // "dymo.ppd"); empty when ppdc (Debian cups-ppdc) is not there.
@@ -208,6 +253,19 @@ class TCupsDaemon {
     const std::string s = ss.str();
     return s.rfind("%PDF", 0) == 0 && s.find("%%EOF", s.size() > 64 ? s.size() - 64 : 0) != std::string::npos;
   }
+  // The IPP requests of an operation ("Get-Printer-Attributes", "Print-Job")
+  // the scheduler has answered so far, by its access log.
+  int Requests(const std::string& operation) const {
+    std::ifstream f(dir_ / "log/access_log");
+    int n = 0;
+    for (std::string line; std::getline(f, line);) {
+      // ... "POST / HTTP/1.1" 200 191 Get-Printer-Attributes successful-ok
+      const std::size_t end = line.rfind(' ');
+      const std::size_t from = end == std::string::npos ? end : line.rfind(' ', end - 1);
+      if (from != std::string::npos && line.compare(from + 1, end - from - 1, operation) == 0) ++n;
+    }
+    return n;
+  }
   std::string ErrorLog() const {
     std::ifstream f(dir_ / "log/error_log");
     std::stringstream ss;
@@ -242,9 +300,15 @@ class TCupsDaemon {
   }
   void Start() {
     const std::string conf = (dir_ / "etc/cupsd.conf").string(), files = (dir_ / "etc/cups-files.conf").string();
-    const char* argv[] = {"/usr/sbin/cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(), nullptr};
+    std::vector<std::string> args = launcher_;
+    for (const std::string& a : {std::string("/usr/sbin/cupsd"), std::string("-f"), std::string("-c"), conf,
+                                 std::string("-s"), files})
+      args.push_back(a);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) {
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
       why_ = "cupsd cannot be started";
       return;
     }
@@ -264,9 +328,14 @@ class TCupsDaemon {
     Stop();
   }
 
+  std::vector<std::string> launcher_;
   std::filesystem::path dir_;
   pid_t pid_ = -1;
   std::string why_;
+  std::mutex freezeLock_;
+  std::condition_variable woken_;
+  bool frozen_ = false;
+  std::thread watchdog_;
 };
 
 }  // namespace qx::testing

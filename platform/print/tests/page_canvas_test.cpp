@@ -301,6 +301,8 @@ TEST_F(CupsQueue, StateTellsWhyAPrinterCannotTakeJobs) {
   };
   for (const Step& step : steps) {
     ASSERT_TRUE(step.change()) << step.what << cups_->ErrorLog();
+    // An answer serves the same printer for a moment: each step waits it out.
+    std::this_thread::sleep_for(std::chrono::milliseconds(PRINTER_STATE_REUSE_MS + 50));
     EXPECT_EQ(Printer()->State("etykiety"), step.queue) << step.what;
     EXPECT_EQ(Printer()->State("brak"), step.missing) << step.what;
     // The file printer needs no print service.

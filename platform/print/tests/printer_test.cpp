@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "platform/gui/canvas.h"
 #include "platform/gui/gui_app.h"
 #include "platform/print/printer.h"
+#include "platform/print/tests/cups_daemon.h"
 
 namespace {
 
@@ -109,6 +113,104 @@ TEST_F(FilePrinter, AbortedAndEmptyDocumentsLeaveNoFile) {
     ASSERT_NE(d->StartPage(), nullptr);
   }
   EXPECT_TRUE(Files().empty());
+}
+
+// ---- a CUPS scheduler that stops answering
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+class SchedulerQuestions : public ::testing::Test {
+ protected:
+  static constexpr int kLimitMs = 700;
+  void SetUp() override {
+    EnsureGuiApplication();
+    setenv(CUPS_TIME_LIMIT_VARIABLE, std::to_string(kLimitMs).c_str(), 1);
+    cups_ = std::make_unique<qx::testing::TCupsDaemon>();
+    if (!cups_->Ok()) GTEST_SKIP() << cups_->Why();
+    for (const char* queue : {"etykiety", "druga"}) ASSERT_TRUE(cups_->AddQueue(queue)) << cups_->ErrorLog();
+  }
+  void TearDown() override {
+    cups_.reset();
+    unsetenv("CUPS_SERVER");
+    unsetenv(CUPS_TIME_LIMIT_VARIABLE);
+  }
+  // A one-page document for the queue, ready to be handed over.
+  std::unique_ptr<TPrintDocument> Sheet(const AnsiString& title) {
+    auto doc = Printer()->Open("etykiety", TPrinterPaper{64, 44, false});
+    EXPECT_NE(doc, nullptr);
+    if (!doc) return doc;
+    EXPECT_TRUE(doc->StartDoc(title));
+    HDC dc = doc->StartPage();
+    EXPECT_NE(dc, nullptr);
+    if (dc) dc->FillRect(TRect(10, 10, 100, 100));
+    return doc;
+  }
+  std::unique_ptr<qx::testing::TCupsDaemon> cups_;
+};
+
+// Each question to a frozen scheduler ends within the time limit with the
+// answer "not known"; a sheet whose hand-over got no answer, handed over
+// again under its title once the scheduler is back, comes out once, also
+// when the first hand-over reached the scheduler after all.
+TEST_F(SchedulerQuestions, AFrozenSchedulerHoldsNoCallerLongerThanTheLimit) {
+  const AnsiString title = UniqueJobTitle("etykieta");
+  auto sheet = Sheet(title);
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(cups_->Freeze());
+  const struct {
+    const char* what;
+    std::function<bool()> notKnown;
+  } calls[] = {
+      {"printer state", [] { return Printer()->State("druga") == TPrinterState::NoAnswer; }},
+      {"paper list",
+       [] {
+         TPrinterState why = TPrinterState::Ready;
+         return Printer()->Open("druga", TPrinterPaper{64, 44, false}, &why) == nullptr &&
+                why == TPrinterState::NoAnswer;
+       }},
+      {"job hand-over", [&] { return !sheet->EndDoc(); }},
+  };
+  for (const auto& call : calls) {
+    SCOPED_TRACE(call.what);
+    const auto t0 = Clock::now();
+    EXPECT_TRUE(call.notKnown());
+    EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(kLimitMs) + 600ms);
+  }
+  // The scheduler wakes while the hand-over's request still waits on its
+  // connection: it makes the job the caller was told nothing of.
+  cups_->Thaw();
+  std::this_thread::sleep_for(1500ms);
+  auto again = Sheet(title);
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(again->EndDoc());
+  ASSERT_TRUE(cups_->WaitForJobs()) << cups_->ErrorLog();
+  EXPECT_EQ(cups_->Jobs().size(), 1u) << cups_->ErrorLog();
+  // Another sheet goes out as ever.
+  auto next = Sheet(UniqueJobTitle("etykieta"));
+  ASSERT_NE(next, nullptr);
+  EXPECT_TRUE(next->EndDoc());
+  EXPECT_TRUE(cups_->WaitForPrintedJobs(2)) << cups_->ErrorLog();
+}
+
+// One question serves every caller about the same printer for a moment; a
+// change on the scheduler shows after it.
+TEST_F(SchedulerQuestions, AnAnswerServesTheSamePrinterForAMoment) {
+  const std::uint64_t before = Printer()->StateQuestions();
+  const auto first = Clock::now();
+  EXPECT_EQ(Printer()->State("etykiety"), TPrinterState::Ready);
+  EXPECT_EQ(Printer()->State("etykiety"), TPrinterState::Ready);
+  EXPECT_EQ(Printer()->State("druga"), TPrinterState::Ready);
+  EXPECT_EQ(Printer()->StateQuestions() - before, 2u);
+  ASSERT_TRUE(cups_->Accept("etykiety", false));
+  while (Clock::now() - first < std::chrono::milliseconds(PRINTER_STATE_REUSE_MS) - 150ms) {
+    EXPECT_EQ(Printer()->State("etykiety"), TPrinterState::Ready);
+    std::this_thread::sleep_for(50ms);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(PRINTER_STATE_REUSE_MS));
+  EXPECT_EQ(Printer()->State("etykiety"), TPrinterState::NotAccepting);
+  EXPECT_EQ(Printer()->State("nie-ma-takiej"), TPrinterState::NotFound);
+  EXPECT_EQ(Printer()->StateQuestions() - before, 4u);
 }
 
 }  // namespace

@@ -74,6 +74,13 @@ class FrontsProcess : public ServerRegistryTest {
       if (line.rfind(field, 0) == 0) return std::stol(line.substr(field.size()));
     return -1;
   }
+  // A server in "-tcp" mode run with its limit of open files set to `files`.
+  std::unique_ptr<Server> StartUnderOpenFileLimit(int files, std::vector<std::string> args) {
+    return std::make_unique<Server>(kPrlimit,
+                                    UnderOpenFileLimit(files, std::filesystem::path(QX_BINARY_DIR) / "bin" / "qxs_gdi",
+                                                       std::move(args)),
+                                    dir_ / ("log" + std::to_string(logs_++)));
+  }
   // A server in "-tcp" mode whose long lines must be complete within
   // `lineLimitMs`.
   std::unique_ptr<Server> StartWithLineLimit(int lineLimitMs) {
@@ -378,6 +385,97 @@ TEST_F(FrontsProcess, SlowLongLinesGiveTheirSlotsUpAfterTheTimeLimit) {
   // A long line sent whole is not hurried.
   LineClient c(port);
   EXPECT_EQ(c.Ask(R"({"info":1,"x":")" + std::string(3 << 20, 'q') + R"("})", 10000).rfind(R"({"info":[{)", 0), 0u);
+  EXPECT_EQ(s->WaitExit(0ms), -1) << s->Log();
+}
+
+// A request of a few KiB that arrives in two pieces is read at once, while
+// as many clients as there are slots for long lines each hold a line of one
+// byte: none of them holds a slot.
+TEST_F(FrontsProcess, ARequestInTwoPiecesWaitsForNoLongLineSlot) {
+  auto s = Start({"-tcp", "-db="});
+  const std::uint16_t port = ListenerPort(*s);
+  ASSERT_NE(port, 0) << s->Log();
+  std::vector<std::unique_ptr<LineClient>> holders;
+  for (int i = 0; i < TcpLineTiers().front().Slots; ++i) {
+    holders.push_back(std::make_unique<LineClient>(port));
+    ASSERT_TRUE(holders.back()->Send("{"));
+  }
+  std::this_thread::sleep_for(300ms);
+  const std::string request = R"({"info":1,"x":")" + std::string(3 * 1024 - 20, 'p') + R"("})";
+  LineClient c(port);
+  const auto t0 = std::chrono::steady_clock::now();
+  ASSERT_TRUE(c.Send(request.substr(0, request.size() / 2)));
+  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(c.Send(request.substr(request.size() / 2) + "\n"));
+  const std::string reply = c.ReadLine(5000);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_EQ(reply.rfind(R"({"info":[{)", 0), 0u) << reply.substr(0, 80);
+  EXPECT_LT(ms, 2000);
+  std::cout << holders.size() << " clients holding \"{\": a " << request.size()
+            << "-byte request in two pieces 100 ms apart answered after " << ms << " ms" << std::endl;
+  EXPECT_EQ(s->WaitExit(0ms), -1) << s->Log();
+}
+
+// A client that streams on past the maximum line length is closed once the
+// line time limit, from the line's first byte, runs out.
+TEST_F(FrontsProcess, TheRestOfAnOverLongLineMustComeWithinTheLineTimeLimit) {
+  constexpr int kLimitMs = 1500;
+  auto s = StartWithLineLimit(kLimitMs);
+  const std::uint16_t port = ListenerPort(*s);
+  ASSERT_NE(port, 0) << s->Log();
+  LineClient c(port);
+  const std::string chunk(1 << 20, '{');
+  std::size_t sent = 0;
+  const auto t0 = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - t0 < 10s && !c.SeesEnd(0) && c.Send(chunk)) {
+    sent += chunk.size();
+    // Past the maximum, at a pace that leaves the machine's cores to others.
+    if (sent > TCP_MAX_LINE_LENGTH) std::this_thread::sleep_for(5ms);
+  }
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_GT(sent, TCP_MAX_LINE_LENGTH);
+  EXPECT_LT(ms, kLimitMs + 1500);
+  std::cout << "a line streamed on past the maximum: closed after " << ms << " ms and " << sent / (1 << 20)
+            << " MiB (line time limit " << kLimitMs << " ms)" << std::endl;
+  LineClient after(port);
+  EXPECT_EQ(after.Ask(R"({"x":1})"), R"({"status":"ERR#02"})");
+  EXPECT_EQ(s->WaitExit(0ms), -1) << s->Log();
+}
+
+// A machine of the shop's own that floods the server with connections, keeps
+// them fresh with empty lines and opens each again as soon as it is closed
+// cuts no other machine's client off: neither a client that pauses between
+// requests on one connection nor orders sent on fresh connections lose a
+// reply. The server runs with 512 open files, which leave room for 256
+// connections.
+TEST_F(FrontsProcess, AConnectionFloodFromOneAddressCutsNoOtherMachineOff) {
+  constexpr int kFiles = 512, kFlood = 560;
+  if (RaiseOpenFiles(4096) < kFlood + 200) GTEST_SKIP() << "the hard limit of open files is too low";
+  auto s = StartUnderOpenFileLimit(kFiles, {"-tcp", "-db="});
+  const std::uint16_t port = ListenerPort(*s);
+  ASSERT_NE(port, 0) << s->Log();
+  EXPECT_NE(s->Log().find("up to " + std::to_string(kFiles - TCP_RESERVED_DESCRIPTORS) + " connections"),
+            std::string::npos)
+      << s->Log();
+  LineFlood flood(port, "127.0.0.1", kFlood, 250ms);
+  LineClient shop(port, "127.0.0.2");
+  ASSERT_TRUE(shop.ok());
+  int asked = 0, lost = 0;
+  for (int i = 0; i < 6; ++i) {
+    std::this_thread::sleep_for(500ms);
+    ++asked;
+    const std::string info = shop.Ask(R"({"info":1})");
+    if (info.rfind(R"({"info":[{)", 0) != 0) ++lost;
+    if (i % 2) continue;
+    LineClient order(port, "127.0.0.2");
+    ++asked;
+    const std::string r = order.Ask(R"({"order":"drukuj"})");
+    if (r != R"({"status":"OK"})" && r != R"({"status":"ERR#00"})") ++lost;
+  }
+  EXPECT_EQ(lost, 0);
+  EXPECT_GT(flood.Reopened(), 0);
+  std::cout << kFlood << " connections from 127.0.0.1 kept fresh (" << flood.Reopened()
+            << " closed and opened again): " << lost << " of " << asked << " replies lost by 127.0.0.2" << std::endl;
   EXPECT_EQ(s->WaitExit(0ms), -1) << s->Log();
 }
 

@@ -684,3 +684,34 @@ TEST(LabelPath, OnlyRegularFilesWithTheLabelExtension) {
   for (const auto& k : cases) EXPECT_EQ(IsReadableLabelFile(k.path.string()), k.allowed) << k.path;
   std::filesystem::remove_all(dir);
 }
+
+namespace {
+
+// The busy test comes before the question whether the printer can take the
+// labels: a client retrying while the server is busy, over TCP or DDE,
+// costs the print service nothing; the request that gets in asks once.
+TEST_F(DdeHandlers, ABusyServerAsksNothingAboutThePrinter) {
+  std::atomic<int> asked{0};
+  policy.printRefusal = [&asked](const AnsiString&, std::uint16_t) {
+    ++asked;
+    return TPrintRefusal{};
+  };
+  tcp.reset();
+  dde = std::make_unique<TDDEFront>(policy, nullptr);
+  tcp = std::make_unique<TTCPFront>(policy, *dde, nullptr);
+  tcp->Open(0);
+  LineClient c(tcp->QXSerwerTCP().BoundPorts().at(0));
+  JobState().SetSlotDefaults("etykiety", "/l.qxs");
+  const std::string print = R"({"params":{"ilosc":1},"fields":[{"nazwa":"Ser"}]})";
+  JobState().Set(&TJobValues::zajety, AnsiString("Drukuję."));
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(c.Ask(print), R"({"status":"ERR#00"})");
+    EXPECT_EQ(Execute("maluj"), mddeBusy);
+  }
+  EXPECT_EQ(asked, 0);
+  JobState().Set(&TJobValues::zajety, AnsiString());
+  EXPECT_EQ(c.Ask(print), OK);
+  EXPECT_EQ(asked, 1);
+}
+
+}  // namespace

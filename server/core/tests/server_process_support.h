@@ -130,3 +130,13 @@ inline std::uint16_t ListenerPort(Server& s) {
 }
 
 
+
+// A program run under `prlimit`, with its limit of open files (soft and
+// hard) set to `files`: the program and arguments to start instead.
+inline const char* const kPrlimit = "/usr/bin/prlimit";
+inline std::vector<std::string> UnderOpenFileLimit(int files, const std::filesystem::path& program,
+                                                   std::vector<std::string> args) {
+  std::vector<std::string> all{"--nofile=" + std::to_string(files) + ":" + std::to_string(files), program.string()};
+  all.insert(all.end(), args.begin(), args.end());
+  return all;
+}

@@ -384,7 +384,7 @@ TEST_F(Shell, SettingsFormInTcpModeCannotSave) {
 TEST_F(Shell, SettingsAndAboutOpenFromTheTrayAndHide) {
   Start();
   std::unique_ptr<TConfig> config(new TConfig(nullptr));
-  std::unique_ptr<TAbout> about(new TAbout(nullptr));
+  std::unique_ptr<TServerAbout> about(new TServerAbout(nullptr));
   TConfig* savedConfig = Config;
   TAbout* savedAbout = About;
   Config = config.get();

@@ -20,6 +20,7 @@
 #include "server/driver/tests/label_files.h"
 #include "server/driver/tests/tool_util.h"
 #include "platform/print/tests/cups_daemon.h"
+#include "platform/print/tests/driverless_printer.h"
 #include "platform/print/tests/gray_page.h"
 
 namespace {
@@ -132,6 +133,19 @@ class QxsGdi : public ServerRegistryTest {
     s.records = {driver::testing::FieldRec(1, 2, 1, 10)};
     driver::testing::WriteLabel(label_, s);
   }
+  // One 64 x 44 mm label on a 64 x 44 mm page: the name field, the barcode
+  // of "5901234123457" and a line along its bottom.
+  void WriteOwnPageLabel() {
+    driver::testing::TLabelSpec s;
+    s.page.paper = 7;
+    s.page.user_width = 64;
+    s.page.user_height = 44;
+    s.width = 64;
+    s.height = 44;
+    s.records = {driver::testing::FieldRec(1, 2, 1, 10), driver::testing::BarcodeRec(3, 4, 9, 15),
+                 driver::testing::LineRec(2, 41, 62, 41, 10)};
+    driver::testing::WriteLabel(label_, s);
+  }
   std::string PrintRequest(LineClient& c, const std::string& name, const std::string& printer) {
     return c.Ask(R"({"params":{"ilosc":1,"drukarka":")" + printer + R"(","format":")" + label_.string() +
                  R"("},"fields":[{"nazwa":")" + name + R"("}]})");
@@ -173,10 +187,15 @@ class QxsGdi : public ServerRegistryTest {
   }
   // How often each text came out of the printer, over all its jobs.
   std::map<std::string, int> Printed(const qx::testing::TCupsDaemon& cups, const std::vector<std::string>& texts) {
+    return Printed(cups.Jobs(), texts);
+  }
+  // How often each text is in the PDF files.
+  static std::map<std::string, int> Printed(const std::vector<std::filesystem::path>& pdfs,
+                                            const std::vector<std::string>& texts) {
     std::map<std::string, int> n;
     for (const auto& t : texts) n[t] = 0;
-    for (const auto& job : cups.Jobs()) {
-      const std::string text = Shell("pdftotext '" + job.string() + "' -");
+    for (const auto& pdf : pdfs) {
+      const std::string text = Shell("pdftotext '" + pdf.string() + "' -");
       for (const auto& t : texts)
         for (std::size_t at = text.find(t); at != std::string::npos; at = text.find(t, at + 1)) ++n[t];
     }
@@ -482,16 +501,7 @@ TEST_F(QxsGdi, ALabelOnItsOwnPageGoesOutWholeOnTheRightPaper) {
   if (zebra.empty() || dymo.empty()) GTEST_SKIP() << "ppdc (cups-ppdc) is missing";
   ASSERT_TRUE(cups.AddQueue("zebra", zebra)) << cups.ErrorLog();
   ASSERT_TRUE(cups.AddQueue("dymo", dymo)) << cups.ErrorLog();
-  // One 64 x 44 mm label on a 64 x 44 mm page, a line along its bottom.
-  driver::testing::TLabelSpec s;
-  s.page.paper = 7;
-  s.page.user_width = 64;
-  s.page.user_height = 44;
-  s.width = 64;
-  s.height = 44;
-  s.records = {driver::testing::FieldRec(1, 2, 1, 10), driver::testing::BarcodeRec(3, 4, 9, 15),
-               driver::testing::LineRec(2, 41, 62, 41, 10)};
-  driver::testing::WriteLabel(label_, s);
+  WriteOwnPageLabel();
   const std::string barcode = "5901234123457";
 
   std::string info;
@@ -533,6 +543,31 @@ TEST_F(QxsGdi, ALabelOnItsOwnPageGoesOutWholeOnTheRightPaper) {
   // Whole: the line along the label's bottom from the printable area's
   // corner (5.26, 0.71 mm), inside the paper.
   EXPECT_GT(g.Ink(Dots(5.26f + 2), Dots(0.71f + 40.5f), Dots(5.26f + 62), Dots(0.71f + 41.5f)), Dots(58) * 3);
+}
+
+// The same label through the queue of a driverless label printer (lprint,
+// "lpadmin -m everywhere"): the printer gets a label of the page's own size,
+// 64 x 44 mm at its 203 dpi, whose barcode reads back.
+TEST_F(QxsGdi, ALabelReachesADriverlessLabelPrinter) {
+  qx::testing::TDriverlessPrinter printer;
+  if (!printer.Ok()) GTEST_SKIP() << printer.Why();
+  qx::testing::TCupsDaemon cups(printer.Launcher());
+  if (!cups.Ok()) GTEST_SKIP() << cups.Why();
+  ASSERT_TRUE(cups.AddDriverlessQueue("bezsterownika", printer.Uri())) << cups.ErrorLog();
+  WriteOwnPageLabel();
+  std::string info;
+  PrintTo("TRUE:TRUE:9999:FALSE", "bezsterownika", 1, "labels printed", &info);
+  EXPECT_NE(info.find(R"("ostrzezenie":"")"), std::string::npos) << info;
+  ASSERT_TRUE(printer.WaitForOutput(1)) << cups.ErrorLog();
+  EXPECT_NE(cups.JobOptions(1).find("media=Custom.64x44mm"), std::string::npos) << cups.JobOptions(1);
+  const auto out = printer.Output();
+  ASSERT_EQ(out.size(), 1u);
+  int bytesPerRow = 0;
+  const int rows = ZplGraphicToPgm(cups.File(out[0]), dir_ / "lprint.pgm", &bytesPerRow);
+  EXPECT_NEAR(rows, static_cast<int>(44 * 203 / 25.4), 3);
+  EXPECT_NEAR(bytesPerRow * 8, static_cast<int>(64 * 203 / 25.4), 8);
+  EXPECT_NE(Shell("zbarimg -q --raw '" + (dir_ / "lprint.pgm").string() + "' 2>/dev/null").find("5901234123457"),
+            std::string::npos);
 }
 
 TEST_F(QxsGdi, APageNoPaperOfThePrinterHoldsIsRefusedAndSaid) {
@@ -685,6 +720,177 @@ TEST_F(QxsGdi, WhenNoMoreJobsCanBeHeldTheRequestIsAnsweredBusy) {
   std::map<std::string, int> expected;
   for (const auto& t : texts) expected[t] = t == "Nadmiar" ? 0 : 1;
   EXPECT_EQ(Printed(cups, texts), expected);
+  EXPECT_EQ(Order(c, "zamknij"), R"({"status":"OK"})");
+  EXPECT_EQ(srv->WaitExit(20000ms), 0) << srv->Log();
+}
+
+// A flood of connections under a limit of 1,024 open files leaves the
+// server the descriptors that printing needs: every label answered OK
+// comes out in a PDF, its text as text.
+TEST_F(QxsGdi, AConnectionFloodLeavesTheDescriptorsPrintingNeeds) {
+  constexpr int kFiles = 1024, kFlood = 1100, kLabels = 12;
+  if (RaiseOpenFiles(4096) < kFlood + 200) GTEST_SKIP() << "the hard limit of open files is too low";
+  WriteOnePerSheetLabel();
+  WriteRegistry("HKEY_LOCAL_MACHINE", SettingsKey() + "\"QXS_GDI\"=\"TRUE:TRUE\"\r\n\r\n");
+  Server srv(kPrlimit, UnderOpenFileLimit(kFiles, std::filesystem::path(QX_BINARY_DIR) / "bin" / "qxs_gdi", {"-tcp"}),
+             dir_ / "log-flood");
+  const std::uint16_t port = ListenerPort(srv);
+  ASSERT_NE(port, 0) << srv.Log();
+  LineFlood flood(port, "127.0.0.1", kFlood, 500ms);
+  std::this_thread::sleep_for(500ms);
+  // A till on another machine prints; a label answered busy is asked again.
+  std::vector<std::string> answeredOk;
+  std::unique_ptr<LineClient> c;
+  for (int i = 0; i < kLabels; ++i) {
+    const std::string name = "Nr" + std::to_string(5000 + i);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      if (!c) c = std::make_unique<LineClient>(port, "127.0.0.2");
+      const std::string r = PrintRequest(*c, name, "PDF");
+      if (r == R"({"status":"OK"})") {
+        answeredOk.push_back(name);
+        break;
+      }
+      if (r == "<closed>" || r == "<timeout>") c.reset();
+      std::this_thread::sleep_for(50ms);
+    }
+  }
+  EXPECT_EQ(answeredOk.size(), static_cast<std::size_t>(kLabels));
+  const auto end = std::chrono::steady_clock::now() + 15s;
+  while (Pdfs().size() < answeredOk.size() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(100ms);
+  LineClient last(port, "127.0.0.2");
+  Idle(last);
+  std::map<std::string, int> printed;
+  for (const auto& pdf : Pdfs()) {
+    const std::string text = Shell("pdftotext '" + pdf.string() + "' -");
+    for (const auto& name : answeredOk)
+      if (text.find(name) != std::string::npos) ++printed[name];
+  }
+  int missing = 0;
+  for (const auto& name : answeredOk) {
+    if (printed[name] == 0) ++missing;
+    EXPECT_EQ(printed[name], 1) << name;
+  }
+  std::cout << kFlood << " connections from 127.0.0.1 (" << flood.Reopened() << " closed and opened again) at "
+            << kFiles << " open files: " << missing << " of " << answeredOk.size()
+            << " labels answered OK without a PDF" << std::endl;
+  EXPECT_EQ(srv.WaitExit(0ms), -1) << srv.Log();
+}
+
+// The scheduler freezes (SIGSTOP) while the server runs: a print request for
+// its queue is answered OK within the time limit for a scheduler's answer,
+// "PDF" labels are taken and printed meanwhile, and the label kept for the
+// queue comes out exactly once after the scheduler wakes.
+TEST_F(QxsGdi, AFrozenSchedulerHoldsNoReplyAndTheKeptLabelPrintsOnce) {
+  qx::testing::TCupsDaemon cups;
+  if (!cups.Ok()) GTEST_SKIP() << cups.Why();
+  ASSERT_TRUE(cups.AddQueue("etykiety")) << cups.ErrorLog();
+  WriteOnePerSheetLabel();
+  WriteRegistry("HKEY_LOCAL_MACHINE", SettingsKey() + "\"QXS_GDI\"=\"TRUE:TRUE\"\r\n\r\n");
+  constexpr auto kLimit = 1000ms;
+  setenv(CUPS_TIME_LIMIT_VARIABLE, std::to_string(kLimit.count()).c_str(), 1);
+  auto srv = Start({"-tcp"});
+  unsetenv(CUPS_TIME_LIMIT_VARIABLE);
+  const std::uint16_t port = ListenerPort(*srv);
+  ASSERT_NE(port, 0) << srv->Log();
+  LineClient c(port);
+  using Clock = std::chrono::steady_clock;
+  auto timed = [&](const std::string& name, const std::string& printer) {
+    const auto t0 = Clock::now();
+    const std::string reply = PrintRequest(c, name, printer);
+    return std::make_pair(reply, Clock::now() - t0);
+  };
+  const auto frozen = Clock::now();
+  ASSERT_TRUE(cups.Freeze(30s));
+
+  auto [reply, took] = timed("Pdf1", "PDF");
+  EXPECT_EQ(reply, R"({"status":"OK"})");
+  EXPECT_TRUE(srv->WaitFor("document written to", 10000ms)) << srv->Log();
+  Idle(c);
+  std::tie(reply, took) = timed("Alfa", "etykiety");
+  EXPECT_EQ(reply, R"({"status":"OK"})");
+  EXPECT_LT(took, kLimit + 1500ms);
+  // The worker tries the label, gets no answer in time, keeps it and is
+  // free again.
+  nlohmann::json info = Idle(c);
+  const std::string blad = info["blad"];
+  EXPECT_NE(blad.find("nie odpowiedziała na czas"), std::string::npos) << blad;
+  EXPECT_EQ(info["iloscWBuforze"], "1");
+  std::tie(reply, took) = timed("Pdf2", "PDF");
+  EXPECT_EQ(reply, R"({"status":"OK"})");
+  EXPECT_LT(took, kLimit + 1500ms);
+  Idle(c);
+  // All of it while the scheduler slept.
+  EXPECT_LT(Clock::now() - frozen, 25s);
+  EXPECT_EQ(Printed(Pdfs(), {"Pdf1"})["Pdf1"], 1);
+  cups.Thaw();
+  // The last "not known" serves its moment out; then the kept label goes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(PRINTER_STATE_REUSE_MS));
+  EXPECT_EQ(Order(c, "drukuj"), R"({"status":"OK"})");
+  info = Idle(c);
+  EXPECT_EQ(info["iloscWBuforze"], "0");
+  EXPECT_TRUE(cups.WaitForPrintedJobs(1)) << cups.ErrorLog();
+  EXPECT_TRUE(cups.WaitForJobs()) << cups.ErrorLog();
+  const std::map<std::string, int> once = {{"Alfa", 1}};
+  EXPECT_EQ(Printed(cups, {"Alfa"}), once) << srv->Log();
+  const std::map<std::string, int> pdfOnce = {{"Alfa", 0}, {"Pdf1", 1}, {"Pdf2", 1}};
+  EXPECT_EQ(Printed(Pdfs(), {"Alfa", "Pdf1", "Pdf2"}), pdfOnce) << srv->Log();
+  EXPECT_EQ(Order(c, "zamknij"), R"({"status":"OK"})");
+  EXPECT_EQ(srv->WaitExit(20000ms), 0) << srv->Log();
+}
+
+// What a print request for a CUPS queue costs the scheduler, counted in its
+// access log: one question whether the printer takes jobs, answered before
+// the request is, serves the worker too; the paper list and the job follow.
+// A client that retries while the server answers busy costs it nothing.
+TEST_F(QxsGdi, ARequestAsksThePrinterOnceAndABusyRetryNotAtAll) {
+  qx::testing::TCupsDaemon cups;
+  if (!cups.Ok()) GTEST_SKIP() << cups.Why();
+  ASSERT_TRUE(cups.AddQueue("etykiety")) << cups.ErrorLog();
+  WriteOnePerSheetLabel();
+  WriteRegistry("HKEY_LOCAL_MACHINE", SettingsKey() + "\"QXS_GDI\"=\"TRUE:TRUE\"\r\n\r\n");
+  auto srv = Start({"-tcp"});
+  const std::uint16_t port = ListenerPort(*srv);
+  ASSERT_NE(port, 0) << srv->Log();
+  LineClient c(port);
+  auto questions = [&] { return cups.Requests("Get-Printer-Attributes"); };
+
+  // One label, printed at once: the printer's state (1) and its paper list
+  // (the queue by name and its description, 2).
+  int before = questions();
+  EXPECT_EQ(PrintRequest(c, "Alfa", "etykiety"), R"({"status":"OK"})");
+  Idle(c);
+  EXPECT_TRUE(cups.WaitForPrintedJobs(1)) << cups.ErrorLog();
+  EXPECT_EQ(questions() - before, 3) << srv->Log();
+  EXPECT_EQ(cups.Requests("Print-Job"), 1);
+
+  // While the worker prints the next label the server answers busy; a
+  // client asking again every 2 ms is answered without a question. (The
+  // worker's own paper list, 2, may fall in that time.)
+  std::this_thread::sleep_for(std::chrono::milliseconds(PRINTER_STATE_REUSE_MS + 100));
+  before = questions();
+  EXPECT_EQ(PrintRequest(c, "Beta", "etykiety"), R"({"status":"OK"})");
+  for (int i = 0; i < 1000 && c.Ask(R"({"info":""})").find(R"("zajety":"")") != std::string::npos; ++i)
+    std::this_thread::sleep_for(1ms);
+  const int afterBeta = questions();
+  int busy = 0, afterRetries = afterBeta;
+  std::string reply;
+  for (int i = 0; i < 2000; ++i) {
+    reply = PrintRequest(c, "Gamma", "etykiety");
+    if (reply != R"({"status":"ERR#00"})") break;
+    ++busy;
+    afterRetries = questions();
+    std::this_thread::sleep_for(2ms);
+  }
+  EXPECT_EQ(reply, R"({"status":"OK"})");
+  EXPECT_GE(busy, 10);
+  EXPECT_LE(afterRetries - afterBeta, 2) << busy << " retries";
+  Idle(c);
+  EXPECT_TRUE(cups.WaitForPrintedJobs(3)) << cups.ErrorLog();
+  EXPECT_EQ(questions() - before, 2 * 3) << busy << " retries";
+  std::printf("scheduler's Get-Printer-Attributes: 3 for a label printed at once; %d while %d busy retries were "
+              "answered (the worker's paper list included)\n",
+              afterRetries - afterBeta, busy);
+  EXPECT_EQ(Printed(cups, {"Alfa", "Beta", "Gamma"}), (std::map<std::string, int>{{"Alfa", 1}, {"Beta", 1}, {"Gamma", 1}}));
   EXPECT_EQ(Order(c, "zamknij"), R"({"status":"OK"})");
   EXPECT_EQ(srv->WaitExit(20000ms), 0) << srv->Log();
 }

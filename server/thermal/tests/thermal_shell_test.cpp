@@ -298,11 +298,12 @@ TEST_F(Thermal, AboutShowsIdentityAndVersionAndSplashTheFamily) {
   {
     TThermalAbout a(nullptr);
     a.Show();
+    SaveControlToPng(&a, AnsiString(QX_BINARY_DIR "/server/thermal/thermal_about.png"));
     EXPECT_EQ(a.Caption(), u"Informacja o programie");
     EXPECT_EQ(a.st_printer->Caption(), u"QXS_EPL");
     EXPECT_EQ(a.l_build->Caption(), AnsiToWide(GetProgramVersionText()));
     EXPECT_EQ(a.Label1->Caption(), u"wersja");
-    EXPECT_EQ(a.l_title->Caption(), u"QXSerwer3");
+    EXPECT_EQ(a.Label2->Caption(), u"QXSerwer3");
     EXPECT_EQ(a.l_www->Caption(), u"https://www.norvel.pl");
     WORD key = VK_ESCAPE;
     a.FormKeyDown(nullptr, key, TShiftState());

@@ -1,10 +1,11 @@
-#include "editor/about_dialog.h"
+#include "lib/about/about_box.h"
 
 #include <memory>
 
 #include "lib/lang/lg_tools.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
+#include "platform/gui/labels.h"
 #include "platform/gui/std_controls.h"
 #include "platform/system/process.h"
 
@@ -17,8 +18,6 @@ TAbout::Opener TAbout::opener = [](const AnsiString& program, const std::vector<
 const char* TAbout::version_text = nullptr;
 
 namespace {
-
-constexpr const char* kModule = "QXEDYTOR_o_prog2";
 
 // The program's icon: a label with bars, drawn so that no picture file is
 // needed.
@@ -57,7 +56,10 @@ std::unique_ptr<TBitmap> BackgroundPicture() {
 
 }  // namespace
 
-TAbout::TAbout(TComponent* owner) : TForm(owner) {
+TAbout::TAbout(TComponent* owner) : TAbout(owner, TAboutProgram()) {}
+
+TAbout::TAbout(TComponent* owner, const TAboutProgram& program) : TForm(owner), program_(program) {
+  if (!About) About = this;
   SetName("About");
   SetCaption(W("Informacja o programie"));
   SetBorderStyle(bsSingle);
@@ -81,7 +83,7 @@ TAbout::TAbout(TComponent* owner) : TForm(owner) {
   Image3 = image("Image3", 0, 5, 274, 166, BackgroundPicture());
   Image1 = image("Image1", 8, 8, 32, 32, IconPicture());
 
-  auto label = [this](const char* name, int left, int top, int height, const char* caption) {
+  auto label = [this](const char* name, int left, int top, int height, const UnicodeString& caption) {
     auto* l = new TLabel(this);
     l->SetName(name);
     l->SetParent(this);
@@ -92,35 +94,61 @@ TAbout::TAbout(TComponent* owner) : TForm(owner) {
     l->Font()->SetName("Arial");
     l->Font()->SetHeight(-height);
     l->Font()->SetStyle(TFontStyles() << fsBold);
-    l->SetCaption(W(caption));
+    l->SetCaption(caption);
     return l;
   };
-  Label2 = label("Label2", 48, 10, 19, "QXEdytor3");
-  Label1 = label("Label1", 48, 36, 13, "wersja");
-  l_build = label("l_build", 98, 36, 13, "build");
-  Label4 = label("Label4", 282, 18, 16, "Norvel");
-  Label5 = label("Label5", 282, 46, 13, "ul. Prosta 1");
-  Label6 = label("Label6", 282, 64, 13, "00-001 Warszawa");
-  Label7 = label("Label7", 282, 88, 13, "tel./fax +48 22 000 00 00");
-  l_www = label("l_www", 282, 118, 13, "www.norvel.pl");
+  Label2 = label("Label2", 48, 10, 19, AnsiToWide(program_.title));
+  Label1 = label("Label1", 48, 36, 13, W("wersja"));
+  l_build = label("l_build", 98, 36, 13, W("build"));
+  Label4 = label("Label4", 282, 18, 16, W("Norvel"));
+  Label5 = label("Label5", 282, 46, 13, W("ul. Prosta 1"));
+  Label6 = label("Label6", 282, 64, 13, W("00-001 Warszawa"));
+  Label7 = label("Label7", 282, 88, 13, AnsiToWide(program_.phone));
+  l_www = label("l_www", 282, 118, 13, AnsiToWide(program_.web));
   l_www->Font()->SetColor(clGreen);
   l_www->SetCursor(crHandPoint);
   l_www->OnClick = Bind(this, &TAbout::l_wwwClick);
 
+  if (program_.identity) {
+    // Right of the title, on its own ground so that it reads over the
+    // background picture.
+    st_printer = new TStaticText(this);
+    st_printer->SetName("st_printer");
+    st_printer->SetParent(this);
+    st_printer->SetAutoSize(false);
+    st_printer->SetBounds(156, 10, 286, 21);
+    st_printer->SetParentFont(false);
+    st_printer->Font()->SetName("Arial");
+    st_printer->Font()->SetHeight(-19);
+    st_printer->Font()->SetStyle(TFontStyles() << fsBold);
+    st_printer->SetCaption(u"..........");
+    // The identity's line reaches into the right half: the contact block
+    // moves down below it.
+    for (TLabel* l : {Label4, Label5, Label6, Label7, l_www}) l->SetTop(l->Top() + 20);
+  }
+
   OnShow = Bind(this, &TAbout::FormShow);
   OnKeyDown = Bind(this, &TAbout::FormKeyDown);
 
-  SetCaption(TMLgTools::GetString(kModule, "Caption", 0, Caption()));
+  const AnsiString& m = program_.module;
+  SetCaption(TMLgTools::GetString(m, "Caption", 0, Caption()));
   for (TLabel* l : {Label2, Label1, Label4, Label5, Label6, Label7, l_www, l_build})
-    l->SetCaption(TMLgTools::GetString(kModule, l->Name().substr(0, 8) + "Caption", 0, l->Caption()));
+    l->SetCaption(TMLgTools::GetString(m, l->Name().substr(0, 8) + "Caption", 0, l->Caption()));
+}
+
+TAbout::~TAbout() {
+  if (About == this) About = nullptr;
 }
 
 void TAbout::FormShow(TObject*) {
+  if (st_printer) st_printer->SetCaption(AnsiToWide(program_.identity()));
   l_build->SetCaption(version_text ? ProgramVersionText(version_text) : GetProgramVersionText());
 }
 
 void TAbout::FormKeyDown(TObject*, WORD& key, TShiftState) {
-  if (key == VK_F2 || key == VK_ESCAPE) SetModalResult(mrCancel);
+  // Shown modally (the editor) the box ends with mrCancel; shown from a
+  // tray menu (the server) it hides.
+  if (key == VK_F2 || key == VK_ESCAPE) Close();
 }
 
 void TAbout::l_wwwClick(TObject*) {
