@@ -23,6 +23,9 @@ DibPtr Fail(std::string* why, const char* reason) {
   return nullptr;
 }
 
+// The label's own bound lies within the one every picture loader keeps.
+static_assert(Dib::kMaxUnpackedPixels <= static_cast<std::uint64_t>(qx::gdi::kMaxPicturePixels));
+
 constexpr std::uint32_t kBiRgb = 0;
 constexpr std::uint32_t kBiBitfields = 3;
 

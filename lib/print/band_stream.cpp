@@ -7,6 +7,7 @@
 #include "lib/print/print_project.h"
 #include "lib/print/print_style.h"
 #include "platform/classes/filer.h"
+#include "platform/gui/bitmap.h"
 #include "platform/rtl/conversions.h"
 
 namespace {
@@ -153,7 +154,13 @@ void ReadBandStream(TStream& stream, TMPrintBand* band) {
   }
   stream.SetPosition(start);
   TReader reader(stream);
-  reader.ReadRootComponent(band);
+  try {
+    reader.ReadRootComponent(band);
+  } catch (const EInvalidGraphic& e) {
+    // A picture the loader refuses (damaged, or claiming a size past its
+    // bound) makes the band unreadable like any other damage.
+    throw EReadError("Invalid stream format: the picture of a print field cannot be read (" + e.MessageA() + ")");
+  }
 }
 
 void ReadBandStream(const std::uint8_t* data, std::int64_t size, TMPrintBand* band) {

@@ -21,8 +21,9 @@ void WriteBandStream(TStream& stream, TMPrintBand* band);
 std::vector<std::uint8_t> BandStreamBytes(TMPrintBand* band);
 
 // Reads a band stream into the band (usually a new, empty one). EReadError
-// for anything that is not a band stream or is damaged; the errors of
-// pictures and of the band's own setters pass unchanged.
+// for anything that is not a band stream or is damaged, a field's picture
+// that cannot be loaded included; the errors of the band's own setters pass
+// unchanged.
 void ReadBandStream(TStream& stream, TMPrintBand* band);
 void ReadBandStream(const std::uint8_t* data, std::int64_t size, TMPrintBand* band);
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/gui/forms.h"
+#include "platform/gui/rle.h"
 
 class TButton;
 class TImage;
@@ -22,7 +23,7 @@ class TFmPrintPicture : public TForm {
  public:
   static constexpr std::int64_t MaxFileSize = 64 * 1024 * 1024;
   static constexpr int MaxSide = 16000;
-  static constexpr long long MaxPixels = 64'000'000;
+  static constexpr long long MaxPixels = qx::gdi::kMaxPicturePixels;
 
   explicit TFmPrintPicture(TComponent* owner);
   ~TFmPrintPicture() override;

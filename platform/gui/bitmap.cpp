@@ -558,17 +558,22 @@ void TBitmap::LoadFromMemory(const void* data, size_t size) {
   std::uint32_t hsize = Rd32(p + 14);
   if (hsize > size - 14) throw EInvalidGraphic("Bitmap header cut short");
   if (off < 14 + hsize || off > size) throw EInvalidGraphic("Bad pixel offset");
+  // The header and the size of the pixel data are checked first; pixels
+  // kept as the file holds them are never turned into an image here.
   QImage img;
   std::string err;
-  if (!DecodeDib(p + 14, off - 14, p + off, size - off, img, &err)) throw EInvalidGraphic(err.c_str());
-  // The header is known good now; keep the pixel layout exactly.
+  if (!DecodeDib(p + 14, off - 14, p + off, size - off, img, &err, false)) throw EInvalidGraphic(err.c_str());
   int bpp = hsize == 12 ? Rd16(p + 14 + 10) : Rd16(p + 14 + 14);
   std::uint32_t compression = hsize >= 40 ? Rd32(p + 14 + 16) : BI_RGB;
+  const bool keepRaw = bpp <= 8 || (bpp == 32 && compression == BI_RGB);
+  if (!keepRaw && !DecodeDib(p + 14, off - 14, p + off, size - off, img, &err)) throw EInvalidGraphic(err.c_str());
+  // The header is known good now; keep the pixel layout exactly.
   TPixelFormat f = bpp == 1 ? pf1bit : bpp == 4 ? pf4bit : bpp == 8 ? pf8bit : bpp == 24 ? pf24bit : pf32bit;
   if (bpp == 16) f = pf24bit;
   auto nd = std::make_unique<Impl>();
-  nd->w = img.width();
-  nd->h = img.height();
+  nd->w = hsize == 12 ? Rd16(p + 14 + 4) : static_cast<std::int32_t>(Rd32(p + 14 + 4));
+  nd->h = hsize == 12 ? static_cast<std::int16_t>(Rd16(p + 14 + 6)) : static_cast<std::int32_t>(Rd32(p + 14 + 8));
+  if (nd->h < 0) nd->h = -nd->h;
   nd->format = f;
   if (bpp <= 8) {
     // Keep the file's own colour table and indices.
@@ -582,20 +587,22 @@ void TBitmap::LoadFromMemory(const void* data, size_t size) {
     bool top_down = hsize != 12 && static_cast<std::int32_t>(Rd32(p + 14 + 8)) < 0;
     nd->raw.resize(static_cast<size_t>(rb * nd->h));
     if (compression == BI_RLE8 || compression == BI_RLE4) {
-      // Unpacked into rows; pixels the data skips take the first colour.
-      std::vector<std::uint8_t> index, drawn;
+      // Unpacked straight into the rows; pixels the data skips take the
+      // first colour.
       size_t limit = size - off;
       if (Rd32(p + 14 + 20) != 0) limit = std::min<size_t>(limit, Rd32(p + 14 + 20));
-      if (!DecodeRle(p + off, limit, nd->w, nd->h, bpp, index, drawn, nullptr))
-        throw EInvalidGraphic("Damaged compressed bitmap");
-      for (int y = 0; y < nd->h; ++y) {
-        std::uint8_t* row = nd->raw.data() + y * rb;
-        const std::uint8_t* src = index.data() + static_cast<size_t>(y) * static_cast<size_t>(nd->w);
-        for (int x = 0; x < nd->w; ++x) {
-          if (bpp == 8) row[x] = src[x];
-          else row[x >> 1] |= static_cast<std::uint8_t>(src[x] << ((x & 1) ? 0 : 4));
-        }
-      }
+      std::uint8_t* rows = nd->raw.data();
+      const size_t stride = static_cast<size_t>(rb);
+      const char* why = "Damaged compressed bitmap";
+      const bool ok = WalkRle(
+          p + off, limit, nd->w, nd->h, bpp,
+          [&](size_t x, size_t y, std::uint8_t v) {
+            std::uint8_t* row = rows + y * stride;
+            if (bpp == 8) row[x] = v;
+            else row[x >> 1] |= static_cast<std::uint8_t>(v << ((x & 1) ? 0 : 4));
+          },
+          &why);
+      if (!ok) throw EInvalidGraphic(why);
     } else {
       for (int y = 0; y < nd->h; ++y) {
         int src_row = top_down ? nd->h - 1 - y : y;  // stored bottom-up
@@ -706,63 +713,28 @@ namespace qx::gdi {
 
 bool DecodeRle(const std::uint8_t* data, size_t size, int w, int h, int bpp, std::vector<std::uint8_t>& index,
                std::vector<std::uint8_t>& drawn, const char** why) {
-  auto fail = [&](const char* reason) {
-    if (why) *why = reason;
+  if (w <= 0 || h <= 0 || (bpp != 4 && bpp != 8) || (!data && size)) {
+    if (why) *why = "Bad bitmap size";
     return false;
-  };
-  if (w <= 0 || h <= 0 || (bpp != 4 && bpp != 8) || (!data && size)) return fail("Bad bitmap size");
+  }
+  if (static_cast<long long>(w) * h > kMaxPicturePixels) {
+    if (why) *why = "Compressed bitmap too large";
+    return false;
+  }
   const size_t width = static_cast<size_t>(w);
   index.assign(width * static_cast<size_t>(h), 0);
   drawn.assign(index.size(), 0);
-  size_t pos = 0, x = 0, y = 0;  // y counts rows from the bottom
-  auto nibble = [](std::uint8_t b, size_t i) -> std::uint8_t { return (i & 1) ? (b & 15) : (b >> 4); };
-  while (y < static_cast<size_t>(h)) {
-    if (size - pos < 2) return fail("Compressed pixels cut short");
-    const size_t n = data[pos];
-    const std::uint8_t v = data[pos + 1];
-    pos += 2;
-    if (n > 0) {  // a run of one index (RLE4: of two alternating ones)
-      if (n > width - x) return fail("Compressed run beyond the picture");
-      for (size_t i = 0; i < n; ++i, ++x) {
-        index[y * width + x] = bpp == 8 ? v : nibble(v, i);
+  return WalkRle(
+      data, size, w, h, bpp,
+      [&](size_t x, size_t y, std::uint8_t v) {
+        index[y * width + x] = v;
         drawn[y * width + x] = 1;
-      }
-      continue;
-    }
-    switch (v) {
-      case 0:  // end of the row
-        x = 0;
-        ++y;
-        break;
-      case 1:  // end of the picture
-        return true;
-      case 2: {  // move right and up
-        if (size - pos < 2) return fail("Compressed pixels cut short");
-        const size_t dx = data[pos], dy = data[pos + 1];
-        pos += 2;
-        if (dx > width - x || dy > static_cast<size_t>(h) - y) return fail("Compressed move beyond the picture");
-        x += dx;
-        y += dy;
-        break;
-      }
-      default: {  // v indices as they are, padded to a 16-bit boundary
-        const size_t count = v;
-        const size_t bytes = bpp == 8 ? count : (count + 1) / 2;
-        if (bytes > size - pos) return fail("Compressed pixels cut short");
-        if (count > width - x) return fail("Compressed run beyond the picture");
-        for (size_t i = 0; i < count; ++i, ++x) {
-          index[y * width + x] = bpp == 8 ? data[pos + i] : nibble(data[pos + i / 2], i);
-          drawn[y * width + x] = 1;
-        }
-        pos += std::min(bytes + (bytes & 1), size - pos);
-      }
-    }
-  }
-  return true;
+      },
+      why);
 }
 
 bool DecodeDib(const std::uint8_t* hdr, size_t hdr_size, const std::uint8_t* bits, size_t bits_size, QImage& out,
-               std::string* error) {
+               std::string* error, bool pixels) {
   auto fail = [&](const char* why) {
     if (error) *error = why;
     return false;
@@ -796,6 +768,8 @@ bool DecodeDib(const std::uint8_t* hdr, size_t hdr_size, const std::uint8_t* bit
       !(compression == BI_RLE8 && bpp == 8) && !(compression == BI_RLE4 && bpp == 4))
     return fail("Unsupported bitmap compression");
   if (rle && top_down) return fail("Compressed bitmap stored top-down");
+  // A few bytes may claim any size: refused before anything is unpacked.
+  if (rle && w * h > kMaxPicturePixels) return fail("Compressed bitmap too large");
   // Colour table or bit masks follow the header.
   size_t pos = hsize;
   std::uint32_t rmask = 0x7C00, gmask = 0x03E0, bmask = 0x001F;
@@ -824,26 +798,36 @@ bool DecodeDib(const std::uint8_t* hdr, size_t hdr_size, const std::uint8_t* bit
   }
   if (rle) {
     if (!bits) return fail("Bitmap pixels cut short");
+    if (!pixels) return true;
     // The compressed data is as long as the header says, when it says.
     size_t limit = bits_size;
     if (hsize >= 40 && Rd32(hdr + 20) != 0) limit = std::min<size_t>(limit, Rd32(hdr + 20));
-    std::vector<std::uint8_t> index, drawn;
+    // Unpacked straight into the image. Pixels the data skips are left out
+    // (transparent), so drawing leaves what is under them, as Windows does.
+    QImage img(static_cast<int>(w), static_cast<int>(h), QImage::Format_ARGB32);
+    if (img.isNull()) return fail("Bitmap too large");
+    img.fill(0u);
+    uchar* top = img.bits();
+    const size_t line = static_cast<size_t>(img.bytesPerLine());
+    const size_t last = static_cast<size_t>(h - 1);
+    long long set = 0;
     const char* why = nullptr;
-    if (!DecodeRle(bits, limit, static_cast<int>(w), static_cast<int>(h), bpp, index, drawn, &why)) return fail(why);
-    // Pixels the data skips are left out (transparent), so drawing leaves
-    // what is under them, as Windows does.
-    bool all = std::find(drawn.begin(), drawn.end(), 0) == drawn.end();
-    QImage img(static_cast<int>(w), static_cast<int>(h), all ? QImage::Format_RGB32 : QImage::Format_ARGB32);
-    for (long long y = 0; y < h; ++y) {
-      auto* line = reinterpret_cast<QRgb*>(img.scanLine(static_cast<int>(y)));
-      size_t at = static_cast<size_t>(h - 1 - y) * static_cast<size_t>(w);
-      for (long long x = 0; x < w; ++x, ++at) line[x] = drawn[at] ? table[index[at]] : 0u;
-    }
+    if (!WalkRle(
+            bits, limit, static_cast<int>(w), static_cast<int>(h), bpp,
+            [&](size_t x, size_t y, std::uint8_t v) {
+              reinterpret_cast<QRgb*>(top + (last - y) * line)[x] = table[v];
+              ++set;
+            },
+            &why))
+      return fail(why);
+    // No pixel is set twice: every one set means none is left out.
+    if (set == w * h) img.reinterpretAsFormat(QImage::Format_RGB32);
     out = img;
     return true;
   }
   long long rb = RowBytesFor(static_cast<int>(w), bpp);
   if (!bits || static_cast<long long>(bits_size) < rb * h) return fail("Bitmap pixels cut short");
+  if (!pixels) return true;
   auto channel = [](std::uint32_t v, std::uint32_t mask) -> int {
     if (!mask) return 0;
     int shift = 0;

@@ -54,9 +54,11 @@ namespace qx::gdi {
 // Decodes a packed device-independent bitmap: the information header (12,
 // 40, 52, 56, 108 or 124 bytes), the colour table and the pixel rows at
 // `bits`. Sizes are what may be read at each pointer; nothing beyond them is
-// touched. Returns false (out untouched) for anything unusable.
+// touched. Returns false (out untouched) for anything unusable. Without
+// `pixels` only the header, the colour table and the size of uncompressed
+// rows are checked and out is not touched: nothing is unpacked.
 bool DecodeDib(const std::uint8_t* header, size_t header_size, const std::uint8_t* bits, size_t bits_size,
-               QImage& out, std::string* error = nullptr);
+               QImage& out, std::string* error = nullptr, bool pixels = true);
 
 // Draws an image (device pixels, top-down) from its rectangle src into the
 // logical rectangle (x, y, w, h) of a canvas with a block-transfer raster

@@ -2,12 +2,15 @@
 #include "platform/gui/gui_app.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QCoreApplication>
 #include <QGuiApplication>
 
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/gui/bitmap.h"
+#include "platform/gui/canvas.h"
 #include "platform/gui/gui_lang.h"
 #include "platform/rtl/exceptions.h"
 
@@ -28,4 +31,17 @@ void EnsureGuiApplication() {
   });
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
     throw EInvalidOperation("The graphics layer needs a GUI application object");
+}
+
+void LoadFonts() {
+  EnsureGuiApplication();
+  (void)QFontDatabase::families();
+  // One text in each family, through the canvas as labels draw theirs.
+  TBitmap page(96, 32);
+  TCanvas* c = page.Canvas();
+  for (const char* face : {"Arial", "Times New Roman", "Courier New"}) {
+    c->Font()->SetName(face);
+    c->Font()->SetHeight(-14);
+    c->TextOut(0, 0, u"Zażółć gęślą jaźń");
+  }
 }

@@ -106,6 +106,10 @@ int RunPrintServer(int argc, char** argv, const TServerProgram& program) {
     return 0;
   }
   ServerLog("starting as " + mutexName);
+  // Fonts are loaded before any connection is taken: connections and
+  // printing share the file descriptors, and the font database starts only
+  // once.
+  LoadFonts();
 
   // A service manager's stop, Ctrl+C and a closed terminal end the server
   // as a client's "zamknij" does: the labels waiting for a full sheet are

@@ -7,12 +7,14 @@
 #include "platform/gui/application.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
+#include "platform/gui/gui_app.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/system/file_system.h"
 #include "platform/system/files.h"
 #include "platform/system/last_error.h"
 #include "platform/rtl/date_time.h"
 #include "platform/system/handles.h"
+#include "server/core/descriptor_wait.h"
 #include "server/core/server_identity.h"
 #include "server/core/start_param.h"
 #include "server/driver/render_units.h"
@@ -60,6 +62,13 @@ TMain::~TMain() {
 void TMain::SetBlad(const AnsiString& text) { state_.Set(&TJobValues::blad, text); }
 void TMain::SetZajety(const AnsiString& text) { state_.Set(&TJobValues::zajety, text); }
 
+bool TMain::WhenDescriptorsFree(const std::function<bool()>& step) {
+  const TDescriptorWait wait{state_,
+                             WorkerText("TMainzajety_deskryptory", "Brak wolnych deskryptorów plików - czekam na zwolnienie."),
+                             [this] { return Terminated(); }};
+  return wait.Retry(step);
+}
+
 void TMain::SetPrintOutEnabled(bool enabled) {
   if (!menu) return;
   // The menu belongs to the main thread: the change is made there.
@@ -95,6 +104,8 @@ void TMain::RemoveTrayIcon() {
 }
 
 void TMain::Execute() {
+  // The fonts' faces are kept per thread: this one's are loaded now.
+  LoadFonts();
   AddTrayIcon();
   // Labels a stop left are printed first, where their printers take them.
   LoadKept();
@@ -339,8 +350,12 @@ bool TMain::CheckJob(const AnsiString& printer, const AnsiString& labelFile) {
     return false;
   }
   {
-    HANDLE h = CreateFile(format, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
-                          FILE_ATTRIBUTE_NORMAL);
+    HANDLE h = INVALID_HANDLE_VALUE;
+    WhenDescriptorsFree([&] {
+      h = CreateFile(format, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL);
+      return h != INVALID_HANDLE_VALUE;
+    });
     if (h == INVALID_HANDLE_VALUE) {
       SetBlad(GetBladOtwarciaPliku(
           WorkerText("TMainstoreblad_00001", "Nie mogę otworzyć pliku - weryfikacja daty formatki etykiety."), format));
@@ -390,7 +405,7 @@ TMain::TStored TMain::StoreLabels(const AnsiString& printer, const AnsiString& l
       format_name = format;
       format_time = file_time;
       SetZajety(WorkerText("TMainstorezajety_00001", "Ładuję format QXS."));
-      if (!load_format()) {
+      if (!WhenDescriptorsFree([this] { return load_format(); })) {
         format_name.clear();
         return {};
       }
@@ -502,7 +517,7 @@ bool TMain::drukuj() {
     SetZajety(WorkerText("TMaindrukujzajety", "Inicjuję drukarkę."));
     // The labels print on the printer they were stored for.
     printer_name = buffer_printer;
-    if (!open_port()) {
+    if (!WhenDescriptorsFree([this] { return open_port(); })) {
       // The next store prepares the printer again; the labels stay.
       printer_name.clear();
       new_doc = true;
@@ -516,7 +531,7 @@ bool TMain::drukuj() {
                      ? keptTitle->second.title
                      : UniqueJobTitle(WorkerText("TMainopen_pordilpszDocN", "QXSerwer3 - etykiety"));
     if (keptTitle != kept_titles_.end()) kept_titles_.erase(keptTitle);
-    if (!device_->StartDoc(doc_title_)) {
+    if (!WhenDescriptorsFree([this] { return device_->StartDoc(doc_title_); })) {
       SetBlad(WorkerText("TMaindrukujblad", "Nie mogę rozpocząć dokumentu wydruku."));
       CloseDevice();
       printer_name.clear();

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -181,6 +182,9 @@ class TMain : public TThread {
   void SetPrintOutEnabled(bool enabled);
   void CloseDevice();
   void FreeSheet();
+  // Runs a step of the job; one that fails for want of file descriptors is
+  // tried again once some are free (TDescriptorWait).
+  bool WhenDescriptorsFree(const std::function<bool()>& step);
   void AddTrayIcon();
   void RemoveTrayIcon();
 

@@ -6,6 +6,7 @@
 #include "lib/lang/lg_tools.h"
 #include "platform/comm/comm.h"
 #include "platform/system/file_system.h"
+#include "server/core/descriptor_wait.h"
 #include "server/core/server_form.h"
 #include "server/core/server_identity.h"
 
@@ -140,12 +141,17 @@ bool TMain::load_format() { return true; }
 AnsiString TMain::BuildJobText() { return {}; }
 
 void TMain::maluj() {
+  // Opening the port and reading the label take file descriptors: a step
+  // that finds none free waits for them rather than dropping the job.
+  const TDescriptorWait wait{state_,
+                             WorkerText("TMainzajety_deskryptory", "Brak wolnych deskryptorów plików - czekam na zwolnienie."),
+                             [this] { return Terminated(); }};
   bool stop = false;
-  if (!open_port()) {
+  if (!wait.Retry([this] { return open_port(); })) {
     stop = true;
     port_name.clear();
   }
-  if (!stop && !load_format()) {
+  if (!stop && !wait.Retry([this] { return load_format(); })) {
     stop = true;
     format_name.clear();
   }

@@ -9,9 +9,11 @@
 
 #include "lib/errors/file_errors.h"
 #include "lib/errors/print_errors.h"
+#include "lib/print/fuzz/band_seeds.h"
 #include "lib/print/print_project.h"
 #include "lib/print/tests/band_fixture.h"
 #include "lib/print/tests/band_stream_fixture.h"
+#include "platform/gui/tests/child_cost.h"
 
 namespace fs = std::filesystem;
 
@@ -268,6 +270,46 @@ TEST_F(PrintProjectTest, UnreadableStreamsLeaveTheBandAlone) {
     ASSERT_EQ(band.Columns()->Count(), 1);
     EXPECT_EQ(band.Columns()->GetColumns(0)->Name(), "Mine");
   }
+  EXPECT_EQ(Content(), file);
+}
+
+// A band whose field holds a compressed picture of about a hundred bytes
+// claiming 16,384 x 8,192 pixels: read at once and cheaply, refused as an
+// unreadable band that says why, and the bands around it read as before.
+// Measured in a child process.
+TEST_F(PrintProjectTest, APictureClaimingAHugeSizeLeavesOnlyItsBandUnread) {
+  const std::string file = qxseeds::BandProjectWithPicture(dir_ / "bands.qbd", qxseeds::ClaimingRleBmp());
+  ASSERT_FALSE(file.empty());
+  ASSERT_EQ(Content(), file);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(cost::ExitWithCost(
+                  [&] {
+                    std::string fault;
+                    if (Names() != std::vector<AnsiString>{"Naglowek", "Obraz", "Stopka"}) fault += "names;";
+                    for (const char* name : {"Naglowek", "Stopka"}) {
+                      TMPrintBand band(nullptr);
+                      if (!project_.ReadBand(&band, name, false) || band.Fields()->Count() != 1 ||
+                          band.Fields()->GetFields(0)->Lines()->Count() != 1)
+                        fault += std::string(name) + " not read;";
+                    }
+                    TMPrintBand band(nullptr);
+                    band.Columns()->Add()->SetName("Mine");
+                    if (project_.ReadBand(&band, "Obraz", false)) fault += "Obraz read;";
+                    try {
+                      project_.ReadBand(&band, "Obraz", true);
+                      fault += "no 962;";
+                    } catch (const EMPrintError& e) {
+                      const EMException* cause = e.InnerException();
+                      if (e.Code() != 962 || !cause ||
+                          (cause->MessageA() + cause->VexDescription()).find("picture of a print field cannot be read") ==
+                              AnsiString::npos)
+                        fault += "962 without the picture's cause;";
+                    }
+                    if (band.Columns()->Count() != 1) fault += "band changed;";
+                    return fault;
+                  },
+                  1.0, 32),
+              ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(Content(), file);
 }
 

@@ -9,6 +9,8 @@
 
 #include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
+#include "platform/gui/rle.h"
+#include "platform/gui/tests/child_cost.h"
 
 namespace {
 
@@ -209,6 +211,63 @@ TEST(DibRle, RandomDataNeverReadsOrWritesOutsideMemory) {
                   reinterpret_cast<const BITMAPINFO*>(info.data()), DIB_RGB_COLORS, SRCCOPY, info.size(),
                   exact.size());
   }
+}
+
+// A few bytes of compressed data may claim any size. Past the bound the
+// callers share the picture is refused before anything is unpacked; within
+// it, a file's picture is unpacked straight into its rows (no whole-size
+// index, mask or image beside them). Measured in a child process.
+TEST(DibRle, ClaimedSizesPastTheBoundAreRefusedUnpacked) {
+  const struct {
+    int w, h, bpp;
+    bool refused;
+  } cases[] = {
+      {16384, 8192, 8, true},  // 128 Mi pixels in about a hundred bytes
+      {16384, 8192, 4, true},
+      {8001, 8000, 8, true},   // just past the bound
+      {8000, 8000, 4, false},  // at the bound: 32 MB of rows
+  };
+  // Rows of long runs, then the end of the picture.
+  Bytes runs;
+  for (int i = 0; i < 18; ++i) runs.insert(runs.end(), {0xFF, 0x01});
+  runs.insert(runs.end(), {0x00, 0x01});
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(cost::ExitWithCost(
+                  [&] {
+                    std::string fault;
+                    for (const auto& c : cases) {
+                      const std::string name = std::to_string(c.w) + "x" + std::to_string(c.h) + "/" +
+                                               std::to_string(c.bpp) + ": ";
+                      const std::uint32_t compression = c.bpp == 8 ? BI_RLE8 : BI_RLE4;
+                      Bytes info = Info(40, c.w, c.h, c.bpp, compression, 2, static_cast<std::uint32_t>(runs.size()));
+                      Bytes file = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+                      file.insert(file.end(), info.begin(), info.end());
+                      Put32(file, 10, static_cast<std::uint32_t>(file.size()));
+                      file.insert(file.end(), runs.begin(), runs.end());
+                      Put32(file, 2, static_cast<std::uint32_t>(file.size()));
+                      TBitmap b;
+                      bool loaded = true;
+                      try {
+                        b.LoadFromMemory(file.data(), file.size());
+                      } catch (const EInvalidGraphic&) {
+                        loaded = false;
+                      }
+                      if (loaded == c.refused) fault += name + (loaded ? "loaded;" : "refused;");
+                      if (loaded && (b.Width() != c.w || b.Height() != c.h || b.ScanLine(c.h - 1)[0] != 0x01))
+                        fault += name + "rows differ;";
+                      if (!c.refused) continue;
+                      Page p(4, 4);
+                      if (p.Draw(info, runs, 4, 4) != 0 || !p.AllYellow()) fault += name + "drawn;";
+                      Bytes index, drawn;
+                      const char* why = nullptr;
+                      if (qx::gdi::DecodeRle(runs.data(), runs.size(), c.w, c.h, c.bpp, index, drawn, &why) ||
+                          !index.empty())
+                        fault += name + "unpacked;";
+                    }
+                    return fault;
+                  },
+                  1.0, 64),
+              ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

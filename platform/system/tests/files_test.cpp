@@ -1,7 +1,10 @@
 #include "platform/system/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -10,6 +13,7 @@
 #include <sstream>
 
 #include "helper_main.h"
+#include "platform/system/descriptors.h"
 #include "platform/system/file_system.h"
 #include "temp_folder.h"
 
@@ -70,6 +74,36 @@ TEST(Files, OpenFailuresGiveWindowsErrorNumbers) {
   for (const auto& c : cases)
     EXPECT_EQ(OpenError(c.path, c.access, FILE_SHARE_READ, c.disposition), c.error) << c.what;
   EXPECT_EQ(Slurp(t / "ro.txt"), "x");
+}
+
+// With no file descriptor free nothing opens (error 4), and that failure
+// is told apart from the others, also after the fact: a missing file fails
+// for its own reason while descriptors are there.
+TEST(Files, OpeningWithNoDescriptorFreeIsToldApart) {
+  TempFolder t;
+  Spit(t / "a.txt", "x");
+  EXPECT_EQ(OpenError(t / "nothing.txt", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(ShortOfDescriptors());
+  // The lowest free descriptor number becomes the limit.
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+  const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(lowest, 0);
+  ::close(lowest);
+  rlimit squeezed = old;
+  squeezed.rlim_cur = static_cast<rlim_t>(lowest);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &squeezed), 0);
+  const std::uint32_t error = OpenError(t / "a.txt", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  const bool afterTheFailure = ShortOfDescriptors();
+  ForgetLastFailure();
+  const bool byItself = ShortOfDescriptors();
+  setrlimit(RLIMIT_NOFILE, &old);
+  EXPECT_EQ(error, ERROR_TOO_MANY_OPEN_FILES);
+  EXPECT_TRUE(afterTheFailure);
+  EXPECT_TRUE(byItself);
+  ForgetLastFailure();
+  EXPECT_FALSE(ShortOfDescriptors());
+  EXPECT_EQ(OpenError(t / "a.txt", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING), ERROR_SUCCESS);
 }
 
 TEST(Files, CreationDispositions) {

@@ -20,6 +20,7 @@
 #include "platform/net/tests/line_client.h"
 #include "server/core/dde_client.h"
 #include "server/core/tcp_front.h"
+#include "server/core/tests/sanitizer_build.h"
 #include "server_process_support.h"
 #include "server_test_support.h"
 
@@ -523,6 +524,9 @@ TEST_F(FrontsProcess, AtTheConnectionLimitNewClientsAreAnswered) {
 // Rounds of over-long lines from four clients at once leave the server's
 // resident memory near where it began.
 TEST_F(FrontsProcess, MemoryGoesBackAfterLongLines) {
+  if (kUnderAddressSanitizer)
+    GTEST_SKIP() << "AddressSanitizer's allocator keeps freed memory in its quarantine, so the server's resident "
+                    "memory cannot show what it gives back";
   auto s = Start({"-tcp", "-db="});
   const std::uint16_t port = ListenerPort(*s);
   ASSERT_NE(port, 0) << s->Log();

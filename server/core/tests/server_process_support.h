@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -86,6 +88,40 @@ class Server {
   pid_t pid_ = -1;
   bool exited_ = false;
   int code_ = -1;
+};
+
+// Holds a running program to the file descriptors it has open: its limit is
+// lowered so that at most `spare` more can be opened (the kernel hands out
+// the lowest free numbers, all below the limit), and given back when the
+// squeeze is released or goes.
+class TDescriptorSqueeze {
+ public:
+  explicit TDescriptorSqueeze(pid_t pid, int spare = 0) : pid_(pid) {
+    std::set<long> open;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
+      open.insert(std::stol(e.path().filename().string()));
+    if (ec || prlimit(pid_, RLIMIT_NOFILE, nullptr, &old_) != 0) return;
+    long limit = 0;
+    for (int free = 0;; ++limit)
+      if (!open.count(limit) && free++ == spare) break;
+    rlimit squeezed = old_;
+    squeezed.rlim_cur = static_cast<rlim_t>(limit);
+    ok_ = prlimit(pid_, RLIMIT_NOFILE, &squeezed, nullptr) == 0;
+  }
+  ~TDescriptorSqueeze() { Release(); }
+  TDescriptorSqueeze(const TDescriptorSqueeze&) = delete;
+  TDescriptorSqueeze& operator=(const TDescriptorSqueeze&) = delete;
+  bool Ok() const { return ok_; }
+  void Release() {
+    if (ok_) prlimit(pid_, RLIMIT_NOFILE, &old_, nullptr);
+    ok_ = false;
+  }
+
+ private:
+  pid_t pid_;
+  rlimit old_{};
+  bool ok_ = false;
 };
 
 // The port a server started with "-tcp" listens on, as its log names it (it

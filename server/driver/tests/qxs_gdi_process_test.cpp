@@ -8,10 +8,12 @@
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <thread>
 
 #include "server/core/dde_client.h"
 #include "platform/net/tests/line_client.h"
+#include "server/core/tests/sanitizer_build.h"
 #include "server/core/tests/server_process_support.h"
 #include "server/core/tests/server_test_support.h"
 #include "server/driver/print_worker.h"
@@ -339,10 +341,64 @@ TEST_F(QxsGdi, AFullA4PageAt1200DpiKeepsTheServerSmall) {
   // would take 418 MB.
   const long peakKb = PrintTo("TRUE:TRUE:9999:TRUE", "PDF 1200", 18, "document written to");
   EXPECT_GT(peakKb, 0);
-  EXPECT_LT(peakKb, 200 * 1024);
+  // AddressSanitizer's quarantine and guard zones come on top of the
+  // server's own memory; the page bitmap would still not fit.
+  EXPECT_LT(peakKb, (kUnderAddressSanitizer ? 400 : 200) * 1024);
   auto pdfs = Pdfs();
   ASSERT_EQ(pdfs.size(), 1u);
   EXPECT_NE(Shell("pdftotext '" + pdfs[0].string() + "' -").find("Ser"), std::string::npos);
+}
+
+// Connections, label files, fonts and the PDF share the server's file
+// descriptors. The fonts are loaded as the server starts: a label printed
+// while only one more file can be opened (its PDF) carries its text as
+// text. A label answered OK while no file can be opened at all waits,
+// saying why, and prints once descriptors are free again.
+TEST_F(QxsGdi, LabelsAnsweredOkPrintWithRealTextWhenDescriptorsRunShort) {
+  WriteOnePerSheetLabel();
+  WriteRegistry("HKEY_LOCAL_MACHINE", SettingsKey() + "\"QXS_GDI\"=\"TRUE:TRUE:9999:FALSE\"\r\n\r\n");
+  auto s = Start({"-tcp", "-db=deskryptory"});
+  const std::uint16_t port = ListenerPort(*s);
+  ASSERT_NE(port, 0) << s->Log();
+  ASSERT_TRUE(s->WaitFor("running")) << s->Log();
+  LineClient c(port);
+  ASSERT_TRUE(c.ok());
+  // The connection is served (its descriptor taken) before each squeeze,
+  // and the worker idle.
+  ASSERT_NE(c.Ask(R"({"info":""})").find("\"zajety\":\"\""), std::string::npos);
+  // The PDF's fonts embedded, and its text.
+  const auto printed = [&](std::size_t count) {
+    auto pdfs = Pdfs();
+    EXPECT_EQ(pdfs.size(), count);
+    if (pdfs.size() != count) return std::string();
+    const std::string fonts = Shell("pdffonts '" + pdfs.back().string() + "'");
+    EXPECT_TRUE(std::regex_search(fonts, std::regex(R"(\n\S+ .* yes +(yes|no) +(yes|no) +[0-9]+ +[0-9]+)")))
+        << fonts;
+    return Shell("pdftotext '" + pdfs.back().string() + "' -");
+  };
+  {
+    TDescriptorSqueeze squeeze(s->Pid(), 1);
+    ASSERT_TRUE(squeeze.Ok());
+    EXPECT_EQ(PrintRequest(c, "Ser-jeden-7431", "PDF"), R"({"status":"OK"})");
+    ASSERT_TRUE(s->WaitFor("document written to", 20000ms)) << s->Log() << c.Ask(R"({"info":""})");
+    EXPECT_NE(printed(1).find("Ser-jeden-7431"), std::string::npos);
+  }
+  Idle(c);
+  {
+    TDescriptorSqueeze squeeze(s->Pid());
+    ASSERT_TRUE(squeeze.Ok());
+    EXPECT_EQ(PrintRequest(c, "Ser-dwa-7432", "PDF"), R"({"status":"OK"})");
+    ASSERT_TRUE(s->WaitFor("no file descriptor free", 10000ms)) << s->Log();
+    EXPECT_NE(c.Ask(R"({"info":""})").find("Brak wolnych deskryptor"), std::string::npos);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(Pdfs().size(), 1u);
+  }
+  ASSERT_TRUE(s->WaitFor("file descriptors free again", 10000ms)) << s->Log();
+  const nlohmann::json info = Idle(c);
+  EXPECT_EQ(info["blad"], "") << info;
+  EXPECT_NE(printed(2).find("Ser-dwa-7432"), std::string::npos);
+  EXPECT_EQ(Order(c, "zamknij"), R"({"status":"OK"})");
+  EXPECT_EQ(s->WaitExit(20000ms), 0) << s->Log();
 }
 
 TEST_F(QxsGdi, PrintsThroughACupsQueue) {

@@ -11,7 +11,7 @@
 #include "labeldoc/label_records.h"
 #include "platform/gui/canvas.h"
 #include "server/driver/elements.h"
-#include "server/driver/tests/child_cost.h"
+#include "platform/gui/tests/child_cost.h"
 #include "server/driver/tests/render_test_util.h"
 
 namespace driver {

@@ -1,8 +1,10 @@
-// Writes the seed corpora of the label-job and picture fuzz targets:
+// Writes the seed corpora of the label-job, picture and band project fuzz
+// targets:
 //   qx_fuzz_seeds FOLDER
-// makes FOLDER/label_jobs and FOLDER/pictures. The labels are written by the
-// editor's label writer, the uncompressed pictures by the bitmap layer's
-// BMP writer; the run-length compressed ones are encoded here, since
+// makes FOLDER/label_jobs, FOLDER/pictures and FOLDER/band_project. The
+// labels are written by the editor's label writer, the band projects by the
+// print engine's project writer, the uncompressed pictures by the bitmap
+// layer's BMP writer; the run-length compressed ones are encoded here, since
 // nothing in the system writes them.
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include "labeldoc/editor_view.h"
 #include "labeldoc/elements.h"
 #include "labeldoc/label_file.h"
+#include "lib/print/fuzz/band_seeds.h"
 #include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
 #include "platform/gui/gui_app.h"
@@ -176,9 +179,10 @@ int main(int argc, char** argv) {
   }
   EnsureGuiApplication();
   const std::filesystem::path out(argv[1]);
-  const auto jobs = out / "label_jobs", pictures = out / "pictures";
+  const auto jobs = out / "label_jobs", pictures = out / "pictures", bands = out / "band_project";
   std::filesystem::create_directories(jobs);
   std::filesystem::create_directories(pictures);
+  std::filesystem::create_directories(bands);
 
   const std::vector<std::pair<const char*, std::vector<std::uint8_t>>> bmps = {
       {"1bit", Drawn(pf1bit, 24, 10)},  {"4bit", Drawn(pf4bit, 17, 9)},  {"8bit", Drawn(pf8bit, 30, 12)},
@@ -198,6 +202,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot write the seed labels\n");
     return 1;
   }
+  // Three bands, the middle one with a picture: a drawn one, and a
+  // compressed one of about a hundred bytes claiming 16,384 x 8,192 pixels.
+  if (qxseeds::BandProjectWithPicture(bands / "drawn-picture.qbd", Drawn(pf1bit, 32, 10)).empty() ||
+      qxseeds::BandProjectWithPicture(bands / "claiming-picture.qbd", qxseeds::ClaimingRleBmp()).empty()) {
+    std::fprintf(stderr, "cannot write the seed band projects\n");
+    return 1;
+  }
+
   static const char* const kNames[] = {"driver", "dpl", "tspl", "zpl", "epl", "mpcl"};
   for (std::uint8_t b = 0; b < qxfuzz::kBuilds; ++b) {
     const auto build = static_cast<qxfuzz::Build>(b);

@@ -13,7 +13,7 @@
 #include "labeldoc/label_file.h"
 #include "server/core/job_state.h"
 #include "server/driver/print_worker.h"
-#include "server/driver/tests/child_cost.h"
+#include "platform/gui/tests/child_cost.h"
 #include "server/thermal/dpl/tests/label_support.h"
 #include "server/thermal/label_reader.h"
 #include "server/thermal/mono_rows.h"

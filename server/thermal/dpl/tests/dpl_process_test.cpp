@@ -55,3 +55,42 @@ TEST_F(DplProcess, ATcpRequestPrintsTheLabelWithItsPicture) {
   EXPECT_EQ(second, CopyOfJob());
   EXPECT_TRUE(first.size() > second.size() && first.compare(first.size() - second.size(), second.size(), second) == 0);
 }
+
+// A job answered OK while the server cannot open one more file (its
+// descriptors all taken, as a flood of connections takes them) waits for
+// the port and the label file, saying why, and reaches the printer once
+// descriptors are free again.
+TEST_F(DplProcess, AJobAnsweredOkWaitsForFileDescriptorsAndPrints) {
+  TPtyPair pty;
+  ASSERT_TRUE(pty.Ok());
+  pty.MapAs("COM5");
+  WriteComSlot(4, "QXS_DPL");
+  labels::Label label = EmptyLabel();
+  label.elements.push_back(labels::Field(1, 2, 35));
+  const auto path = WriteLabel(label, "etykieta.qxs");
+
+  Server s(Program("qxs_dpl"), {"-tcp", "-db=deskryptory"}, dir_ / "dpl.log");
+  const std::uint16_t port = ListenerPort(s);
+  ASSERT_NE(port, 0) << s.Log();
+  ASSERT_TRUE(s.WaitFor("running")) << s.Log();
+  LineClient c(port);
+  ASSERT_TRUE(c.ok());
+  // The connection is served (its descriptor taken) before the squeeze.
+  ASSERT_NE(c.Ask(R"({"info":""})").find("\"zajety\":\"\""), std::string::npos);
+  {
+    TDescriptorSqueeze squeeze(s.Pid());
+    ASSERT_TRUE(squeeze.Ok());
+    EXPECT_EQ(c.Ask(Request(path, "Ser-7433", "")), R"({"status":"OK"})");
+    ASSERT_TRUE(s.WaitFor("no file descriptor free", 10000ms)) << s.Log();
+    EXPECT_NE(c.Ask(R"({"info":""})").find("Brak wolnych deskryptor"), std::string::npos);
+  }
+  // The job comes once the worker tries again; read until it has ended.
+  std::string job;
+  for (int i = 0; i < 10 && job.empty(); ++i) job = pty.ReadUntilQuiet(1500, 20000);
+  auto parsed = dplref::Read(job);
+  ASSERT_EQ(parsed.error, "") << s.Log();
+  auto records = dplref::Records(parsed);
+  ASSERT_EQ(records.size(), 1u) << job;
+  EXPECT_EQ(records[0].data, "Ser-7433");
+  EXPECT_TRUE(s.WaitFor("file descriptors free again")) << s.Log();
+}
