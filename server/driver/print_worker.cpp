@@ -171,6 +171,7 @@ void TMain::Discard() {
   FreeSheet();
   kept_.clear();
   kept_titles_.clear();
+  retry_after_.clear();
   PublishKept();
   // The next store prepares the label and the printer again.
   printer_name.clear();
@@ -300,7 +301,14 @@ void TMain::RetryKept(bool onlyReady, const AnsiString& skip) {
   for (const auto& [printer, labels] : kept_)
     if (printer != skip && !labels.empty()) printers.push_back(printer);
   for (const AnsiString& printer : printers) {
-    if (onlyReady && Printer()->State(printer) != TPrinterState::Ready) continue;
+    if (onlyReady) {
+      const auto pause = retry_after_.find(printer);
+      if (pause != retry_after_.end() && std::chrono::steady_clock::now() < pause->second) continue;
+      if (Printer()->State(printer) != TPrinterState::Ready) {
+        retry_after_[printer] = std::chrono::steady_clock::now() + std::chrono::milliseconds(KEPT_RETRY_PAUSE_MS);
+        continue;
+      }
+    }
     // One printer's trouble is not the next one's, nor the job's that
     // comes after.
     try {
@@ -340,6 +348,7 @@ void TMain::KeepSheet() {
       list.push_front({buffer_format, copy, 1, false});
   }
   ServerLog("print worker: " + std::to_string(labels_cnt) + " labels kept for " + buffer_printer);
+  retry_after_[buffer_printer] = std::chrono::steady_clock::now() + std::chrono::milliseconds(KEPT_RETRY_PAUSE_MS);
   FreeSheet();
 }
 

@@ -9,6 +9,7 @@
 // renders. A job that fails, by a reported error or by an exception, ends
 // with the reason in `blad`, and the worker goes on with the next job.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -57,6 +58,10 @@ class TMain : public TThread {
   // because it does not take them; beyond it the fronts refuse print
   // requests for that printer as busy.
   static constexpr std::uint16_t MAX_HELD_JOBS = 16;
+  // A printer that did not take its labels is asked again, on another
+  // printer's job, only after this pause: a print service that does not
+  // answer costs the other printers' jobs one wait per pause, not one each.
+  static constexpr int KEPT_RETRY_PAUSE_MS = 10000;
 
   // Job code 1: buffers the job's quantity of copies of the current label
   // and prints each sheet as it fills. Labels kept for the job's printer
@@ -163,7 +168,7 @@ class TMain : public TThread {
   // of them; false when the printer still does not take them.
   bool FlushKept(const AnsiString& printer);
   // Prints the labels kept for other printers than `skip`; with onlyReady
-  // only for printers that say they take jobs now.
+  // only for printers past their pause that say they take jobs now.
   void RetryKept(bool onlyReady, const AnsiString& skip);
   // Labels kept, held jobs per printer and the tray item, published.
   void PublishKept();
@@ -208,6 +213,8 @@ class TMain : public TThread {
     std::uint16_t labels = 0;
   };
   std::map<AnsiString, TKeptTitle> kept_titles_;
+  // By printer with kept labels: when another printer's job may ask it again.
+  std::map<AnsiString, std::chrono::steady_clock::time_point> retry_after_;
   HICON icon_ = nullptr;
 };
 

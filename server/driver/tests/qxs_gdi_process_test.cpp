@@ -957,7 +957,7 @@ TEST_F(QxsGdi, AFrozenSchedulerHoldsNoReplyAndTheKeptLabelPrintsOnce) {
   ASSERT_TRUE(cups.AddQueue("etykiety")) << cups.ErrorLog();
   WriteOnePerSheetLabel();
   WriteRegistry("HKEY_LOCAL_MACHINE", SettingsKey() + "\"QXS_GDI\"=\"TRUE:TRUE\"\r\n\r\n");
-  constexpr auto kLimit = 1000ms;
+  constexpr auto kLimit = 2000ms;
   setenv(CUPS_TIME_LIMIT_VARIABLE, std::to_string(kLimit.count()).c_str(), 1);
   auto srv = Start({"-tcp"});
   unsetenv(CUPS_TIME_LIMIT_VARIABLE);
@@ -990,13 +990,24 @@ TEST_F(QxsGdi, AFrozenSchedulerHoldsNoReplyAndTheKeptLabelPrintsOnce) {
   EXPECT_EQ(reply, R"({"status":"OK"})");
   EXPECT_LT(took, kLimit + 1500ms);
   Idle(c);
+  // Once the last answer about the queue is old, the next "PDF" job does
+  // not wait for the sleeping scheduler either: the queue is asked again
+  // only after a pause.
+  std::this_thread::sleep_for(std::chrono::milliseconds(PRINTER_STATE_REUSE_MS + 100));
+  {
+    const auto t0 = Clock::now();
+    EXPECT_EQ(PrintRequest(c, "Pdf3", "PDF"), R"({"status":"OK"})");
+    Idle(c);
+    EXPECT_LT(Clock::now() - t0, kLimit - 200ms) << "the worker asked the sleeping scheduler";
+  }
   // The label kept for the queue holds back no other printer's: Pdf2 comes
   // out while the scheduler still sleeps.
-  for (const auto until = Clock::now() + 10s; Printed(Pdfs(), {"Pdf2"})["Pdf2"] == 0 && Clock::now() < until;)
+  for (const auto until = Clock::now() + 10s; Printed(Pdfs(), {"Pdf3"})["Pdf3"] == 0 && Clock::now() < until;)
     std::this_thread::sleep_for(100ms);
   // All of it while the scheduler slept.
   EXPECT_LT(Clock::now() - frozen, 25s);
-  EXPECT_EQ(Printed(Pdfs(), {"Pdf1", "Pdf2"}), (std::map<std::string, int>{{"Pdf1", 1}, {"Pdf2", 1}}));
+  EXPECT_EQ(Printed(Pdfs(), {"Pdf1", "Pdf2", "Pdf3"}),
+            (std::map<std::string, int>{{"Pdf1", 1}, {"Pdf2", 1}, {"Pdf3", 1}}));
   cups.Thaw();
   // The last "not known" serves its moment out; then the kept label goes.
   std::this_thread::sleep_for(std::chrono::milliseconds(PRINTER_STATE_REUSE_MS));
@@ -1007,8 +1018,8 @@ TEST_F(QxsGdi, AFrozenSchedulerHoldsNoReplyAndTheKeptLabelPrintsOnce) {
   EXPECT_TRUE(cups.WaitForJobs()) << cups.ErrorLog();
   const std::map<std::string, int> once = {{"Alfa", 1}};
   EXPECT_EQ(Printed(cups, {"Alfa"}), once) << srv->Log();
-  const std::map<std::string, int> pdfOnce = {{"Alfa", 0}, {"Pdf1", 1}, {"Pdf2", 1}};
-  EXPECT_EQ(Printed(Pdfs(), {"Alfa", "Pdf1", "Pdf2"}), pdfOnce) << srv->Log();
+  const std::map<std::string, int> pdfOnce = {{"Alfa", 0}, {"Pdf1", 1}, {"Pdf2", 1}, {"Pdf3", 1}};
+  EXPECT_EQ(Printed(Pdfs(), {"Alfa", "Pdf1", "Pdf2", "Pdf3"}), pdfOnce) << srv->Log();
   EXPECT_EQ(Order(c, "zamknij"), R"({"status":"OK"})");
   EXPECT_EQ(srv->WaitExit(20000ms), 0) << srv->Log();
 }
