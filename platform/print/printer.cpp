@@ -15,12 +15,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
@@ -36,6 +34,7 @@
 #include "platform/gui/bitmap.h"
 #include "platform/gui/canvas.h"
 #include "platform/print/page_canvas.h"
+#include "platform/rtl/command_line.h"
 
 namespace {
 
@@ -427,14 +426,7 @@ QPageLayout LayoutFor(const TPrinterPaper& paper) {
 
 }  // namespace
 
-int CupsTimeLimitMs() {
-  const char* text = std::getenv(CUPS_TIME_LIMIT_VARIABLE);
-  if (!text || !*text) return CUPS_TIME_LIMIT_MS;
-  int ms = 0;
-  const char* end = text + std::strlen(text);
-  const auto r = std::from_chars(text, end, ms);
-  return r.ec == std::errc() && r.ptr == end && ms > 0 ? ms : CUPS_TIME_LIMIT_MS;
-}
+int CupsTimeLimitMs() { return PositiveNumberFromEnvironment(CUPS_TIME_LIMIT_VARIABLE, CUPS_TIME_LIMIT_MS); }
 
 AnsiString UniqueJobTitle(const AnsiString& base) {
   static std::atomic<unsigned> serial{0};

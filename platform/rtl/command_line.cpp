@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <charconv>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -138,3 +140,12 @@ Utf8String ProgramFileNameUtf8() {
 AnsiString ProgramFileName() { return Utf8ToAnsi(ProgramFileNameUtf8()); }
 
 AnsiString ProgramFolder() { return ExtractFilePath(ProgramFileName()); }
+
+int PositiveNumberFromEnvironment(const char* name, int fallback) {
+  const char* text = getenv(name);
+  if (!text || !*text) return fallback;
+  int n = 0;
+  const char* end = text + std::strlen(text);
+  const auto r = std::from_chars(text, end, n);
+  return r.ec == std::errc() && r.ptr == end && n > 0 ? n : fallback;
+}

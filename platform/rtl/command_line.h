@@ -35,6 +35,11 @@ using TCmdLineSwitchTypes = unsigned;
 bool FindCmdLineSwitch(std::string_view sw, AnsiString& value, bool ignoreCase = true,
                        TCmdLineSwitchTypes types = clstValueNextParam | clstValueAppended);
 
+// A positive whole number from the environment variable, such as a time
+// limit in milliseconds a test shortens; `fallback` when the variable is
+// unset, empty, or not such a number.
+int PositiveNumberFromEnvironment(const char* name, int fallback);
+
 // The program file's full path and its folder (with a trailing '/').
 AnsiString ProgramFileName();
 AnsiString ProgramFolder();

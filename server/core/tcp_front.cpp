@@ -1,6 +1,5 @@
 #include "server/core/tcp_front.h"
 
-#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -8,6 +7,7 @@
 #include "platform/gui/application.h"
 #include "platform/gui/controls.h"
 #include "platform/json/json_reader.h"
+#include "platform/rtl/command_line.h"
 #include "server/core/json_parser.h"
 #include "server/core/request_text.h"
 #include "server/core/server_identity.h"
@@ -43,12 +43,7 @@ bool OnlyBlanks(const AnsiString& text) {
 std::vector<TIdLineTier> TcpLineTiers() { return {{64 * 1024, 16}, {1024 * 1024, 2}}; }
 
 int TcpLineTimeLimitMs() {
-  const char* text = std::getenv(TCP_LINE_TIME_LIMIT_VARIABLE);
-  if (!text || !*text) return TCP_LINE_TIME_LIMIT_MS;
-  int ms = 0;
-  const char* end = text + std::strlen(text);
-  const auto r = std::from_chars(text, end, ms);
-  return r.ec == std::errc() && r.ptr == end && ms > 0 ? ms : TCP_LINE_TIME_LIMIT_MS;
+  return PositiveNumberFromEnvironment(TCP_LINE_TIME_LIMIT_VARIABLE, TCP_LINE_TIME_LIMIT_MS);
 }
 
 AnsiString JsonEscape(const AnsiString& text) {
