@@ -1,8 +1,9 @@
 #pragma once
-// The about box of the editor and of the driver print server: the program's
-// title and version, the maker's contact lines and a link that opens the
-// maker's web site. F2 and Esc close it (modal result 2 when shown
-// modally). The print server's box is the same form with its own texts,
+// The about box of the editor and of the print servers: the program's icon,
+// title and version over a faint picture, the maker's contact lines and a
+// link that opens the maker's web site. F2 and Esc close it (modal result
+// 2 when shown modally), as does the title bar's close button; it has no
+// push button. A print server's box is the same form with its own texts,
 // its own title and the server identity beside the title.
 #include <functional>
 #include <vector>

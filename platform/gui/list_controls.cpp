@@ -51,6 +51,27 @@ class OwnerDrawDelegate : public QStyledItemDelegate {
   Height height_;
 };
 
+// Items of standard lists: the style's look, and the line that has the
+// focus framed as Windows frames it, by a dotted outline and nothing else.
+// A line can have the focus without being chosen (a list that takes the
+// focus with no line chosen frames its first line), and the frame shows
+// whether the focus came by the keyboard or otherwise; the style's own
+// frame would show only after a Tab through Qt's focus chain.
+class FocusFrameDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& index) const override {
+    QStyleOptionViewItem plain(o);
+    plain.state &= ~QStyle::State_HasFocus;
+    QStyledItemDelegate::paint(p, plain, index);
+    if (!(o.state & QStyle::State_HasFocus)) return;
+    p->save();
+    PainterCanvas c(p, TSize{o.rect.right() + 1, o.rect.bottom() + 1});
+    c.DrawFocusRect(FromQ(o.rect));
+    p->restore();
+  }
+};
+
 void PrepareItemCanvas(TCanvas* c, TWinControl* control, TOwnerDrawState state) {
   c->Font()->Assign(*control->Font());
   bool sel = state.Contains(odSelected) && !state.Contains(odDisabled);
@@ -526,7 +547,17 @@ void TCustomListBox::Published(TPublisher<TCustomListBox>& p) {
       .Default(lbStandard);
 }
 
-int TCustomListBox::ItemIndex() const { return d_->list ? d_->list->currentRow() : item_index_; }
+int TCustomListBox::ItemIndex() const {
+  if (!d_->list) return item_index_;
+  // A list of many choices answers the line with the focus frame; a list of
+  // one choice answers its chosen line, and none while only the frame
+  // stands on a line.
+  const int row = d_->list->currentRow();
+  if (multi_select_) return row;
+  if (row >= 0 && row < d_->list->count() && d_->list->item(row)->isSelected()) return row;
+  const QList<QListWidgetItem*> chosen = d_->list->selectedItems();
+  return chosen.isEmpty() ? -1 : d_->list->row(chosen.first());
+}
 
 void TCustomListBox::SetItemIndex(int v) {
   if (v < -1 || v >= items_->Count()) v = -1;
@@ -720,23 +751,20 @@ QWidget* TCustomListBox::CreateWidget(QWidget* parent) {
       return h;
     };
     l->setItemDelegate(new OwnerDrawDelegate(l, paint, height));
+  } else {
+    l->setItemDelegate(new FocusFrameDelegate(l));
   }
   QObject::connect(l, &QListWidget::itemSelectionChanged, l, [this] {
     if (syncing_) return;
+    item_index_ = ItemIndex();
     Guarded(this, [&] { NotifyCommand(this, LBN_SELCHANGE); });
   });
-  QObject::connect(l, &QListWidget::currentRowChanged, l, [this, l](int row) {
+  // Qt puts the focus on the first line when the list takes the focus with
+  // no line chosen, and chooses nothing: the line is framed, not chosen,
+  // until a click or an arrow key chooses one.
+  QObject::connect(l, &QListWidget::currentRowChanged, l, [this](int) {
     if (syncing_) return;
-    item_index_ = row;
-    // A list of one choice has one current line, and it is the chosen one:
-    // Qt makes the first line current when the list takes the focus, shown
-    // only by a faint frame while ItemIndex already reports it. Show it
-    // selected, as every other current line is.
-    if (!multi_select_ && row >= 0 && row < l->count() && !l->item(row)->isSelected()) {
-      syncing_ = true;
-      l->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
-      syncing_ = false;
-    }
+    item_index_ = ItemIndex();
   });
   QObject::connect(l, &QListWidget::itemDoubleClicked, l, [this](QListWidgetItem*) {
     Guarded(this, [&] { NotifyCommand(this, LBN_DBLCLK); });
@@ -753,7 +781,7 @@ void TCustomListBox::WidgetCreated() {
 
 void TCustomListBox::DestroyWnd() {
   if (d_->list) {
-    item_index_ = d_->list->currentRow();
+    item_index_ = ItemIndex();
     selected_.assign(static_cast<size_t>(items_->Count()), false);
     for (int i = 0; i < items_->Count() && i < d_->list->count(); ++i)
       selected_[static_cast<size_t>(i)] = d_->list->item(i)->isSelected();

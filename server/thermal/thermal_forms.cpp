@@ -72,44 +72,10 @@ TAboutProgram ThermalAboutProgram() {
 }  // namespace
 
 TThermalAbout::TThermalAbout(TComponent* owner) : TAbout(owner, ThermalAboutProgram()) {
-  // The shared box laid out in one narrow column, with an OK button and
-  // without the pictures.
-  SetClientWidth(300);
-  SetClientHeight(260);
-  Font()->SetHeight(-12);
-  Image1->SetVisible(false);
-  Image3->SetVisible(false);
-  auto place = [](TControl* c, int left, int top, int width, int height, TAlignment alignment, bool bold) {
-    if (auto* l = dynamic_cast<TLabel*>(c)) {
-      l->SetAutoSize(false);
-      l->SetAlignment(alignment);
-      l->Font()->SetHeight(-12);
-      l->Font()->SetStyle(bold ? TFontStyles() << fsBold : TFontStyles());
-    }
-    c->SetBounds(left, top, width, height);
-  };
-  place(Label2, 8, 12, 284, 34, taCenter, true);
-  Label2->Font()->SetName("Arial Narrow");
-  Label2->Font()->SetHeight(-31);
-  st_printer->SetBounds(8, 52, 284, 20);
-  st_printer->SetAlignment(taCenter);
-  st_printer->Font()->SetHeight(-16);
-  place(Label1, 8, 78, 120, 16, taRightJustify, true);
-  place(l_build, 132, 78, 160, 16, taLeftJustify, true);
-  place(Label4, 8, 104, 284, 16, taCenter, true);
-  place(Label5, 8, 122, 284, 16, taCenter, true);
-  place(Label6, 8, 140, 284, 16, taCenter, true);
-  place(Label7, 8, 158, 284, 16, taCenter, true);
-  place(l_www, 8, 182, 284, 16, taCenter, false);
+  // The shared box as it stands: the icon, the faint picture behind the
+  // title, the identity right of the title and the contact block; no
+  // button, since F2, Esc and the title bar's close button end it.
   l_www->OnClick = Bind(this, &TThermalAbout::l_wwwClick);
-  b_ok = new TButton(this);
-  b_ok->SetName("b_ok");
-  b_ok->SetParent(this);
-  b_ok->SetBounds(112, 224, 75, 25);
-  b_ok->SetCancel(true);
-  b_ok->OnClick.Code = [this](TObject*) { Close(); };
-
-  b_ok->SetCaption(TMLgTools::GetString(Program().module, "b_okCaption", 0, u"OK"));
 }
 
 void TThermalAbout::l_wwwClick(TObject*) {

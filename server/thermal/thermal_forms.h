@@ -22,8 +22,6 @@ class TThermalAbout : public TAbout {
  public:
   explicit TThermalAbout(TComponent* owner);
 
-  TButton* b_ok = nullptr;  // hides the form
-
   // Opens the web address with the desktop's opener.
   void l_wwwClick(TObject* sender);
 };

@@ -422,10 +422,12 @@ TEST_F(MouseUser, FreeingAFormWithAFocusedEditShowsNoError) {
   EXPECT_TRUE(MessageBoxLog().empty()) << WideToUtf8(MessageBoxLog()[0].Request.Text);
 }
 
-// The element list opened from the tool bar: its current line is shown as
-// a selected line, highlighted, both as the list comes up and after the
-// arrow keys move it; what is highlighted is what Ok would choose.
-TEST_F(MouseUser, ElementListHighlightsItsCurrentLine) {
+// The element list opened from the tool bar chooses no line by itself: its
+// first line shows the focus as a dotted outline of the row, not filled,
+// so the keyboard user sees where the arrow keys start; the arrow keys
+// then choose lines, highlighted, and what is highlighted is what Ok
+// would choose.
+TEST_F(MouseUser, ElementListFramesItsFirstLineAndChoosesNoneByItself) {
   Editor();
   auto text = std::make_unique<TextStatic>();
   text->SetText("Cena");
@@ -436,6 +438,7 @@ TEST_F(MouseUser, ElementListHighlightsItsCurrentLine) {
   const TColor highlight = ColorToRGB(clHighlight);
   for (bool english : {false, true}) {
     SCOPED_TRACE(english ? "EN" : "PL");
+    const std::string lang = english ? "en" : "pl";
     std::unique_ptr<ShippedEnglishTexts> en;
     if (english) en = std::make_unique<ShippedEnglishTexts>();
     delete d_lista;
@@ -445,11 +448,16 @@ TEST_F(MouseUser, ElementListHighlightsItsCurrentLine) {
       XDisplay::Pump(300);
       TListBox* list = d_lista->lb_lista;
       ASSERT_EQ(list->Items()->Count(), 3);
-      auto highlighted = [&](int line) {
+      ASSERT_TRUE(list->Focused());
+      auto row = [&](int line) {
         TRect r = list->ItemRect(line);
         const TPoint o = list->ClientToScreen(TPoint(0, 0));
         OffsetRect(&r, o.x, o.y);
+        return r;
+      };
+      auto highlighted = [&](int line) {
         // Qt's style draws the selection in a shade of the highlight colour.
+        const TRect r = row(line);
         const XDisplay::Pixels p = x.Read(r);
         const int near = static_cast<int>(std::count_if(p.colours.begin(), p.colours.end(), [&](TColor c) {
           for (int shift : {0, 8, 16})
@@ -458,28 +466,86 @@ TEST_F(MouseUser, ElementListHighlightsItsCurrentLine) {
         }));
         return near * 2 > r.Width() * r.Height();
       };
+      Shot(ScreenRectOf(dialog), "element_list_" + lang);
+      EXPECT_EQ(list->ItemIndex(), -1) << "a line is chosen before the user chose one";
+      for (int line = 0; line < 3; ++line) EXPECT_FALSE(highlighted(line)) << line;
+      const TRect first = row(0);
+      const XDisplay::Pixels framed = x.Read(first);
       struct Step {
         const char* key;
         int current;
       };
-      // The list takes the focus as it comes up, and its first line with it.
-      for (const Step& step : {Step{"", 0}, Step{"Down", 1}, Step{"Down", 2}, Step{"Up", 1}}) {
-        SCOPED_TRACE(*step.key ? step.key : "as it came up");
-        if (*step.key) {
-          x.Key(step.key);
-          XDisplay::Pump(150);
-        } else {
-          Shot(ScreenRectOf(dialog), english ? "element_list_en" : "element_list_pl");
-        }
+      int n = 0;
+      // The arrow keys start from the framed first line.
+      for (const Step& step : {Step{"Down", 1}, Step{"Down", 2}, Step{"Up", 1}}) {
+        SCOPED_TRACE(step.key);
+        x.Key(step.key);
+        XDisplay::Pump(150);
+        Shot(ScreenRectOf(list), "element_list_" + lang + "_" + std::to_string(++n) + step.key);
         ASSERT_EQ(list->ItemIndex(), step.current);
         for (int line = 0; line < 3; ++line) EXPECT_EQ(highlighted(line), line == step.current) << line;
       }
+      // The first line without the focus: what the focus added is an
+      // outline of the row, dotted (at least every other pixel of its
+      // edge), and nothing inside it.
+      const XDisplay::Pixels plain = x.Read(first);
+      int edge = 0, inside = 0, edge_pixels = 0;
+      for (int py = first.Top; py < first.Bottom; ++py)
+        for (int px = first.Left; px < first.Right; ++px) {
+          const bool on_edge = py == first.Top || py == first.Bottom - 1 || px == first.Left || px == first.Right - 1;
+          edge_pixels += on_edge;
+          if (framed.At(px, py) == plain.At(px, py)) continue;
+          (on_edge ? edge : inside) += 1;
+        }
+      EXPECT_EQ(inside, 0) << "the focused line is filled or drawn over, not outlined";
+      EXPECT_GE(edge * 2 + 4, edge_pixels) << edge << " of " << edge_pixels << " edge pixels show the focus";
       driven = true;
       x.Key("Escape");
       XDisplay::Pump(150);
     });
     f().sb_listClick(nullptr);
     EXPECT_TRUE(driven);
+  }
+  FrmQXEdytor = nullptr;
+}
+
+// Closing the list at once with nothing chosen, by F2 or by a click on
+// "Ok": the list closes with "nothing chosen", no element is selected and
+// no element's dialog opens.
+TEST_F(MouseUser, ElementListClosedAtOnceChangesNothing) {
+  Editor();
+  auto text = std::make_unique<TextStatic>();
+  text->SetText("Cena");
+  f().label.elements.push_back(std::move(text));
+  f().label.elements.push_back(std::make_unique<Line>());
+  d_lista = new Td_lista(nullptr);
+  FrmQXEdytor = form.get();
+  int result = 0;
+  const auto run = f().run_list_dialog;
+  f().run_list_dialog = [&](TPoint corner) { return result = run(corner); };
+  for (const char* how : {"F2", "Ok"}) {
+    SCOPED_TRACE(how);
+    result = 0;
+    bool closed = false;
+    DriveNextModal(
+        [&](TCustomForm* dialog) {
+          XDisplay::Pump(300);
+          ASSERT_EQ(d_lista->lb_lista->Items()->Count(), 2);
+          if (std::string(how) == "F2") x.Key("F2");
+          else x.Click(CentreOf(d_lista->sb_ok));
+          closed = ProcessMessagesUntil([&] { return dialog->ModalResult() != mrNone; }, 5000);
+        },
+        Td_lista::kNothingChosen);
+    // Taken only if an element's dialog opens.
+    bool element_dialog = false;
+    DriveNextModal([&](TCustomForm*) { element_dialog = true; });
+    f().sb_listClick(nullptr);
+    ClearModalDrivers();
+    EXPECT_TRUE(closed) << "the list stayed open";
+    EXPECT_EQ(result, Td_lista::kNothingChosen);
+    EXPECT_FALSE(element_dialog) << "an element's dialog opened";
+    EXPECT_EQ(f().selected_index, 255);
+    for (const auto& e : f().label.elements) EXPECT_EQ(e->selected, 0);
   }
   FrmQXEdytor = nullptr;
 }

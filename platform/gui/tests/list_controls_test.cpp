@@ -162,6 +162,23 @@ TEST_F(ListControlsTest, ListBoxSelectionAndOwnerDraw) {
   EXPECT_EQ(s.Pixel(p.x, p.y), clTeal);
 }
 
+// A list of one choice that takes the focus with no line chosen frames its
+// first line and chooses none: ItemIndex and LB_GETCURSEL answer -1 until
+// a key chooses a line, and the arrow keys start from the framed line.
+TEST_F(ListControlsTest, ListBoxTakingTheFocusChoosesNoLine) {
+  auto* list = Make<TListBox>(form, 10, 40, 150, 120);
+  for (const char* s : {"one", "two", "three"}) list->Items()->Add(s);
+  form->Show();
+  list->SetFocus();
+  ASSERT_TRUE(ProcessMessagesUntil([list] { return list->Focused(); }, 2000));
+  EXPECT_EQ(list->ItemIndex(), -1);
+  EXPECT_EQ(static_cast<int>(list->Perform(LB_GETCURSEL)), -1);
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(list->Selected(i)) << i;
+  SimulateKey(VK_DOWN);
+  EXPECT_EQ(list->ItemIndex(), 1);
+  EXPECT_TRUE(list->Selected(1));
+}
+
 TEST_F(ListControlsTest, ReportListViewColumnsItemsAndSelection) {
   auto* lv = Make<TListView>(form, 10, 10, 380, 200);
   lv->Columns()->Add()->SetCaption("Nazwa");
