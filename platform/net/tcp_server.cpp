@@ -140,34 +140,34 @@ int TIdLineGate::InUse(std::size_t tier) const {
 void TIdServiceGate::Enter(const std::string& address, std::size_t bytes, const std::atomic<bool>& cut) {
   std::unique_lock<std::mutex> lock(m_);
   TAddress& a = addresses_[address];
-  ++a.waiting;
-  a.turn.wait(lock, [&] { return cancelled_ || cut || perAddress_ <= 0 || a.inService < perAddress_; });
-  --a.waiting;
-  if (cancelled_ || cut) {
-    // A turn that came to this one goes on to the next.
-    a.turn.notify_one();
+  TWaiter me{{}, &cut};
+  auto fail = [&] {
     Forget(address);
     throw EIdConnClosedGracefully("Connection Closed Gracefully.");
+  };
+  if (perAddress_ > 0) {
+    const auto place = a.waiters.insert(a.waiters.end(), &me);
+    me.cv.wait(lock, [&] { return cancelled_ || cut || (a.waiters.front() == &me && a.inService < perAddress_); });
+    a.waiters.erase(place);
+    // The next may have a turn too, or take the one this one gives up.
+    if (!a.waiters.empty()) a.waiters.front()->cv.notify_one();
+    if (cancelled_ || cut) fail();
   }
   // The turn is the line's while it waits for the bytes, so that the
   // address never has more lines on their way in.
   ++a.inService;
   if (!bytes || !budget_) return;
-  std::condition_variable mine;
   const std::uint64_t ticket = nextTicket_++;
-  queue_.emplace(ticket, &mine);
-  mine.wait(lock, [&] {
+  queue_.emplace(ticket, &me);
+  me.cv.wait(lock, [&] {
     return cancelled_ || cut || (queue_.begin()->first == ticket && (used_ == 0 || used_ + bytes <= budget_));
   });
   queue_.erase(ticket);
-  // The next in line may fit beside this one, or take the head this one
-  // leaves.
-  if (!queue_.empty()) queue_.begin()->second->notify_one();
+  if (!queue_.empty()) queue_.begin()->second->cv.notify_one();
   if (cancelled_ || cut) {
     --a.inService;
-    a.turn.notify_one();
-    Forget(address);
-    throw EIdConnClosedGracefully("Connection Closed Gracefully.");
+    if (!a.waiters.empty()) a.waiters.front()->cv.notify_one();
+    fail();
   }
   used_ += bytes;
 }
@@ -177,32 +177,36 @@ void TIdServiceGate::Leave(const std::string& address, std::size_t bytes) {
   auto it = addresses_.find(address);
   if (it != addresses_.end()) {
     --it->second.inService;
-    it->second.turn.notify_one();
+    if (!it->second.waiters.empty()) it->second.waiters.front()->cv.notify_one();
     Forget(address);
   }
   if (bytes) {
     used_ -= std::min(used_, bytes);
-    if (!queue_.empty()) queue_.begin()->second->notify_one();
+    if (!queue_.empty()) queue_.begin()->second->cv.notify_one();
   }
 }
 
 void TIdServiceGate::Forget(const std::string& address) {
   auto it = addresses_.find(address);
-  if (it != addresses_.end() && it->second.inService == 0 && it->second.waiting == 0) addresses_.erase(it);
+  if (it != addresses_.end() && it->second.inService == 0 && it->second.waiters.empty()) addresses_.erase(it);
 }
 
 void TIdServiceGate::Cancel() {
   std::lock_guard<std::mutex> lock(m_);
   cancelled_ = true;
-  for (auto& [address, a] : addresses_) a.turn.notify_all();
-  for (auto& [ticket, cv] : queue_) cv->notify_one();
+  for (auto& [address, a] : addresses_)
+    for (TWaiter* w : a.waiters) w->cv.notify_one();
+  for (auto& [ticket, w] : queue_) w->cv.notify_one();
 }
 
 void TIdServiceGate::Wake(const std::string& address) {
   std::lock_guard<std::mutex> lock(m_);
   auto it = addresses_.find(address);
-  if (it != addresses_.end()) it->second.turn.notify_all();
-  for (auto& [ticket, cv] : queue_) cv->notify_one();
+  if (it != addresses_.end())
+    for (TWaiter* w : it->second.waiters)
+      if (*w->cut) w->cv.notify_one();
+  for (auto& [ticket, w] : queue_)
+    if (*w->cut) w->cv.notify_one();
 }
 
 int TIdServiceGate::InService(const std::string& address) const {

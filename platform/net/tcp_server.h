@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -74,8 +75,9 @@ class TIdLineGate {
 // connection's handler comes back for the next. One peer address has at
 // most PerAddress lines in service; lines below the first memory step
 // (those that hold no slot of TIdLineGate) take their bytes from a budget
-// shared by all addresses, waiting in the order they came while it is
-// spent, so that the memory their parsing takes is bounded too.
+// shared by all addresses, so that the memory their parsing takes is
+// bounded too. Both are waited for in the order the lines came, and only
+// the first waiter is woken when its turn may have come.
 class TIdServiceGate {
  public:
   TIdServiceGate(int perAddress, std::size_t bytes) : perAddress_(perAddress), budget_(bytes) {}
@@ -85,16 +87,20 @@ class TIdServiceGate {
   void Enter(const std::string& address, std::size_t bytes, const std::atomic<bool>& cut);
   void Leave(const std::string& address, std::size_t bytes);
   void Cancel();
+  // Wakes the address's waiters that have been cut off.
   void Wake(const std::string& address);
   // Lines of the address in service now, and budget bytes taken.
   int InService(const std::string& address) const;
   std::size_t BytesInService() const;
 
  private:
+  struct TWaiter {
+    std::condition_variable cv;
+    const std::atomic<bool>* cut;
+  };
   struct TAddress {
     int inService = 0;
-    int waiting = 0;
-    std::condition_variable turn;
+    std::list<TWaiter*> waiters;  // for a turn, first come first
   };
   // With the mutex held: the address's entry goes once nothing refers to it.
   void Forget(const std::string& address);
@@ -104,7 +110,7 @@ class TIdServiceGate {
   bool cancelled_ = false;
   std::unordered_map<std::string, TAddress> addresses_;
   // Waiters for budget bytes, first come first.
-  std::map<std::uint64_t, std::condition_variable*> queue_;
+  std::map<std::uint64_t, TWaiter*> queue_;
   std::uint64_t nextTicket_ = 0;
   mutable std::mutex m_;
 };
