@@ -209,17 +209,6 @@ void TIdServiceGate::Wake(const std::string& address) {
     if (*w->cut) w->cv.notify_one();
 }
 
-int TIdServiceGate::InService(const std::string& address) const {
-  std::lock_guard<std::mutex> lock(m_);
-  auto it = addresses_.find(address);
-  return it == addresses_.end() ? 0 : it->second.inService;
-}
-
-std::size_t TIdServiceGate::BytesInService() const {
-  std::lock_guard<std::mutex> lock(m_);
-  return used_;
-}
-
 // ---- I/O handler -----------------------------------------------------------
 
 void TIdIOHandler::Close() {

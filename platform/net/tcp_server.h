@@ -89,9 +89,6 @@ class TIdServiceGate {
   void Cancel();
   // Wakes the address's waiters that have been cut off.
   void Wake(const std::string& address);
-  // Lines of the address in service now, and budget bytes taken.
-  int InService(const std::string& address) const;
-  std::size_t BytesInService() const;
 
  private:
   struct TWaiter {
@@ -142,8 +139,8 @@ class TIdIOHandler {
   std::size_t MaxLineLength = IdMaxLineLengthDefault;
   // Milliseconds a read waits for data; negative waits for ever.
   int ReadTimeout = -1;
-  // Milliseconds within which every line must be complete, however long,
-  // counted from its first byte; the time the server spends not reading
+  // Milliseconds within which every line must be complete, whatever its
+  // length, counted from its first byte; the time the server spends not reading
   // it (waiting for a slot of the line memory bound, handling the line
   // before it) is left out. The rest of an over-long line that DiscardLn
   // drops is held to the same time. A read that finds nothing come by then
@@ -183,9 +180,10 @@ class TIdIOHandler {
   // cannot look busy by sending nothing.
   TClock::time_point LastActivity() const { return TClock::time_point(TClock::duration(lastActivity_.load())); }
   // True while the connection owes its peer nothing: its handler waits for
-  // the peer's next bytes, or for the peer to take a reply it does not
-  // read. False from the moment a read hands a line over until the next
-  // read waits, so a request being served and its reply are never cut off.
+  // the peer's next bytes, for the service gate to take its line, or for
+  // the peer to take a reply it does not read. False from the moment a
+  // read hands a line over until the next read waits, so a request being
+  // served and its reply are never cut off.
   bool Waiting() const { return waiting_; }
 
  private:
