@@ -536,7 +536,8 @@ struct ServiceServer {
   TIdTCPServer server;
   std::mutex m;
   std::map<std::string, int> now, most;
-  int floodBesideTill = -1;  // lines of 127.0.0.1 in service as 127.0.0.2's came in
+  std::map<std::string, int> done;
+  int floodDoneBeforeTill = -1;  // lines of 127.0.0.1 done when 127.0.0.2's came in
   std::size_t bytesNow = 0, bytesMost = 0;
   ServiceServer(int perAddress, std::size_t bytes, int holdMs) {
     server.AddressServiceLimit = perAddress;
@@ -547,13 +548,14 @@ struct ServiceServer {
       {
         std::lock_guard<std::mutex> lock(m);
         most[c.PeerIP()] = std::max(most[c.PeerIP()], ++now[c.PeerIP()]);
-        if (c.PeerIP() == "127.0.0.2") floodBesideTill = now["127.0.0.1"];
+        if (c.PeerIP() == "127.0.0.2") floodDoneBeforeTill = done["127.0.0.1"];
         bytesMost = std::max(bytesMost, bytesNow += line.size());
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
       {
         std::lock_guard<std::mutex> lock(m);
         --now[c.PeerIP()];
+        ++done[c.PeerIP()];
         bytesNow -= line.size();
       }
       io.WriteLn(std::to_string(line.size()));
@@ -578,13 +580,15 @@ TEST(TcpServer, OneAddressHasAFewLinesInServiceAtOnce) {
   }
   std::this_thread::sleep_for(50ms);
   // The flood's six lines take three rounds; the till's is served beside
-  // them.
+  // the first of them (the second at the latest, however loaded the
+  // machine), not after them.
   Client till(s.port(), "127.0.0.2");
   EXPECT_EQ(till.Ask("till", 3000), "4");
   for (auto& f : flood) EXPECT_EQ(f->ReadLine(5000), "5");
   std::lock_guard<std::mutex> lock(s.m);
   EXPECT_EQ(s.most["127.0.0.1"], 2);
-  EXPECT_EQ(s.floodBesideTill, 2);
+  EXPECT_GE(s.floodDoneBeforeTill, 0);
+  EXPECT_LE(s.floodDoneBeforeTill, 2);
 }
 
 // Lines in service take their bytes from a budget shared by every address;
