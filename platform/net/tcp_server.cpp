@@ -26,8 +26,12 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 // would leave the server hundreds of megabytes larger for good.
 constexpr std::size_t kGiveBackAfter = 4 * 1024 * 1024;
 // How long the acceptor waits at the connection limit for a connection
-// it cut off to end, or for any to end, before it looks again.
+// to end, before it looks again.
 constexpr auto kRoomWait = std::chrono::milliseconds(100);
+// Connections cut off to make room that may still be ending beside the
+// connection limit, at most (and no more than a quarter of the descriptors
+// reserved beside the connections).
+constexpr int kEndingBeyondLimit = 16;
 
 // Blocks of at least this size are mapped from the system on their own, so
 // that freeing one gives it back at once. Set for good, the C library no
@@ -131,6 +135,80 @@ int TIdLineGate::InUse(std::size_t tier) const {
   return used_[tier];
 }
 
+// ---- service gate ----------------------------------------------------------
+
+void TIdServiceGate::Enter(const std::string& address, std::size_t bytes, const std::atomic<bool>& cut) {
+  std::unique_lock<std::mutex> lock(m_);
+  TAddress& a = addresses_[address];
+  TWaiter me{{}, &cut};
+  auto fail = [&] {
+    Forget(address);
+    throw EIdConnClosedGracefully("Connection Closed Gracefully.");
+  };
+  if (perAddress_ > 0) {
+    const auto place = a.waiters.insert(a.waiters.end(), &me);
+    me.cv.wait(lock, [&] { return cancelled_ || cut || (a.waiters.front() == &me && a.inService < perAddress_); });
+    a.waiters.erase(place);
+    // The next may have a turn too, or take the one this one gives up.
+    if (!a.waiters.empty()) a.waiters.front()->cv.notify_one();
+    if (cancelled_ || cut) fail();
+  }
+  // The turn is the line's while it waits for the bytes, so that the
+  // address never has more lines on their way in.
+  ++a.inService;
+  if (!bytes || !budget_) return;
+  const std::uint64_t ticket = nextTicket_++;
+  queue_.emplace(ticket, &me);
+  me.cv.wait(lock, [&] {
+    return cancelled_ || cut || (queue_.begin()->first == ticket && (used_ == 0 || used_ + bytes <= budget_));
+  });
+  queue_.erase(ticket);
+  if (!queue_.empty()) queue_.begin()->second->cv.notify_one();
+  if (cancelled_ || cut) {
+    --a.inService;
+    if (!a.waiters.empty()) a.waiters.front()->cv.notify_one();
+    fail();
+  }
+  used_ += bytes;
+}
+
+void TIdServiceGate::Leave(const std::string& address, std::size_t bytes) {
+  std::lock_guard<std::mutex> lock(m_);
+  auto it = addresses_.find(address);
+  if (it != addresses_.end()) {
+    --it->second.inService;
+    if (!it->second.waiters.empty()) it->second.waiters.front()->cv.notify_one();
+    Forget(address);
+  }
+  if (bytes) {
+    used_ -= std::min(used_, bytes);
+    if (!queue_.empty()) queue_.begin()->second->cv.notify_one();
+  }
+}
+
+void TIdServiceGate::Forget(const std::string& address) {
+  auto it = addresses_.find(address);
+  if (it != addresses_.end() && it->second.inService == 0 && it->second.waiters.empty()) addresses_.erase(it);
+}
+
+void TIdServiceGate::Cancel() {
+  std::lock_guard<std::mutex> lock(m_);
+  cancelled_ = true;
+  for (auto& [address, a] : addresses_)
+    for (TWaiter* w : a.waiters) w->cv.notify_one();
+  for (auto& [ticket, w] : queue_) w->cv.notify_one();
+}
+
+void TIdServiceGate::Wake(const std::string& address) {
+  std::lock_guard<std::mutex> lock(m_);
+  auto it = addresses_.find(address);
+  if (it != addresses_.end())
+    for (TWaiter* w : it->second.waiters)
+      if (*w->cut) w->cv.notify_one();
+  for (auto& [ticket, w] : queue_)
+    if (*w->cut) w->cv.notify_one();
+}
+
 // ---- I/O handler -----------------------------------------------------------
 
 void TIdIOHandler::Close() {
@@ -138,6 +216,7 @@ void TIdIOHandler::Close() {
     closed_ = true;
     ::shutdown(fd_, SHUT_RDWR);
   }
+  LeaveService();
   ReleaseTiers(0);
   std::string().swap(in_);
   pos_ = 0;
@@ -152,6 +231,26 @@ void TIdIOHandler::CutOff() {
   cut_ = true;
   ::shutdown(fd_, SHUT_RDWR);
   if (gate_) gate_->Wake();
+  if (service_) service_->Wake(address_);
+}
+
+void TIdIOHandler::EnterService(std::size_t bytes) {
+  if (!service_ || inService_) return;
+  // The line is not taken until the gate lets it in: meanwhile the
+  // connection owes its peer nothing.
+  TWaitMark waiting(waiting_);
+  // Long lines hold slots of the line memory bound already.
+  const std::size_t budget = held_ ? 0 : bytes;
+  service_->Enter(address_, budget, cut_);
+  inService_ = true;
+  serviceBytes_ = budget;
+}
+
+void TIdIOHandler::LeaveService() {
+  if (!inService_) return;
+  inService_ = false;
+  service_->Leave(address_, serviceBytes_);
+  serviceBytes_ = 0;
 }
 
 void TIdIOHandler::Compact() {
@@ -186,13 +285,14 @@ void TIdIOHandler::Fill() {
     }
     if (held_ < gate_->TierCount()) room = std::min(room, gate_->Threshold(held_) - unread);
   }
-  // A line holding slots keeps others' long lines out: its sender gets a
-  // time limit, so that a client that stops halfway frees them. The rest of
-  // an over-long line is held to it as well, or a client could stream on
-  // for ever.
+  // Every line has a time limit from its first byte, so that a client
+  // that stops halfway, or sends a byte now and then without ever ending
+  // the line, frees its connection and the slots its line holds. The rest
+  // of an over-long line is held to it as well, or a client could stream
+  // on for ever.
   int timeout = ReadTimeout;
   bool lineLimited = false;
-  if ((held_ || dropping_) && LineTimeLimit > 0 && lineBegun_) {
+  if (LineTimeLimit > 0 && lineBegun_) {
     const TClock::time_point due = lineStart_ + slotWait_ + std::chrono::milliseconds(LineTimeLimit);
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - TClock::now()).count();
     const int leftMs = static_cast<int>(std::max<decltype(left)>(0, left));
@@ -244,11 +344,13 @@ void TIdIOHandler::ReleaseTiers(std::size_t keep) {
 void TIdIOHandler::Relax() {
   const std::size_t unread = in_.size() - pos_;
   // A new line begins: with the bytes of it already here, it began when
-  // they came at the latest.
+  // they came at the latest; the time since the line before it was handed
+  // over is the server's, not the sender's.
   overLong_ = false;
   lineBegun_ = unread > 0;
   lineStart_ = lastReceived_;
   slotWait_ = {};
+  if (lineBegun_ && handedOver_ > lastReceived_) slotWait_ = TClock::now() - handedOver_;
   GiveBack();
 }
 
@@ -273,7 +375,9 @@ void TIdIOHandler::GiveBack() {
 }
 
 std::string TIdIOHandler::ReadLn() {
-  // The caller is done with the previous line: its memory steps go back.
+  // The caller is done with the previous line: its service ends and its
+  // memory steps go back.
+  LeaveService();
   Relax();
   for (;;) {
     const std::size_t avail = in_.size() - pos_;
@@ -286,6 +390,8 @@ std::string TIdIOHandler::ReadLn() {
         overLong_ = true;
         throw EIdReadLnMaxLineLengthExceeded("Max line length exceeded.");
       }
+      EnterService(len);
+      handedOver_ = TClock::now();
       std::string line;
       if (pos_ == 0 && len * 2 > in_.size()) {
         // A long line is most of the buffer: take the buffer itself and
@@ -314,6 +420,7 @@ std::string TIdIOHandler::ReadLn() {
 }
 
 std::string TIdIOHandler::ReadChar() {
+  LeaveService();
   while (in_.size() == pos_) Fill();
   std::size_t want = Utf8SequenceLength(static_cast<unsigned char>(in_[pos_]));
   // A sequence is taken whole only while its continuation bytes follow; a
@@ -340,6 +447,7 @@ std::string TIdIOHandler::ReadChar() {
 void TIdIOHandler::DiscardLn() {
   // The rest of a line ReadLn refused is still that line: its time runs on
   // from its first byte. Any other call drops a line that begins now.
+  LeaveService();
   if (!overLong_) Relax();
   overLong_ = false;
   dropping_ = true;
@@ -448,7 +556,17 @@ int TIdTCPServer::ConnectionLimit() const {
   return limit_;
 }
 
-bool TIdTCPServer::CutOffIdlest() {
+int TIdTCPServer::AddressCap() const {
+  std::lock_guard<std::mutex> lock(m_);
+  return cap_;
+}
+
+int TIdTCPServer::EndingAllowance() const {
+  // Their descriptors come out of the reserved ones for a moment.
+  return std::max(1, std::min(kEndingBeyondLimit, ReservedDescriptors / 4));
+}
+
+TIdTCPServer::Conn* TIdTCPServer::Idlest() {
   // A flood from one machine makes room among its own connections first.
   std::unordered_map<std::string_view, int> perAddress;
   int most = 0;
@@ -466,6 +584,11 @@ bool TIdTCPServer::CutOffIdlest() {
       oldest = last;
     }
   }
+  return idlest;
+}
+
+bool TIdTCPServer::CutOffIdlest() {
+  Conn* idlest = Idlest();
   if (!idlest) return false;
   idlest->cutOff = true;
   idlest->context.Connection().IOHandler().CutOff();
@@ -520,10 +643,17 @@ void TIdTCPServer::Open() {
   wakeWrite_ = pipefd[1];
   stopping_ = false;
   gate_ = LineTiers.empty() ? nullptr : std::make_shared<TIdLineGate>(LineTiers);
+  service_ = AddressServiceLimit > 0 || ShortLineServiceBytes > 0
+                 ? std::make_shared<TIdServiceGate>(AddressServiceLimit, ShortLineServiceBytes)
+                 : nullptr;
   limit_ = 0;
+  cap_ = 0;
   if (MaxConnections > 0) {
     RaiseOpenFileLimit(static_cast<rlim_t>(MaxConnections) + static_cast<rlim_t>(std::max(0, ReservedDescriptors)));
     limit_ = ConnectionsAllowed(MaxConnections, ReservedDescriptors);
+    int reserve = std::max(0, AddressReserve);
+    if (AddressReserveShare > 0) reserve = std::max(reserve, limit_ / AddressReserveShare);
+    cap_ = limit_ - std::min(reserve, limit_ - 1);
   }
   static std::once_flag mappingSet;
   std::call_once(mappingSet, [] { ::mallopt(M_MMAP_THRESHOLD, kOwnMappingFrom); });
@@ -549,7 +679,7 @@ void TIdTCPServer::AcceptLoop() {
     if (pfds[0].revents) return;  // stopping
     for (std::size_t i = 1; i < pfds.size(); ++i) {
       if (!(pfds[i].revents & POLLIN)) continue;
-      if (!MakeRoom()) continue;
+      if (!ReadyToAccept()) continue;
       sockaddr_in peer{};
       socklen_t len = sizeof peer;
       int fd = ::accept4(pfds[i].fd, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
@@ -568,9 +698,12 @@ void TIdTCPServer::AcceptLoop() {
       ::inet_ntop(AF_INET, &peer.sin_addr, ip, sizeof ip);
       auto conn = std::make_shared<Conn>(fd, ip, ntohs(peer.sin_port));
       std::lock_guard<std::mutex> lock(m_);
-      conn->context.Connection().IOHandler().SetLineGate(gate_);
-      conn->context.Connection().IOHandler().LineTimeLimit = LineTimeLimit;
       if (stopping_) return;  // conn closes its socket as it goes
+      // Refused, it is closed at once as conn goes.
+      if (!Admit(conn->context.PeerIP())) continue;
+      conn->context.Connection().IOHandler().SetLineGate(gate_);
+      conn->context.Connection().IOHandler().SetServiceGate(service_, ip);
+      conn->context.Connection().IOHandler().LineTimeLimit = LineTimeLimit;
       conns_.push_back(conn);
       try {
         conn->thread = std::thread([this, conn] { Serve(conn); });
@@ -581,23 +714,39 @@ void TIdTCPServer::AcceptLoop() {
   }
 }
 
-bool TIdTCPServer::MakeRoom() {
+bool TIdTCPServer::ReadyToAccept() {
   std::unique_lock<std::mutex> lock(m_);
   ReapFinished();
+  if (limit_ <= 0) return true;
   // Every connection holds its descriptor until its thread is joined, the
-  // ones cut off included: the limit counts them all, so that connections
-  // never take the descriptors the rest of the program keeps.
-  auto room = [this] { return limit_ <= 0 || static_cast<int>(conns_.size()) < limit_; };
-  if (room()) return true;
-  // None is ending yet: one makes room. Should every connection of the
-  // address that holds the most owe a reply, none is cut off, and the
-  // client waits until one of them has answered or any ends.
-  if (Running() == Serving()) CutOffIdlest();
+  // ones cut off included. Those still ending may pass the limit by a few
+  // descriptors of the reserve for a moment, so that the clients behind
+  // in the backlog are not kept waiting for them; past that the acceptor
+  // waits for them after all.
+  auto ready = [this] {
+    if (static_cast<int>(conns_.size()) >= limit_ + EndingAllowance()) return false;
+    // Full: a newcomer takes the place of the idlest connection, if any
+    // owes no reply; should every connection of the address that holds the
+    // most owe one, the client waits until one of them has answered.
+    return Serving() < limit_ || Idlest() != nullptr;
+  };
+  if (ready()) return true;
   slotFreed_.wait_for(lock, kRoomWait,
                       [this] { return stopping_ || Running() < static_cast<int>(conns_.size()); });
   if (stopping_) return false;
   ReapFinished();
-  return room();
+  return ready();
+}
+
+bool TIdTCPServer::Admit(const std::string& address) {
+  if (limit_ <= 0) return true;
+  int own = 0, others = 0;
+  for (const auto& c : conns_)
+    if (!c->finished && !c->cutOff) ++(c->context.PeerIP() == address ? own : others);
+  // The reserve is the other addresses' while they have any connection.
+  if (others > 0 && own >= cap_) return false;
+  if (own + others >= limit_) CutOffIdlest();
+  return true;
 }
 
 void TIdTCPServer::Serve(const std::shared_ptr<Conn>& conn) {
@@ -649,8 +798,9 @@ void TIdTCPServer::Close() {
     char b = 0;
     [[maybe_unused]] auto w = ::write(wakeWrite_, &b, 1);
     slotFreed_.notify_all();
-    // Connections waiting for line memory give up.
+    // Connections waiting for line memory or for their turn give up.
     if (gate_) gate_->Cancel();
+    if (service_) service_->Cancel();
   }
   if (acceptor_.joinable()) acceptor_.join();
   {

@@ -14,10 +14,13 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/rtl/exceptions.h"
@@ -67,34 +70,88 @@ class TIdLineGate {
   std::condition_variable freed_;
 };
 
+// The bound on the requests being served, shared by a server's connections:
+// a line is in service from the moment a read hands it over until its
+// connection's handler comes back for the next. One peer address has at
+// most PerAddress lines in service; lines below the first memory step
+// (those that hold no slot of TIdLineGate) take their bytes from a budget
+// shared by all addresses, so that the memory their parsing takes is
+// bounded too. Both are waited for in the order the lines came, and only
+// the first waiter is woken when its turn may have come.
+class TIdServiceGate {
+ public:
+  TIdServiceGate(int perAddress, std::size_t bytes) : perAddress_(perAddress), budget_(bytes) {}
+  // Waits for the address's turn and then for the bytes (0: none asked);
+  // raises EIdConnClosedGracefully once the gate is cancelled or `cut` is
+  // set (Wake then lets the waiter see it).
+  void Enter(const std::string& address, std::size_t bytes, const std::atomic<bool>& cut);
+  void Leave(const std::string& address, std::size_t bytes);
+  void Cancel();
+  // Wakes the address's waiters that have been cut off.
+  void Wake(const std::string& address);
+
+ private:
+  struct TWaiter {
+    std::condition_variable cv;
+    const std::atomic<bool>* cut;
+  };
+  struct TAddress {
+    int inService = 0;
+    std::list<TWaiter*> waiters;  // for a turn, first come first
+  };
+  // With the mutex held: the address's entry goes once nothing refers to it.
+  void Forget(const std::string& address);
+  int perAddress_;
+  std::size_t budget_;
+  std::size_t used_ = 0;
+  bool cancelled_ = false;
+  std::unordered_map<std::string, TAddress> addresses_;
+  // Waiters for budget bytes, first come first.
+  std::map<std::uint64_t, TWaiter*> queue_;
+  std::uint64_t nextTicket_ = 0;
+  mutable std::mutex m_;
+};
+
 class TIdIOHandler {
  public:
   explicit TIdIOHandler(int fd) : fd_(fd) {}
   TIdIOHandler(const TIdIOHandler&) = delete;
   TIdIOHandler& operator=(const TIdIOHandler&) = delete;
-  ~TIdIOHandler() { ReleaseTiers(0); }
+  ~TIdIOHandler() {
+    LeaveService();
+    ReleaseTiers(0);
+  }
 
   using TClock = std::chrono::steady_clock;
 
   // The memory bound this connection obeys (null: none). Set before the
   // first read.
   void SetLineGate(std::shared_ptr<TIdLineGate> gate) { gate_ = std::move(gate); }
+  // The bound on lines in service this connection obeys, and the peer
+  // address it counts for (null: none). Set before the first read.
+  void SetServiceGate(std::shared_ptr<TIdServiceGate> gate, std::string address) {
+    service_ = std::move(gate);
+    address_ = std::move(address);
+  }
 
   // Longest line ReadLn takes, counted in bytes before the line feed (a
   // carriage return before it included). 0 means no limit.
   std::size_t MaxLineLength = IdMaxLineLengthDefault;
   // Milliseconds a read waits for data; negative waits for ever.
   int ReadTimeout = -1;
-  // Milliseconds within which a line that holds a slot of the line memory
-  // bound must be complete, counted from its first byte, the time spent
-  // waiting for a slot left out. The rest of an over-long line that
-  // DiscardLn drops is held to the same time. A read that finds nothing
-  // come by then closes the connection, which gives the slots back, and
-  // raises EIdReadTimeout. 0: no limit.
+  // Milliseconds within which every line must be complete, whatever its
+  // length, counted from its first byte; the time the server spends not reading
+  // it (waiting for a slot of the line memory bound, handling the line
+  // before it) is left out. The rest of an over-long line that DiscardLn
+  // drops is held to the same time. A read that finds nothing come by then
+  // closes the connection, which gives the slots back, and raises
+  // EIdReadTimeout. A connection on which no line has begun waits as long
+  // as ReadTimeout says. 0: no limit.
   int LineTimeLimit = 0;
 
   // One line up to a line feed, without it and without a carriage return
-  // right before it.
+  // right before it. With a service gate the line is handed over only
+  // once the gate lets it into service, where it stays until the next read.
   std::string ReadLn();
   // One UTF-8 character (1 to 4 bytes; a byte that starts no valid sequence
   // is one character of its own).
@@ -123,9 +180,10 @@ class TIdIOHandler {
   // cannot look busy by sending nothing.
   TClock::time_point LastActivity() const { return TClock::time_point(TClock::duration(lastActivity_.load())); }
   // True while the connection owes its peer nothing: its handler waits for
-  // the peer's next bytes, or for the peer to take a reply it does not
-  // read. False from the moment a read hands a line over until the next
-  // read waits, so a request being served and its reply are never cut off.
+  // the peer's next bytes, for the service gate to take its line, or for
+  // the peer to take a reply it does not read. False from the moment a
+  // read hands a line over until the next read waits, so a request being
+  // served and its reply are never cut off.
   bool Waiting() const { return waiting_; }
 
  private:
@@ -140,20 +198,30 @@ class TIdIOHandler {
   // no longer needs (the memory part of Relax).
   void GiveBack();
   void Touch() { lastActivity_ = TClock::now().time_since_epoch().count(); }
+  // Takes the line of `bytes` found in the input into service, waiting for
+  // the service gate; and ends the service of the line handed over last.
+  void EnterService(std::size_t bytes);
+  void LeaveService();
 
   int fd_;
   std::shared_ptr<TIdLineGate> gate_;
   std::size_t held_ = 0;  // memory steps held, from the first
+  std::shared_ptr<TIdServiceGate> service_;
+  std::string address_;
+  bool inService_ = false;
+  std::size_t serviceBytes_ = 0;  // budget bytes the line in service took
   bool closed_ = false;
   std::atomic<bool> cut_{false};
   std::atomic<bool> waiting_{false};
   std::atomic<TClock::rep> lastActivity_{TClock::now().time_since_epoch().count()};
   // The line being read: whether it began, when its first byte came, and
-  // the time it spent waiting for memory slots.
+  // the time since then that the server did not read it (waiting for
+  // memory slots, handling the line before it).
   bool lineBegun_ = false;
   TClock::time_point lineStart_{};
   TClock::duration slotWait_{};
   TClock::time_point lastReceived_{};
+  TClock::time_point handedOver_{};  // when ReadLn last handed a line over
   // ReadLn refused the line as over-long; DiscardLn drops the rest of it
   // (dropping_ while it does).
   bool overLong_ = false;
@@ -223,7 +291,9 @@ class TIdTCPServer {
   // TIdIOHandler::LastActivity) is cut off to make room, so that one
   // address cannot push the others out. A connection that owes its peer a
   // reply (TIdIOHandler::Waiting false) is never cut off; while that
-  // address has none other, the client waits in the backlog. 0 means no
+  // address has none other, the client waits in the backlog. The newcomer
+  // takes the place at once: the acceptor waits for no connection cut off
+  // to end, unless more than a few of them are still ending. 0 means no
   // limit.
   // Opening raises the process's soft limit of open files to
   // MaxConnections + ReservedDescriptors, where the hard limit allows, and
@@ -234,6 +304,23 @@ class TIdTCPServer {
   // to the rest of the program. When the limit is too low for the reserve,
   // a quarter of it still goes to connections.
   int ReservedDescriptors = 0;
+  // Connections of the limit that one peer address leaves to the others:
+  // the larger of AddressReserve and the limit divided by
+  // AddressReserveShare (0: no share), and at most all but one. While
+  // another address has a connection, a new connection from an address
+  // that holds the limit less the reserve (AddressCap) is closed at once.
+  // An address alone may use every connection; once another comes, the
+  // newcomers take the places of its idlest connections.
+  int AddressReserve = 0;
+  int AddressReserveShare = 0;
+  // Lines of one peer address in service at once (see TIdServiceGate); the
+  // next line of its other connections is handed over only when one of
+  // them is done. 0 means no limit.
+  int AddressServiceLimit = 0;
+  // Bytes of lines below the first step of LineTiers in service at once,
+  // all connections together; a line longer than this is served while no
+  // other short line is. 0 means no bound.
+  std::size_t ShortLineServiceBytes = 0;
   // Given to every connection's TIdIOHandler::LineTimeLimit.
   int LineTimeLimit = 0;
   // The bound on the memory that connections' unread input holds, in
@@ -256,6 +343,9 @@ class TIdTCPServer {
   // Connections served at once while open: MaxConnections as the open-file
   // limit allows it; 0 for no limit.
   int ConnectionLimit() const;
+  // Connections one address may hold while another has any: the
+  // connection limit less the reserve for other addresses; 0 for no limit.
+  int AddressCap() const;
 
  private:
   struct Conn;
@@ -268,14 +358,22 @@ class TIdTCPServer {
   // make room; with the mutex held.
   int Running() const;
   int Serving() const;
-  // Cuts off the connection idle the longest of the address that holds the
-  // most connections, never one that owes a reply; with the mutex held.
-  // False when there is none to cut.
+  // The connection idle the longest of the address that holds the most
+  // connections, never one that owes a reply; null when there is none.
+  // With the mutex held.
+  Conn* Idlest();
+  // Cuts that connection off; false when there is none.
   bool CutOffIdlest();
-  // Makes room for one more connection at the limit: cuts one off, when
-  // none is ending yet, and waits a moment for it to end. False when there
-  // is no room yet; the client then waits in the backlog.
-  bool MakeRoom();
+  // True when a client can be taken from the backlog: there is room, or a
+  // connection to make room, and no more than a few cut off are still
+  // ending. Otherwise waits a moment for a change and looks again; the
+  // client stays in the backlog while it is false.
+  bool ReadyToAccept();
+  // Whether a new connection from the address is served, with the mutex
+  // held; at the limit the idlest connection makes room for it.
+  bool Admit(const std::string& address);
+  // Connections cut off that may still be ending beside the limit.
+  int EndingAllowance() const;
 
   mutable std::mutex m_;
   std::condition_variable slotFreed_;  // a connection ended, or stopping
@@ -287,5 +385,7 @@ class TIdTCPServer {
   std::thread acceptor_;
   std::vector<std::shared_ptr<Conn>> conns_;
   std::shared_ptr<TIdLineGate> gate_;
+  std::shared_ptr<TIdServiceGate> service_;
   int limit_ = 0;  // ConnectionLimit
+  int cap_ = 0;    // AddressCap
 };

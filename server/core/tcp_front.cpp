@@ -80,6 +80,10 @@ TTCPFront::TTCPFront(TFrontsPolicy policy, TDDEFront& dde, std::function<void()>
   tcp_.ReservedDescriptors = TCP_RESERVED_DESCRIPTORS;
   tcp_.LineTiers = TcpLineTiers();
   tcp_.LineTimeLimit = TcpLineTimeLimitMs();
+  tcp_.AddressReserve = TCP_ADDRESS_RESERVE;
+  tcp_.AddressReserveShare = TCP_ADDRESS_RESERVE_SHARE;
+  tcp_.AddressServiceLimit = TCP_ADDRESS_REQUESTS_AT_ONCE;
+  tcp_.ShortLineServiceBytes = TCP_SHORT_LINE_BYTES_AT_ONCE;
   tcp_.OnConnect = [this](TIdContext& c) { QXSerwerTCPConnect(c); };
   tcp_.OnExecute = [this](TIdContext& c) { IdTCPServer1Execute(c); };
 }

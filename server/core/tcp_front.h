@@ -11,12 +11,15 @@
 // connections are served at once, fewer when the open-file limit leaves
 // less beside TCP_RESERVED_DESCRIPTORS (a further client gets in by closing
 // the connection idle the longest of the address that holds the most; one
-// owing a reply is never closed, and an empty line is no activity), lines
-// that grow past 64 KiB, and again past 1 MiB, are read by a few connections
-// at a time (TcpLineTiers) and must then be complete within
-// TcpLineTimeLimitMs of their first byte (the dropped rest of an over-long
-// line too), and a large print request waits for no other job
-// (TCP_LARGE_JOB_BYTES).
+// owing a reply is never closed, and an empty line is no activity), one
+// address holds no more than the limit less TCP_ADDRESS_RESERVE while
+// another has a connection and has at most TCP_ADDRESS_REQUESTS_AT_ONCE
+// requests answered at once, lines below 64 KiB are answered up to
+// TCP_SHORT_LINE_BYTES_AT_ONCE at a time, lines that grow past 64 KiB, and
+// again past 1 MiB, are read by a few connections at a time (TcpLineTiers),
+// every line must be complete within TcpLineTimeLimitMs of its first byte
+// (the dropped rest of an over-long line too), and a large print request
+// waits for no other job (TCP_LARGE_JOB_BYTES).
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -35,9 +38,24 @@ inline constexpr int TCP_MAX_CONNECTIONS = 1024;
 // the rest of the server: label files, pictures, fonts, the print
 // scheduler's socket, the output file, logs, registry files and DDE sockets.
 inline constexpr int TCP_RESERVED_DESCRIPTORS = 256;
-// The time a line holding one of TcpLineTiers' slots has to come whole,
-// from its first byte; a client that takes longer is disconnected so that
-// the slot is free for others.
+// Connections of the limit that one address leaves to the others while
+// they have any: TCP_ADDRESS_RESERVE, or a TCP_ADDRESS_RESERVE_SHARE-th of
+// the limit when that is more. A new connection from an address holding the
+// rest is closed at once then.
+inline constexpr int TCP_ADDRESS_RESERVE = 64;
+inline constexpr int TCP_ADDRESS_RESERVE_SHARE = 8;
+// Requests of one address being answered at once; its other connections'
+// next lines wait until one of them is done, so that one address cannot take
+// the processors or the memory from the others.
+inline constexpr int TCP_ADDRESS_REQUESTS_AT_ONCE = 8;
+// Bytes of lines below TcpLineTiers' first step being answered at once, all
+// addresses together: reading a line of many small values takes some 35
+// times its size (a node per value, then the flattening), so this bounds
+// the memory of the lines parsed at once; longer lines hold their slots.
+inline constexpr std::size_t TCP_SHORT_LINE_BYTES_AT_ONCE = 2 * 1024 * 1024;
+// The time a line has to come whole, from its first byte, whatever its
+// length; a client that takes longer is disconnected, so that neither a
+// slot of TcpLineTiers nor a connection is held by a line that never ends.
 inline constexpr int TCP_LINE_TIME_LIMIT_MS = 30000;
 // The environment variable that sets another time (milliseconds, a
 // positive number), read when the front is made: tests shorten it.

@@ -1,6 +1,7 @@
 #pragma once
 // A plain blocking TCP client on loopback, for tests of line servers.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -40,6 +42,7 @@ class LineClient {
   LineClient(const LineClient&) = delete;
   LineClient& operator=(const LineClient&) = delete;
   bool ok() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
   void Close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -134,6 +137,104 @@ class LineFlood {
   std::string from_;
   std::vector<std::unique_ptr<LineClient>> conns_;
   std::atomic<bool> stop_{false};
+  std::atomic<int> reopened_{0};
+  std::thread thread_;
+};
+
+// Connections from one loopback address that each keep `depth` copies of
+// `line` on their way, sending the next as each reply comes, so that every
+// one of them always has a request waiting to be served; a connection the
+// server closes is opened again at once. Runs on a thread of its own until
+// destroyed.
+class RequestFlood {
+ public:
+  RequestFlood(std::uint16_t port, const char* from, int connections, std::string line, int depth = 2)
+      : port_(port), from_(from), line_(std::move(line) + "\n"), depth_(depth) {
+    conns_.resize(static_cast<std::size_t>(connections));
+    for (auto& c : conns_) Open(c);
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~RequestFlood() {
+    stop_ = true;
+    thread_.join();
+    for (auto& c : conns_)
+      if (c.fd >= 0) ::close(c.fd);
+  }
+  RequestFlood(const RequestFlood&) = delete;
+  RequestFlood& operator=(const RequestFlood&) = delete;
+  int Replies() const { return replies_; }
+  // Connections the server closed and the flood opened again.
+  int Reopened() const { return reopened_; }
+
+ private:
+  struct Conn {
+    int fd = -1;
+    int inFlight = 0;  // lines sent or queued whose replies have not come
+    std::string out;
+    std::size_t sent = 0;
+    std::string in;
+  };
+  void Open(Conn& c) {
+    if (c.fd >= 0) ::close(c.fd);
+    c = Conn{};
+    LineClient probe(port_, from_.c_str());
+    if (!probe.ok()) return;
+    // Taken over from the client, which would close it.
+    c.fd = ::dup(probe.fd());
+    if (c.fd >= 0) ::fcntl(c.fd, F_SETFL, ::fcntl(c.fd, F_GETFL) | O_NONBLOCK);
+  }
+  void Run() {
+    std::vector<pollfd> p;
+    while (!stop_) {
+      p.clear();
+      for (auto& c : conns_) {
+        while (c.fd >= 0 && c.inFlight < depth_) {
+          c.out += line_;
+          ++c.inFlight;
+        }
+        p.push_back({c.fd, static_cast<short>(POLLIN | (c.sent < c.out.size() ? POLLOUT : 0)), 0});
+      }
+      if (::poll(p.data(), p.size(), 20) < 0) continue;
+      for (std::size_t i = 0; i < conns_.size() && !stop_; ++i) {
+        Conn& c = conns_[i];
+        bool lost = c.fd < 0;
+        if (!lost && (p[i].revents & POLLOUT)) {
+          const ssize_t n = ::send(c.fd, c.out.data() + c.sent, c.out.size() - c.sent, MSG_NOSIGNAL);
+          if (n > 0) c.sent += static_cast<std::size_t>(n);
+          else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) lost = true;
+          if (c.sent == c.out.size()) {
+            c.out.clear();
+            c.sent = 0;
+          }
+        }
+        if (!lost && (p[i].revents & (POLLIN | POLLHUP | POLLERR))) {
+          char buf[65536];
+          const ssize_t n = ::recv(c.fd, buf, sizeof buf, 0);
+          if (n > 0) {
+            c.in.append(buf, static_cast<std::size_t>(n));
+            for (auto at = c.in.find('\n'); at != std::string::npos; at = c.in.find('\n')) {
+              c.in.erase(0, at + 1);
+              --c.inFlight;
+              ++replies_;
+            }
+          } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+            lost = true;
+          }
+        }
+        if (lost) {
+          Open(c);
+          ++reopened_;
+        }
+      }
+    }
+  }
+  std::uint16_t port_;
+  std::string from_;
+  std::string line_;
+  int depth_;
+  std::vector<Conn> conns_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> replies_{0};
   std::atomic<int> reopened_{0};
   std::thread thread_;
 };

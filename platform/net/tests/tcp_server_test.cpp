@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -410,9 +412,10 @@ TEST(TcpServer, StoppingReleasesConnectionsWaitingForLineMemory) {
 }
 
 // A sender that stops halfway through a long line loses its connection once
-// the line's time is up, and its slot goes to the next long line; a line
-// short of the memory steps may take its time.
-TEST(TcpServer, ALineHoldingASlotMustBeCompleteWithinTheTimeLimit) {
+// the line's time is up, and its slot goes to the next long line; a short
+// line is held to the same time, however steadily its bytes come, while a
+// connection on which no line has begun may wait.
+TEST(TcpServer, EveryLineMustBeCompleteWithinTheTimeLimit) {
   constexpr int kLimitMs = 400;
   LengthServer s({{100 * 1024, 1}}, 4 << 20, kLimitMs);
   struct Case {
@@ -433,11 +436,18 @@ TEST(TcpServer, ALineHoldingASlotMustBeCompleteWithinTheTimeLimit) {
     EXPECT_LT(waited, std::chrono::milliseconds(kLimitMs) + 1500ms) << k.what;
     EXPECT_TRUE(holder.SeesEnd(1000)) << k.what;
   }
-  Client slow(s.port());
-  slow.Send("abc");
-  std::this_thread::sleep_for(std::chrono::milliseconds(kLimitMs + 200));
-  slow.Send("\n");
-  EXPECT_EQ(slow.ReadLine(), "3");
+  Client idle(s.port()), trickle(s.port()), pieces(s.port());
+  const auto t0 = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - t0 < 5s && !trickle.SeesEnd(50) && trickle.Send("t")) {
+  }
+  const auto trickled = std::chrono::steady_clock::now() - t0;
+  EXPECT_GE(trickled, std::chrono::milliseconds(kLimitMs - 100));
+  EXPECT_LT(trickled, std::chrono::milliseconds(kLimitMs) + 1500ms);
+  pieces.Send("ab");
+  std::this_thread::sleep_for(std::chrono::milliseconds(kLimitMs / 2));
+  pieces.Send("c\n");
+  EXPECT_EQ(pieces.ReadLine(), "3");
+  EXPECT_EQ(idle.Ask("abcd"), "4");
 }
 
 // The rest of an over-long line is dropped as it comes, holding no slot:
@@ -515,4 +525,118 @@ TEST(TcpServer, TheDroppedRestOfAnOverLongLineKeepsTheLineTimeLimit) {
   Client quick(s.port());
   EXPECT_EQ(quick.Ask(std::string(300000, 'q')), "TOO LONG");
   EXPECT_EQ(quick.Ask(std::string(150000, 'q')), "150000");
+}
+
+namespace {
+
+// Answers each line with its length after `holdMs`, noting how many lines
+// of each peer address, and how many bytes of lines of all, were in
+// service at once at most.
+struct ServiceServer {
+  TIdTCPServer server;
+  std::mutex m;
+  std::map<std::string, int> now, most;
+  std::map<std::string, int> done;
+  int floodDoneBeforeTill = -1;  // lines of 127.0.0.1 done when 127.0.0.2's came in
+  std::size_t bytesNow = 0, bytesMost = 0;
+  ServiceServer(int perAddress, std::size_t bytes, int holdMs) {
+    server.AddressServiceLimit = perAddress;
+    server.ShortLineServiceBytes = bytes;
+    server.OnExecute = [this, holdMs](TIdContext& c) {
+      auto& io = c.Connection().IOHandler();
+      const std::string line = io.ReadLn();
+      {
+        std::lock_guard<std::mutex> lock(m);
+        most[c.PeerIP()] = std::max(most[c.PeerIP()], ++now[c.PeerIP()]);
+        if (c.PeerIP() == "127.0.0.2") floodDoneBeforeTill = done["127.0.0.1"];
+        bytesMost = std::max(bytesMost, bytesNow += line.size());
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+      {
+        std::lock_guard<std::mutex> lock(m);
+        --now[c.PeerIP()];
+        ++done[c.PeerIP()];
+        bytesNow -= line.size();
+      }
+      io.WriteLn(std::to_string(line.size()));
+    };
+    server.TerminateWaitTime = 500;
+    server.SetActive(true);
+  }
+  std::uint16_t port() const { return server.BoundPorts().at(0); }
+};
+
+}  // namespace
+
+// One address has at most a few lines in service at once: the next line of
+// its other connections is served when one of them is done, while another
+// address's line is served beside them.
+TEST(TcpServer, OneAddressHasAFewLinesInServiceAtOnce) {
+  ServiceServer s(2, 0, 300);
+  std::vector<std::unique_ptr<Client>> flood;
+  for (int i = 0; i < 6; ++i) {
+    flood.push_back(std::make_unique<Client>(s.port(), "127.0.0.1"));
+    ASSERT_TRUE(flood.back()->Send("flood\n"));
+  }
+  std::this_thread::sleep_for(50ms);
+  // The flood's six lines take three rounds; the till's is served beside
+  // the first of them (the second at the latest, however loaded the
+  // machine), not after them.
+  Client till(s.port(), "127.0.0.2");
+  EXPECT_EQ(till.Ask("till", 3000), "4");
+  for (auto& f : flood) EXPECT_EQ(f->ReadLine(5000), "5");
+  std::lock_guard<std::mutex> lock(s.m);
+  EXPECT_EQ(s.most["127.0.0.1"], 2);
+  EXPECT_GE(s.floodDoneBeforeTill, 0);
+  EXPECT_LE(s.floodDoneBeforeTill, 2);
+}
+
+// Lines in service take their bytes from a budget shared by every address;
+// a line longer than the whole budget is served alone.
+TEST(TcpServer, LinesInServiceStayWithinTheirByteBudget) {
+  ServiceServer s(0, 100, 100);
+  std::vector<std::unique_ptr<Client>> clients;
+  for (int i = 0; i < 6; ++i) {
+    clients.push_back(std::make_unique<Client>(s.port(), ("127.0.2." + std::to_string(1 + i)).c_str()));
+    ASSERT_TRUE(clients.back()->Send(std::string(i == 3 ? 150 : 40, 'x') + "\n"));
+  }
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(clients[i]->ReadLine(5000), i == 3 ? "150" : "40") << i;
+  std::lock_guard<std::mutex> lock(s.m);
+  EXPECT_EQ(s.bytesMost, 150u);
+}
+
+// While another address has a connection, one address holds no more than
+// the connection limit less the reserve: its new connection is closed at
+// once. Alone, it may use every connection, and a newcomer from elsewhere
+// takes the place of its idlest connection at once.
+TEST(TcpServer, AnAddressLeavesTheReserveToOthersWhileTheyAsk) {
+  QuietServer s(0);
+  s.server.SetActive(false);
+  s.server.MaxConnections = 10;
+  s.server.AddressReserve = 3;
+  s.server.SetActive(true);
+  EXPECT_EQ(s.server.AddressCap(), 7);
+  std::vector<std::unique_ptr<Client>> flood;
+  for (int i = 0; i < 10; ++i) {
+    flood.push_back(std::make_unique<Client>(s.port(), "127.0.0.1"));
+    EXPECT_EQ(flood.back()->Ask("f"), "[f]") << i;
+  }
+  std::this_thread::sleep_for(50ms);
+  Client till(s.port(), "127.0.0.2");
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(till.Ask("t", 2000), "[t]");
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
+  EXPECT_TRUE(flood.front()->SeesEnd(2000));
+  // The flood holds 9, past its cap of 7: a new connection of it is closed
+  // at once, however often it comes.
+  for (int i = 0; i < 3; ++i) {
+    Client more(s.port(), "127.0.0.1");
+    const auto t1 = std::chrono::steady_clock::now();
+    EXPECT_TRUE(more.SeesEnd(2000)) << i;
+    EXPECT_LT(std::chrono::steady_clock::now() - t1, 1s) << i;
+  }
+  for (std::size_t i = 1; i < flood.size(); ++i) EXPECT_EQ(flood[i]->Ask("f"), "[f]") << i;
+  Client other(s.port(), "127.0.0.3");
+  EXPECT_EQ(other.Ask("o", 2000), "[o]");
+  EXPECT_EQ(till.Ask("t"), "[t]");
 }

@@ -442,6 +442,80 @@ TEST_F(FrontsProcess, TheRestOfAnOverLongLineMustComeWithinTheLineTimeLimit) {
   EXPECT_EQ(s->WaitExit(0ms), -1) << s->Log();
 }
 
+// A line that never ends is closed once the line time limit from its first
+// byte runs out, however short it is and however steadily its bytes come;
+// a connection that sends nothing stays.
+TEST_F(FrontsProcess, ALineThatNeverEndsIsClosedAfterTheLineTimeLimit) {
+  constexpr int kLimitMs = 1500;
+  auto s = StartWithLineLimit(kLimitMs);
+  const std::uint16_t port = ListenerPort(*s);
+  ASSERT_NE(port, 0) << s->Log();
+  LineClient idle(port), trickle(port);
+  ASSERT_TRUE(trickle.Send(R"({"info":")"));
+  const auto t0 = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - t0 < 10s && !trickle.SeesEnd(100) && trickle.Send("x")) {
+  }
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_GE(ms, kLimitMs - 200);
+  EXPECT_LT(ms, kLimitMs + 1500);
+  std::cout << "one byte every 0.1 s without a line end: closed after " << ms << " ms (line time limit " << kLimitMs
+            << " ms)" << std::endl;
+  EXPECT_EQ(idle.Ask(R"({"x":1})"), R"({"status":"ERR#02"})");
+  // A line in pieces that ends within the limit is answered.
+  LineClient pieces(port);
+  ASSERT_TRUE(pieces.Send(R"({"x":)"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(kLimitMs / 3));
+  EXPECT_EQ(pieces.Ask("1}"), R"({"status":"ERR#02"})");
+  EXPECT_EQ(s->WaitExit(0ms), -1) << s->Log();
+}
+
+// Lines of 60 KB holding 30,000 numbers each, one always on its way on
+// every connection, from more connections than the server serves: from one
+// address, and from 32 addresses of 8 connections each. The memory of the
+// lines being parsed at once stays bounded, and a client on another
+// address is answered throughout. The server runs with 512 open files,
+// which leave room for 256 connections.
+TEST_F(FrontsProcess, ParsingLinesOfManyValuesStaysWithinAMemoryBound) {
+  if (kUnderAddressSanitizer)
+    GTEST_SKIP() << "AddressSanitizer's allocator keeps freed memory in its quarantine, so the peak memory "
+                    "says nothing about what the parses hold at once";
+  constexpr int kFiles = 512;
+  if (RaiseOpenFiles(4096) < 300 + 200) GTEST_SKIP() << "the hard limit of open files is too low";
+  std::string numbers = "[";
+  for (int i = 0; i < 30000; ++i) numbers += i ? ",1" : "1";
+  numbers += "]";
+  struct Case {
+    int addresses;
+    int perAddress;
+  } cases[] = {{1, 300}, {32, 8}};
+  for (const auto& k : cases) {
+    auto s = StartUnderOpenFileLimit(kFiles, {"-tcp", "-db="});
+    const std::uint16_t port = ListenerPort(*s);
+    ASSERT_NE(port, 0) << s->Log();
+    const long before = PeakKiB(s->Pid());
+    std::vector<std::unique_ptr<RequestFlood>> floods;
+    for (int a = 0; a < k.addresses; ++a)
+      floods.push_back(std::make_unique<RequestFlood>(port, ("127.0.1." + std::to_string(1 + a)).c_str(),
+                                                      k.perAddress, numbers, 1));
+    int replies = 0, answered = 0;
+    for (int i = 0; i < 8; ++i) {
+      std::this_thread::sleep_for(500ms);
+      LineClient c(port, "127.0.0.2");
+      if (c.Ask(R"({"info":1})", 10000).rfind(R"({"info":[{)", 0) == 0) ++answered;
+    }
+    for (auto& f : floods) replies += f->Replies();
+    floods.clear();
+    const long peak = PeakKiB(s->Pid());
+    std::cout << k.addresses << " address(es) x " << k.perAddress << " connections of 60 KB lines of 30,000 numbers: "
+              << replies << " replies, peak memory " << peak / 1024 << " MiB (" << before / 1024
+              << " MiB at the start), " << answered << " of 8 info requests from 127.0.0.2 answered" << std::endl;
+    EXPECT_GT(replies, 0);
+    EXPECT_EQ(answered, 8);
+    EXPECT_LT(peak, before + 192 * 1024);
+    EXPECT_EQ(s->WaitExit(0ms), -1) << s->Log();
+  }
+}
+
 // A machine of the shop's own that floods the server with connections, keeps
 // them fresh with empty lines and opens each again as soon as it is closed
 // cuts no other machine's client off: neither a client that pauses between

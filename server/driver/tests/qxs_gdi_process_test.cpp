@@ -61,7 +61,9 @@ class QxsGdi : public ServerRegistryTest {
   std::vector<std::filesystem::path> Pdfs() {
     std::vector<std::filesystem::path> v;
     std::error_code ec;
-    for (auto& e : std::filesystem::directory_iterator(dir_ / "wydruki", ec)) v.push_back(e.path());
+    // A document being written is a hidden temporary file until it is whole.
+    for (auto& e : std::filesystem::directory_iterator(dir_ / "wydruki", ec))
+      if (e.path().filename().string().rfind('.', 0) != 0) v.push_back(e.path());
     std::sort(v.begin(), v.end());
     return v;
   }
@@ -161,6 +163,12 @@ class QxsGdi : public ServerRegistryTest {
       for (const auto& t : texts)
         for (std::size_t at = text.find(t); at != std::string::npos; at = text.find(t, at + 1)) ++n[t];
     }
+    return n;
+  }
+  // How many of the texts came out of the file printer at least once.
+  std::size_t PrintedToPdfCount(const std::vector<std::string>& texts) {
+    std::size_t n = 0;
+    for (const auto& [text, times] : PrintedToPdf(texts)) n += times > 0;
     return n;
   }
   // The info object once the worker has taken the job just handed over and
@@ -945,6 +953,81 @@ TEST_F(QxsGdi, AConnectionFloodLeavesTheDescriptorsPrintingNeeds) {
             << kFiles << " open files: " << missing << " of " << answeredOk.size()
             << " labels answered OK without a PDF" << std::endl;
   EXPECT_EQ(srv.WaitExit(0ms), -1) << srv.Log();
+}
+
+// One machine whose connections, more of them than the server serves at
+// once, each always have a request on its way (pipelined info requests, or
+// 60 KB lines of 30,000 numbers, replies read) shuts out no other machine:
+// a till on another address loses no reply and prints every label once,
+// and new connections from a third address are answered at once. The
+// server runs with 512 open files, which leave room for 256 connections.
+TEST_F(QxsGdi, AnAddressKeepingRequestsInServiceShutsNoOtherAddressOut) {
+  constexpr int kFiles = 512, kFlood = 300, kLabels = 8, kNewcomers = 5;
+  if (RaiseOpenFiles(4096) < kFlood + 200) GTEST_SKIP() << "the hard limit of open files is too low";
+  WriteOnePerSheetLabel();
+  WriteRegistry("HKEY_LOCAL_MACHINE", SettingsKey() + "\"QXS_GDI\"=\"TRUE:TRUE\"\r\n\r\n");
+  std::string numbers = "[";
+  for (int i = 0; i < 30000; ++i) numbers += i ? ",1" : "1";
+  numbers += "]";
+  struct Case {
+    const char* what;
+    std::string line;
+    int depth;  // lines on their way on each connection
+  } cases[] = {{"info requests", R"({"info":1})", 2}, {"60 KB lines", numbers, 1}};
+  std::vector<std::string> names, answeredOk;
+  for (const auto& k : cases) {
+    Server srv(kPrlimit,
+               UnderOpenFileLimit(kFiles, std::filesystem::path(QX_BINARY_DIR) / "bin" / "qxs_gdi", {"-tcp"}),
+               dir_ / ("log-in-service-" + std::to_string(logs_++)));
+    const std::uint16_t port = ListenerPort(srv);
+    ASSERT_NE(port, 0) << srv.Log();
+    RequestFlood flood(port, "127.0.0.1", kFlood, k.line, k.depth);
+    std::this_thread::sleep_for(1s);
+    // The till resends a label whose reply it lost, as a till would.
+    int lost = 0, ok = 0;
+    const auto tillEnd = std::chrono::steady_clock::now() + 40s;
+    for (int i = 0; i < kLabels; ++i) {
+      const std::string name = "Nr" + std::to_string(7000 + names.size());
+      names.push_back(name);
+      for (int attempt = 0; attempt < 20 && std::chrono::steady_clock::now() < tillEnd; ++attempt) {
+        LineClient till(port, "127.0.0.2");
+        const std::string r = PrintRequest(till, name, "PDF");
+        if (r == R"({"status":"OK"})") {
+          answeredOk.push_back(name);
+          ++ok;
+          break;
+        }
+        if (r != R"({"status":"ERR#00"})") ++lost;
+        std::this_thread::sleep_for(100ms);
+      }
+    }
+    int answeredNew = 0;
+    for (int i = 0; i < kNewcomers; ++i) {
+      LineClient c(port, "127.0.0.3");
+      if (c.Ask(R"({"info":1})", 10000).rfind(R"({"info":[{)", 0) == 0) ++answeredNew;
+    }
+    EXPECT_EQ(lost, 0) << k.what;
+    EXPECT_EQ(ok, kLabels) << k.what;
+    EXPECT_EQ(answeredNew, kNewcomers) << k.what;
+    EXPECT_GT(flood.Replies(), 0) << k.what;
+    // Every label answered OK is printed before the server goes.
+    const auto end = std::chrono::steady_clock::now() + 15s;
+    while (static_cast<int>(PrintedToPdfCount(answeredOk)) < static_cast<int>(answeredOk.size()) &&
+           std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(200ms);
+    std::cout << kFlood << " connections from 127.0.0.1 with " << k.what << " always on their way ("
+              << flood.Replies() << " replies, " << flood.Reopened() << " closed and opened again) at " << kFiles
+              << " open files: the till lost " << lost << " replies, " << ok << " of " << kLabels
+              << " labels answered OK; " << answeredNew << " of " << kNewcomers
+              << " new connections from 127.0.0.3 answered within 10 s" << std::endl;
+    EXPECT_EQ(srv.WaitExit(0ms), -1) << srv.Log();
+  }
+  const std::map<std::string, int> printed = PrintedToPdf(names);
+  int twice = 0;
+  for (const auto& name : answeredOk) EXPECT_EQ(printed.at(name), 1) << name;
+  for (const auto& [name, n] : printed) twice += n > 1 ? n - 1 : 0;
+  EXPECT_EQ(twice, 0);
+  std::cout << twice << " labels printed twice" << std::endl;
 }
 
 // The scheduler freezes (SIGSTOP) while the server runs: a print request for
