@@ -2,8 +2,6 @@
 
 #include <charconv>
 #include <iterator>
-#include <set>
-#include <vector>
 
 namespace driver {
 
@@ -82,11 +80,16 @@ std::string KeptLabelsText(const TKeptByPrinter& kept) {
       out += "L " + std::to_string(k.count) + (k.held ? " 1 " : " 0 ");
       Escape(out, k.format);
       out += '\n';
+      if (!k.title.empty()) {
+        out += "T ";
+        Escape(out, k.title);
+        out += '\n';
+      }
       if (!k.values) continue;
-      for (std::size_t i = 0; i < k.values->Mokvane.size(); ++i) {
-        if (k.values->Mokvane[i].empty()) continue;
-        out += "V " + std::to_string(i) + ' ';
-        Escape(out, k.values->Mokvane[i]);
+      for (const auto& [index, value] : k.values->Mokvane) {
+        if (value.empty()) continue;
+        out += "V " + std::to_string(index) + ' ';
+        Escape(out, value);
         out += '\n';
       }
       if (!k.values->Mokvane_Notatki.empty()) {
@@ -100,11 +103,14 @@ std::string KeptLabelsText(const TKeptByPrinter& kept) {
   return out;
 }
 
-bool ReadKeptLabelsText(std::string_view text, TKeptByPrinter& kept, std::string& why) {
+bool ReadKeptLabelsText(std::string_view text, TKeptByPrinter& kept, std::string& why, std::size_t maxHeld,
+                        std::size_t maxSheet) {
   TKeptByPrinter read;
   std::deque<TKeptLabels>* printerLabels = nullptr;
+  std::size_t held = 0, sheet = 0;
+  // The values of the last entry: only what its lines hold.
   std::shared_ptr<TLabelCopy> values;
-  std::set<std::size_t> valuesSeen;
+  bool titleSeen = false;
   bool notesSeen = false;
   std::size_t entries = 0;
   std::size_t lineNo = 0;
@@ -131,6 +137,7 @@ bool ReadKeptLabelsText(std::string_view text, TKeptByPrinter& kept, std::string
       if (!Unescape(rest, printer) || printer.empty()) return fail("bad printer name");
       if (read.count(printer)) return fail("the printer is named twice");
       printerLabels = &read[printer];
+      held = sheet = 0;
       values.reset();
     } else if (tag == "L") {
       if (!printerLabels) return fail("labels before their printer");
@@ -140,21 +147,34 @@ bool ReadKeptLabelsText(std::string_view text, TKeptByPrinter& kept, std::string
       if (!Number(countText, k.count) || k.count == 0 || k.count > kMaxCount) return fail("bad count");
       if (heldText != "0" && heldText != "1") return fail("bad held mark");
       k.held = heldText == "1";
+      if (++(k.held ? held : sheet) > (k.held ? maxHeld : maxSheet))
+        return fail(k.held ? "more held jobs than the server keeps for a printer"
+                           : "more labels of sheets than the server keeps for a printer");
       if (!Unescape(formatText, k.format) || k.format.empty()) return fail("bad label file");
       values = std::make_shared<TLabelCopy>();
-      valuesSeen.clear();
+      titleSeen = false;
       notesSeen = false;
       k.values = values;
       printerLabels->push_back(std::move(k));
       ++entries;
+    } else if (tag == "T") {
+      if (!values || !values->Mokvane.empty() || notesSeen) return fail("a title not after its labels");
+      if (titleSeen) return fail("a title given twice");
+      titleSeen = true;
+      if (!Unescape(rest, printerLabels->back().title) || printerLabels->back().title.empty())
+        return fail("bad title");
     } else if (tag == "V") {
       if (!values) return fail("a value before its labels");
+      if (notesSeen) return fail("a value after the notes");
       const auto [indexText, valueText] = Split(rest);
       std::uint32_t index = 0;
       if (!Number(indexText, index) || index >= MOKVANE_COUNT) return fail("bad variable number");
-      if (!valuesSeen.insert(index).second) return fail("a variable given twice");
-      if (!Unescape(valueText, values->Mokvane[index]) || values->Mokvane[index].empty())
-        return fail("bad value");
+      // Written in rising order, each once.
+      if (!values->Mokvane.empty() && index <= values->Mokvane.back().first)
+        return fail("a variable given twice or out of order");
+      AnsiString value;
+      if (!Unescape(valueText, value) || value.empty()) return fail("bad value");
+      values->Set(index, std::move(value));
     } else if (tag == "N") {
       if (!values) return fail("notes before their labels");
       if (notesSeen) return fail("notes given twice");
@@ -176,11 +196,19 @@ bool ReadKeptLabelsText(std::string_view text, TKeptByPrinter& kept, std::string
 }
 
 AnsiString KeptLabelsFileName(const AnsiString& instanceName) {
+  static const char kHex[] = "0123456789ABCDEF";
   AnsiString name = "oczekujace_";
   for (char c : instanceName) {
     const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
                        c == '-';
-    name += plain ? c : '_';
+    if (plain) {
+      name += c;
+    } else {
+      const auto u = static_cast<unsigned char>(c);
+      name += '%';
+      name += kHex[u >> 4];
+      name += kHex[u & 15];
+    }
   }
   return name + ".txt";
 }
