@@ -1,5 +1,6 @@
 #include "server/driver/kept_labels.h"
 
+#include <algorithm>
 #include <charconv>
 #include <iterator>
 
@@ -71,11 +72,13 @@ std::string KeptLabelsText(const TKeptByPrinter& kept) {
   out += '\n';
   std::size_t entries = 0;
   for (const auto& [printer, labels] : kept) {
-    if (labels.empty()) continue;
+    // Entries whose copies have all been taken are no labels.
+    if (std::none_of(labels.begin(), labels.end(), [](const TKeptLabels& k) { return k.count > 0; })) continue;
     out += "P ";
     Escape(out, printer);
     out += '\n';
     for (const TKeptLabels& k : labels) {
+      if (k.count == 0) continue;
       ++entries;
       out += "L " + std::to_string(k.count) + (k.held ? " 1 " : " 0 ");
       Escape(out, k.format);

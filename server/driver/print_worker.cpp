@@ -646,7 +646,8 @@ bool TMain::SaveKept() {
   if (kept_file.empty()) return true;
   const TKeptByPrinter all = Unprinted();
   bool none = true;
-  for (const auto& [printer, labels] : all) none = none && labels.empty();
+  for (const auto& [printer, labels] : all)
+    for (const TKeptLabels& k : labels) none = none && k.count == 0;
   if (none) {
     if (kept_file_hash_ && !DeleteFile(kept_file) && FileExists(kept_file)) {
       const AnsiString trouble = GetBladOtwarciaPliku(
