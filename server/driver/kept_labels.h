@@ -12,7 +12,16 @@
 //                                         hand-over got no answer
 //   V <index> <value>                     a variable (0..338) that is not empty
 //   N <notes>                             the whole notes text, when not empty
-//   E <number of L lines>                 the end; nothing may follow
+//   E <number of L lines>                 the end of the list
+//
+// Changes made since the list was written follow the end, each written
+// whole at once, so that one label taken costs a line or a few, not the
+// whole file:
+//
+//   A <printer>                           an entry added after the printer's
+//                                         entries: its L, T, V and N lines
+//   D <printer> <count>                   the first <count> labels of the
+//                                         printer's list were printed
 //
 // Texts are Windows-1250 bytes as the labels hold them. Every byte below
 // 0x21, 0x7F and "%" are written as "%" and two hexadecimal digits, so a
@@ -65,6 +74,10 @@ using TKeptByPrinter = std::map<AnsiString, std::deque<TKeptLabels>>;
 
 // The file's text for the labels.
 std::string KeptLabelsText(const TKeptByPrinter& kept);
+// The lines that add an entry after the printer's entries, and those that
+// say the first `count` labels of the printer's list were printed.
+std::string KeptLabelsAdded(const AnsiString& printer, const TKeptLabels& labels);
+std::string KeptLabelsDone(const AnsiString& printer, std::uint32_t count);
 // Reads the file's text. False, with the line and what is wrong in `why`,
 // for anything but a whole file of this format, and for a file that holds
 // for one printer more held jobs than `maxHeld` or more entries of sheets

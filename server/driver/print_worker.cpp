@@ -75,6 +75,13 @@ TMain::~TMain() {
 }
 
 void TMain::SetBlad(const AnsiString& text) { state_.Set(&TJobValues::blad, text); }
+
+void TMain::SayKeptTrouble(const AnsiString& trouble) {
+  ServerLog("print worker: " + trouble);
+  // Added to what the job says, not in its place.
+  const AnsiString blad = state_.Get(&TJobValues::blad);
+  if (blad.find(trouble) == AnsiString::npos) SetBlad(blad.empty() ? trouble : blad + "\n" + trouble);
+}
 void TMain::SetZajety(const AnsiString& text) { state_.Set(&TJobValues::zajety, text); }
 
 bool TMain::WhenDescriptorsFree(const std::function<bool()>& step) {
@@ -137,7 +144,7 @@ void TMain::Execute() {
   // A sheet still buffered at the end is kept with the rest, so that the
   // next start prints it.
   KeepSheet();
-  if (!SaveKept()) {
+  if (!SaveKept(true)) {
     // The labels left would be lost without a word: the stop says so.
     std::fprintf(stderr, "%s: %u labels waiting for a printer could not be written to %s\n",
                  SERVICE_NAME.c_str(), KeptLabels(), kept_file.c_str());
@@ -250,19 +257,27 @@ bool TMain::TakeJob(const TJob& job) {
   job_rest_ = TKeptLabels();
   job_rest_.format = job.format;
   if (job.ilosc == 0) return true;
+  // Behind labels kept for its printer the job waits as a held one.
+  const auto kept = kept_.find(job.drukarka);
+  const bool held = kept != kept_.end() && !kept->second.empty();
   try {
-    job_rest_ = {job.format, CopyLabel(job), job.ilosc, true, AnsiString()};
+    job_rest_ = {job.format, CopyLabel(job), job.ilosc, held, AnsiString()};
   } catch (const std::bad_alloc&) {
     taken_ = false;
     SetBlad(WorkerText("TMainstoreblad_00005", "Błąd przydziału pamięci"));
     return false;
   }
-  SaveKept();
+  // A job for a label file or a printer that is not there ends when it is
+  // stored, with the reason in `blad`: it is not kept for a later start.
+  if (FileExists(job.format) && Printer()->State(job.drukarka) != TPrinterState::NotFound) SaveKept();
   return true;
 }
 
 void TMain::HoldJob() {
-  if (job_rest_.count > 0) kept_[job_printer_].push_back(job_rest_);
+  if (job_rest_.count > 0) {
+    job_rest_.held = true;
+    kept_[job_printer_].push_back(job_rest_);
+  }
   job_rest_ = TKeptLabels();
 }
 
@@ -606,8 +621,7 @@ void TMain::LoadKept() {
   if (!FileExists(kept_file)) {
     const AnsiString trouble = KeptFileTrouble();
     if (!trouble.empty()) {
-      SetBlad(trouble);
-      ServerLog("print worker: " + trouble);
+      SayKeptTrouble(trouble);
     }
     return;
   }
@@ -619,7 +633,7 @@ void TMain::LoadKept() {
   } else if (ReadKeptLabelsText(text, read, why, MAX_HELD_JOBS + TJobState::MAX_PENDING_JOBS, 3 * MAX_LABELS)) {
     // The labels are taken only where the file can follow them: one the
     // server could not change would give them again at every start.
-    if (!WriteFileAtomically(kept_file, text)) {
+    if (!WriteFileAtomically(kept_file, KeptLabelsText(read))) {
       const AnsiString trouble = GetBladOtwarciaPliku(
           WorkerText("TMainstoreblad_00011",
                      "Nie mogę zmienić pliku etykiet oczekujących; nie drukuję ich, aby żadna nie wyszła dwa razy."),
@@ -629,7 +643,9 @@ void TMain::LoadKept() {
       return;
     }
     kept_ = std::move(read);
-    kept_file_hash_ = std::hash<std::string>()(text) | 1;
+    on_disk_ = kept_;
+    disk_file_ = true;
+    disk_changes_ = 0;
     PublishKept();
     ServerLog("print worker: " + std::to_string(KeptLabels()) + " labels taken from " + kept_file);
     return;
@@ -642,39 +658,159 @@ void TMain::LoadKept() {
   ServerLog("print worker: " + kept_file + " is damaged: " + why + (moved ? "; set aside as " + aside : AnsiString()));
 }
 
-bool TMain::SaveKept() {
+namespace {
+
+// A printer's labels as runs of copies of one label, whichever entries hold
+// them; the entries must outlive the runs.
+struct TRun {
+  const TKeptLabels* first;
+  std::uint64_t count;
+  bool Same(const TRun& o) const {
+    return first->values == o.first->values && first->format == o.first->format && first->title == o.first->title;
+  }
+};
+
+std::vector<TRun> Runs(const TKeptByPrinter& labels, const AnsiString& printer) {
+  std::vector<TRun> runs;
+  const auto it = labels.find(printer);
+  if (it == labels.end()) return runs;
+  for (const TKeptLabels& k : it->second) {
+    if (k.count == 0) continue;
+    const TRun run{&k, k.count};
+    if (!runs.empty() && runs.back().Same(run)) runs.back().count += k.count;
+    else runs.push_back(run);
+  }
+  return runs;
+}
+
+bool SameRuns(const std::vector<TRun>& a, const std::vector<TRun>& b, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (!a[i].Same(b[i]) || a[i].count != b[i].count) return false;
+  return true;
+}
+
+// How the labels now differ from those on the disk: not at all, by copies
+// added after one printer's labels, by the first labels of one printer
+// printed, or otherwise.
+struct TChange {
+  enum { Same, Added, Printed, Other } kind = Same;
+  AnsiString printer;
+  TKeptLabels added;
+  std::uint64_t printed = 0;
+  static TChange Changed() {
+    TChange c;
+    c.kind = Other;
+    return c;
+  }
+};
+
+TChange Compare(const TKeptByPrinter& disk, const TKeptByPrinter& now) {
+  TChange change;
+  std::vector<AnsiString> printers;
+  for (const auto& [p, l] : disk) printers.push_back(p);
+  for (const auto& [p, l] : now)
+    if (!disk.count(p)) printers.push_back(p);
+  for (const AnsiString& p : printers) {
+    const std::vector<TRun> a = Runs(disk, p), b = Runs(now, p);
+    if (a.size() == b.size() && SameRuns(a, b, a.size())) continue;
+    if (change.kind != TChange::Same) return TChange::Changed();
+    change.printer = p;
+    std::uint64_t totalA = 0, totalB = 0;
+    for (const TRun& r : a) totalA += r.count;
+    for (const TRun& r : b) totalB += r.count;
+    if (totalB > totalA) {
+      // Copies added after the others: a run of its own, or more of the last.
+      const bool ownRun = b.size() == a.size() + 1 && SameRuns(a, b, a.size());
+      const bool more = !a.empty() && b.size() == a.size() && SameRuns(a, b, a.size() - 1) &&
+                        a.back().Same(b.back());
+      if (!ownRun && !more) return TChange::Changed();
+      change.kind = TChange::Added;
+      change.added = *b.back().first;
+      change.added.count = static_cast<std::uint32_t>(totalB - totalA);
+      continue;
+    }
+    // The first labels printed: what is left is the end of the runs.
+    std::uint64_t drop = totalA - totalB;
+    std::size_t i = 0;
+    std::uint64_t left = 0;
+    for (; i < a.size(); ++i) {
+      if (drop < a[i].count) {
+        left = a[i].count - drop;
+        break;
+      }
+      drop -= a[i].count;
+    }
+    if (b.size() != a.size() - i) return TChange::Changed();
+    for (std::size_t k = 0; k < b.size(); ++k)
+      if (!a[i + k].Same(b[k]) || (k == 0 ? left : a[i + k].count) != b[k].count) return TChange::Changed();
+    change.kind = TChange::Printed;
+    change.printed = totalA - totalB;
+  }
+  return change;
+}
+
+}  // namespace
+
+bool TMain::SaveKept(bool whole) {
   if (kept_file.empty()) return true;
-  const TKeptByPrinter all = Unprinted();
+  TKeptByPrinter now = Unprinted();
   bool none = true;
-  for (const auto& [printer, labels] : all)
+  for (const auto& [printer, labels] : now)
     for (const TKeptLabels& k : labels) none = none && k.count == 0;
   if (none) {
-    if (kept_file_hash_ && !DeleteFile(kept_file) && FileExists(kept_file)) {
+    if (disk_file_ && !DeleteFile(kept_file) && FileExists(kept_file)) {
       const AnsiString trouble = GetBladOtwarciaPliku(
           WorkerText("TMainstoreblad_00012",
                      "Nie mogę usunąć pliku etykiet oczekujących; wydrukowane z niego etykiety są w nim nadal."),
           kept_file);
-      SetBlad(trouble);
-      ServerLog("print worker: " + trouble);
+      SayKeptTrouble(trouble);
       return false;
     }
-    kept_file_hash_ = 0;
+    on_disk_.clear();
+    disk_file_ = false;
     return true;
   }
-  const std::string text = KeptLabelsText(all);
-  const std::size_t hash = std::hash<std::string>()(text) | 1;
-  if (hash == kept_file_hash_) return true;
-  if (!WriteFileAtomically(kept_file, text)) {
+  // A label taken or a document printed costs a line or a few added to the
+  // file; anything else, or a file grown long, has the file written anew.
+  constexpr std::size_t kChangesBeforeRewrite = 1000;
+  if (disk_file_ && !whole && disk_changes_ < kChangesBeforeRewrite) {
+    const TChange change = Compare(on_disk_, now);
+    if (change.kind == TChange::Same) return true;
+    if (change.kind != TChange::Other &&
+        AppendToFile(kept_file, change.kind == TChange::Added
+                                    ? KeptLabelsAdded(change.printer, change.added)
+                                    : KeptLabelsDone(change.printer, static_cast<std::uint32_t>(change.printed)))) {
+      ++disk_changes_;
+      if (change.kind == TChange::Added) {
+        on_disk_[change.printer].push_back(change.added);
+      } else {
+        std::deque<TKeptLabels>& list = on_disk_[change.printer];
+        for (std::uint64_t n = change.printed; n > 0 && !list.empty();) {
+          const std::uint32_t taken = static_cast<std::uint32_t>(std::min<std::uint64_t>(n, list.front().count));
+          list.front().count -= taken;
+          n -= taken;
+          if (list.front().count == 0) list.pop_front();
+        }
+      }
+      return true;
+    }
+  }
+  // A file made anew holds the labels of a job or a few: it is written as a
+  // change is added; one written over is replaced whole.
+  const std::string text = KeptLabelsText(now);
+  if (!(disk_file_ ? WriteFileAtomically(kept_file, text)
+                   : WriteNewFile(kept_file, text) || WriteFileAtomically(kept_file, text))) {
     const AnsiString trouble = GetBladOtwarciaPliku(
         WorkerText("TMainstoreblad_00010",
                    "Nie mogę zapisać pliku etykiet oczekujących; etykiety czekające na drukarkę nie przetrwają "
                    "zatrzymania serwera."),
         kept_file);
-    SetBlad(trouble);
-    ServerLog("print worker: " + trouble);
+    SayKeptTrouble(trouble);
     return false;
   }
-  kept_file_hash_ = hash;
+  on_disk_ = std::move(now);
+  disk_file_ = true;
+  disk_changes_ = 0;
   return true;
 }
 
@@ -750,6 +886,7 @@ bool TMain::drukuj() {
     // The page's labels wait with their document for its hand-over.
     for (std::uint16_t i = 0; i < count; ++i) AddCopies(doc_labels_, buffer_format, buffer[i], 1);
     FreeSheet();
+    ServerLog("print worker: " + std::to_string(count) + " labels printed on a page of the document");
     return ok;
   }
   {

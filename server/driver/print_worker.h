@@ -190,8 +190,9 @@ class TMain : public TThread {
   // the open document and the buffer, and the rest of the job being stored.
   TKeptByPrinter Unprinted() const;
   // The file of kept labels follows them: written while labels wait,
-  // removed when none do. False, said in `blad`, when it cannot be.
-  bool SaveKept();
+  // removed when none do; `whole`: written anew, without the changes added
+  // since. False, said in `blad`, when it cannot be.
+  bool SaveKept(bool whole = false);
   // Takes the labels of the file, where the server can change it.
   void LoadKept();
   // Why the file of kept labels could not be written; empty when it can.
@@ -202,6 +203,9 @@ class TMain : public TThread {
   void Discard();
   void SetLabelsCnt(std::uint16_t n);
   void SetBlad(const AnsiString& text);
+  // Says in `blad`, after what it holds, why the file of kept labels cannot
+  // be written.
+  void SayKeptTrouble(const AnsiString& trouble);
   void SetZajety(const AnsiString& text);
   // Enables or disables "Wydruk oczekujących" on the main thread.
   void SetPrintOutEnabled(bool enabled);
@@ -222,8 +226,11 @@ class TMain : public TThread {
   std::unique_ptr<TPrintDocument> device_;
   // Labels printers did not take, and the jobs held behind them, by printer.
   TKeptByPrinter kept_;
-  // What the file of kept labels holds now (its text's hash; 0: no file).
-  std::size_t kept_file_hash_ = 0;
+  // What the file of kept labels holds now, whether there is one, and the
+  // changes added to it since it was last written whole.
+  TKeptByPrinter on_disk_;
+  bool disk_file_ = false;
+  std::size_t disk_changes_ = 0;
   // The copies of the job being stored that are neither in the buffer nor
   // kept yet, and their printer; taken_ while the job has been taken.
   TKeptLabels job_rest_;

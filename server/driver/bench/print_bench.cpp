@@ -103,27 +103,34 @@ int main(int argc, char** argv) {
   const std::uintmax_t sheetBitmap = sheetBytes(true), sheetVector = sheetBytes(false);
   Printer()->SetBitmapPages(false);
   std::filesystem::remove_all(dir / "wydruki");
-  // Full sheets, one label a job, the kept-labels file in use.
+  // Full sheets, one label a job, with the kept-labels file in use and
+  // without it, in turns, so that a busy machine weighs on both alike: the
+  // worker thread's processor time per label, the least of the turns.
   auto cpuMs = [] {
     timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
   };
-  worker.kept_file = (dir / "oczekujace.txt").string();
-  constexpr int kSheets = 20;
-  double cpuPerLabel = 0;
+  constexpr int kSheets = 10, kTurns = 7;
+  double withFile = 1e9, withoutFile = 1e9;
   {
     TJob j = job;
     j.format = sheet.string();
     j.ilosc = 1;
-    worker.store(j);  // the sheet's label is loaded
-    for (int i = 1; i < 18; ++i) worker.store(j);
-    const double cpu0 = cpuMs();
-    for (int i = 0; i < kSheets * 18; ++i) {
-      j.Mokvane[0] = "Towar " + std::to_string(i);
-      worker.store(j);
+    for (int i = 0; i < 18; ++i) worker.store(j);  // the sheet's label is loaded
+    int n = 0;
+    for (int turn = 0; turn < 2 * kTurns; ++turn) {
+      const bool file = turn % 2 == 0;
+      worker.kept_file = file ? AnsiString((dir / "oczekujace.txt").string()) : AnsiString();
+      const double cpu0 = cpuMs();
+      for (int i = 0; i < kSheets * 18; ++i) {
+        j.Mokvane[0] = "Towar " + std::to_string(n++);
+        worker.store(j);
+      }
+      double& best = file ? withFile : withoutFile;
+      best = std::min(best, (cpuMs() - cpu0) / (kSheets * 18));
+      std::filesystem::remove_all(dir / "wydruki");
     }
-    cpuPerLabel = (cpuMs() - cpu0) / (kSheets * 18);
   }
   std::filesystem::remove_all(dir / "wydruki");
   // Drawing only, onto a page of the label's size.
@@ -149,8 +156,9 @@ int main(int argc, char** argv) {
   std::printf("PDF of an A4 sheet of 18 labels: drawing commands %ju bytes, page bitmap %ju bytes (1/%.1f)\n",
               static_cast<std::uintmax_t>(sheetVector), static_cast<std::uintmax_t>(sheetBitmap),
               sheetVector ? static_cast<double>(sheetBitmap) / static_cast<double>(sheetVector) : 0.0);
-  std::printf("worker processor time per label, full A4 sheets of 18, one label a job: %.3f ms (%d sheets)\n",
-              cpuPerLabel, kSheets);
+  std::printf("worker processor time per label, full A4 sheets of 18, one label a job: %.3f ms with the "
+              "kept-labels file, %.3f ms without (+%.1f%%; least of %d turns of %d sheets)\n",
+              withFile, withoutFile, (withFile / withoutFile - 1) * 100, kTurns, kSheets);
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
   return 0;

@@ -110,6 +110,42 @@ TEST(KeptLabelsFile, ADamagedFileIsRefusedWhole) {
   }
 }
 
+// A label taken and a document printed are lines added after the end; the
+// file reads as the list they make.
+TEST(KeptLabelsFile, ChangesAddedAfterTheEndReadBack) {
+  TKeptByPrinter kept = Sample();
+  std::string text = KeptLabelsText(kept);
+  const TKeptLabels job{"/etykiety/nowa.qxs", Values({{3, "Nowa 50%"}}, "notatki"), 4, true, {}};
+  text += KeptLabelsAdded("PDF", job);
+  text += KeptLabelsAdded("Nowa drukarka", job);
+  // The first label of "PDF" and three of the job after it were printed.
+  text += KeptLabelsDone("PDF", 4);
+  kept["PDF"].pop_front();
+  kept["PDF"].push_back(job);
+  kept["PDF"].back().count = 1;
+  kept["Nowa drukarka"].push_back(job);
+  TKeptByPrinter read;
+  std::string why;
+  ASSERT_TRUE(ReadKeptLabelsText(text, read, why, 16, 256)) << why;
+  EXPECT_TRUE(Same(read, kept)) << KeptLabelsText(read);
+  // Every label of a printer printed: nothing waits for it.
+  ASSERT_TRUE(ReadKeptLabelsText(text + KeptLabelsDone("Nowa drukarka", 4), read, why, 16, 256)) << why;
+  EXPECT_EQ(read.count("Nowa drukarka"), 0u);
+
+  const struct {
+    const char* what;
+    std::string text;
+  } damaged[] = {
+      {"more printed than kept", text + KeptLabelsDone("PDF", 2)},
+      {"an added entry without labels", text + "A PDF\nD PDF 1\n"},
+      {"a printer after the end", text + "P PDF\n"},
+      {"labels after the end without their printer", text + "L 1 0 /a.qxs\n"},
+      {"an entry added before the end", KeptLabelsAdded("PDF", job) + KeptLabelsText(Sample())},
+      {"a second end", text + "E 0\n"},
+  };
+  for (const auto& d : damaged) EXPECT_FALSE(ReadKeptLabelsText(d.text, read, why, 16, 256)) << d.what;
+}
+
 TEST(KeptLabelsFile, EachServerInstanceHasAFileOfItsOwn) {
   EXPECT_EQ(KeptLabelsFileName("QXS_GDI"), "oczekujace_QXS_GDI.txt");
   EXPECT_EQ(KeptLabelsFileName("QXS_GDI_SKLEP"), "oczekujace_QXS_GDI_SKLEP.txt");
