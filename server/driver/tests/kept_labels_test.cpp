@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <cstdio>
 #include <iterator>
 #include <set>
 
@@ -206,6 +207,7 @@ TEST(KeptLabelsFile, ReadingCostsWhatTheLabelsHold) {
   // 25,000 labels in a file of about 0.5 MB; a table of 339 values a label
   // would take 270 MB.
   EXPECT_LT(used, 30 * text.size()) << used << " bytes for a file of " << text.size();
+  std::printf("25,000 kept labels from a file of %zu bytes: %zu bytes of memory\n", text.size(), used);
 }
 
 }  // namespace

@@ -267,6 +267,17 @@ class QxsGdi : public ServerRegistryTest {
     }
     return info;
   }
+  // A print request, asked again while the server answers busy (a server
+  // just started prints the labels a stop left first).
+  std::string PrintRequestWhenFree(LineClient& c, const std::string& name, const std::string& printer,
+                                   const std::filesystem::path& label = {}) {
+    std::string answer;
+    for (int i = 0; i < 200 && (i == 0 || answer == R"({"status":"ERR#00"})"); ++i) {
+      if (i) std::this_thread::sleep_for(50ms);
+      answer = PrintRequest(c, name, printer, label);
+    }
+    return answer;
+  }
   // An order, asked again while the server answers busy.
   std::string Order(LineClient& c, const std::string& word) {
     std::string answer;
@@ -1192,7 +1203,7 @@ TEST_F(QxsGdi, KeptLabelsWaitOutAMissingQueueAndAnAbsentLabelFile) {
   const std::uint16_t port = ListenerPort(*srv);
   ASSERT_NE(port, 0) << srv->Log();
   LineClient c(port);
-  EXPECT_EQ(PrintRequest(c, "Zguba", "etykiety", one), R"({"status":"ERR#05"})");
+  EXPECT_EQ(PrintRequestWhenFree(c, "Zguba", "etykiety", one), R"({"status":"ERR#05"})");
   EXPECT_EQ(Order(c, "drukuj"), R"({"status":"OK"})");
   nlohmann::json info = Idle(c);
   EXPECT_NE(info["blad"].get<std::string>().find("Nie ma drukarki o nazwie: \"etykiety\""), std::string::npos)
@@ -1331,7 +1342,7 @@ TEST_F(QxsGdi, AKilledServerPrintsEveryLabelAnsweredOkOnceAtTheNextStart) {
   EXPECT_EQ(PrintedToPdf(texts), (std::map<std::string, int>{{"Kept", 1}, {"Next", 0}, {"More", 0}}));
   // Started again; another label waits for its sheet, and the server dies.
   start(srv, c);
-  EXPECT_EQ(PrintRequest(*c, "More", "PDF", sheet), R"({"status":"OK"})");
+  EXPECT_EQ(PrintRequestWhenFree(*c, "More", "PDF", sheet), R"({"status":"OK"})");
   Idle(*c);
   kill(*srv);
   start(srv, c);
