@@ -686,6 +686,20 @@ TPrinterState TPrinter::State(const AnsiString& name) const {
   return state;
 }
 
+TJobLookup TPrinter::LookForJob(const AnsiString& name, const AnsiString& title) const {
+  int x, y;
+  if (ParseFilePrinter(name, x, y) || testNames_ || name.empty()) return TJobLookup::NotFound;
+  const QByteArray printer = Q(name).toUtf8();
+  const QByteArray wanted = Q(title).toUtf8();
+  const TJobSearch search =
+      AskScheduler<TJobSearch>(SchedulerName(), [printer, wanted](const TSchedulerLink& link) {
+        return FindJobTitled(link, printer, wanted);
+      }).value_or(TJobSearch::NoAnswer);
+  return search == TJobSearch::Found      ? TJobLookup::Found
+         : search == TJobSearch::NotFound ? TJobLookup::NotFound
+                                          : TJobLookup::NoAnswer;
+}
+
 std::unique_ptr<TPrintDocument> TPrinter::Open(const AnsiString& name, const TPrinterPaper& paper,
                                                TPrinterState* why) const {
   if (why) *why = TPrinterState::Ready;

@@ -130,6 +130,13 @@ enum class TPrinterState {
 // of any run of the program gets.
 AnsiString UniqueJobTitle(const AnsiString& base);
 
+// Whether the print service has a job of a title for a printer.
+enum class TJobLookup {
+  Found,     // it has one, finished or not
+  NotFound,  // it answered and has none (the file printer never has one)
+  NoAnswer,  // it did not answer in time: not known
+};
+
 class TPrinter {
  public:
   // Names of the printers: the CUPS printers, then "PDF".
@@ -142,6 +149,11 @@ class TPrinter {
   TPrinterState State(const AnsiString& name) const;
   // Questions about printer states sent to the scheduler so far.
   std::uint64_t StateQuestions() const;
+  // Looks the printer's jobs through for one of the title: a document whose
+  // hand-over got no answer, even in an earlier run of the program, may
+  // have reached the scheduler whole. Asked before such a document's labels
+  // go again, so that none prints twice.
+  TJobLookup LookForJob(const AnsiString& name, const AnsiString& title) const;
   // A device context of the printer for the paper; null when no printer has
   // that name or the print service does not describe it in time (`why`,
   // when given, then says which).

@@ -401,6 +401,38 @@ bool WriteFileAtomicallyNoFollow(const AnsiString& path, std::string_view data) 
   return ReplaceViaTemp(target, mode, false, [&](int fd) { return WriteAll(fd, data.data(), data.size()); });
 }
 
+bool AppendToFile(const AnsiString& path, std::string_view data) {
+  if (path.empty()) return Fail(ERROR_PATH_NOT_FOUND);
+  const Utf8String p = ToKernelPath(path);
+  const int fd = open(p.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return FailPath(p);
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return Fail(ERROR_ACCESS_DENIED);
+  }
+  const bool ok = WriteAll(fd, data.data(), data.size());
+  const int err = errno;
+  close(fd);
+  if (!ok) return Fail(Win32ErrorFromErrno(err));
+  return true;
+}
+
+bool WriteNewFile(const AnsiString& path, std::string_view data) {
+  if (path.empty()) return Fail(ERROR_PATH_NOT_FOUND);
+  const Utf8String p = ToKernelPath(path);
+  const int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return errno == EEXIST ? Fail(ERROR_FILE_EXISTS) : FailPath(p);
+  const bool ok = WriteAll(fd, data.data(), data.size());
+  const int err = errno;
+  close(fd);
+  if (!ok) {
+    unlink(p.c_str());
+    return Fail(Win32ErrorFromErrno(err));
+  }
+  return true;
+}
+
 bool ReadWholeFile(const AnsiString& path, std::string& data, std::uint64_t maxBytes) {
   data.clear();
   if (path.empty()) return Fail(ERROR_PATH_NOT_FOUND);

@@ -79,6 +79,15 @@ bool WriteFileAtomically(const AnsiString& path, std::string_view data);
 // never followed: for files a program keeps in a folder of its own, which
 // nobody else's link may redirect.
 bool WriteFileAtomicallyNoFollow(const AnsiString& path, std::string_view data);
+// Adds the data at the end of an existing regular file with one write, so
+// that a process that dies meanwhile leaves it whole or not at all; the
+// data reaches the system at once (a stop of the program loses none of it)
+// and the disk with the system's next flush. A file that is not there
+// fails with ERROR_FILE_NOT_FOUND.
+bool AppendToFile(const AnsiString& path, std::string_view data);
+// Makes a new file of the data with one write, as AppendToFile adds it;
+// fails (ERROR_FILE_EXISTS) when something of the name is there already.
+bool WriteNewFile(const AnsiString& path, std::string_view data);
 // Reads a whole file. A file longer than maxBytes fails with
 // ERROR_FILE_TOO_LARGE and reads nothing.
 bool ReadWholeFile(const AnsiString& path, std::string& data,

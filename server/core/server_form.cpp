@@ -356,7 +356,7 @@ void TQXSerwer::Shutdown(std::uint32_t drainTimeoutMs) {
       }
     }
     worker_->Terminate();
-    if (worker_->Started()) worker_->WaitFor();
+    if (worker_->Started() && worker_->WaitFor() != 0) SetServerStopFailed();
     worker_.reset();
   }
   if (tray_icon_added_) {

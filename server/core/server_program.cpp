@@ -28,6 +28,7 @@ TServerProgram& Program() {
 }
 std::atomic<bool> g_restart{false};
 std::atomic<bool> g_start_failed{false};
+std::atomic<bool> g_stop_failed{false};
 
 void ReportException(Exception* e) {
   ServerLog(e->Message());
@@ -56,9 +57,12 @@ void RequestServerRestart() { g_restart = true; }
 bool ServerRestartRequested() { return g_restart; }
 void SetServerStartFailed() { g_start_failed = true; }
 bool ServerStartFailed() { return g_start_failed; }
+void SetServerStopFailed() { g_stop_failed = true; }
+bool ServerStopFailed() { return g_stop_failed; }
 void ResetServerRunState() {
   g_restart = false;
   g_start_failed = false;
+  g_stop_failed = false;
 }
 
 int RunPrintServer(int argc, char** argv, const TServerProgram& program) {
@@ -174,5 +178,5 @@ int RunPrintServer(int argc, char** argv, const TServerProgram& program) {
     if (!StartProgram(programPath, args))
       ServerLog("the new copy could not be started (error " + std::to_string(GetLastError()) + ")");
   }
-  return ServerStartFailed() ? 1 : 0;
+  return ServerStartFailed() || ServerStopFailed() ? 1 : 0;
 }

@@ -46,7 +46,11 @@ bool ServerRestartRequested();
 // Asks for a non-zero exit code: the server could not start as it should.
 void SetServerStartFailed();
 bool ServerStartFailed();
-// Clears both requests (tests that run the shell more than once).
+// Asks for a non-zero exit code: the stop lost work (the print worker
+// ended with a non-zero result, having said why on the error output).
+void SetServerStopFailed();
+bool ServerStopFailed();
+// Clears the requests (tests that run the shell more than once).
 void ResetServerRunState();
 
 // The whole run: 0 after a normal end, a refused name or another instance

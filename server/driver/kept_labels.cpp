@@ -1,9 +1,8 @@
 #include "server/driver/kept_labels.h"
 
+#include <algorithm>
 #include <charconv>
 #include <iterator>
-#include <set>
-#include <vector>
 
 namespace driver {
 
@@ -65,7 +64,45 @@ std::pair<std::string_view, std::string_view> Split(std::string_view line) {
   return {line.substr(0, blank), line.substr(blank + 1)};
 }
 
+void EntryText(std::string& out, const TKeptLabels& k) {
+  out += "L " + std::to_string(k.count) + (k.held ? " 1 " : " 0 ");
+  Escape(out, k.format);
+  out += '\n';
+  if (!k.title.empty()) {
+    out += "T ";
+    Escape(out, k.title);
+    out += '\n';
+  }
+  if (!k.values) return;
+  for (const auto& [index, value] : k.values->Mokvane) {
+    if (value.empty()) continue;
+    out += "V " + std::to_string(index) + ' ';
+    Escape(out, value);
+    out += '\n';
+  }
+  if (!k.values->Mokvane_Notatki.empty()) {
+    out += "N ";
+    Escape(out, k.values->Mokvane_Notatki);
+    out += '\n';
+  }
+}
+
 }  // namespace
+
+std::string KeptLabelsAdded(const AnsiString& printer, const TKeptLabels& labels) {
+  std::string out = "A ";
+  Escape(out, printer);
+  out += '\n';
+  EntryText(out, labels);
+  return out;
+}
+
+std::string KeptLabelsDone(const AnsiString& printer, std::uint32_t count) {
+  std::string out = "D ";
+  Escape(out, printer);
+  out += ' ' + std::to_string(count) + '\n';
+  return out;
+}
 
 std::string KeptLabelsText(const TKeptByPrinter& kept) {
   std::string out;
@@ -73,38 +110,32 @@ std::string KeptLabelsText(const TKeptByPrinter& kept) {
   out += '\n';
   std::size_t entries = 0;
   for (const auto& [printer, labels] : kept) {
-    if (labels.empty()) continue;
+    // Entries whose copies have all been taken are no labels.
+    if (std::none_of(labels.begin(), labels.end(), [](const TKeptLabels& k) { return k.count > 0; })) continue;
     out += "P ";
     Escape(out, printer);
     out += '\n';
     for (const TKeptLabels& k : labels) {
+      if (k.count == 0) continue;
       ++entries;
-      out += "L " + std::to_string(k.count) + (k.held ? " 1 " : " 0 ");
-      Escape(out, k.format);
-      out += '\n';
-      if (!k.values) continue;
-      for (std::size_t i = 0; i < k.values->Mokvane.size(); ++i) {
-        if (k.values->Mokvane[i].empty()) continue;
-        out += "V " + std::to_string(i) + ' ';
-        Escape(out, k.values->Mokvane[i]);
-        out += '\n';
-      }
-      if (!k.values->Mokvane_Notatki.empty()) {
-        out += "N ";
-        Escape(out, k.values->Mokvane_Notatki);
-        out += '\n';
-      }
+      EntryText(out, k);
     }
   }
   out += "E " + std::to_string(entries) + '\n';
   return out;
 }
 
-bool ReadKeptLabelsText(std::string_view text, TKeptByPrinter& kept, std::string& why) {
+bool ReadKeptLabelsText(std::string_view text, TKeptByPrinter& kept, std::string& why, std::size_t maxHeld,
+                        std::size_t maxSheet) {
   TKeptByPrinter read;
   std::deque<TKeptLabels>* printerLabels = nullptr;
+  // Held jobs and entries of sheets by printer, against the bounds.
+  std::map<AnsiString, std::pair<std::size_t, std::size_t>> bounded;
+  std::pair<std::size_t, std::size_t>* counts = nullptr;
+  bool added = false;  // an "A" line waits for its entry
+  // The values of the last entry: only what its lines hold.
   std::shared_ptr<TLabelCopy> values;
-  std::set<std::size_t> valuesSeen;
+  bool titleSeen = false;
   bool notesSeen = false;
   std::size_t entries = 0;
   std::size_t lineNo = 0;
@@ -120,67 +151,120 @@ bool ReadKeptLabelsText(std::string_view text, TKeptByPrinter& kept, std::string
     if (nl == std::string_view::npos) return fail("the file ends inside a line");
     const std::string_view line = text.substr(at, nl - at);
     at = nl + 1;
-    if (ended) return fail("text after the end");
     if (lineNo == 1) {
       if (line != kHeader) return fail("not a file of waiting labels of this version");
       continue;
     }
     const auto [tag, rest] = Split(line);
-    if (tag == "P") {
+    if (added && tag != "L") return fail("an added entry without its labels");
+    if (tag == "P" || tag == "A") {
+      // "P" names a printer of the list, "A" the printer of an entry added
+      // after the end.
+      if ((tag == "P") == ended) return fail(ended ? "a printer after the end" : "an entry added before the end");
       AnsiString printer;
       if (!Unescape(rest, printer) || printer.empty()) return fail("bad printer name");
-      if (read.count(printer)) return fail("the printer is named twice");
+      if (tag == "P" && read.count(printer)) return fail("the printer is named twice");
       printerLabels = &read[printer];
+      counts = &bounded[printer];
+      added = tag == "A";
+      values.reset();
+    } else if (tag == "D") {
+      // The first labels of a printer's list were printed after the end.
+      if (!ended) return fail("printed labels before the end");
+      const auto [printerText, countText] = Split(rest);
+      AnsiString printer;
+      std::uint32_t n = 0;
+      if (!Unescape(printerText, printer) || !Number(countText, n) || n == 0) return fail("bad printed labels");
+      const auto it = read.find(printer);
+      auto& c = bounded[printer];
+      while (n > 0) {
+        if (it == read.end() || it->second.empty()) return fail("more labels printed than kept");
+        TKeptLabels& front = it->second.front();
+        const std::uint32_t taken = std::min(n, front.count);
+        front.count -= taken;
+        n -= taken;
+        if (front.count == 0) {
+          --(front.held ? c.first : c.second);
+          it->second.pop_front();
+        }
+      }
+      printerLabels = nullptr;
       values.reset();
     } else if (tag == "L") {
-      if (!printerLabels) return fail("labels before their printer");
+      if (!printerLabels || (ended && !added)) return fail("labels before their printer");
+      added = false;
       const auto [countText, rest1] = Split(rest);
       const auto [heldText, formatText] = Split(rest1);
       TKeptLabels k;
       if (!Number(countText, k.count) || k.count == 0 || k.count > kMaxCount) return fail("bad count");
       if (heldText != "0" && heldText != "1") return fail("bad held mark");
       k.held = heldText == "1";
+      if (++(k.held ? counts->first : counts->second) > (k.held ? maxHeld : maxSheet))
+        return fail(k.held ? "more held jobs than the server keeps for a printer"
+                           : "more labels of sheets than the server keeps for a printer");
       if (!Unescape(formatText, k.format) || k.format.empty()) return fail("bad label file");
       values = std::make_shared<TLabelCopy>();
-      valuesSeen.clear();
+      titleSeen = false;
       notesSeen = false;
       k.values = values;
       printerLabels->push_back(std::move(k));
-      ++entries;
+      if (!ended) ++entries;
+    } else if (tag == "T") {
+      if (!values || !values->Mokvane.empty() || notesSeen) return fail("a title not after its labels");
+      if (titleSeen) return fail("a title given twice");
+      titleSeen = true;
+      if (!Unescape(rest, printerLabels->back().title) || printerLabels->back().title.empty())
+        return fail("bad title");
     } else if (tag == "V") {
       if (!values) return fail("a value before its labels");
+      if (notesSeen) return fail("a value after the notes");
       const auto [indexText, valueText] = Split(rest);
       std::uint32_t index = 0;
       if (!Number(indexText, index) || index >= MOKVANE_COUNT) return fail("bad variable number");
-      if (!valuesSeen.insert(index).second) return fail("a variable given twice");
-      if (!Unescape(valueText, values->Mokvane[index]) || values->Mokvane[index].empty())
-        return fail("bad value");
+      // Written in rising order, each once.
+      if (!values->Mokvane.empty() && index <= values->Mokvane.back().first)
+        return fail("a variable given twice or out of order");
+      AnsiString value;
+      if (!Unescape(valueText, value) || value.empty()) return fail("bad value");
+      values->Set(index, std::move(value));
     } else if (tag == "N") {
       if (!values) return fail("notes before their labels");
       if (notesSeen) return fail("notes given twice");
       notesSeen = true;
       if (!Unescape(rest, values->Mokvane_Notatki) || values->Mokvane_Notatki.empty()) return fail("bad notes");
     } else if (tag == "E") {
+      if (ended) return fail("the end twice");
       std::uint32_t n = 0;
       if (!Number(rest, n) || n != entries) return fail("the end does not match the labels read");
       ended = true;
+      printerLabels = nullptr;
+      values.reset();
     } else {
       return fail("unknown line");
     }
   }
   if (lineNo == 0) return fail("empty file");
   if (!ended) return fail("the file has no end line");
+  if (added) return fail("an added entry without its labels");
   for (auto it = read.begin(); it != read.end();) it = it->second.empty() ? read.erase(it) : std::next(it);
   kept = std::move(read);
   return true;
 }
 
 AnsiString KeptLabelsFileName(const AnsiString& instanceName) {
+  static const char kHex[] = "0123456789ABCDEF";
   AnsiString name = "oczekujace_";
   for (char c : instanceName) {
     const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
                        c == '-';
-    name += plain ? c : '_';
+    if (plain) {
+      name += c;
+    } else {
+      const auto u = static_cast<unsigned char>(c);
+      name += '%';
+      name += kHex[u >> 4];
+      name += kHex[u & 15];
+    }
   }
   return name + ".txt";
 }

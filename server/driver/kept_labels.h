@@ -1,37 +1,56 @@
 #pragma once
-// Labels the driver worker keeps for a printer that does not take jobs now,
-// and the text file that carries them over a stop of the server.
+// Labels the driver worker has taken and no printer has yet, and the text
+// file that carries them over a stop or a crash of the server.
 //
 // The file is plain text, one item a line, so a person can see what waits:
 //
 //   QXSerwer etykiety oczekujace 1        the format and its version
 //   P <printer>                           the labels below wait for it
 //   L <count> <held> <label file>         <count> copies of one label
+//   T <title>                             the copies went to the printer in a
+//                                         document of this title whose
+//                                         hand-over got no answer
 //   V <index> <value>                     a variable (0..338) that is not empty
 //   N <notes>                             the whole notes text, when not empty
-//   E <number of L lines>                 the end; nothing may follow
+//   E <number of L lines>                 the end of the list
+//
+// Changes made since the list was written follow the end, each written
+// whole at once, so that one label taken costs a line or a few, not the
+// whole file:
+//
+//   A <printer>                           an entry added after the printer's
+//                                         entries: its L, T, V and N lines
+//   D <printer> <count>                   the first <count> labels of the
+//                                         printer's list were printed
 //
 // Texts are Windows-1250 bytes as the labels hold them. Every byte below
 // 0x21, 0x7F and "%" are written as "%" and two hexadecimal digits, so a
 // value with line breaks or blanks reads back byte for byte.
-#include <array>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/rtl/text.h"
 #include "server/core/mokvane_names.h"
 
 namespace driver {
 
-// One label waiting in the sheet buffer: its own values, each cut to 1023
-// bytes, and its own whole notes text.
+// One label's own values, each cut to 1023 bytes, and its own whole notes
+// text. Only the values that are not empty are held, by variable number in
+// rising order, so a label costs what its values hold.
 struct TLabelCopy {
-  std::array<AnsiString, MOKVANE_COUNT> Mokvane;
+  std::vector<std::pair<std::uint16_t, AnsiString>> Mokvane;
   AnsiString Mokvane_Notatki;
+  // Adds a value after those held (`index` above theirs); an empty value
+  // is not held.
+  void Set(std::size_t index, AnsiString value) {
+    if (!value.empty()) Mokvane.emplace_back(static_cast<std::uint16_t>(index), std::move(value));
+  }
 };
 
 // Copies of one label kept for their printer, in the order they came.
@@ -43,6 +62,11 @@ struct TKeptLabels {
   // count against the bound on waiting jobs); false for labels of a sheet
   // that was not printed.
   bool held = false;
+  // Not empty: these copies went to the printer in a document of this title
+  // whose hand-over got no answer; the printer's jobs are looked through for
+  // it before they go again. The entries of one such document are together,
+  // in front of the printer's list.
+  AnsiString title;
 };
 
 // The labels waiting, printer by printer.
@@ -50,13 +74,22 @@ using TKeptByPrinter = std::map<AnsiString, std::deque<TKeptLabels>>;
 
 // The file's text for the labels.
 std::string KeptLabelsText(const TKeptByPrinter& kept);
+// The lines that add an entry after the printer's entries, and those that
+// say the first `count` labels of the printer's list were printed.
+std::string KeptLabelsAdded(const AnsiString& printer, const TKeptLabels& labels);
+std::string KeptLabelsDone(const AnsiString& printer, std::uint32_t count);
 // Reads the file's text. False, with the line and what is wrong in `why`,
-// for anything but a whole file of this format; `kept` is then unchanged.
-bool ReadKeptLabelsText(std::string_view text, TKeptByPrinter& kept, std::string& why);
+// for anything but a whole file of this format, and for a file that holds
+// for one printer more held jobs than `maxHeld` or more entries of sheets
+// than `maxSheet` (the server never keeps as many: no more is read); `kept`
+// is then unchanged.
+bool ReadKeptLabelsText(std::string_view text, TKeptByPrinter& kept, std::string& why, std::size_t maxHeld,
+                        std::size_t maxSheet);
 
 // The file's name in the working folder for a server instance: its
-// single-instance name, with every character that is no letter, digit,
-// "_" or "-" written as "_".
+// single-instance name, with every byte that is no letter, digit, "_" or
+// "-" written as "%" and two hexadecimal digits, so that no two names share
+// a file and none leaves the folder.
 AnsiString KeptLabelsFileName(const AnsiString& instanceName);
 
 }  // namespace driver

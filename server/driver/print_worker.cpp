@@ -1,6 +1,7 @@
 #include "server/driver/print_worker.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 
 #include "lib/lang/lg_tools.h"
@@ -9,6 +10,7 @@
 #include "platform/gui/canvas.h"
 #include "platform/gui/gui_app.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/file_paths.h"
 #include "platform/system/file_system.h"
 #include "platform/system/files.h"
 #include "platform/system/last_error.h"
@@ -32,11 +34,24 @@ AnsiString WorkerText(const char* textId, const char* polishUtf8) {
 
 std::unique_ptr<TLabelCopy> CopyLabel(const TJob& job) {
   auto copy = std::make_unique<TLabelCopy>();
-  for (std::size_t i = 0; i < copy->Mokvane.size(); ++i)
-    copy->Mokvane[i] = job.Mokvane[i].substr(0, kSlotText);
+  for (std::size_t i = 0; i < job.Mokvane.size(); ++i)
+    if (!job.Mokvane[i].empty()) copy->Set(i, job.Mokvane[i].substr(0, kSlotText));
   copy->Mokvane_Notatki = job.Mokvane_Notatki;
   return copy;
 }
+
+namespace {
+
+// Adds copies of a label after the entries, joining the last one when it is
+// the same label.
+void AddCopies(std::deque<TKeptLabels>& list, const AnsiString& format,
+               const std::shared_ptr<const TLabelCopy>& values, std::uint32_t count) {
+  if (!values || count == 0) return;
+  if (!list.empty() && list.back().values == values && list.back().format == format) list.back().count += count;
+  else list.push_back({format, values, count, false, AnsiString()});
+}
+
+}  // namespace
 
 TMain::TMain(TPopupMenu* menu_, TTrayHost tray, TJobState& state)
     : menu(menu_), menu_link_(std::make_shared<TMenuLink>()), tray_(std::move(tray)), state_(state) {
@@ -60,6 +75,13 @@ TMain::~TMain() {
 }
 
 void TMain::SetBlad(const AnsiString& text) { state_.Set(&TJobValues::blad, text); }
+
+void TMain::SayKeptTrouble(const AnsiString& trouble) {
+  ServerLog("print worker: " + trouble);
+  // Added to what the job says, not in its place.
+  const AnsiString blad = state_.Get(&TJobValues::blad);
+  if (blad.find(trouble) == AnsiString::npos) SetBlad(blad.empty() ? trouble : blad + "\n" + trouble);
+}
 void TMain::SetZajety(const AnsiString& text) { state_.Set(&TJobValues::zajety, text); }
 
 bool TMain::WhenDescriptorsFree(const std::function<bool()>& step) {
@@ -107,7 +129,8 @@ void TMain::Execute() {
   // The fonts' faces are kept per thread: this one's are loaded now.
   LoadFonts();
   AddTrayIcon();
-  // Labels a stop left are printed first, where their printers take them.
+  // Labels a stop or a crash left are printed first, where their printers
+  // take them.
   LoadKept();
   if (!kept_.empty()) {
     RetryKept(true, AnsiString());
@@ -121,7 +144,12 @@ void TMain::Execute() {
   // A sheet still buffered at the end is kept with the rest, so that the
   // next start prints it.
   KeepSheet();
-  SaveKept();
+  if (!SaveKept(true)) {
+    // The labels left would be lost without a word: the stop says so.
+    std::fprintf(stderr, "%s: %u labels waiting for a printer could not be written to %s\n",
+                 SERVICE_NAME.c_str(), KeptLabels(), kept_file.c_str());
+    ReturnValue = 1;
+  }
   Clear();
   RemoveTrayIcon();
   CloseDevice();
@@ -142,6 +170,8 @@ void TMain::RunJob(const TJob& job) {
   } after{this};
   switch (job.code) {
     case JOB_MALUJ:
+      // The job's labels are in the file before anything prints.
+      if (!TakeJob(job)) break;
       // Labels kept for other printers go out as soon as those take jobs
       // again, before this job, whose outcome `blad` then tells.
       RetryKept(true, job.drukarka);
@@ -170,7 +200,8 @@ void TMain::RunJob(const TJob& job) {
 void TMain::Discard() {
   FreeSheet();
   kept_.clear();
-  kept_titles_.clear();
+  doc_labels_.clear();
+  doubt_title_.clear();
   retry_after_.clear();
   PublishKept();
   // The next store prepares the label and the printer again.
@@ -220,16 +251,45 @@ void TMain::PublishKept() {
   }
 }
 
-void TMain::store(const TJob& job) {
-  std::shared_ptr<const TLabelCopy> values;
-  if (job.ilosc > 0) {
-    try {
-      values = CopyLabel(job);
-    } catch (const std::bad_alloc&) {
-      SetBlad(WorkerText("TMainstoreblad_00005", "Błąd przydziału pamięci"));
-      return;
-    }
+bool TMain::TakeJob(const TJob& job) {
+  taken_ = true;
+  job_printer_ = job.drukarka;
+  job_rest_ = TKeptLabels();
+  job_rest_.format = job.format;
+  if (job.ilosc == 0) return true;
+  // Behind labels kept for its printer the job waits as a held one.
+  const auto kept = kept_.find(job.drukarka);
+  const bool held = kept != kept_.end() && !kept->second.empty();
+  try {
+    job_rest_ = {job.format, CopyLabel(job), job.ilosc, held, AnsiString()};
+  } catch (const std::bad_alloc&) {
+    taken_ = false;
+    SetBlad(WorkerText("TMainstoreblad_00005", "Błąd przydziału pamięci"));
+    return false;
   }
+  // A job for a label file or a printer that is not there ends when it is
+  // stored, with the reason in `blad`: it is not kept for a later start.
+  if (FileExists(job.format) && Printer()->State(job.drukarka) != TPrinterState::NotFound) SaveKept();
+  return true;
+}
+
+void TMain::HoldJob() {
+  if (job_rest_.count > 0) {
+    job_rest_.held = true;
+    kept_[job_printer_].push_back(job_rest_);
+  }
+  job_rest_ = TKeptLabels();
+}
+
+void TMain::store(const TJob& job) {
+  // Jobs the worker's loop runs are taken already.
+  if (!taken_ && !TakeJob(job)) return;
+  taken_ = false;
+  // A job that ends here with its reason in `blad` leaves nothing behind.
+  struct TEnd {
+    TKeptLabels& rest;
+    ~TEnd() { rest = TKeptLabels(); }
+  } end{job_rest_};
   const auto kept = kept_.find(job.drukarka);
   if (kept != kept_.end() && !kept->second.empty()) {
     // This printer did not take labels before: they go first, and while it
@@ -240,21 +300,21 @@ void TMain::store(const TJob& job) {
     try {
       flushed = FlushKept(job.drukarka);
     } catch (...) {
-      // The kept labels that failed are gone; this job waits for the next
-      // turn behind the rest.
-      if (job.ilosc > 0) kept_[job.drukarka].push_back({job.format, values, job.ilosc, true});
+      // Kept labels whose sheet cannot be drawn are gone; this job waits
+      // for the next turn behind the rest.
+      HoldJob();
       throw;
     }
     if (!flushed) {
-      if (job.ilosc > 0) kept_[job.drukarka].push_back({job.format, values, job.ilosc, true});
+      HoldJob();
       return;
     }
   }
-  const TStored r = StoreLabels(job.drukarka, job.format, values, job.ilosc);
+  const TStored r = StoreLabels(job.drukarka, job_rest_);
   if (r.sheetNotTaken) {
     // The printer's list is empty here: the rest of the job goes after the
     // sheet's labels.
-    if (r.left) kept_[job.drukarka].push_back({job.format, values, r.left, true});
+    HoldJob();
     KeepSheet();
   }
 }
@@ -267,25 +327,35 @@ bool TMain::FlushKept(const AnsiString& printer) {
       kept_.erase(it);
       break;
     }
+    // Labels of a document whose hand-over got no answer are looked for
+    // among the printer's jobs first.
+    if (!it->second.front().title.empty()) {
+      if (!SettleDoubt(printer)) return false;
+      continue;
+    }
     // Copies are taken from the front entry as they are stored; what the
     // printer does not take stays in front, with the sheet's labels before it.
     TKeptLabels& front = it->second.front();
     TStored r;
     try {
-      r = StoreLabels(printer, front.format, front.values, front.count);
+      r = StoreLabels(printer, front);
     } catch (...) {
       // Labels whose sheet cannot even be drawn would fail again: they go,
       // with the reason in `blad`.
       it->second.pop_front();
       throw;
     }
+    if (r.notStored) {
+      // The label file, the printer or a descriptor may be back soon: the
+      // labels wait on, in order, the reason in `blad`.
+      retry_after_[printer] = std::chrono::steady_clock::now() + std::chrono::milliseconds(KEPT_RETRY_PAUSE_MS);
+      return false;
+    }
+    if (front.count == 0) it->second.pop_front();
     if (r.sheetNotTaken) {
-      if (r.left) front.count = r.left;
-      else it->second.pop_front();
       KeepSheet();
       return false;
     }
-    it->second.pop_front();
   }
   // They were meant to print when they were kept: the last sheet of them
   // goes out now too.
@@ -337,19 +407,57 @@ bool TMain::PrintSheet() {
 }
 
 void TMain::KeepSheet() {
-  if (labels_cnt == 0) return;
-  std::deque<TKeptLabels>& list = kept_[buffer_printer];
-  for (int i = labels_cnt - 1; i >= 0; --i) {
-    const std::shared_ptr<const TLabelCopy>& copy = buffer[static_cast<std::size_t>(i)];
-    if (!copy) continue;
-    if (!list.empty() && !list.front().held && list.front().values == copy && list.front().format == buffer_format)
-      ++list.front().count;
+  if (labels_cnt == 0 && doc_labels_.empty()) return;
+  const AnsiString printer = doc_labels_.empty() ? buffer_printer : doc_printer_;
+  std::deque<TKeptLabels> sheet = std::move(doc_labels_);
+  for (std::uint16_t i = 0; i < labels_cnt; ++i) AddCopies(sheet, buffer_format, buffer[i], 1);
+  std::deque<TKeptLabels>& list = kept_[printer];
+  std::uint64_t n = 0;
+  for (auto k = sheet.rbegin(); k != sheet.rend(); ++k) {
+    n += k->count;
+    k->title = doubt_title_;
+    if (!list.empty() && !list.front().held && list.front().values == k->values &&
+        list.front().format == k->format && list.front().title == k->title)
+      list.front().count += k->count;
     else
-      list.push_front({buffer_format, copy, 1, false});
+      list.push_front(std::move(*k));
   }
-  ServerLog("print worker: " + std::to_string(labels_cnt) + " labels kept for " + buffer_printer);
-  retry_after_[buffer_printer] = std::chrono::steady_clock::now() + std::chrono::milliseconds(KEPT_RETRY_PAUSE_MS);
+  ServerLog("print worker: " + std::to_string(n) + " labels kept for " + printer +
+            (doubt_title_.empty() ? AnsiString() : " from the document " + doubt_title_));
+  retry_after_[printer] = std::chrono::steady_clock::now() + std::chrono::milliseconds(KEPT_RETRY_PAUSE_MS);
+  doc_labels_.clear();
+  doubt_title_.clear();
   FreeSheet();
+}
+
+bool TMain::SettleDoubt(const AnsiString& printer) {
+  std::deque<TKeptLabels>& list = kept_[printer];
+  const AnsiString title = list.front().title;
+  const TJobLookup found = Printer()->LookForJob(printer, title);
+  if (found == TJobLookup::NoAnswer) {
+    SetBlad(PrinterError(WorkerText("TMaindrukujblad_00003", "Nie mogę zakończyć dokumentu wydruku."), printer,
+                         TPrinterState::NoAnswer));
+    retry_after_[printer] = std::chrono::steady_clock::now() + std::chrono::milliseconds(KEPT_RETRY_PAUSE_MS);
+    return false;
+  }
+  std::uint64_t n = 0;
+  while (!list.empty() && list.front().title == title) {
+    if (found == TJobLookup::NotFound) {
+      for (TKeptLabels& k : list) {
+        if (k.title != title) break;
+        k.title.clear();
+      }
+      break;
+    }
+    n += list.front().count;
+    list.pop_front();
+  }
+  if (found == TJobLookup::Found) {
+    ServerLog("print worker: the document " + title + " had reached " + printer + ": " + std::to_string(n) +
+              " labels printed");
+    SaveKept();
+  }
+  return true;
 }
 
 bool TMain::CheckJob(const AnsiString& printer, const AnsiString& labelFile) {
@@ -391,10 +499,10 @@ bool TMain::CheckJob(const AnsiString& printer, const AnsiString& labelFile) {
   return true;
 }
 
-TMain::TStored TMain::StoreLabels(const AnsiString& printer, const AnsiString& labelFile,
-                                  const std::shared_ptr<const TLabelCopy>& values, std::uint32_t count) {
+TMain::TStored TMain::StoreLabels(const AnsiString& printer, TKeptLabels& labels) {
   SetZajety(WorkerText("TMainstorezajety", "Buforuje dane."));
-  if (!CheckJob(printer, labelFile)) return {};
+  const TStored notStored{false, true};
+  if (!CheckJob(printer, labels.format)) return notStored;
   if (format_name != format || format_time != file_time) format_changed = true;
   if (printer_name != printer) printer_changed = true;
   const AnsiString noCell =
@@ -406,7 +514,7 @@ TMain::TStored TMain::StoreLabels(const AnsiString& printer, const AnsiString& l
     // a document of their own. Those their printer does not take are kept
     // for it; when that is this printer, these labels wait behind them.
     if (labels_cnt > 0 && (format_changed || buffer_printer != printer) && !PrintSheet()) {
-      if (buffer_printer == printer) return {true, count};
+      if (buffer_printer == printer) return {true, false};
       KeepSheet();
     }
     if (format_changed) {
@@ -416,11 +524,11 @@ TMain::TStored TMain::StoreLabels(const AnsiString& printer, const AnsiString& l
       SetZajety(WorkerText("TMainstorezajety_00001", "Ładuję format QXS."));
       if (!WhenDescriptorsFree([this] { return load_format(); })) {
         format_name.clear();
-        return {};
+        return notStored;
       }
       if (labels_per_sheet <= 0) {
         SetBlad(layout_error.empty() ? noCell : layout_error);
-        return {};
+        return notStored;
       }
     }
     if (printer_changed) {
@@ -431,20 +539,21 @@ TMain::TStored TMain::StoreLabels(const AnsiString& printer, const AnsiString& l
   }
   if (labels_per_sheet <= 0) {
     SetBlad(layout_error.empty() ? noCell : layout_error);
-    return {};
+    return notStored;
   }
   const std::uint32_t perSheet = static_cast<std::uint32_t>(std::min(labels_per_sheet, MAX_LABELS));
   bool sheetPrinted = false;
-  for (std::uint32_t k = 0; k < count; ++k) {
+  while (labels.count > 0) {
     if (labels_cnt == 0) {
       buffer_printer = printer;
       buffer_format = format;
     }
-    buffer[labels_cnt] = values;
+    buffer[labels_cnt] = labels.values;
+    --labels.count;
     SetLabelsCnt(static_cast<std::uint16_t>(labels_cnt + 1));
     SetPrintOutEnabled(true);
     if (labels_cnt == perSheet) {
-      end_doc = count - k <= perSheet;
+      end_doc = labels.count < perSheet;
       if (!sheetPrinted) new_doc = true;
       sheetPrinted = true;
       drukuj();
@@ -453,14 +562,15 @@ TMain::TStored TMain::StoreLabels(const AnsiString& printer, const AnsiString& l
         if (lasting_refusal) {
           // No sheet of this label will ever print there: the rest of the
           // copies go with it, the reason stays in `blad`.
-          ServerLog("print worker: " + std::to_string(labels_cnt + count - k - 1) +
+          ServerLog("print worker: " + std::to_string(labels_cnt + labels.count) +
                     " labels refused by the printer for good");
+          labels.count = 0;
           FreeSheet();
           return {};
         }
         // The printer did not take the sheet: it stays for the caller to
         // keep, and the rest of the copies wait behind it.
-        return {true, count - k - 1};
+        return {true, false};
       }
     }
   }
@@ -476,16 +586,66 @@ void TMain::FreeSheet() {
   SetPrintOutEnabled(!kept_.empty());
 }
 
+TKeptByPrinter TMain::Unprinted() const {
+  TKeptByPrinter all = kept_;
+  if (labels_cnt > 0 || !doc_labels_.empty()) {
+    std::deque<TKeptLabels> sheet = doc_labels_;
+    for (std::uint16_t i = 0; i < labels_cnt; ++i) AddCopies(sheet, buffer_format, buffer[i], 1);
+    for (TKeptLabels& k : sheet) k.title = doubt_title_;
+    std::deque<TKeptLabels>& list = all[doc_labels_.empty() ? buffer_printer : doc_printer_];
+    list.insert(list.begin(), sheet.begin(), sheet.end());
+  }
+  if (job_rest_.count > 0) all[job_printer_].push_back(job_rest_);
+  return all;
+}
+
+AnsiString TMain::KeptFileTrouble() {
+  if (DirectoryExists(kept_file)) {
+    SetLastError(ERROR_DIRECTORY);
+  } else {
+    // A file of its own made and removed beside it tells whether the folder
+    // takes the file.
+    AnsiString folder = ExtractFileDir(kept_file);
+    const AnsiString probe = CreateTempFile(folder.empty() ? AnsiString(".") : folder, ".oczekujace-");
+    if (!probe.empty() && DeleteFile(probe)) return AnsiString();
+  }
+  return GetBladOtwarciaPliku(
+      WorkerText("TMainstoreblad_00010",
+                 "Nie mogę zapisać pliku etykiet oczekujących; etykiety czekające na drukarkę nie przetrwają "
+                 "zatrzymania serwera."),
+      kept_file);
+}
+
 void TMain::LoadKept() {
-  if (kept_file.empty() || !FileExists(kept_file)) return;
+  if (kept_file.empty()) return;
+  if (!FileExists(kept_file)) {
+    const AnsiString trouble = KeptFileTrouble();
+    if (!trouble.empty()) {
+      SayKeptTrouble(trouble);
+    }
+    return;
+  }
   std::string text;
   std::string why;
   TKeptByPrinter read;
   if (!ReadWholeFile(kept_file, text, 1024u * 1024u * 1024u)) {
     why = "it cannot be read (error " + std::to_string(GetLastError()) + ")";
-  } else if (ReadKeptLabelsText(text, read, why)) {
+  } else if (ReadKeptLabelsText(text, read, why, MAX_HELD_JOBS + TJobState::MAX_PENDING_JOBS, 3 * MAX_LABELS)) {
+    // The labels are taken only where the file can follow them: one the
+    // server could not change would give them again at every start.
+    if (!WriteFileAtomically(kept_file, KeptLabelsText(read))) {
+      const AnsiString trouble = GetBladOtwarciaPliku(
+          WorkerText("TMainstoreblad_00011",
+                     "Nie mogę zmienić pliku etykiet oczekujących; nie drukuję ich, aby żadna nie wyszła dwa razy."),
+          kept_file);
+      SetBlad(trouble);
+      ServerLog("print worker: the labels of " + kept_file + " are not taken: " + trouble);
+      return;
+    }
     kept_ = std::move(read);
-    kept_file_hash_ = std::hash<std::string>()(text) | 1;
+    on_disk_ = kept_;
+    disk_file_ = true;
+    disk_changes_ = 0;
     PublishKept();
     ServerLog("print worker: " + std::to_string(KeptLabels()) + " labels taken from " + kept_file);
     return;
@@ -498,23 +658,160 @@ void TMain::LoadKept() {
   ServerLog("print worker: " + kept_file + " is damaged: " + why + (moved ? "; set aside as " + aside : AnsiString()));
 }
 
-void TMain::SaveKept() {
-  if (kept_file.empty()) return;
-  if (kept_.empty()) {
-    if (kept_file_hash_ && !DeleteFile(kept_file) && FileExists(kept_file))
-      ServerLog("print worker: " + kept_file + " cannot be removed (error " + std::to_string(GetLastError()) + ")");
-    kept_file_hash_ = 0;
-    return;
+namespace {
+
+// A printer's labels as runs of copies of one label, whichever entries hold
+// them; the entries must outlive the runs.
+struct TRun {
+  const TKeptLabels* first;
+  std::uint64_t count;
+  bool Same(const TRun& o) const {
+    return first->values == o.first->values && first->format == o.first->format && first->title == o.first->title;
   }
-  const std::string text = KeptLabelsText(kept_);
-  const std::size_t hash = std::hash<std::string>()(text) | 1;
-  if (hash == kept_file_hash_) return;
-  if (WriteFileAtomically(kept_file, text)) {
-    kept_file_hash_ = hash;
-    ServerLog("print worker: " + std::to_string(KeptLabels()) + " labels kept in " + kept_file);
-  } else {
-    ServerLog("print worker: " + kept_file + " cannot be written (error " + std::to_string(GetLastError()) + ")");
+};
+
+std::vector<TRun> Runs(const TKeptByPrinter& labels, const AnsiString& printer) {
+  std::vector<TRun> runs;
+  const auto it = labels.find(printer);
+  if (it == labels.end()) return runs;
+  for (const TKeptLabels& k : it->second) {
+    if (k.count == 0) continue;
+    const TRun run{&k, k.count};
+    if (!runs.empty() && runs.back().Same(run)) runs.back().count += k.count;
+    else runs.push_back(run);
   }
+  return runs;
+}
+
+bool SameRuns(const std::vector<TRun>& a, const std::vector<TRun>& b, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (!a[i].Same(b[i]) || a[i].count != b[i].count) return false;
+  return true;
+}
+
+// How the labels now differ from those on the disk: not at all, by copies
+// added after one printer's labels, by the first labels of one printer
+// printed, or otherwise.
+struct TChange {
+  enum { Same, Added, Printed, Other } kind = Same;
+  AnsiString printer;
+  TKeptLabels added;
+  std::uint64_t printed = 0;
+  static TChange Changed() {
+    TChange c;
+    c.kind = Other;
+    return c;
+  }
+};
+
+TChange Compare(const TKeptByPrinter& disk, const TKeptByPrinter& now) {
+  TChange change;
+  std::vector<AnsiString> printers;
+  for (const auto& [p, l] : disk) printers.push_back(p);
+  for (const auto& [p, l] : now)
+    if (!disk.count(p)) printers.push_back(p);
+  for (const AnsiString& p : printers) {
+    const std::vector<TRun> a = Runs(disk, p), b = Runs(now, p);
+    if (a.size() == b.size() && SameRuns(a, b, a.size())) continue;
+    if (change.kind != TChange::Same) return TChange::Changed();
+    change.printer = p;
+    std::uint64_t totalA = 0, totalB = 0;
+    for (const TRun& r : a) totalA += r.count;
+    for (const TRun& r : b) totalB += r.count;
+    if (totalB > totalA) {
+      // Copies added after the others: a run of its own, or more of the last.
+      const bool ownRun = b.size() == a.size() + 1 && SameRuns(a, b, a.size());
+      const bool more = !a.empty() && b.size() == a.size() && SameRuns(a, b, a.size() - 1) &&
+                        a.back().Same(b.back());
+      if (!ownRun && !more) return TChange::Changed();
+      change.kind = TChange::Added;
+      change.added = *b.back().first;
+      change.added.count = static_cast<std::uint32_t>(totalB - totalA);
+      continue;
+    }
+    // The first labels printed: what is left is the end of the runs.
+    std::uint64_t drop = totalA - totalB;
+    std::size_t i = 0;
+    std::uint64_t left = 0;
+    for (; i < a.size(); ++i) {
+      if (drop < a[i].count) {
+        left = a[i].count - drop;
+        break;
+      }
+      drop -= a[i].count;
+    }
+    if (b.size() != a.size() - i) return TChange::Changed();
+    for (std::size_t k = 0; k < b.size(); ++k)
+      if (!a[i + k].Same(b[k]) || (k == 0 ? left : a[i + k].count) != b[k].count) return TChange::Changed();
+    change.kind = TChange::Printed;
+    change.printed = totalA - totalB;
+  }
+  return change;
+}
+
+}  // namespace
+
+bool TMain::SaveKept(bool whole) {
+  if (kept_file.empty()) return true;
+  TKeptByPrinter now = Unprinted();
+  bool none = true;
+  for (const auto& [printer, labels] : now)
+    for (const TKeptLabels& k : labels) none = none && k.count == 0;
+  if (none) {
+    if (disk_file_ && !DeleteFile(kept_file) && FileExists(kept_file)) {
+      const AnsiString trouble = GetBladOtwarciaPliku(
+          WorkerText("TMainstoreblad_00012",
+                     "Nie mogę usunąć pliku etykiet oczekujących; wydrukowane z niego etykiety są w nim nadal."),
+          kept_file);
+      SayKeptTrouble(trouble);
+      return false;
+    }
+    on_disk_.clear();
+    disk_file_ = false;
+    return true;
+  }
+  // A label taken or a document printed costs a line or a few added to the
+  // file; anything else, or a file grown long, has the file written anew.
+  constexpr std::size_t kChangesBeforeRewrite = 1000;
+  if (disk_file_ && !whole && disk_changes_ < kChangesBeforeRewrite) {
+    const TChange change = Compare(on_disk_, now);
+    if (change.kind == TChange::Same) return true;
+    if (change.kind != TChange::Other &&
+        AppendToFile(kept_file, change.kind == TChange::Added
+                                    ? KeptLabelsAdded(change.printer, change.added)
+                                    : KeptLabelsDone(change.printer, static_cast<std::uint32_t>(change.printed)))) {
+      ++disk_changes_;
+      if (change.kind == TChange::Added) {
+        on_disk_[change.printer].push_back(change.added);
+      } else {
+        std::deque<TKeptLabels>& list = on_disk_[change.printer];
+        for (std::uint64_t n = change.printed; n > 0 && !list.empty();) {
+          const std::uint32_t taken = static_cast<std::uint32_t>(std::min<std::uint64_t>(n, list.front().count));
+          list.front().count -= taken;
+          n -= taken;
+          if (list.front().count == 0) list.pop_front();
+        }
+      }
+      return true;
+    }
+  }
+  // A file made anew holds the labels of a job or a few: it is written as a
+  // change is added; one written over is replaced whole.
+  const std::string text = KeptLabelsText(now);
+  if (!(disk_file_ ? WriteFileAtomically(kept_file, text)
+                   : WriteNewFile(kept_file, text) || WriteFileAtomically(kept_file, text))) {
+    const AnsiString trouble = GetBladOtwarciaPliku(
+        WorkerText("TMainstoreblad_00010",
+                   "Nie mogę zapisać pliku etykiet oczekujących; etykiety czekające na drukarkę nie przetrwają "
+                   "zatrzymania serwera."),
+        kept_file);
+    SayKeptTrouble(trouble);
+    return false;
+  }
+  on_disk_ = std::move(now);
+  disk_file_ = true;
+  disk_changes_ = 0;
+  return true;
 }
 
 bool TMain::drukuj() {
@@ -532,14 +829,11 @@ bool TMain::drukuj() {
       new_doc = true;
       return false;
     }
-    // Every document has a title of its own; a sheet kept after a hand-over
-    // that got no answer goes again under its title, and a job of that
-    // title the scheduler already has counts as this sheet printed.
-    const auto keptTitle = kept_titles_.find(buffer_printer);
-    doc_title_ = keptTitle != kept_titles_.end() && keptTitle->second.labels == labels_cnt
-                     ? keptTitle->second.title
-                     : UniqueJobTitle(WorkerText("TMainopen_pordilpszDocN", "QXSerwer3 - etykiety"));
-    if (keptTitle != kept_titles_.end()) kept_titles_.erase(keptTitle);
+    // Every document has a title of its own: when its hand-over gets no
+    // answer, the scheduler's jobs are looked through for it before its
+    // labels go again.
+    doc_title_ = UniqueJobTitle(WorkerText("TMainopen_pordilpszDocN", "QXSerwer3 - etykiety"));
+    if (doc_labels_.empty()) doc_printer_ = buffer_printer;
     if (!WhenDescriptorsFree([this] { return device_->StartDoc(doc_title_); })) {
       SetBlad(WorkerText("TMaindrukujblad", "Nie mogę rozpocząć dokumentu wydruku."));
       CloseDevice();
@@ -564,7 +858,8 @@ bool TMain::drukuj() {
   try {
     for (std::uint16_t i = 0; i < count; ++i) {
       if (!buffer[i]) continue;
-      label_values.Mokvane = buffer[i]->Mokvane;
+      for (AnsiString& value : label_values.Mokvane) value.clear();
+      for (const auto& [index, value] : buffer[i]->Mokvane) label_values.Mokvane[index] = value;
       label_values.Mokvane_Notatki = buffer[i]->Mokvane_Notatki;
       maluj(i);
     }
@@ -578,6 +873,7 @@ bool TMain::drukuj() {
   dc = nullptr;
   if (fixed_page) {
     FreeSheet();
+    SaveKept();
     ServerLog("print worker: " + std::to_string(count) + " labels printed");
     return true;
   }
@@ -586,8 +882,23 @@ bool TMain::drukuj() {
     SetBlad(WorkerText("TMaindrukujblad_00002", "Nie mogę zakończyć strony wydruku."));
     ok = false;
   }
-  if (end_doc) {
+  if (!end_doc) {
+    // The page's labels wait with their document for its hand-over.
+    for (std::uint16_t i = 0; i < count; ++i) AddCopies(doc_labels_, buffer_format, buffer[i], 1);
+    FreeSheet();
+    ServerLog("print worker: " + std::to_string(count) + " labels printed on a page of the document");
+    return ok;
+  }
+  {
     end_doc = false;
+    // Should the hand-over get no answer and the server stop meanwhile, the
+    // next start looks for the document by its title before its labels go
+    // again: the title is in the file before the document goes. The file
+    // printer's documents are its own files; no title is looked for there.
+    if (device_->Medium().fit != TPaperFit::Own) {
+      doubt_title_ = doc_title_;
+      SaveKept();
+    }
     if (!device_->EndDoc()) {
       // The printer did not take the document (its queue is gone, the
       // spooler does not answer): nothing counts as printed, the sheet's
@@ -603,7 +914,6 @@ bool TMain::drukuj() {
       device_.reset();
       printer_name.clear();
       new_doc = true;
-      kept_titles_[buffer_printer] = {doc_title_, count};
       ServerLog("print worker: the printer did not take the document; " + std::to_string(count) +
                 " labels kept");
       return false;
@@ -611,7 +921,11 @@ bool TMain::drukuj() {
     if (!device_->OutputFile().empty()) ServerLog("print worker: document written to " + device_->OutputFile());
     device_.reset();
   }
+  // The document is the printer's: its labels are done, in the file too.
+  doubt_title_.clear();
+  doc_labels_.clear();
   FreeSheet();
+  SaveKept();
   ServerLog("print worker: " + std::to_string(count) + " labels printed");
   return ok;
 }

@@ -68,7 +68,8 @@ class TMain : public TThread {
   // from a sheet it did not take are tried again first; while that printer
   // still does not take them, the job is held back behind them, so no copy
   // of it is lost and the printer gets its labels in order. Labels kept
-  // for other printers do not hold it back.
+  // for other printers do not hold it back. The job's labels are in the
+  // file of kept labels before anything of it prints.
   void store(const TJob& job);
   // Prints the buffered labels as one sheet; false when the sheet was not
   // printed (the reason is in `blad`).
@@ -105,8 +106,9 @@ class TMain : public TThread {
   // Set by open_port when the printer refused the label's page in a way
   // that waiting cannot change (no paper holds it): the labels go.
   bool lasting_refusal = false;
-  // The file in which labels that no printer took are left at the end,
-  // and from which they are taken at the start; empty: none.
+  // The file that holds every label the worker has taken and no printer
+  // has yet, kept up to date as they print, so that a stop or a crash
+  // loses none; the labels in it are taken at the start. Empty: none.
   AnsiString kept_file;
 
   TPopupMenu* menu;
@@ -147,23 +149,35 @@ class TMain : public TThread {
   void RunJob(const TJob& job);
   struct TStored {
     bool sheetNotTaken = false;  // a sheet of these labels was not printed
-    std::uint32_t left = 0;      // copies not stored because of it
+    bool notStored = false;      // none stored, for a cause that may pass
   };
-  // Stores `count` copies of one label for the printer, printing every
-  // sheet that fills. A refusal (no label file, no printer, a page no
-  // paper holds) ends them with the reason in `blad`. When the printer does
-  // not take a sheet, its labels stay in the buffer for the caller to keep
-  // and the rest of the copies are not stored.
-  TStored StoreLabels(const AnsiString& printer, const AnsiString& labelFile,
-                      const std::shared_ptr<const TLabelCopy>& values, std::uint32_t count);
+  // Stores the copies of `labels` for the printer, taking them from its
+  // count one by one, and prints every sheet that fills. When the label
+  // file cannot be read, the printer is not there or the label has no
+  // cell, none is stored (the reason is in `blad`). A page no paper holds
+  // ends the copies. When the printer does not take a sheet, its labels
+  // stay in the buffer for the caller to keep, the rest of the copies in
+  // `labels`.
+  TStored StoreLabels(const AnsiString& printer, TKeptLabels& labels);
+  // The job becomes the worker's: its values are copied and its labels are
+  // in the file of kept labels. False when its values find no memory.
+  bool TakeJob(const TJob& job);
+  // The rest of the job taken waits behind the labels kept for its printer.
+  void HoldJob();
   // The label file can be read and the printer exists; false with the
   // reason in `blad`.
   bool CheckJob(const AnsiString& printer, const AnsiString& labelFile);
   // Prints the buffer as one document; on a refusal that waiting cannot
   // change its labels go, otherwise a sheet not printed stays buffered.
   bool PrintSheet();
-  // Moves the buffered labels in front of those kept for their printer.
+  // Moves the labels of the open document and the buffered ones in front of
+  // those kept for their printer.
   void KeepSheet();
+  // For labels kept from a document whose hand-over got no answer: the
+  // printer's jobs are looked through for its title. Found: they are
+  // printed and go; not found: they print again. False while the print
+  // service does not answer.
+  bool SettleDoubt(const AnsiString& printer);
   // Prints the labels kept for the printer, in order, and the last sheet
   // of them; false when the printer still does not take them.
   bool FlushKept(const AnsiString& printer);
@@ -172,16 +186,26 @@ class TMain : public TThread {
   void RetryKept(bool onlyReady, const AnsiString& skip);
   // Labels kept, held jobs per printer and the tray item, published.
   void PublishKept();
-  // The file of kept labels follows them: written while labels are kept,
-  // removed when none are.
-  void SaveKept();
+  // Every label taken and not yet handed to a printer: those kept, those of
+  // the open document and the buffer, and the rest of the job being stored.
+  TKeptByPrinter Unprinted() const;
+  // The file of kept labels follows them: written while labels wait,
+  // removed when none do; `whole`: written anew, without the changes added
+  // since. False, said in `blad`, when it cannot be.
+  bool SaveKept(bool whole = false);
+  // Takes the labels of the file, where the server can change it.
   void LoadKept();
+  // Why the file of kept labels could not be written; empty when it can.
+  AnsiString KeptFileTrouble();
   std::uint32_t KeptLabels() const;
   // "(1)"-style message of a printer that cannot be used, with the cause.
   AnsiString PrinterError(const AnsiString& message, const AnsiString& printer, TPrinterState state) const;
   void Discard();
   void SetLabelsCnt(std::uint16_t n);
   void SetBlad(const AnsiString& text);
+  // Says in `blad`, after what it holds, why the file of kept labels cannot
+  // be written.
+  void SayKeptTrouble(const AnsiString& trouble);
   void SetZajety(const AnsiString& text);
   // Enables or disables "Wydruk oczekujących" on the main thread.
   void SetPrintOutEnabled(bool enabled);
@@ -202,17 +226,24 @@ class TMain : public TThread {
   std::unique_ptr<TPrintDocument> device_;
   // Labels printers did not take, and the jobs held behind them, by printer.
   TKeptByPrinter kept_;
-  // What the file of kept labels holds now (its text's hash; 0: no file).
-  std::size_t kept_file_hash_ = 0;
-  // The title of the open document.
+  // What the file of kept labels holds now, whether there is one, and the
+  // changes added to it since it was last written whole.
+  TKeptByPrinter on_disk_;
+  bool disk_file_ = false;
+  std::size_t disk_changes_ = 0;
+  // The copies of the job being stored that are neither in the buffer nor
+  // kept yet, and their printer; taken_ while the job has been taken.
+  TKeptLabels job_rest_;
+  AnsiString job_printer_;
+  bool taken_ = false;
+  // The title and printer of the open document, and the labels of its pages
+  // already drawn (those of the page being drawn are in the buffer).
   AnsiString doc_title_;
-  // By printer: the title of the sheet it did not take, with its number of
-  // labels, so the same sheet goes again under the same title.
-  struct TKeptTitle {
-    AnsiString title;
-    std::uint16_t labels = 0;
-  };
-  std::map<AnsiString, TKeptTitle> kept_titles_;
+  AnsiString doc_printer_;
+  std::deque<TKeptLabels> doc_labels_;
+  // Set while the document is handed over and after a hand-over that got
+  // no answer: its labels are kept under this title.
+  AnsiString doubt_title_;
   // By printer with kept labels: when another printer's job may ask it again.
   std::map<AnsiString, std::chrono::steady_clock::time_point> retry_after_;
   HICON icon_ = nullptr;

@@ -88,8 +88,9 @@ bool TMain::open_port() {
 }
 
 void TMain::CloseDevice() {
-  // A document still open keeps the pages already drawn.
-  if (device_ && device_->DocOpen()) device_->EndDoc();
+  // A document still open keeps the pages already drawn; once the printer
+  // has them, their labels are done.
+  if (device_ && device_->DocOpen() && device_->EndDoc()) doc_labels_.clear();
   device_.reset();
   dc = nullptr;
 }

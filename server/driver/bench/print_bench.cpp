@@ -4,13 +4,16 @@
 // store to the finished PDF file of the file printer, with pages as drawing
 // commands against pages as page bitmaps (the former way, measured in the
 // same run; goal: 3 times faster); and the PDF of an A4 sheet of 18 labels
-// both ways (goal: a tenth of the size).
+// both ways (goal: a tenth of the size); and the worker's processor time
+// per label on full sheets: A4 sheets of 18 labels, one label a job as a
+// till sends them, with the file of kept labels in use.
 //
 //   build/server/driver/qxs_gdi_print_bench [labels]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "platform/gui/bitmap.h"
@@ -100,6 +103,36 @@ int main(int argc, char** argv) {
   const std::uintmax_t sheetBitmap = sheetBytes(true), sheetVector = sheetBytes(false);
   Printer()->SetBitmapPages(false);
   std::filesystem::remove_all(dir / "wydruki");
+  // Full sheets, one label a job, with the kept-labels file in use and
+  // without it, in turns, so that a busy machine weighs on both alike: the
+  // worker thread's processor time per label, the least of the turns.
+  auto cpuMs = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+  };
+  constexpr int kSheets = 10, kTurns = 7;
+  double withFile = 1e9, withoutFile = 1e9;
+  {
+    TJob j = job;
+    j.format = sheet.string();
+    j.ilosc = 1;
+    for (int i = 0; i < 18; ++i) worker.store(j);  // the sheet's label is loaded
+    int n = 0;
+    for (int turn = 0; turn < 2 * kTurns; ++turn) {
+      const bool file = turn % 2 == 0;
+      worker.kept_file = file ? AnsiString((dir / "oczekujace.txt").string()) : AnsiString();
+      const double cpu0 = cpuMs();
+      for (int i = 0; i < kSheets * 18; ++i) {
+        j.Mokvane[0] = "Towar " + std::to_string(n++);
+        worker.store(j);
+      }
+      double& best = file ? withFile : withoutFile;
+      best = std::min(best, (cpuMs() - cpu0) / (kSheets * 18));
+      std::filesystem::remove_all(dir / "wydruki");
+    }
+  }
+  std::filesystem::remove_all(dir / "wydruki");
   // Drawing only, onto a page of the label's size.
   TBitmap page;
   page.SetPixelFormat(pf24bit);
@@ -123,6 +156,9 @@ int main(int argc, char** argv) {
   std::printf("PDF of an A4 sheet of 18 labels: drawing commands %ju bytes, page bitmap %ju bytes (1/%.1f)\n",
               static_cast<std::uintmax_t>(sheetVector), static_cast<std::uintmax_t>(sheetBitmap),
               sheetVector ? static_cast<double>(sheetBitmap) / static_cast<double>(sheetVector) : 0.0);
+  std::printf("worker processor time per label, full A4 sheets of 18, one label a job: %.3f ms with the "
+              "kept-labels file, %.3f ms without (+%.1f%%; least of %d turns of %d sheets)\n",
+              withFile, withoutFile, (withFile / withoutFile - 1) * 100, kTurns, kSheets);
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
   return 0;

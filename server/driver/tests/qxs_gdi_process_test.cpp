@@ -2,12 +2,16 @@
 // PDF files of the file printer that qpdf accepts, with the elements, the
 // barcode and the footer where they belong.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 
 #include <cctype>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <atomic>
 #include <regex>
 #include <thread>
 
@@ -31,6 +35,80 @@ using qx::testing::TGray;
 using namespace std::chrono_literals;
 
 
+
+// A relay between the server and the scheduler's socket. While `stall` is
+// set, a Print-Job request reaches the scheduler whole, and the scheduler
+// makes its job, but its answer is held back: the hand-over gets no answer
+// although the scheduler took the document.
+class TStallingRelay {
+ public:
+  TStallingRelay(std::string target, std::filesystem::path socket) : target_(std::move(target)), path_(socket) {
+    listen_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path_.c_str());
+    if (::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listen_, 64) != 0) return;
+    accept_ = std::thread([this] {
+      while (!stop_) {
+        pollfd p{listen_, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        const int client = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) continue;
+        pumps_.emplace_back([this, client] { Pump(client); });
+      }
+    });
+  }
+  ~TStallingRelay() {
+    stop_ = true;
+    if (accept_.joinable()) accept_.join();
+    for (auto& t : pumps_) t.join();
+    ::close(listen_);
+    std::error_code ec;
+    std::filesystem::remove(path_, ec);
+  }
+  std::string Socket() const { return path_.string(); }
+  std::atomic<bool> stall{false};
+  std::atomic<int> stalled{0};
+
+ private:
+  void Pump(int client) {
+    const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::snprintf(a.sun_path, sizeof a.sun_path, "%s", target_.c_str());
+    bool swallow = false;
+    if (::connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+      char buf[65536];
+      while (!stop_) {
+        pollfd p[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+        if (::poll(p, 2, 100) <= 0) continue;
+        if (p[0].revents) {
+          const ssize_t n = ::read(client, buf, sizeof buf);
+          if (n <= 0) break;
+          if (stall && !swallow && std::string_view(buf, static_cast<std::size_t>(n)).find("application/pdf") !=
+                                       std::string_view::npos) {
+            swallow = true;
+            ++stalled;
+          }
+          if (::write(server, buf, static_cast<std::size_t>(n)) != n) break;
+        }
+        if (p[1].revents) {
+          const ssize_t n = ::read(server, buf, sizeof buf);
+          if (n <= 0) break;
+          if (!swallow && ::write(client, buf, static_cast<std::size_t>(n)) != n) break;
+        }
+      }
+    }
+    ::close(server);
+    ::close(client);
+  }
+  std::string target_;
+  std::filesystem::path path_;
+  int listen_ = -1;
+  std::atomic<bool> stop_{false};
+  std::thread accept_;
+  std::vector<std::thread> pumps_;
+};
 
 class QxsGdi : public ServerRegistryTest {
  protected:
@@ -196,6 +274,17 @@ class QxsGdi : public ServerRegistryTest {
       info = c.Ask(R"({"info":""})");
     }
     return info;
+  }
+  // A print request, asked again while the server answers busy (a server
+  // just started prints the labels a stop left first).
+  std::string PrintRequestWhenFree(LineClient& c, const std::string& name, const std::string& printer,
+                                   const std::filesystem::path& label = {}) {
+    std::string answer;
+    for (int i = 0; i < 200 && (i == 0 || answer == R"({"status":"ERR#00"})"); ++i) {
+      if (i) std::this_thread::sleep_for(50ms);
+      answer = PrintRequest(c, name, printer, label);
+    }
+    return answer;
   }
   // An order, asked again while the server answers busy.
   std::string Order(LineClient& c, const std::string& word) {
@@ -1162,6 +1251,283 @@ TEST_F(QxsGdi, ARequestAsksThePrinterOnceAndABusyRetryNotAtAll) {
   EXPECT_EQ(Printed(cups, {"Alfa", "Beta", "Gamma"}), (std::map<std::string, int>{{"Alfa", 1}, {"Beta", 1}, {"Gamma", 1}}));
   EXPECT_EQ(Order(c, "zamknij"), R"({"status":"OK"})");
   EXPECT_EQ(srv->WaitExit(20000ms), 0) << srv->Log();
+}
+
+// Labels kept for a queue wait out what can pass: the queue deleted while
+// the server was down and the label file's folder away for a moment do not
+// end them. They stay, in order, with the reason in the error status, and
+// print once each when the cause is gone. A new request for a printer
+// CUPS does not have is still refused.
+TEST_F(QxsGdi, KeptLabelsWaitOutAMissingQueueAndAnAbsentLabelFile) {
+  qx::testing::TCupsDaemon cups;
+  if (!cups.Ok()) GTEST_SKIP() << cups.Why();
+  ASSERT_TRUE(cups.AddQueue("etykiety")) << cups.ErrorLog();
+  const std::filesystem::path folder = dir_ / "etykiety_sklepu", away = dir_ / "gdzie_indziej";
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path one = folder / "jedna.qxs";
+  WriteOnePerSheetLabel(one);
+  WriteRegistry("HKEY_LOCAL_MACHINE", SettingsKey() + "\"QXS_GDI\"=\"TRUE:TRUE\"\r\n\r\n");
+  const std::vector<std::string> texts = {"Alfa", "Beta", "Gamma"};
+  ASSERT_TRUE(cups.Accept("etykiety", false)) << cups.ErrorLog();
+  {
+    auto srv = Start({"-tcp"});
+    const std::uint16_t port = ListenerPort(*srv);
+    ASSERT_NE(port, 0) << srv->Log();
+    LineClient c(port);
+    for (const auto& t : texts) {
+      EXPECT_EQ(PrintRequest(c, t, "etykiety", one), R"({"status":"OK"})");
+      Idle(c);
+    }
+    ::kill(srv->Pid(), SIGTERM);
+    EXPECT_EQ(srv->WaitExit(20000ms), 0) << srv->Log();
+  }
+  ASSERT_TRUE(cups.RemoveQueue("etykiety")) << cups.ErrorLog();
+  auto srv = Start({"-tcp"});
+  const std::uint16_t port = ListenerPort(*srv);
+  ASSERT_NE(port, 0) << srv->Log();
+  LineClient c(port);
+  EXPECT_EQ(PrintRequestWhenFree(c, "Zguba", "etykiety", one), R"({"status":"ERR#05"})");
+  EXPECT_EQ(Order(c, "drukuj"), R"({"status":"OK"})");
+  nlohmann::json info = Idle(c);
+  EXPECT_NE(info["blad"].get<std::string>().find("Nie ma drukarki o nazwie: \"etykiety\""), std::string::npos)
+      << info;
+  EXPECT_EQ(info["iloscWBuforze"], "1");
+  // The queue is back, the label's folder away.
+  ASSERT_TRUE(cups.AddQueue("etykiety")) << cups.ErrorLog();
+  std::filesystem::rename(folder, away);
+  std::this_thread::sleep_for(std::chrono::milliseconds(PRINTER_STATE_REUSE_MS + 100));
+  EXPECT_EQ(Order(c, "drukuj"), R"({"status":"OK"})");
+  info = Idle(c);
+  EXPECT_NE(info["blad"].get<std::string>().find("Nie mogę otworzyć pliku"), std::string::npos) << info;
+  EXPECT_EQ(info["iloscWBuforze"], "1");
+  std::filesystem::rename(away, folder);
+  EXPECT_EQ(Order(c, "drukuj"), R"({"status":"OK"})");
+  info = Idle(c);
+  EXPECT_EQ(info["blad"], "");
+  EXPECT_EQ(info["iloscWBuforze"], "0");
+  EXPECT_TRUE(cups.WaitForPrintedJobs(3)) << cups.ErrorLog();
+  const auto printed = Printed(cups, {"Alfa", "Beta", "Gamma", "Zguba"});
+  EXPECT_EQ(printed, (std::map<std::string, int>{{"Alfa", 1}, {"Beta", 1}, {"Gamma", 1}, {"Zguba", 0}}))
+      << srv->Log();
+  // In the order they were answered.
+  const auto jobs = cups.Jobs();
+  ASSERT_EQ(jobs.size(), 3u);
+  for (std::size_t i = 0; i < jobs.size(); ++i)
+    EXPECT_NE(Shell("pdftotext '" + jobs[i].string() + "' -").find(texts[i]), std::string::npos) << i;
+  EXPECT_EQ(Order(c, "zamknij"), R"({"status":"OK"})");
+  EXPECT_EQ(srv->WaitExit(20000ms), 0) << srv->Log();
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "oczekujace_QXS_GDI.txt"));
+}
+
+// The scheduler takes a sheet but its answer never comes; then it sleeps
+// while another label arrives. The sheet in doubt is looked for by its
+// title before anything goes again, whether the server ran on or was killed
+// and started again meanwhile: its labels print once, and the later label
+// prints on a sheet of its own.
+TEST_F(QxsGdi, ASheetWhoseHandOverGotNoAnswerPrintsOnceAndIsJoinedByNone) {
+  WriteRegistry("HKEY_LOCAL_MACHINE", SettingsKey() + "\"QXS_GDI\"=\"TRUE:TRUE\"\r\n\r\n");
+  const std::vector<std::string> texts = {"Alfa", "Beta", "Gamma"};
+  for (const bool crash : {false, true}) {
+    SCOPED_TRACE(crash ? "killed and started again" : "running on");
+    qx::testing::TCupsDaemon cups;
+    if (!cups.Ok()) GTEST_SKIP() << cups.Why();
+    ASSERT_TRUE(cups.AddQueue("etykiety")) << cups.ErrorLog();
+    TStallingRelay relay(cups.Socket(), dir_ / (crash ? "relay2.sock" : "relay1.sock"));
+    auto start = [&] {
+      setenv("CUPS_SERVER", relay.Socket().c_str(), 1);
+      setenv(CUPS_TIME_LIMIT_VARIABLE, "1000", 1);
+      auto srv = Start({"-tcp"});
+      setenv("CUPS_SERVER", cups.Socket().c_str(), 1);
+      unsetenv(CUPS_TIME_LIMIT_VARIABLE);
+      return srv;
+    };
+    auto srv = start();
+    std::uint16_t port = ListenerPort(*srv);
+    ASSERT_NE(port, 0) << srv->Log();
+    auto c = std::make_unique<LineClient>(port);
+    // Two labels wait for "drukuj": a sheet holds more.
+    for (std::size_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(PrintRequest(*c, texts[i], "etykiety"), R"({"status":"OK"})");
+      Idle(*c);
+    }
+    relay.stall = true;
+    EXPECT_EQ(Order(*c, "drukuj"), R"({"status":"OK"})");
+    nlohmann::json info = Idle(*c);
+    EXPECT_EQ(relay.stalled, 1);
+    EXPECT_NE(info["blad"].get<std::string>().find("nie odpowiedziała na czas"), std::string::npos) << info;
+    EXPECT_EQ(info["iloscWBuforze"], "2");
+    relay.stall = false;
+    // The scheduler has the sheet; now it sleeps while a label comes.
+    ASSERT_TRUE(cups.WaitForPrintedJobs(1)) << cups.ErrorLog();
+    ASSERT_TRUE(cups.Freeze(30s));
+    EXPECT_EQ(PrintRequest(*c, "Gamma", "etykiety"), R"({"status":"OK"})");
+    Idle(*c);
+    if (crash) {
+      ::kill(srv->Pid(), SIGKILL);
+      srv->WaitExit(10000ms);
+      srv = start();
+      port = ListenerPort(*srv);
+      ASSERT_NE(port, 0) << srv->Log();
+      c = std::make_unique<LineClient>(port);
+      Idle(*c);
+    }
+    cups.Thaw();
+    std::this_thread::sleep_for(std::chrono::milliseconds(PRINTER_STATE_REUSE_MS + 100));
+    EXPECT_EQ(Order(*c, "drukuj"), R"({"status":"OK"})");
+    info = Idle(*c);
+    EXPECT_EQ(info["blad"], "");
+    EXPECT_EQ(info["iloscWBuforze"], "0");
+    cups.WaitForPrintedJobs(2);
+    EXPECT_TRUE(cups.WaitForJobs()) << cups.ErrorLog();
+    const auto printed = Printed(cups, texts);
+    EXPECT_EQ(printed, (std::map<std::string, int>{{"Alfa", 1}, {"Beta", 1}, {"Gamma", 1}})) << srv->Log();
+    int twice = 0, lost = 0;
+    for (const auto& [t, n] : printed) twice += n > 1, lost += n == 0;
+    std::printf("sheet in doubt, %s: %d of 3 labels printed twice, %d lost\n", crash ? "killed" : "running on",
+                twice, lost);
+    EXPECT_EQ(Order(*c, "zamknij"), R"({"status":"OK"})");
+    EXPECT_EQ(srv->WaitExit(20000ms), 0) << srv->Log();
+  }
+}
+
+// The server killed at the moments where labels answered OK live in it
+// alone: labels waiting for a full sheet, and the pause after a job that
+// printed a kept label while the job's own label waits. Every start after
+// prints each label answered OK once.
+TEST_F(QxsGdi, AKilledServerPrintsEveryLabelAnsweredOkOnceAtTheNextStart) {
+  const std::filesystem::path sheet = label_, one = dir_ / "jedna.qxs";
+  WriteOnePerSheetLabel(one);
+  WriteRegistry("HKEY_LOCAL_MACHINE", SettingsKey() + "\"QXS_GDI\"=\"TRUE:TRUE\"\r\n\r\n");
+  const std::vector<std::string> texts = {"Kept", "Next", "More"};
+  auto start = [&](std::unique_ptr<Server>& srv, std::unique_ptr<LineClient>& c) {
+    srv = Start({"-tcp"});
+    const std::uint16_t port = ListenerPort(*srv);
+    ASSERT_NE(port, 0) << srv->Log();
+    c = std::make_unique<LineClient>(port);
+  };
+  auto kill = [](Server& srv) {
+    ::kill(srv.Pid(), SIGKILL);
+    srv.WaitExit(10000ms);
+  };
+  std::unique_ptr<Server> srv;
+  std::unique_ptr<LineClient> c;
+  // "Kept" cannot be printed: the file printer's folder is a file.
+  std::ofstream(dir_ / "wydruki") << "x";
+  start(srv, c);
+  EXPECT_EQ(PrintRequest(*c, "Kept", "PDF", one), R"({"status":"OK"})");
+  EXPECT_EQ(Idle(*c)["iloscWBuforze"], "1");
+  // The folder is back: the next job prints "Kept" first and keeps its own
+  // label for a full sheet. The server dies right after "Kept" printed.
+  std::filesystem::remove(dir_ / "wydruki");
+  EXPECT_EQ(PrintRequest(*c, "Next", "PDF", sheet), R"({"status":"OK"})");
+  EXPECT_TRUE(srv->WaitFor("1 labels printed", 20000ms)) << srv->Log();
+  kill(*srv);
+  EXPECT_EQ(PrintedToPdf(texts), (std::map<std::string, int>{{"Kept", 1}, {"Next", 0}, {"More", 0}}));
+  // Started again; another label waits for its sheet, and the server dies.
+  start(srv, c);
+  EXPECT_EQ(PrintRequestWhenFree(*c, "More", "PDF", sheet), R"({"status":"OK"})");
+  Idle(*c);
+  kill(*srv);
+  start(srv, c);
+  Idle(*c);
+  EXPECT_EQ(Order(*c, "drukuj"), R"({"status":"OK"})");
+  nlohmann::json info = Idle(*c);
+  EXPECT_EQ(info["iloscWBuforze"], "0");
+  const auto printed = PrintedToPdf(texts);
+  EXPECT_EQ(printed, (std::map<std::string, int>{{"Kept", 1}, {"Next", 1}, {"More", 1}})) << srv->Log();
+  int twice = 0, lost = 0;
+  for (const auto& [t, n] : printed) twice += n > 1, lost += n == 0;
+  std::printf("killed server: %d of 3 labels printed twice, %d lost\n", twice, lost);
+  EXPECT_EQ(Order(*c, "zamknij"), R"({"status":"OK"})");
+  EXPECT_EQ(srv->WaitExit(20000ms), 0) << srv->Log();
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "oczekujace_QXS_GDI.txt"));
+}
+
+// A working folder that cannot keep labels is said in the error status at
+// the start and when labels wait; a stop that could not keep them ends
+// with an error. A file of kept labels the server cannot change is not
+// taken, so its labels do not print at every start. (The folder is made
+// immutable: root may write anywhere else.)
+TEST_F(QxsGdi, AWorkingFolderThatCannotKeepLabelsIsSaidAndNoLabelPrintsTwice) {
+  WriteOnePerSheetLabel();
+  WriteRegistry("HKEY_LOCAL_MACHINE", SettingsKey() + "\"QXS_GDI\"=\"TRUE:TRUE\"\r\n\r\n");
+  const std::filesystem::path locked = dir_ / "zablokowany";
+  std::filesystem::create_directories(locked);
+  if (std::system(("chattr +i '" + locked.string() + "' 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "no immutable folders here (chattr)";
+  struct TUnlock {
+    std::filesystem::path folder;
+    ~TUnlock() { std::system(("chattr -i '" + folder.string() + "' 2>/dev/null").c_str()); }
+  } unlock{locked};
+  std::system(("chattr -i '" + locked.string() + "'").c_str());
+  const std::string cannotWrite = "Nie mogę zapisać pliku etykiet oczekujących";
+  auto run = [&](const std::filesystem::path& folder, const std::function<void(LineClient&)>& requests) {
+    auto srv = std::make_unique<Server>(std::filesystem::path(QX_BINARY_DIR) / "bin" / "qxs_gdi",
+                                        std::vector<std::string>{"-tcp"}, dir_ / ("log" + std::to_string(logs_++)),
+                                        folder);
+    const std::uint16_t port = ListenerPort(*srv);
+    EXPECT_NE(port, 0) << srv->Log();
+    if (!port) return std::make_pair(-1, std::string());
+    LineClient c(port);
+    requests(c);
+    EXPECT_EQ(Order(c, "zamknij"), R"({"status":"OK"})");
+    const int code = srv->WaitExit(20000ms);
+    return std::make_pair(code, srv->Log());
+  };
+  // Labels that cannot print: the file printer's folder is a file.
+  std::ofstream(dir_ / "plik") << "x";
+  auto keepOne = [&](LineClient& c, const std::string& text) {
+    const std::string atStart = Idle(c)["blad"];
+    EXPECT_NE(atStart.find(cannotWrite), std::string::npos) << atStart;
+    EXPECT_EQ(PrintRequest(c, text, "PDF"), R"({"status":"OK"})");
+    const std::string blad = Idle(c)["blad"];
+    EXPECT_NE(blad.find(cannotWrite), std::string::npos) << blad;
+  };
+  const struct {
+    const char* what;
+    std::filesystem::path folder;
+    std::function<void()> prepare;
+  } folders[] = {
+      {"a folder where the file should be", dir_ / "z_katalogiem",
+       [&] { std::filesystem::create_directories(dir_ / "z_katalogiem" / "oczekujace_QXS_GDI.txt"); }},
+      {"a folder the server cannot write", locked, [&] { std::system(("chattr +i '" + locked.string() + "'").c_str()); }},
+  };
+  for (const auto& f : folders) {
+    SCOPED_TRACE(f.what);
+    std::filesystem::create_directories(f.folder);
+    f.prepare();
+    // The print folder is set for each server when it starts.
+    setenv("QX_PRINT_DIR", (dir_ / "plik" / "wydruki").c_str(), 1);
+    const auto [code, log] = run(f.folder, [&](LineClient& c) { keepOne(c, "Alfa"); });
+    setenv("QX_PRINT_DIR", (dir_ / "wydruki").c_str(), 1);
+    EXPECT_NE(code, 0) << log;
+    EXPECT_NE(log.find("1 labels waiting for a printer could not be written"), std::string::npos) << log;
+    std::system(("chattr -i '" + locked.string() + "'").c_str());
+  }
+
+  // A file of kept labels in a folder the server cannot change.
+  WriteOnePerSheetLabel();
+  {
+    driver::TKeptByPrinter kept;
+    auto values = std::make_shared<driver::TLabelCopy>();
+    values->Set(0, "Beta");
+    kept["PDF"].push_back({label_.string(), values, 1, false, {}});
+    std::ofstream(locked / "oczekujace_QXS_GDI.txt", std::ios::binary) << driver::KeptLabelsText(kept);
+  }
+  std::system(("chattr +i '" + locked.string() + "'").c_str());
+  for (int i = 0; i < 2; ++i) {
+    const auto [code, log] = run(locked, [&](LineClient& c) {
+      const std::string blad = Idle(c)["blad"];
+      EXPECT_NE(blad.find("Nie mogę zmienić pliku etykiet oczekujących"), std::string::npos) << blad;
+    });
+    EXPECT_EQ(code, 0) << log;
+  }
+  EXPECT_EQ(PrintedToPdf({"Beta"})["Beta"], 0);
+  std::system(("chattr -i '" + locked.string() + "'").c_str());
+  const auto [code, log] = run(locked, [&](LineClient& c) { Idle(c); });
+  EXPECT_EQ(code, 0) << log;
+  EXPECT_EQ(PrintedToPdf({"Beta"})["Beta"], 1) << log;
+  EXPECT_FALSE(std::filesystem::exists(locked / "oczekujace_QXS_GDI.txt"));
 }
 
 }  // namespace

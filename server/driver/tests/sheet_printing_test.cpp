@@ -444,8 +444,8 @@ TEST_F(Sheets, KeptLabelsLeftAtAStopPrintAtTheStart) {
   TKeptByPrinter kept;
   for (const char* text : {"Alfa", "Beta"}) {
     auto values = std::make_shared<TLabelCopy>();
-    values->Mokvane[0] = text;
-    kept["PDF"].push_back({one, values, 2, text[0] == 'B'});
+    values->Set(0, text);
+    kept["PDF"].push_back({one, values, 2, text[0] == 'B', {}});
   }
   {
     std::ofstream(file.c_str(), std::ios::binary) << KeptLabelsText(kept);
