@@ -161,8 +161,9 @@ int main(int argc, char** argv) {
 
   const double q = Median(queue), p = Median(pdf), b = Median(bare);
   const double limit = p + 1.5 * b;
-  std::printf("%zu rounds, a label printed after each request, %d ms apart at least\n", queue.size(),
-              PRINTER_STATE_REUSE_MS + 100);
+  std::printf("%zu rounds, every label printed before the next request, the queue's requests %d ms apart at "
+              "least (an answer serves %d ms)\n",
+              queue.size(), PRINTER_STATE_REUSE_MS + 100, PRINTER_STATE_REUSE_MS);
   std::printf("print request to its OK, median: CUPS queue %.1f us; \"PDF\" %.1f us; bare printer-state question %.1f us\n",
               q, p, b);
   std::printf("goal: CUPS queue at most \"PDF\" + 1.5x bare question = %.1f us: %s (queue - \"PDF\" = %.2fx bare)\n",
