@@ -233,6 +233,10 @@ class TSchedulerThreads {
       } catch (...) {
         // The caller goes without an answer, as with a scheduler that gives none.
       }
+      // Closes a connection libcups opened on its own for the question (a
+      // queue looked up by name): a kept thread holds no descriptor
+      // between questions.
+      cupsSetServer(server.c_str());
       task.reset();
       g.lock();
     }

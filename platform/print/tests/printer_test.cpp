@@ -264,12 +264,22 @@ std::set<long> ThreadsOfProcess() {
   return ids;
 }
 
+std::size_t DescriptorsOfProcess() {
+  std::error_code ec;
+  std::size_t n = 0;
+  for (auto it = std::filesystem::directory_iterator("/proc/self/fd", ec); !ec && it != decltype(it)(); it.increment(ec))
+    ++n;
+  return n;
+}
+
 // A question goes to a thread already running, not to one started for it;
 // questions a frozen scheduler leaves unanswered, however many at once,
 // each end within the time limit and cost at most SCHEDULER_THREADS
-// threads; once the scheduler wakes, questions are answered again.
+// threads; once the scheduler wakes, questions are answered again, and the
+// threads kept hold no descriptor between questions.
 TEST_F(SchedulerQuestions, QuestionsGoToThreadsKeptForThem) {
   EXPECT_EQ(Printer()->State("etykiety"), TPrinterState::Ready);
+  const std::size_t descriptors = DescriptorsOfProcess();
   ASSERT_TRUE(cups_->Freeze());
   {
     std::atomic<bool> go{false};
@@ -330,6 +340,12 @@ TEST_F(SchedulerQuestions, QuestionsGoToThreadsKeptForThem) {
   std::this_thread::sleep_for(std::chrono::milliseconds(PRINTER_STATE_REUSE_MS));
   EXPECT_EQ(Printer()->State("druga"), TPrinterState::Ready);
   EXPECT_NE(Printer()->Open("druga", TPrinterPaper{64, 44, false}), nullptr);
+  // A queue looked up by name that is not there has libcups connect on its own.
+  EXPECT_EQ(Printer()->Open("nie-ma-takiej", TPrinterPaper{64, 44, false}), nullptr);
+  std::size_t left = DescriptorsOfProcess();
+  for (const auto until = Clock::now() + 10s; left > descriptors && Clock::now() < until; left = DescriptorsOfProcess())
+    std::this_thread::sleep_for(50ms);
+  EXPECT_LE(left, descriptors);
 }
 
 }  // namespace
