@@ -4,15 +4,16 @@
 // label printer queue; the TCP front with this build's check of the printer
 // before a request is answered, on one loopback connection; the server's
 // print worker, which prints every label before the next request comes.
-// Each round, past the time an answer about a printer serves, so that the
-// queue's request asks the scheduler itself, and with the scheduler idle:
-//   - a bare printer-state question to the scheduler: libcups on the
-//     benchmark's thread, on a connection of its own, as any client
-//     program asks it;
-//   - a print request for the queue, from its line to its "OK";
-//   - once the scheduler has printed that label, one for "PDF".
-// Medians side by side, measured in the same run. Goal: the queue's request
-// at most the "PDF" request plus 1.5x the bare question.
+// Each round, a print request for the queue and then one for "PDF", from
+// its line to its "OK", each after the same steps: the worker idle, a
+// pause past the time an answer about a printer serves (so that the
+// queue's request asks the scheduler itself), and 20 ms before the request
+// a bare printer-state question to the scheduler: libcups on the
+// benchmark's thread, on a connection of its own, as any client program
+// asks it.
+// Medians and fastest quarters side by side, measured in the same run.
+// Goal: the queue's request at most the "PDF" request plus 1.5x the bare
+// question.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -37,9 +38,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Median(std::vector<double> v) {
-  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-  return v[v.size() / 2];
+// The value a `part` of the figures is at most (0.5: the median).
+double Quantile(std::vector<double> v, double part) {
+  const auto at = v.begin() + static_cast<std::ptrdiff_t>(static_cast<double>(v.size() - 1) * part + 0.5);
+  std::nth_element(v.begin(), at, v.end());
+  return *at;
 }
 
 // Waits until the worker has ended every job handed to it (its pause after
@@ -90,7 +93,7 @@ double BareQuestion(const std::string& server, const char* queue) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 20;
+  const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 15;
   EnsureGuiApplication();
   qx::testing::TCupsDaemon cups;
   if (!cups.Ok() || !cups.AddQueue("etykiety")) {
@@ -125,21 +128,25 @@ int main(int argc, char** argv) {
   const std::uint64_t questions0 = Printer()->StateQuestions();
   // Round 0 warms up: the label is read, fonts are loaded.
   for (int round = 0; round <= rounds; ++round) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(PRINTER_STATE_REUSE_MS + 100));
-    const double b = BareQuestion(server, "etykiety");
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const double q = Request(c, "etykiety", label, round);
-    if (b < 0 || q < 0) break;
-    if (!WorkerIdle() || !cups.WaitForPrintedJobs(static_cast<std::size_t>(round) + 1)) {
+    // The queue's request, then the "PDF" one, each after the same steps.
+    double b[2] = {-1, -1}, r[2] = {-1, -1};
+    for (int which = 0; which < 2; ++which) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(PRINTER_STATE_REUSE_MS + 100));
+      b[which] = BareQuestion(server, "etykiety");
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      r[which] = Request(c, which == 0 ? "etykiety" : "PDF", label, round);
+      if (b[which] < 0 || r[which] < 0 || !WorkerIdle()) break;
+    }
+    if (b[0] < 0 || r[0] < 0 || b[1] < 0 || r[1] < 0) break;
+    if (!cups.WaitForPrintedJobs(static_cast<std::size_t>(round) + 1)) {
       std::fprintf(stderr, "round %d: the queue's label was not printed\n", round);
       break;
     }
-    const double p = Request(c, "PDF", label, round);
-    if (p < 0 || !WorkerIdle()) break;
     if (round > 0) {
-      queue.push_back(q);
-      pdf.push_back(p);
-      bare.push_back(b);
+      queue.push_back(r[0]);
+      pdf.push_back(r[1]);
+      bare.push_back(b[0]);
+      bare.push_back(b[1]);
     }
   }
   const std::uint64_t questions = Printer()->StateQuestions() - questions0;
@@ -159,15 +166,20 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const double q = Median(queue), p = Median(pdf), b = Median(bare);
-  const double limit = p + 1.5 * b;
-  std::printf("%zu rounds, every label printed before the next request, the queue's requests %d ms apart at "
-              "least (an answer serves %d ms)\n",
+  std::printf("%zu rounds, every label printed before the next request, the requests %d ms apart at least (an "
+              "answer serves %d ms)\n",
               queue.size(), PRINTER_STATE_REUSE_MS + 100, PRINTER_STATE_REUSE_MS);
-  std::printf("print request to its OK, median: CUPS queue %.1f us; \"PDF\" %.1f us; bare printer-state question %.1f us\n",
-              q, p, b);
-  std::printf("goal: CUPS queue at most \"PDF\" + 1.5x bare question = %.1f us: %s (queue - \"PDF\" = %.2fx bare)\n",
-              limit, q <= limit ? "met" : "NOT met", (q - p) / b);
+  // The reply to a "PDF" request may wait for the worker, which renders the
+  // label meanwhile; the fastest quarter shows the requests it did not hold.
+  for (double part : {0.5, 0.25}) {
+    const double q = Quantile(queue, part), p = Quantile(pdf, part), b = Quantile(bare, part);
+    const double limit = p + 1.5 * b;
+    std::printf("print request to its OK, %s: CUPS queue %.1f us; \"PDF\" %.1f us; bare printer-state question %.1f "
+                "us\n  goal: CUPS queue at most \"PDF\" + 1.5x bare question = %.1f us: %s (queue - \"PDF\" = %.2fx "
+                "bare)\n",
+                part == 0.5 ? "median" : "fastest quarter", q, p, b, limit, q <= limit ? "met" : "NOT met",
+                (q - p) / b);
+  }
   std::printf("printer-state questions the server asked: %llu for %zu queue requests; printed: %s at the "
               "scheduler, %zu PDFs; blad: \"%s\"\n",
               static_cast<unsigned long long>(questions), queue.size() + 1, printed ? "every job" : "NOT every job",
