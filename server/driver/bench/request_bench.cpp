@@ -1,7 +1,7 @@
 // Print requests as a shop sends them, run by hand:
 //   build/server/driver/qxs_gdi_request_bench [rounds]
-// A CUPS scheduler of the benchmark's own (as the tests start it) with one
-// label printer queue; the TCP front with this build's check of the printer
+// A CUPS scheduler of the benchmark's own (as the tests start it) with two
+// label printer queues; the TCP front with this build's check of the printer
 // before a request is answered, on one loopback connection; the server's
 // print worker, which prints every label before the next request comes.
 // Each round, a print request for the queue and then one for "PDF", from
@@ -10,7 +10,8 @@
 // queue's request asks the scheduler itself), and 20 ms before the request
 // a bare printer-state question to the scheduler: libcups on the
 // benchmark's thread, on a connection of its own, as any client program
-// asks it.
+// asks it; then the same question through the server's printer object, for
+// another queue.
 // Medians and fastest quarters side by side, measured in the same run.
 // Goal: the queue's request at most the "PDF" request plus 1.5x the bare
 // question.
@@ -96,7 +97,7 @@ int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 15;
   EnsureGuiApplication();
   qx::testing::TCupsDaemon cups;
-  if (!cups.Ok() || !cups.AddQueue("etykiety")) {
+  if (!cups.Ok() || !cups.AddQueue("etykiety") || !cups.AddQueue("druga")) {
     std::fprintf(stderr, "no scheduler of the benchmark's own: %s\n", cups.Why().c_str());
     return 1;
   }
@@ -124,7 +125,7 @@ int main(int argc, char** argv) {
   tcp.Open(0);
   LineClient c(tcp.QXSerwerTCP().BoundPorts().at(0));
 
-  std::vector<double> queue, pdf, bare;
+  std::vector<double> queue, pdf, bare, own;
   const std::uint64_t questions0 = Printer()->StateQuestions();
   // Round 0 warms up: the label is read, fonts are loaded.
   for (int round = 0; round <= rounds; ++round) {
@@ -133,6 +134,10 @@ int main(int argc, char** argv) {
     for (int which = 0; which < 2; ++which) {
       std::this_thread::sleep_for(std::chrono::milliseconds(PRINTER_STATE_REUSE_MS + 100));
       b[which] = BareQuestion(server, "etykiety");
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      const auto t0 = Clock::now();
+      if (Printer()->State("druga") != TPrinterState::Ready) break;
+      own.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       r[which] = Request(c, which == 0 ? "etykiety" : "PDF", label, round);
       if (b[which] < 0 || r[which] < 0 || !WorkerIdle()) break;
@@ -149,7 +154,7 @@ int main(int argc, char** argv) {
       bare.push_back(b[1]);
     }
   }
-  const std::uint64_t questions = Printer()->StateQuestions() - questions0;
+  const std::uint64_t questions = Printer()->StateQuestions() - questions0 - own.size();
   const AnsiString blad = JobState().Get(&TJobValues::blad);
   const bool printed = cups.WaitForPrintedJobs(static_cast<std::size_t>(rounds) + 1);
   std::size_t pdfs = 0;
@@ -180,6 +185,8 @@ int main(int argc, char** argv) {
                 part == 0.5 ? "median" : "fastest quarter", q, p, b, limit, q <= limit ? "met" : "NOT met",
                 (q - p) / b);
   }
+  std::printf("the server's own printer-state question (TPrinter::State, another queue), median: %.1f us\n",
+              Quantile(own, 0.5));
   std::printf("printer-state questions the server asked: %llu for %zu queue requests; printed: %s at the "
               "scheduler, %zu PDFs; blad: \"%s\"\n",
               static_cast<unsigned long long>(questions), queue.size() + 1, printed ? "every job" : "NOT every job",
