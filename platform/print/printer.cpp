@@ -19,6 +19,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -154,11 +156,111 @@ class TSchedulerLink {
   http_t* http_ = nullptr;
 };
 
-// Runs a question on a link of its own, on a thread of its own, and waits
-// for the answer at most the time limit; without an answer in time the
-// caller goes on (nullopt) and the link stops reading. libcups may still
-// connect again on its own and wait for the scheduler (looking a queue up
-// by name does); that question ends when the scheduler answers.
+// The threads that ask the scheduler. A thread is started once and kept for
+// the next question: a thread of its own per question costs more than the
+// question itself (libcups sets up each new thread's settings anew). A
+// thread that a frozen scheduler holds is left to it, and the next question
+// goes to another thread, or to a new one while fewer than
+// SCHEDULER_THREADS run; beyond that a question waits for a thread only as
+// long as its caller waits for the answer, and is not asked at all if none
+// comes free in that time. Threads beyond the first few end after a while
+// without questions.
+class TSchedulerThreads {
+ public:
+  struct TTask {
+    std::string server;
+    std::function<void()> run;
+  };
+
+  // Queues the task for a thread; null when no thread runs or can be
+  // started for it.
+  std::shared_ptr<TTask> Run(std::string server, std::function<void()> run) {
+    auto task = std::make_shared<TTask>(TTask{std::move(server), std::move(run)});
+    std::lock_guard<std::mutex> g(lock_);
+    waiting_.push_back(task);
+    if (idle_ < static_cast<int>(waiting_.size()) && threads_ < SCHEDULER_THREADS) {
+      try {
+        std::thread([this] { Serve(); }).detach();
+        // Idle from its start: the next task does not start another.
+        ++threads_;
+        ++idle_;
+      } catch (const std::system_error&) {
+        // No thread to spare: a thread that comes free takes the task.
+        if (threads_ == 0) {
+          waiting_.pop_back();
+          return nullptr;
+        }
+      }
+    }
+    work_.notify_one();
+    return task;
+  }
+  // Takes back a task no thread has started: true when it will not run.
+  bool Withdraw(const std::shared_ptr<TTask>& task) {
+    std::lock_guard<std::mutex> g(lock_);
+    auto it = std::find(waiting_.begin(), waiting_.end(), task);
+    if (it == waiting_.end()) return false;
+    waiting_.erase(it);
+    return true;
+  }
+
+ private:
+  static constexpr int kKeptThreads = 2;
+  static constexpr auto kIdleEnd = std::chrono::seconds(30);
+
+  void Serve() {
+    // libcups keeps the scheduler a thread found first; each question
+    // names its own, as CUPS_SERVER may have changed since.
+    std::string server;
+    std::unique_lock<std::mutex> g(lock_);
+    for (bool started = true;; started = false) {
+      if (!started) ++idle_;
+      const bool work = work_.wait_for(g, kIdleEnd, [this] { return !waiting_.empty(); });
+      --idle_;
+      if (!work) {
+        if (threads_ > kKeptThreads) break;
+        continue;
+      }
+      std::shared_ptr<TTask> task = std::move(waiting_.front());
+      waiting_.pop_front();
+      g.unlock();
+      if (task->server != server) {
+        server = task->server;
+        cupsSetServer(server.c_str());
+      }
+      try {
+        task->run();
+      } catch (...) {
+        // The caller goes without an answer, as with a scheduler that gives none.
+      }
+      // Closes a connection libcups opened on its own for the question (a
+      // queue looked up by name): a kept thread holds no descriptor
+      // between questions.
+      cupsSetServer(server.c_str());
+      task.reset();
+      g.lock();
+    }
+    --threads_;
+  }
+
+  std::mutex lock_;
+  std::condition_variable work_;
+  std::deque<std::shared_ptr<TTask>> waiting_;
+  int threads_ = 0;
+  int idle_ = 0;
+};
+TSchedulerThreads& SchedulerThreads() {
+  // Never destroyed: a thread a frozen scheduler holds may outlive main().
+  static TSchedulerThreads* threads = new TSchedulerThreads;
+  return *threads;
+}
+
+// Runs a question on a link of its own, on a thread of the scheduler's
+// threads, and waits for the answer at most the time limit; without an
+// answer in time the caller goes on (nullopt) and the link stops reading.
+// libcups may still connect again on its own and wait for the scheduler
+// (looking a queue up by name does); that question ends when the scheduler
+// answers, and holds its thread until then.
 template <class T, class F>
 std::optional<T> AskScheduler(const std::string& server, F question, bool waitOn = false) {
   struct TBox {
@@ -179,17 +281,16 @@ std::optional<T> AskScheduler(const std::string& server, F question, bool waitOn
     box->answer = std::move(answer);
     box->done.notify_all();
   };
-  try {
-    std::thread(run).detach();
-  } catch (const std::system_error&) {
-    // No thread to spare: not asked, not known.
-    return std::nullopt;
-  }
+  const auto task = SchedulerThreads().Run(server, std::move(run));
+  // No thread to spare: not asked, not known.
+  if (!task) return std::nullopt;
   {
     std::unique_lock<std::mutex> g(box->lock);
     if (box->done.wait_for(g, std::chrono::milliseconds(CupsTimeLimitMs()), [&] { return box->answer.has_value(); }))
       return box->answer;
   }
+  // A question no thread took in time is not asked.
+  if (SchedulerThreads().Withdraw(task)) return std::nullopt;
   end->GiveUp();
   return std::nullopt;
 }
@@ -312,9 +413,6 @@ bool HandOverToCups(const QString& printerName, const QString& path, const QStri
   const QByteArray title = titleText.toUtf8();
   const QByteArray file = QFile::encodeName(path);
   const std::string doubtKey = stateKey + '\n' + title.toStdString();
-  // The state said before may be what made the hand-over fail; the next
-  // question about the printer is asked anew.
-  memo.Forget(stateKey);
   bool inDoubt;
   {
     std::lock_guard<std::mutex> g(memo.lock);
@@ -348,6 +446,10 @@ bool HandOverToCups(const QString& printerName, const QString& path, const QStri
                       },
                       true)
                       .value_or(-1);
+  // A refusal may come from a change on the scheduler (the queue gone or
+  // no longer taking jobs): the next question about the printer is asked
+  // anew. A job taken says nothing new of the printer.
+  if (job == 0) memo.Forget(stateKey);
   if (job < 0) {
     // The request may have reached the scheduler whole before it stopped
     // answering: the same sheet is looked for before it goes again.

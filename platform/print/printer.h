@@ -38,8 +38,14 @@ constexpr int CUPS_TIME_LIMIT_MS = 2000;
 constexpr const char* CUPS_TIME_LIMIT_VARIABLE = "QX_CUPS_TIME_LIMIT_MS";
 int CupsTimeLimitMs();
 // How long the answer about a printer's state is used again for the same
-// printer before the scheduler is asked anew.
+// printer before the scheduler is asked anew. A job the scheduler has taken
+// leaves the answer as it was; one it refused or did not answer changes it.
 constexpr int PRINTER_STATE_REUSE_MS = 1000;
+// Questions to the scheduler are asked on threads kept for them, at most
+// this many at once. A thread a frozen scheduler holds is left to it and
+// another takes the next question, so a frozen scheduler costs at most
+// this many threads whatever number of questions it leaves unanswered.
+constexpr int SCHEDULER_THREADS = 8;
 
 // The paper a document asks for.
 struct TPrinterPaper {

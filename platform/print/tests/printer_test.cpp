@@ -3,12 +3,19 @@
 // behind by an aborted or empty document, and the resolution by name.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/gui/canvas.h"
 #include "platform/gui/gui_app.h"
@@ -211,6 +218,134 @@ TEST_F(SchedulerQuestions, AnAnswerServesTheSamePrinterForAMoment) {
   EXPECT_EQ(Printer()->State("etykiety"), TPrinterState::NotAccepting);
   EXPECT_EQ(Printer()->State("nie-ma-takiej"), TPrinterState::NotFound);
   EXPECT_EQ(Printer()->StateQuestions() - before, 4u);
+}
+
+// A job the scheduler took leaves its answer about the printer in use, so
+// the question after a sheet (the next request's) costs the scheduler
+// nothing; a job it refused has the printer asked anew.
+TEST_F(SchedulerQuestions, AJobTakenKeepsTheAnswerAboutItsPrinter) {
+  EXPECT_EQ(Printer()->State("etykiety"), TPrinterState::Ready);
+  auto refused = Sheet(UniqueJobTitle("etykieta"));
+  ASSERT_NE(refused, nullptr);
+  std::uint64_t before = Printer()->StateQuestions();
+  ASSERT_TRUE(cups_->Accept("etykiety", false));
+  EXPECT_FALSE(refused->EndDoc());
+  EXPECT_EQ(Printer()->State("etykiety"), TPrinterState::NotAccepting);
+  EXPECT_EQ(Printer()->StateQuestions() - before, 1u);
+  ASSERT_TRUE(cups_->Accept("etykiety", true));
+
+  // The sheet and the question after it fall within the moment an answer
+  // serves; a machine too loaded for that has the round tried again.
+  bool timely = false;
+  for (int round = 0; round < 3 && !timely; ++round) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(PRINTER_STATE_REUSE_MS) + 50ms);
+    const auto asked = Clock::now();
+    EXPECT_EQ(Printer()->State("etykiety"), TPrinterState::Ready);
+    before = Printer()->StateQuestions();
+    auto sheet = Sheet(UniqueJobTitle("etykieta"));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(sheet->EndDoc());
+    EXPECT_EQ(Printer()->State("etykiety"), TPrinterState::Ready);
+    const std::uint64_t asks = Printer()->StateQuestions() - before;
+    timely = Clock::now() - asked < std::chrono::milliseconds(PRINTER_STATE_REUSE_MS) - 200ms;
+    if (timely) {
+      EXPECT_EQ(asks, 0u) << "the printer was asked again after a job it took";
+    }
+  }
+  if (!timely) GTEST_SKIP() << "no round fell within " << PRINTER_STATE_REUSE_MS << " ms";
+  EXPECT_TRUE(cups_->WaitForPrintedJobs(1)) << cups_->ErrorLog();
+}
+
+std::set<long> ThreadsOfProcess() {
+  std::set<long> ids;
+  std::error_code ec;
+  for (auto& e : std::filesystem::directory_iterator("/proc/self/task", ec))
+    ids.insert(std::stol(e.path().filename().string()));
+  return ids;
+}
+
+std::size_t DescriptorsOfProcess() {
+  std::error_code ec;
+  std::size_t n = 0;
+  for (auto it = std::filesystem::directory_iterator("/proc/self/fd", ec); !ec && it != decltype(it)(); it.increment(ec))
+    ++n;
+  return n;
+}
+
+// A question goes to a thread already running, not to one started for it;
+// questions a frozen scheduler leaves unanswered, however many at once,
+// each end within the time limit and cost at most SCHEDULER_THREADS
+// threads; once the scheduler wakes, questions are answered again, and the
+// threads kept hold no descriptor between questions.
+TEST_F(SchedulerQuestions, QuestionsGoToThreadsKeptForThem) {
+  EXPECT_EQ(Printer()->State("etykiety"), TPrinterState::Ready);
+  const std::size_t descriptors = DescriptorsOfProcess();
+  ASSERT_TRUE(cups_->Freeze());
+  {
+    std::atomic<bool> go{false};
+    std::thread asker([&] {
+      while (!go) std::this_thread::sleep_for(1ms);
+      EXPECT_EQ(Printer()->State("druga"), TPrinterState::NoAnswer);
+    });
+    std::this_thread::sleep_for(50ms);
+    const std::set<long> before = ThreadsOfProcess();
+    go = true;
+    // The question waits for the frozen scheduler meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(kLimitMs / 2));
+    for (long id : ThreadsOfProcess()) EXPECT_EQ(before.count(id), 1u) << "thread " << id << " started for a question";
+    asker.join();
+  }
+
+  const std::set<long> before = ThreadsOfProcess();
+  constexpr int kAskers = 3 * SCHEDULER_THREADS;
+  std::mutex lock;
+  std::set<long> askers;
+  std::atomic<int> done{0};
+  std::atomic<bool> go{false};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kAskers; ++i)
+    threads.emplace_back([&, i] {
+      {
+        std::lock_guard<std::mutex> g(lock);
+        askers.insert(static_cast<long>(::syscall(SYS_gettid)));
+      }
+      while (!go) std::this_thread::sleep_for(1ms);
+      const auto t0 = Clock::now();
+      if (i % 2) {
+        TPrinterState why = TPrinterState::Ready;
+        EXPECT_EQ(Printer()->Open("druga", TPrinterPaper{64, 44, false}, &why), nullptr);
+        EXPECT_EQ(why, TPrinterState::NoAnswer);
+      } else {
+        EXPECT_EQ(Printer()->State("kolejka-" + std::to_string(i)), TPrinterState::NoAnswer);
+      }
+      EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(kLimitMs) + 1000ms);
+      ++done;
+    });
+  for (const auto until = Clock::now() + 20s; Clock::now() < until;) {
+    std::lock_guard<std::mutex> g(lock);
+    if (askers.size() == static_cast<std::size_t>(kAskers)) break;
+  }
+  go = true;
+  std::size_t most = 0;
+  for (const auto until = Clock::now() + 20s; done < kAskers && Clock::now() < until;) {
+    std::size_t added = 0;
+    for (long id : ThreadsOfProcess()) added += !before.count(id) && !askers.count(id);
+    most = std::max(most, added);
+    std::this_thread::sleep_for(10ms);
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_LE(most, static_cast<std::size_t>(SCHEDULER_THREADS));
+
+  cups_->Thaw();
+  std::this_thread::sleep_for(std::chrono::milliseconds(PRINTER_STATE_REUSE_MS));
+  EXPECT_EQ(Printer()->State("druga"), TPrinterState::Ready);
+  EXPECT_NE(Printer()->Open("druga", TPrinterPaper{64, 44, false}), nullptr);
+  // A queue looked up by name that is not there has libcups connect on its own.
+  EXPECT_EQ(Printer()->Open("nie-ma-takiej", TPrinterPaper{64, 44, false}), nullptr);
+  std::size_t left = DescriptorsOfProcess();
+  for (const auto until = Clock::now() + 10s; left > descriptors && Clock::now() < until; left = DescriptorsOfProcess())
+    std::this_thread::sleep_for(50ms);
+  EXPECT_LE(left, descriptors);
 }
 
 }  // namespace

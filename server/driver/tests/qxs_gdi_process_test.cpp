@@ -1226,6 +1226,7 @@ TEST_F(QxsGdi, ARequestAsksThePrinterOnceAndABusyRetryNotAtAll) {
   // worker's own paper list, 2, may fall in that time.)
   std::this_thread::sleep_for(std::chrono::milliseconds(PRINTER_STATE_REUSE_MS + 100));
   before = questions();
+  const auto betaAsked = std::chrono::steady_clock::now();
   EXPECT_EQ(PrintRequest(c, "Beta", "etykiety"), R"({"status":"OK"})");
   for (int i = 0; i < 1000 && c.Ask(R"({"info":""})").find(R"("zajety":"")") != std::string::npos; ++i)
     std::this_thread::sleep_for(1ms);
@@ -1239,12 +1240,20 @@ TEST_F(QxsGdi, ARequestAsksThePrinterOnceAndABusyRetryNotAtAll) {
     afterRetries = questions();
     std::this_thread::sleep_for(2ms);
   }
+  // Beta's job, which the scheduler took, left the answer Beta's request
+  // got: Gamma's request, while that answer serves, asks nothing either.
+  const bool gammaWithinBetasAnswer =
+      std::chrono::steady_clock::now() - betaAsked < std::chrono::milliseconds(PRINTER_STATE_REUSE_MS);
   EXPECT_EQ(reply, R"({"status":"OK"})");
   EXPECT_GE(busy, 10);
   EXPECT_LE(afterRetries - afterBeta, 2) << busy << " retries";
   Idle(c);
   EXPECT_TRUE(cups.WaitForPrintedJobs(3)) << cups.ErrorLog();
-  EXPECT_EQ(questions() - before, 2 * 3) << busy << " retries";
+  if (gammaWithinBetasAnswer) {
+    EXPECT_EQ(questions() - before, 3 + 2) << busy << " retries";
+  } else {
+    EXPECT_LE(questions() - before, 2 * 3) << busy << " retries";
+  }
   std::printf("scheduler's Get-Printer-Attributes: 3 for a label printed at once; %d while %d busy retries were "
               "answered (the worker's paper list included)\n",
               afterRetries - afterBeta, busy);
