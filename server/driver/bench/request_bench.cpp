@@ -104,17 +104,9 @@ int main(int argc, char** argv) {
   const std::string server = std::getenv("CUPS_SERVER");
   const auto dir = driver::testing::UniqueTempDir("qx-request-bench");
   setenv("QX_PRINT_DIR", (dir / "wydruki").c_str(), 1);
-  // One 50 x 30 mm label of one field on a 64 x 44 mm page: every request
-  // is a sheet of its own.
-  driver::testing::TLabelSpec s;
-  s.page.paper = 7;
-  s.page.user_width = 64;
-  s.page.user_height = 44;
-  s.width = 50;
-  s.height = 30;
-  s.records = {driver::testing::FieldRec(1, 2, 1, 10)};
+  // Every request is a sheet of its own.
   const std::string label = (dir / "cena.qxs").string();
-  driver::testing::WriteLabel(label, s);
+  driver::testing::WriteLabel(label, driver::testing::OnePerSheetLabel());
 
   auto worker = std::make_unique<driver::TMain>(nullptr);
   worker->Start();

@@ -73,6 +73,19 @@ struct TLabelSpec {
   std::uint16_t trailer = 0xAA55;
 };
 
+// A 50 x 30 mm label with the name field on 64 x 44 mm paper: a sheet of
+// one label, printed as soon as it is stored.
+inline TLabelSpec OnePerSheetLabel() {
+  TLabelSpec s;
+  s.page.paper = 7;
+  s.page.user_width = 64;
+  s.page.user_height = 44;
+  s.width = 50;
+  s.height = 30;
+  s.records = {FieldRec(1, 2, 1, 10)};
+  return s;
+}
+
 // Writes the label file; the header's count is the number of records
 // unless `count` is given.
 inline void WriteLabel(const std::filesystem::path& path, const TLabelSpec& layout, int count = -1) {

@@ -202,17 +202,8 @@ class QxsGdi : public ServerRegistryTest {
     EXPECT_EQ(pdfs.size(), 1u);
     return pdfs.empty() ? std::filesystem::path() : pdfs.back();
   }
-  // One 50 x 30 mm label with the name field on 64 x 44 mm paper: a sheet
-  // of one label, printed as soon as it is stored.
   void WriteOnePerSheetLabel(const std::filesystem::path& to = {}) {
-    driver::testing::TLabelSpec s;
-    s.page.paper = 7;
-    s.page.user_width = 64;
-    s.page.user_height = 44;
-    s.width = 50;
-    s.height = 30;
-    s.records = {driver::testing::FieldRec(1, 2, 1, 10)};
-    driver::testing::WriteLabel(to.empty() ? label_ : to, s);
+    driver::testing::WriteLabel(to.empty() ? label_ : to, driver::testing::OnePerSheetLabel());
   }
   // One 64 x 44 mm label on a 64 x 44 mm page: the name field, the barcode
   // of "5901234123457" and a line along its bottom.
