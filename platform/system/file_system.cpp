@@ -418,6 +418,19 @@ bool AppendToFile(const AnsiString& path, std::string_view data) {
   return true;
 }
 
+bool FlushFileToDisk(const AnsiString& path, bool withFolder) {
+  if (path.empty()) return Fail(ERROR_PATH_NOT_FOUND);
+  const Utf8String p = ToKernelPath(path);
+  const int fd = open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return FailPath(p);
+  const bool ok = fdatasync(fd) == 0;
+  const int err = errno;
+  close(fd);
+  if (!ok) return Fail(Win32ErrorFromErrno(err));
+  if (withFolder) SyncFolder(ParentOf(p));
+  return true;
+}
+
 bool WriteNewFile(const AnsiString& path, std::string_view data) {
   if (path.empty()) return Fail(ERROR_PATH_NOT_FOUND);
   const Utf8String p = ToKernelPath(path);

@@ -85,6 +85,9 @@ bool WriteFileAtomicallyNoFollow(const AnsiString& path, std::string_view data);
 // and the disk with the system's next flush. A file that is not there
 // fails with ERROR_FILE_NOT_FOUND.
 bool AppendToFile(const AnsiString& path, std::string_view data);
+// Waits until what was written to the file is on the disk, and with
+// withFolder its name in its folder too (a file just made).
+bool FlushFileToDisk(const AnsiString& path, bool withFolder);
 // Makes a new file of the data with one write, as AppendToFile adds it;
 // fails (ERROR_FILE_EXISTS) when something of the name is there already.
 bool WriteNewFile(const AnsiString& path, std::string_view data);

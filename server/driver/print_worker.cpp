@@ -751,8 +751,28 @@ TChange Compare(const TKeptByPrinter& disk, const TKeptByPrinter& now) {
 
 }  // namespace
 
+void TMain::FlushKept(bool withFolder) {
+  if (!flusher_) flusher_ = std::make_unique<TDiskFlusher>();
+  flusher_->Flush(kept_file, withFolder);
+}
+
+void TMain::WaitForKeptOnDisk() {
+  if (flusher_) flusher_->Wait();
+}
+
 bool TMain::SaveKept(bool whole) {
   if (kept_file.empty()) return true;
+  // A flush of lines added before that failed is said as a failed write.
+  AnsiString failedFile;
+  const std::uint32_t flushFailure = flusher_ ? flusher_->TakeFailure(&failedFile) : 0;
+  if (flushFailure != 0) {
+    SetLastError(flushFailure);
+    SayKeptTrouble(GetBladOtwarciaPliku(
+        WorkerText("TMainstoreblad_00010",
+                   "Nie mogę zapisać pliku etykiet oczekujących; etykiety czekające na drukarkę nie przetrwają "
+                   "zatrzymania serwera."),
+        failedFile));
+  }
   TKeptByPrinter now = Unprinted();
   bool none = true;
   for (const auto& [printer, labels] : now)
@@ -781,6 +801,7 @@ bool TMain::SaveKept(bool whole) {
                                     ? KeptLabelsAdded(change.printer, change.added)
                                     : KeptLabelsDone(change.printer, static_cast<std::uint32_t>(change.printed)))) {
       ++disk_changes_;
+      FlushKept(false);
       if (change.kind == TChange::Added) {
         on_disk_[change.printer].push_back(change.added);
       } else {
@@ -798,8 +819,11 @@ bool TMain::SaveKept(bool whole) {
   // A file made anew holds the labels of a job or a few: it is written as a
   // change is added; one written over is replaced whole.
   const std::string text = KeptLabelsText(now);
-  if (!(disk_file_ ? WriteFileAtomically(kept_file, text)
-                   : WriteNewFile(kept_file, text) || WriteFileAtomically(kept_file, text))) {
+  // A file written anew whole is on the disk when the call returns; one
+  // just made is not.
+  const bool made = !disk_file_ && WriteNewFile(kept_file, text);
+  if (made) FlushKept(true);
+  if (!(made || WriteFileAtomically(kept_file, text))) {
     const AnsiString trouble = GetBladOtwarciaPliku(
         WorkerText("TMainstoreblad_00010",
                    "Nie mogę zapisać pliku etykiet oczekujących; etykiety czekające na drukarkę nie przetrwają "

@@ -20,6 +20,7 @@
 #include "platform/print/printer.h"
 #include "platform/gui/tray.h"
 #include "platform/rtl/threads.h"
+#include "platform/system/disk_flusher.h"
 #include "server/core/front_policy.h"
 #include "server/core/job_state.h"
 #include "server/driver/elements.h"
@@ -95,6 +96,8 @@ class TMain : public TThread {
   void maluj(std::uint16_t cell);
   // Destroys the loaded elements.
   void Clear();
+  // Waits until the lines added to the file of kept labels are on the disk.
+  void WaitForKeptOnDisk();
 
   // Labels in the sheet buffer. The job state's count adds the labels kept
   // for printers that did not take them.
@@ -231,6 +234,11 @@ class TMain : public TThread {
   TKeptByPrinter on_disk_;
   bool disk_file_ = false;
   std::size_t disk_changes_ = 0;
+  // Lines added to the file, and a file just made, reach the disk from a
+  // thread of their own: a power cut costs at most the moment of a flush,
+  // and the worker does not wait for the disk.
+  std::unique_ptr<TDiskFlusher> flusher_;
+  void FlushKept(bool withFolder);
   // The copies of the job being stored that are neither in the buffer nor
   // kept yet, and their printer; taken_ while the job has been taken.
   TKeptLabels job_rest_;

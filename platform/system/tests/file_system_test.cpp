@@ -1,8 +1,11 @@
 #include "platform/system/file_system.h"
+#include "platform/system/disk_flusher.h"
+#include "platform/system/last_error.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -191,4 +194,45 @@ TEST(FileSystem, AtomicWriteReplacesWholeFiles) {
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
   EXPECT_FALSE(ReadWholeFile(t.path(), back));
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+}
+
+TEST(DiskFlusher, FlushesWhatWasAskedAndSaysWhatFailed) {
+  TempFolder dir;
+  const std::string a = dir / "a.txt", b = dir / "b.txt";
+  Spit(a, "a\n");
+  Spit(b, "b\n");
+  TDiskFlusher flusher;
+  // Two files asked one after the other: neither is passed over.
+  flusher.Flush(a, true);
+  flusher.Flush(b, false);
+  flusher.Wait();
+  EXPECT_EQ(flusher.TakeFailure(), 0u);
+  // A file gone meanwhile has nothing to keep; a folder that is not there
+  // is a failure, said once, with its file.
+  flusher.Flush(dir / "gone.txt", false);
+  flusher.Wait();
+  EXPECT_EQ(flusher.TakeFailure(), 0u);
+  flusher.Flush(dir / "none/c.txt", false);
+  flusher.Wait();
+  AnsiString failed;
+  EXPECT_EQ(flusher.TakeFailure(&failed), ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(failed, dir / "none/c.txt");
+  EXPECT_EQ(flusher.TakeFailure(), 0u);
+}
+
+TEST(DiskFlusher, AnEndFlushesWhatWaitsWithoutItsPause) {
+  TempFolder dir;
+  const std::string a = dir / "a.txt";
+  Spit(a, "a\n");
+  const auto start = std::chrono::steady_clock::now();
+  {
+    TDiskFlusher flusher;
+    for (int i = 0; i < 50; ++i) {
+      ASSERT_TRUE(AppendToFile(a, "line\n"));
+      flusher.Flush(a, false);
+    }
+  }
+  // Fifty requests are served by a flush or two, not fifty pauses.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 50 * TDiskFlusher::FLUSH_PAUSE / 2);
+  EXPECT_EQ(Slurp(a).size(), 2u + 50u * 5u);
 }

@@ -106,13 +106,15 @@ int main(int argc, char** argv) {
   // Full sheets, one label a job, with the kept-labels file in use and
   // without it, in turns, so that a busy machine weighs on both alike: the
   // worker thread's processor time per label, the least of the turns.
-  auto cpuMs = [] {
+  auto cpuMs = [](clockid_t clock = CLOCK_THREAD_CPUTIME_ID) {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
   };
   constexpr int kSheets = 10, kTurns = 7;
-  double withFile = 1e9, withoutFile = 1e9;
+  // The process's time too: the file's lines reach the disk on a thread of
+  // their own.
+  double withFile = 1e9, withoutFile = 1e9, processWithFile = 1e9, processWithoutFile = 1e9;
   {
     TJob j = job;
     j.format = sheet.string();
@@ -122,13 +124,19 @@ int main(int argc, char** argv) {
     for (int turn = 0; turn < 2 * kTurns; ++turn) {
       const bool file = turn % 2 == 0;
       worker.kept_file = file ? AnsiString((dir / "oczekujace.txt").string()) : AnsiString();
-      const double cpu0 = cpuMs();
+      const double cpu0 = cpuMs(), process0 = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
       for (int i = 0; i < kSheets * 18; ++i) {
         j.Mokvane[0] = "Towar " + std::to_string(n++);
         worker.store(j);
       }
+      const double cpu = cpuMs() - cpu0;
+      // The last lines' flush is the turn's too.
+      if (file) worker.WaitForKeptOnDisk();
+      const double process = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - process0;
       double& best = file ? withFile : withoutFile;
-      best = std::min(best, (cpuMs() - cpu0) / (kSheets * 18));
+      best = std::min(best, cpu / (kSheets * 18));
+      double& bestProcess = file ? processWithFile : processWithoutFile;
+      bestProcess = std::min(bestProcess, process / (kSheets * 18));
       std::filesystem::remove_all(dir / "wydruki");
     }
   }
@@ -159,6 +167,9 @@ int main(int argc, char** argv) {
   std::printf("worker processor time per label, full A4 sheets of 18, one label a job: %.3f ms with the "
               "kept-labels file, %.3f ms without (+%.1f%%; least of %d turns of %d sheets)\n",
               withFile, withoutFile, (withFile / withoutFile - 1) * 100, kTurns, kSheets);
+  std::printf("the whole process's processor time per label, the file's flushes to the disk included: %.3f ms with "
+              "the file, %.3f ms without (+%.1f%%)\n",
+              processWithFile, processWithoutFile, (processWithFile / processWithoutFile - 1) * 100);
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
   return 0;

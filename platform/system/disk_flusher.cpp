@@ -1,0 +1,82 @@
+#include "platform/system/disk_flusher.h"
+
+#include "platform/system/file_system.h"
+#include "platform/system/last_error.h"
+
+TDiskFlusher::TDiskFlusher() : thread_([this] { Run(); }) {}
+
+TDiskFlusher::~TDiskFlusher() {
+  {
+    std::lock_guard<std::mutex> l(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_one();
+  thread_.join();
+}
+
+void TDiskFlusher::Flush(const AnsiString& path, bool withFolder) {
+  std::unique_lock<std::mutex> l(mutex_);
+  // A request for another file than the one waiting flushes that one first,
+  // here: both were asked for, and neither may be left out.
+  if (pending_ && path_ != path) {
+    const AnsiString earlier = path_;
+    const bool folder = folder_;
+    pending_ = false;
+    l.unlock();
+    const bool ok = FlushFileToDisk(earlier, folder);
+    const std::uint32_t error = ok ? 0 : GetLastError();
+    l.lock();
+    Failed(error, earlier);
+  }
+  folder_ = (pending_ && folder_) || withFolder;
+  path_ = path;
+  pending_ = true;
+  ++asked_;
+  l.unlock();
+  wake_.notify_one();
+}
+
+void TDiskFlusher::Wait() {
+  std::unique_lock<std::mutex> l(mutex_);
+  const std::uint64_t target = asked_;
+  done_.wait(l, [&] { return flushed_ >= target; });
+}
+
+std::uint32_t TDiskFlusher::TakeFailure(AnsiString* path) {
+  std::lock_guard<std::mutex> l(mutex_);
+  const std::uint32_t failure = failure_;
+  if (path) *path = failed_path_;
+  failure_ = 0;
+  failed_path_.clear();
+  return failure;
+}
+
+void TDiskFlusher::Failed(std::uint32_t error, const AnsiString& path) {
+  // A file removed meanwhile has nothing left to keep.
+  if (error == 0 || error == ERROR_FILE_NOT_FOUND) return;
+  failure_ = error;
+  failed_path_ = path;
+}
+
+void TDiskFlusher::Run() {
+  std::unique_lock<std::mutex> l(mutex_);
+  for (;;) {
+    wake_.wait(l, [&] { return pending_ || stop_; });
+    if (!pending_) return;
+    const AnsiString path = path_;
+    const bool folder = folder_;
+    const std::uint64_t asked = asked_;
+    pending_ = false;
+    folder_ = false;
+    l.unlock();
+    const bool ok = FlushFileToDisk(path, folder);
+    const std::uint32_t error = ok ? 0 : GetLastError();
+    l.lock();
+    Failed(error, path);
+    flushed_ = asked;
+    done_.notify_all();
+    // A flush holds the file's writer back while it runs: the lines of the
+    // next moment wait for one flush together.
+    wake_.wait_for(l, FLUSH_PAUSE, [&] { return stop_; });
+  }
+}
