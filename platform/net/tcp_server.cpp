@@ -278,6 +278,14 @@ void TIdIOHandler::Fill() {
   if (gate_) {
     while (held_ < gate_->TierCount() && unread >= gate_->Threshold(held_)) {
       const TClock::time_point asked = TClock::now();
+      // A long line takes its address's turn before its first slot, so that
+      // the lines of an address waiting for a turn hold no slot another
+      // address's long line needs; it holds no bytes of the short lines.
+      if (held_ == 0 && service_ && !inService_) {
+        service_->Enter(address_, 0, cut_);
+        inService_ = true;
+        serviceBytes_ = 0;
+      }
       gate_->Acquire(held_, cut_);
       ++held_;
       // The wait is the other lines' doing, not this sender's.
@@ -390,8 +398,10 @@ std::string TIdIOHandler::ReadLn() {
         overLong_ = true;
         throw EIdReadLnMaxLineLengthExceeded("Max line length exceeded.");
       }
+      // The wait for the line's turn is the server's time, not the sender's.
+      const TClock::time_point taken = TClock::now();
       EnterService(len);
-      handedOver_ = TClock::now();
+      handedOver_ = taken;
       std::string line;
       if (pos_ == 0 && len * 2 > in_.size()) {
         // A long line is most of the buffer: take the buffer itself and
@@ -478,7 +488,10 @@ void TIdIOHandler::Write(const std::string& bytes) {
     ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       // The peer takes no more for now: a reply it does not read is no
-      // reason to keep its connection from being cut off.
+      // reason to keep its connection from being cut off, nor to hold its
+      // address's turn or the line bytes of every address meanwhile; the
+      // line has been dealt with.
+      LeaveService();
       TWaitMark waiting(waiting_);
       pollfd p{fd_, POLLOUT, 0};
       int r;

@@ -605,6 +605,68 @@ TEST(TcpServer, LinesInServiceStayWithinTheirByteBudget) {
   EXPECT_EQ(s.bytesMost, 150u);
 }
 
+// A line whose reply its client does not read has been dealt with: it
+// gives up its address's turn and its bytes of the shared budget while the
+// reply waits, so neither the address's other connections nor another
+// address wait for a client that never reads.
+TEST(TcpServer, AReplyNobodyReadsHoldsNoTurnAndNoBudget) {
+  TIdTCPServer server;
+  server.AddressServiceLimit = 1;
+  server.ShortLineServiceBytes = 100;
+  server.OnExecute = [](TIdContext& c) {
+    auto& io = c.Connection().IOHandler();
+    const std::string line = io.ReadLn();
+    // Far more than the sockets' buffers hold.
+    io.WriteLn(line.rfind("big", 0) == 0 ? std::string(16 << 20, 'r') : "[" + line + "]");
+  };
+  server.TerminateWaitTime = 500;
+  server.SetActive(true);
+  const std::uint16_t port = server.BoundPorts().at(0);
+  Client stuck(port, "127.0.0.1");
+  ASSERT_TRUE(stuck.Send("big" + std::string(60, 'x') + "\n"));
+  std::this_thread::sleep_for(300ms);
+  Client same(port, "127.0.0.1");
+  EXPECT_EQ(same.Ask("s", 3000), "[s]");
+  Client other(port, "127.0.0.2");
+  const std::string line(60, 'o');
+  EXPECT_EQ(other.Ask(line, 3000), "[" + line + "]");
+  stuck.Close();
+  server.SetActive(false);
+}
+
+// A long line of an address whose turns are all taken waits for a turn
+// before it takes a slot of the line memory, so another address's long
+// line finds the slots free.
+TEST(TcpServer, LongLinesWaitingForTheirAddresssTurnHoldNoSlot) {
+  TIdTCPServer server;
+  server.AddressServiceLimit = 1;
+  server.LineTiers = {{64 * 1024, 2}};
+  server.OnConnect = [](TIdContext& c) { c.Connection().IOHandler().MaxLineLength = 1 << 20; };
+  server.OnExecute = [](TIdContext& c) {
+    auto& io = c.Connection().IOHandler();
+    const std::string line = io.ReadLn();
+    if (line == "slow") std::this_thread::sleep_for(3s);
+    io.WriteLn(std::to_string(line.size()));
+  };
+  server.TerminateWaitTime = 500;
+  server.SetActive(true);
+  const std::uint16_t port = server.BoundPorts().at(0);
+  Client busy(port, "127.0.0.1");
+  ASSERT_TRUE(busy.Send("slow\n"));
+  std::this_thread::sleep_for(200ms);
+  const std::string longLine(70 * 1024, 'x');
+  Client waitingA(port, "127.0.0.1"), waitingB(port, "127.0.0.1");
+  ASSERT_TRUE(waitingA.Send(longLine + "\n"));
+  ASSERT_TRUE(waitingB.Send(longLine + "\n"));
+  std::this_thread::sleep_for(200ms);
+  Client other(port, "127.0.0.2");
+  EXPECT_EQ(other.Ask(longLine, 2000), std::to_string(longLine.size()));
+  EXPECT_EQ(busy.ReadLine(5000), "4");
+  EXPECT_EQ(waitingA.ReadLine(5000), std::to_string(longLine.size()));
+  EXPECT_EQ(waitingB.ReadLine(5000), std::to_string(longLine.size()));
+  server.SetActive(false);
+}
+
 // While another address has a connection, one address holds no more than
 // the connection limit less the reserve: its new connection is closed at
 // once. Alone, it may use every connection, and a newcomer from elsewhere
