@@ -285,7 +285,11 @@ TEST(TcpServer, StoppingCutsIdleAndVanishedClientsOffPromptly) {
     Client gone(s.port());
     gone.Send("partial");
   }  // vanishes mid-line: its thread ends on its own
-  for (int i = 0; i < 100 && s.server.ConnectionCount() != 2; ++i) std::this_thread::sleep_for(20ms);
+  // Two left may also mean the vanished one is not taken yet: its end is
+  // awaited too.
+  for (int i = 0; i < 250 && (s.server.ConnectionCount() != 2 || s.disconnects != 1); ++i)
+    std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(s.disconnects, 1);
   EXPECT_EQ(s.server.ConnectionCount(), 2);
   const auto port = s.port();
   const auto t0 = std::chrono::steady_clock::now();
