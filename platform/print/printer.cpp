@@ -363,7 +363,12 @@ TJobSearch FindJobTitled(const TSchedulerLink& link, const QByteArray& printer, 
   if (!link.Http()) return TJobSearch::NoAnswer;
   cups_job_t* jobs = nullptr;
   const int n = cupsGetJobs2(link.Http(), &jobs, printer.constData(), 0, CUPS_WHICHJOBS_ALL);
-  if (n < 0) return link.TimedOut() ? TJobSearch::NoAnswer : TJobSearch::NotFound;
+  // Only a scheduler that answered, or that has no such queue, says the job
+  // is not there; a request that failed otherwise (a scheduler starting
+  // again, busy, in trouble) says nothing of it, and the sheet must not go
+  // a second time on that.
+  if (n < 0) return !link.TimedOut() && cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND ? TJobSearch::NotFound
+                                                                                     : TJobSearch::NoAnswer;
   bool found = false;
   for (int i = 0; i < n && !found; ++i) found = jobs[i].title && title == jobs[i].title;
   cupsFreeJobs(n, jobs);

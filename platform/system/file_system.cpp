@@ -413,6 +413,9 @@ bool AppendToFile(const AnsiString& path, std::string_view data) {
   }
   const bool ok = WriteAll(fd, data.data(), data.size());
   const int err = errno;
+  // Part of the data written (a full disk) would leave a broken end that
+  // the next addition follows: the file is cut back to what it was.
+  [[maybe_unused]] const int cut = ok ? 0 : ftruncate(fd, st.st_size);
   close(fd);
   if (!ok) return Fail(Win32ErrorFromErrno(err));
   return true;

@@ -3,7 +3,10 @@
 #include "platform/system/last_error.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <filesystem>
@@ -235,4 +238,27 @@ TEST(DiskFlusher, AnEndFlushesWhatWaitsWithoutItsPause) {
   // Fifty requests are served by a flush or two, not fifty pauses.
   EXPECT_LT(std::chrono::steady_clock::now() - start, 50 * TDiskFlusher::FLUSH_PAUSE / 2);
   EXPECT_EQ(Slurp(a).size(), 2u + 50u * 5u);
+}
+
+// An addition the disk takes only part of (here a file size limit, as a
+// full disk would) leaves the file as it was, not with a broken end.
+TEST(FileSystem, AnAppendThatFailsHalfwayLeavesTheFileAsItWas) {
+  TempFolder dir;
+  const std::string a = dir / "a.txt";
+  Spit(a, "first\n");
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 10000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool appended = AppendToFile(a, std::string(20000, 'x') + "\n");
+  const std::uint32_t error = GetLastError();
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldSignal);
+  EXPECT_FALSE(appended);
+  EXPECT_NE(error, 0u);
+  EXPECT_EQ(Slurp(a), "first\n");
+  EXPECT_TRUE(AppendToFile(a, "second\n"));
+  EXPECT_EQ(Slurp(a), "first\nsecond\n");
 }
