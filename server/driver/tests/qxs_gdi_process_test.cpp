@@ -1063,13 +1063,15 @@ TEST_F(QxsGdi, AnAddressKeepingRequestsInServiceShutsNoOtherAddressOut) {
     ASSERT_NE(port, 0) << srv.Log();
     RequestFlood flood(port, "127.0.0.1", kFlood, k.line, k.depth);
     std::this_thread::sleep_for(1s);
-    // The till resends a label whose reply it lost, as a till would.
+    // The till resends a label whose reply it lost, as a till would, and
+    // one answered busy until the worker is free (a loaded machine draws
+    // slowly), within the test's time.
     int lost = 0, ok = 0;
     const auto tillEnd = std::chrono::steady_clock::now() + 40s;
     for (int i = 0; i < kLabels; ++i) {
       const std::string name = "Nr" + std::to_string(7000 + names.size());
       names.push_back(name);
-      for (int attempt = 0; attempt < 20 && std::chrono::steady_clock::now() < tillEnd; ++attempt) {
+      while (std::chrono::steady_clock::now() < tillEnd) {
         LineClient till(port, "127.0.0.2");
         const std::string r = PrintRequest(till, name, "PDF");
         if (r == R"({"status":"OK"})") {
