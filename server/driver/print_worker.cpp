@@ -433,7 +433,16 @@ void TMain::KeepSheet() {
 bool TMain::SettleDoubt(const AnsiString& printer) {
   std::deque<TKeptLabels>& list = kept_[printer];
   const AnsiString title = list.front().title;
-  const TJobLookup found = Printer()->LookForJob(printer, title);
+  TJobLookup found = Printer()->LookForJob(printer, title);
+  if (found == TJobLookup::NotFound) {
+    // A scheduler that has just come back may answer before it has read
+    // the whole document it stalled on, and make its job a moment later:
+    // the labels go again only when it still has no such job after a
+    // while.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(CupsTimeLimitMs());
+    while (!Terminated() && std::chrono::steady_clock::now() < until) Sleep(50);
+    found = Printer()->LookForJob(printer, title);
+  }
   if (found == TJobLookup::NoAnswer) {
     SetBlad(PrinterError(WorkerText("TMaindrukujblad_00003", "Nie mogę zakończyć dokumentu wydruku."), printer,
                          TPrinterState::NoAnswer));

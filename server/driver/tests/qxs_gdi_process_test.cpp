@@ -39,7 +39,9 @@ using namespace std::chrono_literals;
 // A relay between the server and the scheduler's socket. While `stall` is
 // set, a Print-Job request reaches the scheduler whole, and the scheduler
 // makes its job, but its answer is held back: the hand-over gets no answer
-// although the scheduler took the document.
+// although the scheduler took the document. With `drop` set too, the
+// request never reaches the scheduler: the hand-over gets no answer, and
+// there is no job.
 class TStallingRelay {
  public:
   TStallingRelay(std::string target, std::filesystem::path socket) : target_(std::move(target)), path_(socket) {
@@ -68,6 +70,7 @@ class TStallingRelay {
   }
   std::string Socket() const { return path_.string(); }
   std::atomic<bool> stall{false};
+  std::atomic<bool> drop{false};
   std::atomic<int> stalled{0};
 
  private:
@@ -90,6 +93,7 @@ class TStallingRelay {
             swallow = true;
             ++stalled;
           }
+          if (swallow && drop) continue;
           if (::write(server, buf, static_cast<std::size_t>(n)) != n) break;
         }
         if (p[1].revents) {
@@ -1390,6 +1394,48 @@ TEST_F(QxsGdi, ASheetWhoseHandOverGotNoAnswerPrintsOnceAndIsJoinedByNone) {
     EXPECT_EQ(Order(*c, "zamknij"), R"({"status":"OK"})");
     EXPECT_EQ(srv->WaitExit(20000ms), 0) << srv->Log();
   }
+}
+
+// A sheet whose hand-over got no answer and that the scheduler never took
+// is not found by its title, asked again after a while, and then printed:
+// once, not lost.
+TEST_F(QxsGdi, ASheetInDoubtThatNeverReachedTheSchedulerPrintsOnce) {
+  WriteRegistry("HKEY_LOCAL_MACHINE", SettingsKey() + "\"QXS_GDI\"=\"TRUE:TRUE\"\r\n\r\n");
+  const std::vector<std::string> texts = {"Alfa", "Beta"};
+  qx::testing::TCupsDaemon cups;
+  if (!cups.Ok()) GTEST_SKIP() << cups.Why();
+  ASSERT_TRUE(cups.AddQueue("etykiety")) << cups.ErrorLog();
+  TStallingRelay relay(cups.Socket(), dir_ / "relay.sock");
+  setenv("CUPS_SERVER", relay.Socket().c_str(), 1);
+  setenv(CUPS_TIME_LIMIT_VARIABLE, "1000", 1);
+  auto srv = Start({"-tcp"});
+  setenv("CUPS_SERVER", cups.Socket().c_str(), 1);
+  unsetenv(CUPS_TIME_LIMIT_VARIABLE);
+  const std::uint16_t port = ListenerPort(*srv);
+  ASSERT_NE(port, 0) << srv->Log();
+  LineClient c(port);
+  for (const auto& t : texts) {
+    EXPECT_EQ(PrintRequest(c, t, "etykiety"), R"({"status":"OK"})");
+    Idle(c);
+  }
+  relay.stall = true;
+  relay.drop = true;
+  EXPECT_EQ(Order(c, "drukuj"), R"({"status":"OK"})");
+  nlohmann::json info = Idle(c);
+  EXPECT_EQ(relay.stalled, 1);
+  EXPECT_EQ(info["iloscWBuforze"], "2");
+  relay.stall = false;
+  relay.drop = false;
+  std::this_thread::sleep_for(std::chrono::milliseconds(PRINTER_STATE_REUSE_MS + 100));
+  EXPECT_EQ(Order(c, "drukuj"), R"({"status":"OK"})");
+  info = Idle(c);
+  EXPECT_EQ(info["blad"], "");
+  EXPECT_EQ(info["iloscWBuforze"], "0");
+  cups.WaitForPrintedJobs(1);
+  EXPECT_TRUE(cups.WaitForJobs()) << cups.ErrorLog();
+  EXPECT_EQ(Printed(cups, texts), (std::map<std::string, int>{{"Alfa", 1}, {"Beta", 1}})) << srv->Log();
+  EXPECT_EQ(Order(c, "zamknij"), R"({"status":"OK"})");
+  EXPECT_EQ(srv->WaitExit(20000ms), 0) << srv->Log();
 }
 
 // The server killed at the moments where labels answered OK live in it
