@@ -18,16 +18,7 @@ void TDiskFlusher::Flush(const AnsiString& path, bool withFolder) {
   std::unique_lock<std::mutex> l(mutex_);
   // A request for another file than the one waiting flushes that one first,
   // here: both were asked for, and neither may be left out.
-  if (pending_ && path_ != path) {
-    const AnsiString earlier = path_;
-    const bool folder = folder_;
-    pending_ = false;
-    l.unlock();
-    const bool ok = FlushFileToDisk(earlier, folder);
-    const std::uint32_t error = ok ? 0 : GetLastError();
-    l.lock();
-    Failed(error, earlier);
-  }
+  if (pending_ && path_ != path) FlushWaiting(l);
   folder_ = (pending_ && folder_) || withFolder;
   path_ = path;
   pending_ = true;
@@ -51,7 +42,15 @@ std::uint32_t TDiskFlusher::TakeFailure(AnsiString* path) {
   return failure;
 }
 
-void TDiskFlusher::Failed(std::uint32_t error, const AnsiString& path) {
+void TDiskFlusher::FlushWaiting(std::unique_lock<std::mutex>& l) {
+  const AnsiString path = path_;
+  const bool folder = folder_;
+  pending_ = false;
+  folder_ = false;
+  l.unlock();
+  const bool ok = FlushFileToDisk(path, folder);
+  const std::uint32_t error = ok ? 0 : GetLastError();
+  l.lock();
   // A file removed meanwhile has nothing left to keep.
   if (error == 0 || error == ERROR_FILE_NOT_FOUND) return;
   failure_ = error;
@@ -63,16 +62,8 @@ void TDiskFlusher::Run() {
   for (;;) {
     wake_.wait(l, [&] { return pending_ || stop_; });
     if (!pending_) return;
-    const AnsiString path = path_;
-    const bool folder = folder_;
     const std::uint64_t asked = asked_;
-    pending_ = false;
-    folder_ = false;
-    l.unlock();
-    const bool ok = FlushFileToDisk(path, folder);
-    const std::uint32_t error = ok ? 0 : GetLastError();
-    l.lock();
-    Failed(error, path);
+    FlushWaiting(l);
     flushed_ = asked;
     done_.notify_all();
     // A flush holds the file's writer back while it runs: the lines of the

@@ -36,8 +36,9 @@ class TDiskFlusher {
 
  private:
   void Run();
-  // Notes a flush that failed; called with the mutex held.
-  void Failed(std::uint32_t error, const AnsiString& path);
+  // Takes the waiting request and flushes its file with the mutex let go,
+  // noting a failure.
+  void FlushWaiting(std::unique_lock<std::mutex>& l);
 
   std::mutex mutex_;
   std::condition_variable wake_;
