@@ -358,21 +358,27 @@ CupsPaper AskCups(const TSchedulerLink& link, cups_dest_t* dest, int widthMm, in
 
 // Whether the scheduler has a job of the title for the printer, finished or
 // not.
-enum class TJobSearch { Found, NotFound, NoAnswer };
-TJobSearch FindJobTitled(const TSchedulerLink& link, const QByteArray& printer, const QByteArray& title) {
-  if (!link.Http()) return TJobSearch::NoAnswer;
+TJobLookup FindJobTitled(const TSchedulerLink& link, const QByteArray& printer, const QByteArray& title) {
+  if (!link.Http()) return TJobLookup::NoAnswer;
   cups_job_t* jobs = nullptr;
   const int n = cupsGetJobs2(link.Http(), &jobs, printer.constData(), 0, CUPS_WHICHJOBS_ALL);
   // Only a scheduler that answered, or that has no such queue, says the job
   // is not there; a request that failed otherwise (a scheduler starting
   // again, busy, in trouble) says nothing of it, and the sheet must not go
   // a second time on that.
-  if (n < 0) return !link.TimedOut() && cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND ? TJobSearch::NotFound
-                                                                                     : TJobSearch::NoAnswer;
+  if (n < 0) return !link.TimedOut() && cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND ? TJobLookup::NotFound
+                                                                                     : TJobLookup::NoAnswer;
   bool found = false;
   for (int i = 0; i < n && !found; ++i) found = jobs[i].title && title == jobs[i].title;
   cupsFreeJobs(n, jobs);
-  return found ? TJobSearch::Found : TJobSearch::NotFound;
+  return found ? TJobLookup::Found : TJobLookup::NotFound;
+}
+
+// FindJobTitled on a thread of the scheduler's, within the time limit.
+TJobLookup AskForJobTitled(const std::string& server, const QByteArray& printer, const QByteArray& title) {
+  return AskScheduler<TJobLookup>(server, [printer, title](const TSchedulerLink& link) {
+           return FindJobTitled(link, printer, title);
+         }).value_or(TJobLookup::NoAnswer);
 }
 
 // The job number of a Print-Job request with the document; 0 when the
@@ -430,11 +436,8 @@ bool HandOverToCups(const QString& printerName, const QString& path, const QStri
     ~TRemove() { ::unlink(file.constData()); }
   } remove{file};
   if (inDoubt) {
-    const TJobSearch search =
-        AskScheduler<TJobSearch>(server, [printer, title](const TSchedulerLink& link) {
-          return FindJobTitled(link, printer, title);
-        }).value_or(TJobSearch::NoAnswer);
-    if (search == TJobSearch::NoAnswer) {
+    const TJobLookup search = AskForJobTitled(server, printer, title);
+    if (search == TJobLookup::NoAnswer) {
       memo.Remember(stateKey, TPrinterState::NoAnswer);
       return false;
     }
@@ -442,7 +445,7 @@ bool HandOverToCups(const QString& printerName, const QString& path, const QStri
       std::lock_guard<std::mutex> g(memo.lock);
       memo.handOversInDoubt.erase(doubtKey);
     }
-    if (search == TJobSearch::Found) return true;
+    if (search == TJobLookup::Found) return true;
   }
   const int job = AskScheduler<int>(
                       server,
@@ -796,15 +799,7 @@ TPrinterState TPrinter::State(const AnsiString& name) const {
 TJobLookup TPrinter::LookForJob(const AnsiString& name, const AnsiString& title) const {
   int x, y;
   if (ParseFilePrinter(name, x, y) || testNames_ || name.empty()) return TJobLookup::NotFound;
-  const QByteArray printer = Q(name).toUtf8();
-  const QByteArray wanted = Q(title).toUtf8();
-  const TJobSearch search =
-      AskScheduler<TJobSearch>(SchedulerName(), [printer, wanted](const TSchedulerLink& link) {
-        return FindJobTitled(link, printer, wanted);
-      }).value_or(TJobSearch::NoAnswer);
-  return search == TJobSearch::Found      ? TJobLookup::Found
-         : search == TJobSearch::NotFound ? TJobLookup::NotFound
-                                          : TJobLookup::NoAnswer;
+  return AskForJobTitled(SchedulerName(), Q(name).toUtf8(), Q(title).toUtf8());
 }
 
 std::unique_ptr<TPrintDocument> TPrinter::Open(const AnsiString& name, const TPrinterPaper& paper,

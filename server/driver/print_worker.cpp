@@ -618,11 +618,15 @@ AnsiString TMain::KeptFileTrouble() {
     const AnsiString probe = CreateTempFile(folder.empty() ? AnsiString(".") : folder, ".oczekujace-");
     if (!probe.empty() && DeleteFile(probe)) return AnsiString();
   }
+  return KeptWriteTrouble(kept_file);
+}
+
+AnsiString TMain::KeptWriteTrouble(const AnsiString& file) {
   return GetBladOtwarciaPliku(
       WorkerText("TMainstoreblad_00010",
                  "Nie mogę zapisać pliku etykiet oczekujących; etykiety czekające na drukarkę nie przetrwają "
                  "zatrzymania serwera."),
-      kept_file);
+      file);
 }
 
 void TMain::LoadKept() {
@@ -776,11 +780,7 @@ bool TMain::SaveKept(bool whole) {
   const std::uint32_t flushFailure = flusher_ ? flusher_->TakeFailure(&failedFile) : 0;
   if (flushFailure != 0) {
     SetLastError(flushFailure);
-    SayKeptTrouble(GetBladOtwarciaPliku(
-        WorkerText("TMainstoreblad_00010",
-                   "Nie mogę zapisać pliku etykiet oczekujących; etykiety czekające na drukarkę nie przetrwają "
-                   "zatrzymania serwera."),
-        failedFile));
+    SayKeptTrouble(KeptWriteTrouble(failedFile));
   }
   TKeptByPrinter now = Unprinted();
   bool none = true;
@@ -833,12 +833,7 @@ bool TMain::SaveKept(bool whole) {
   const bool made = !disk_file_ && WriteNewFile(kept_file, text);
   if (made) FlushKept(true);
   if (!(made || WriteFileAtomically(kept_file, text))) {
-    const AnsiString trouble = GetBladOtwarciaPliku(
-        WorkerText("TMainstoreblad_00010",
-                   "Nie mogę zapisać pliku etykiet oczekujących; etykiety czekające na drukarkę nie przetrwają "
-                   "zatrzymania serwera."),
-        kept_file);
-    SayKeptTrouble(trouble);
+    SayKeptTrouble(KeptWriteTrouble(kept_file));
     return false;
   }
   on_disk_ = std::move(now);

@@ -200,6 +200,9 @@ class TMain : public TThread {
   void LoadKept();
   // Why the file of kept labels could not be written; empty when it can.
   AnsiString KeptFileTrouble();
+  // That the file of kept labels could not be written, and why (the last
+  // error).
+  AnsiString KeptWriteTrouble(const AnsiString& file);
   std::uint32_t KeptLabels() const;
   // "(1)"-style message of a printer that cannot be used, with the cause.
   AnsiString PrinterError(const AnsiString& message, const AnsiString& printer, TPrinterState state) const;
