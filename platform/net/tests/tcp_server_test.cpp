@@ -186,6 +186,9 @@ TEST(TcpServer, AtTheConnectionLimitTheAddressHoldingTheMostMakesRoom) {
   for (int round = 0; round < 6; ++round) {
     std::this_thread::sleep_for(20ms);
     for (auto& f : flood) EXPECT_EQ(f->Ask("f"), "[f]") << round;
+    // Every handler back to waiting for its next line, however loaded the
+    // machine: one still busy with its reply is not the idlest.
+    std::this_thread::sleep_for(200ms);
     flood.push_back(std::make_unique<Client>(s.port(), "127.0.0.1"));
     EXPECT_EQ(flood.back()->Ask("n", 2000), "[n]") << round;
     // Once the limit is reached, each newcomer closes the flood's idlest.
