@@ -19,8 +19,10 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <set>
@@ -28,7 +30,11 @@
 #include <system_error>
 #include <thread>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cups/cups.h>
@@ -527,6 +533,52 @@ TPrinterMedium ChooseMedium(const CupsPaper& cups, int width, int length, QMargi
   return m;
 }
 
+// The process that writes a document under this temporary name
+// (".druk-<pid>-<n>.pdf.part"); 0 for any other name.
+pid_t WriterOfTemporaryDocument(const char* name) {
+  static constexpr char kHead[] = ".druk-";
+  static constexpr char kTail[] = ".pdf.part";
+  if (std::strncmp(name, kHead, sizeof kHead - 1) != 0) return 0;
+  const char* p = name + sizeof kHead - 1;
+  long long pid = 0;
+  int digits = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    if (++digits > 10) return 0;
+    pid = pid * 10 + (*p - '0');
+  }
+  if (digits == 0 || *p++ != '-') return 0;
+  digits = 0;
+  for (; *p >= '0' && *p <= '9'; ++p)
+    if (++digits > 10) return 0;
+  if (digits == 0 || std::strcmp(p, kTail) != 0) return 0;
+  return pid > 0 && pid <= std::numeric_limits<pid_t>::max() ? static_cast<pid_t>(pid) : 0;
+}
+
+int RemoveLeftoverDocumentsIn(const QString& folder) {
+  const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return 0;
+  }
+  const uid_t me = ::geteuid();
+  int removed = 0;
+  while (const dirent* e = ::readdir(dir)) {
+    const pid_t writer = WriterOfTemporaryDocument(e->d_name);
+    if (writer == 0) continue;
+    struct stat st;
+    if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_uid != me) continue;
+    // Only a process that does not exist: one of another user answers
+    // EPERM, and is alive all the same.
+    if (::kill(writer, 0) == 0 || errno != ESRCH) continue;
+    if (::unlinkat(fd, e->d_name, 0) == 0) ++removed;
+  }
+  ::closedir(dir);
+  return removed;
+}
+
 QPageLayout LayoutFor(const TPrinterPaper& paper) {
   QPageSize size(QSizeF(paper.width_mm, paper.height_mm), QPageSize::Millimeter, QString(),
                  QPageSize::ExactMatch);
@@ -548,6 +600,14 @@ AnsiString UniqueJobTitle(const AnsiString& base) {
 AnsiString PrintFolder() {
   const char* env = std::getenv("QX_PRINT_DIR");
   return env && *env ? AnsiString(env) : AnsiString("wydruki");
+}
+
+int RemoveLeftoverDocuments() {
+  const QString printFolder = QDir(Q(PrintFolder())).absolutePath();
+  const QString tempFolder = QDir(QDir::tempPath()).absolutePath();
+  int removed = RemoveLeftoverDocumentsIn(printFolder);
+  if (tempFolder != printFolder) removed += RemoveLeftoverDocumentsIn(tempFolder);
+  return removed;
 }
 
 struct TPrintDocument::Impl {
@@ -914,6 +974,10 @@ void TPrinter::SetPrintersForTest(std::optional<std::vector<AnsiString>> names) 
 }
 
 TPrinter* Printer() {
+  // A server that was killed while writing a document left it behind;
+  // its next run clears it away before printing anything.
+  static const int swept = RemoveLeftoverDocuments();
+  (void)swept;
   static TPrinter printer;
   return &printer;
 }

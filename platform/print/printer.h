@@ -188,7 +188,20 @@ class TPrinter {
   mutable int index_ = -2;  // -2: not chosen yet
 };
 
+// The printer object of the process. Its first use in a process removes
+// the documents that killed processes left half written
+// (RemoveLeftoverDocuments).
 TPrinter* Printer();
 
 // The folder the file printer writes to.
 AnsiString PrintFolder();
+
+// A document is written under a temporary name, ".druk-<pid>-<n>.pdf.part",
+// in the print folder or in the temporary folder (beside a file named by
+// SetOutputFile too), and renamed or handed over when it is finished. A
+// process killed while writing one leaves it behind. This removes such
+// files of processes that are gone from the print folder and the
+// temporary folder: only regular files of this user with exactly that
+// name, never a link, never one of a process that is still running.
+// Returns how many it removed.
+int RemoveLeftoverDocuments();
