@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 
+#include "lib/lang/tests/lang_shipped_file.h"
 #include "platform/gui/gui_app.h"
 #include "platform/gui/test_support.h"
 #include "platform/print/printer.h"
@@ -160,20 +161,41 @@ TEST_F(Sheets, OldFilesKeepTheirBackgroundAsAWritingMode) {
 }
 
 TEST_F(Sheets, GetBladOtwarciaPlikuNamesTheReason) {
+  // The reasons of a write are said in the program's language; the others
+  // are fixed Polish lines, and an unknown number stays a number.
   struct Case {
     std::uint32_t code;
     const char* line;
+    const char* english;  // null: the same line
   } cases[] = {
-      {2, "\nNie znaleziono pliku: /a/b.qxs"},
-      {3, "\nBłędna ścieżka do pliku: /a/b.qxs"},
-      {5, "\nBrak dostępu/uprawnienia do pliku: /a/b.qxs"},
-      {32, "\nPlik: \"/a/b.qxs\" jest otwarty przez inny proces bez współdzielenia"},
-      {267, "\nŚcieżka jest katalogiem, nie plikiem!"},
-      {1450, "\nKod błędu: 1450"},
+      {2, "\nNie znaleziono pliku: /a/b.qxs", nullptr},
+      {3, "\nBłędna ścieżka do pliku: /a/b.qxs", nullptr},
+      {5, "\nBrak dostępu/uprawnienia do pliku: /a/b.qxs", nullptr},
+      {32, "\nPlik: \"/a/b.qxs\" jest otwarty przez inny proces bez współdzielenia", nullptr},
+      {267, "\nŚcieżka jest katalogiem, nie plikiem!", nullptr},
+      {112, "\nBrak miejsca na dysku (kod błędu: 112)", "\nThere is not enough space on the disk (error code: 112)"},
+      {39, "\nBrak miejsca na dysku (kod błędu: 39)", "\nThere is not enough space on the disk (error code: 39)"},
+      {4, "\nZbyt wiele otwartych plików (kod błędu: 4)", "\nToo many files are open (error code: 4)"},
+      {19, "\nNośnik jest zabezpieczony przed zapisem (kod błędu: 19)",
+       "\nThe medium is write-protected (error code: 19)"},
+      {21, "\nUrządzenie nie jest gotowe (kod błędu: 21)", "\nThe device is not ready (error code: 21)"},
+      {29, "\nBłąd zapisu na urządzeniu (kod błędu: 29)", "\nThe device cannot be written to (error code: 29)"},
+      {223, "\nPlik przekroczyłby największy dozwolony rozmiar (kod błędu: 223)",
+       "\nThe file would exceed the largest size allowed (error code: 223)"},
+      {1117, "\nBłąd wejścia/wyjścia urządzenia (kod błędu: 1117)",
+       "\nInput/output error of the device (error code: 1117)"},
+      {1450, "\nKod błędu: 1450", nullptr},
+      {0x20000000u | 200, "\nKod błędu: 536871112", nullptr},
   };
   for (const auto& c : cases) {
     SetLastError(c.code);
     EXPECT_EQ(TMain::GetBladOtwarciaPliku("M", "/a/b.qxs"), "M" + A(c.line)) << c.code;
+  }
+  ShippedEnglishTexts english;
+  ASSERT_TRUE(english.Loaded()) << english.Code();
+  for (const auto& c : cases) {
+    SetLastError(c.code);
+    EXPECT_EQ(TMain::GetBladOtwarciaPliku("M", "/a/b.qxs"), "M" + A(c.english ? c.english : c.line)) << c.code;
   }
 }
 
