@@ -2,6 +2,9 @@
 // printer current with its options, Cancel changes nothing.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <vector>
+
 #include "platform/gui/application.h"
 #include "platform/gui/list_controls.h"
 #include "platform/gui/std_controls.h"
@@ -13,10 +16,31 @@ using namespace qx::gui::testing;
 
 namespace {
 
-TEST(PrinterSetupDialog, OkSetsThePrinterAndItsOptionsCancelNothing) {
-  Printer()->SetPrintersForTest(std::vector<AnsiString>{"PDF", "PDF 600"});
-  SetModalTimeout(10000);
-  ClearModalDrivers();
+// The printer list, the current printer and the options the dialog keeps
+// are the process's: each run of the test starts from the defaults and
+// gives back what it found.
+class PrinterSetupDialog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* p : kPrinters) {
+      kept_.push_back(PrinterSetup(p));
+      SetPrinterSetup(p, TPrinterSetup());
+    }
+    Printer()->SetPrintersForTest(std::vector<AnsiString>(std::begin(kPrinters), std::end(kPrinters)));
+    SetModalTimeout(10000);
+    ClearModalDrivers();
+  }
+  void TearDown() override {
+    ClearModalDrivers();
+    SetModalTimeout(0);
+    Printer()->SetPrintersForTest(std::nullopt);
+    for (std::size_t i = 0; i < kept_.size(); ++i) SetPrinterSetup(kPrinters[i], kept_[i]);
+  }
+  static constexpr const char* kPrinters[] = {"PDF", "PDF 600"};
+  std::vector<TPrinterSetup> kept_;
+};
+
+TEST_F(PrinterSetupDialog, OkSetsThePrinterAndItsOptionsCancelNothing) {
   TPrinterSetupDialog dlg(nullptr);
   for (bool ok : {false, true}) {
     int shown_index = -2;
@@ -40,8 +64,6 @@ TEST(PrinterSetupDialog, OkSetsThePrinterAndItsOptionsCancelNothing) {
     EXPECT_EQ(s.dpi, ok ? 600 : 300);
     EXPECT_EQ(s.height_mm, ok ? 420 : 297);
   }
-  Printer()->SetPrintersForTest(std::nullopt);
-  SetModalTimeout(0);
 }
 
 }  // namespace
