@@ -10,7 +10,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -20,9 +19,11 @@
 namespace cost {
 
 // Runs `work` and ends the process: with code 0 when the work found no
-// fault (returned ""), took under `seconds` and raised the peak resident
-// memory by under `megabytes`; otherwise with code 1 and the faults on
-// standard error.
+// fault (returned ""), took under `seconds` of processor time and raised
+// the peak resident memory by under `megabytes`; otherwise with code 1 and
+// the faults on standard error. Processor time, not time on the clock: on
+// a busy machine the child waits for a core far longer than it works, and
+// only the work tells a fault.
 [[noreturn]] inline void ExitWithCost(const std::function<std::string()>& work, double seconds, long megabytes) {
   long pages = 0;
   std::ifstream("/proc/self/statm") >> pages;
@@ -31,12 +32,15 @@ namespace cost {
   setrlimit(RLIMIT_AS, &limit);
   rusage before{}, after{};
   getrusage(RUSAGE_SELF, &before);
-  const auto start = std::chrono::steady_clock::now();
   std::string fault = work();
-  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   getrusage(RUSAGE_SELF, &after);
+  auto cpu = [](const rusage& r) {
+    return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+           static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+  };
+  const double took = cpu(after) - cpu(before);
   const long grew = (after.ru_maxrss - before.ru_maxrss) / 1024;  // kB to MB
-  if (took >= seconds) fault += " took " + std::to_string(took) + " s;";
+  if (took >= seconds) fault += " took " + std::to_string(took) + " s of processor time;";
   if (grew >= megabytes) fault += " peak memory grew by " + std::to_string(grew) + " MB;";
   std::fputs(fault.c_str(), stderr);
   std::fflush(stderr);
