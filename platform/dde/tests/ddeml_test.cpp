@@ -455,16 +455,20 @@ TEST_F(DdeTest, ClientsThatStopReadingNeverHoldTheServer) {
   Pump([&] { return done.load(); }, 10000ms);
   other.join();
   ASSERT_EQ(ms.size(), 10u);
+  // A server held by the clients that do not read would answer only when
+  // the stall limit drops them; a busy machine's delays stay far below it.
   for (long long m : ms) {
     EXPECT_GE(m, 0);
-    EXPECT_LT(m, 100);
+    EXPECT_LT(m, DDE_STALL_LIMIT_MS / 5);
   }
   EXPECT_EQ(served(XTYP_REQUEST), 10 + 1 + 1);
   close(flood);
   close(held);
 
   // Advises of 1 MiB posted to a client that does not read: dropped once
-  // its queue passes the bound, long before the stall limit.
+  // its queue passes the bound. The stall limit is put out of reach, so
+  // nothing else can drop it, however long a busy machine takes.
+  qx::dde::testing::SetStallLimit(600000);
   const int watcher = RawConnect(path, "Svc");
   ASSERT_GE(watcher, 0);
   Frame start;
@@ -477,15 +481,13 @@ TEST_F(DdeTest, ClientsThatStopReadingNeverHoldTheServer) {
   Pump([&] { return served(XTYP_ADVSTART) == 1; });
   HSZ topic = DdeCreateStringHandleA(server_.inst, "T", CP_WINANSI);
   HSZ item = DdeCreateStringHandleA(server_.inst, "big", CP_WINANSI);
-  const auto posted = std::chrono::steady_clock::now();
   for (int i = 0; i < 70; ++i) EXPECT_TRUE(DdePostAdvise(server_.inst, topic, item));
   DdeFreeStringHandle(server_.inst, item);
   DdeFreeStringHandle(server_.inst, topic);
   EXPECT_EQ(served(XTYP_ADVREQ), 65);  // 65 MiB queued passes the bound
-  const Received watched = ReadUntilClosed({watcher}, 2000ms)[0];
+  const Received watched = ReadUntilClosed({watcher}, 30000ms)[0];
   EXPECT_TRUE(watched.closed);
   EXPECT_LT(watched.bytes, 65u * big.size());
-  EXPECT_LT(std::chrono::steady_clock::now() - posted, std::chrono::milliseconds(DDE_STALL_LIMIT_MS));
   close(watcher);
 
   qx::dde::testing::SetStallLimit(500);
