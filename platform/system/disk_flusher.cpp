@@ -14,13 +14,14 @@ TDiskFlusher::~TDiskFlusher() {
   thread_.join();
 }
 
-void TDiskFlusher::Flush(const AnsiString& path, bool withFolder) {
+void TDiskFlusher::Flush(std::shared_ptr<TAppendFile> file, bool withFolder) {
+  if (!file) return;
   std::unique_lock<std::mutex> l(mutex_);
   // A request for another file than the one waiting flushes that one first,
   // here: both were asked for, and neither may be left out.
-  if (pending_ && path_ != path) FlushWaiting(l);
+  if (pending_ && file_ != file) FlushWaiting(l);
   folder_ = (pending_ && folder_) || withFolder;
-  path_ = path;
+  file_ = std::move(file);
   pending_ = true;
   ++asked_;
   l.unlock();
@@ -43,18 +44,17 @@ std::uint32_t TDiskFlusher::TakeFailure(AnsiString* path) {
 }
 
 void TDiskFlusher::FlushWaiting(std::unique_lock<std::mutex>& l) {
-  const AnsiString path = path_;
+  const std::shared_ptr<TAppendFile> file = std::move(file_);
   const bool folder = folder_;
   pending_ = false;
   folder_ = false;
   l.unlock();
-  const bool ok = FlushFileToDisk(path, folder);
+  const bool ok = file->Flush(folder);
   const std::uint32_t error = ok ? 0 : GetLastError();
   l.lock();
-  // A file removed meanwhile has nothing left to keep.
-  if (error == 0 || error == ERROR_FILE_NOT_FOUND) return;
+  if (error == 0) return;
   failure_ = error;
-  failed_path_ = path;
+  failed_path_ = file->Path();
 }
 
 void TDiskFlusher::Run() {

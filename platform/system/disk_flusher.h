@@ -6,10 +6,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 
 #include "platform/rtl/text.h"
+#include "platform/system/file_system.h"
 
 class TDiskFlusher {
  public:
@@ -26,8 +28,9 @@ class TDiskFlusher {
 
   // Asks for the file's data on the disk, and with withFolder its name too
   // (a file just made); returns at once. Requests for one file before the
-  // flush starts are served by that flush.
-  void Flush(const AnsiString& path, bool withFolder);
+  // flush starts are served by that flush. The flush uses the file's own
+  // descriptor, so it needs none that printing may be short of.
+  void Flush(std::shared_ptr<TAppendFile> file, bool withFolder);
   // Waits until everything asked before the call is on the disk.
   void Wait();
   // The Windows error number of a flush that failed since the last call
@@ -43,7 +46,7 @@ class TDiskFlusher {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable done_;
-  AnsiString path_;
+  std::shared_ptr<TAppendFile> file_;
   bool pending_ = false;
   bool folder_ = false;
   bool stop_ = false;

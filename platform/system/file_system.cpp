@@ -1,11 +1,14 @@
 #include "platform/system/file_system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -106,7 +109,7 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 // mode and renames it to target (not replacing an existing one when
 // noReplace). The temporary file never outlives a failure.
 bool ReplaceViaTemp(const Utf8String& target, mode_t mode, bool noReplace,
-                    const std::function<bool(int fd)>& fill) {
+                    const std::function<bool(int fd)>& fill, int* keep = nullptr) {
   Utf8String folder = ParentOf(target);
   Utf8String tmpl = folder + "/." + BaseOf(target) + ".tmpXXXXXX";
   std::vector<char> name(tmpl.begin(), tmpl.end());
@@ -115,7 +118,9 @@ bool ReplaceViaTemp(const Utf8String& target, mode_t mode, bool noReplace,
   if (fd < 0) return FailPath(folder + "/x");
   bool ok = fill(fd) && fsync(fd) == 0 && fchmod(fd, mode) == 0;
   int err = errno;
-  if (close(fd) != 0 && ok) {
+  if (keep && ok) {
+    *keep = fd;
+  } else if (close(fd) != 0 && ok) {
     ok = false;
     err = errno;
   }
@@ -135,6 +140,10 @@ bool ReplaceViaTemp(const Utf8String& target, mode_t mode, bool noReplace,
     err = errno;
   }
   if (!ok) {
+    if (keep && *keep >= 0) {
+      close(*keep);
+      *keep = -1;
+    }
     unlink(name.data());
     SetLastError(err == EEXIST ? ERROR_FILE_EXISTS : Win32ErrorFromErrno(err));
     return false;
@@ -491,4 +500,119 @@ bool ReadKernelFile(const Utf8String& p, std::string& data, std::uint64_t maxByt
   close(fd);
   data = std::move(out);
   return true;
+}
+
+TAppendFile::~TAppendFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+std::shared_ptr<TAppendFile> TAppendFile::Open(const AnsiString& path, bool create) {
+  if (path.empty()) {
+    Fail(ERROR_PATH_NOT_FOUND);
+    return nullptr;
+  }
+  const Utf8String p = ToKernelPath(path);
+  const int fd = open(p.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), 0666);
+  if (fd < 0) {
+    if (errno == ELOOP) Fail(ERROR_ACCESS_DENIED);
+    else if (errno == EISDIR) Fail(ERROR_DIRECTORY);
+    else FailPath(p);
+    return nullptr;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    Fail(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  return std::shared_ptr<TAppendFile>(new TAppendFile(path, fd));
+}
+
+std::shared_ptr<TAppendFile> TAppendFile::Replace(const AnsiString& path, std::string_view data) {
+  if (path.empty()) {
+    Fail(ERROR_PATH_NOT_FOUND);
+    return nullptr;
+  }
+  const Utf8String target = ToKernelPath(path);
+  mode_t mode = 0666 & ~ProcessUmask();
+  struct stat st {};
+  if (lstat(target.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      Fail(ERROR_DIRECTORY);
+      return nullptr;
+    }
+    if (IsReadOnlyFile(st)) {
+      Fail(ERROR_ACCESS_DENIED);
+      return nullptr;
+    }
+    if (S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
+  } else if (!IsDir(ParentOf(target))) {
+    Fail(ERROR_PATH_NOT_FOUND);
+    return nullptr;
+  }
+  int kept = -1;
+  if (!ReplaceViaTemp(target, mode, false, [&](int fd) { return WriteAll(fd, data.data(), data.size()); }, &kept))
+    return nullptr;
+  // The descriptor that wrote the file goes on adding to it.
+  const int flags = fcntl(kept, F_GETFL);
+  if (flags < 0 || fcntl(kept, F_SETFL, flags | O_APPEND) != 0) {
+    const int err = errno;
+    close(kept);
+    SetLastError(Win32ErrorFromErrno(err));
+    return nullptr;
+  }
+  return std::shared_ptr<TAppendFile>(new TAppendFile(path, kept));
+}
+
+bool TAppendFile::Append(std::string_view data) {
+  struct stat st {};
+  if (fstat(fd_, &st) != 0) return FailErrno();
+  const bool ok = WriteAll(fd_, data.data(), data.size());
+  const int err = errno;
+  // Part of the data written (a full disk) would leave a broken end that
+  // the next addition follows: the file is cut back to what it was.
+  if (!ok) {
+    [[maybe_unused]] const int cut = ftruncate(fd_, st.st_size);
+    return Fail(Win32ErrorFromErrno(err));
+  }
+  return true;
+}
+
+bool TAppendFile::Flush(bool withFolder) {
+  if (fdatasync(fd_) != 0) return FailErrno();
+  if (withFolder) SyncFolder(ParentOf(ToKernelPath(path_)));
+  return true;
+}
+
+std::uint64_t TAppendFile::Size() const {
+  struct stat st {};
+  return fstat(fd_, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+std::vector<AnsiString> FilesInFolder(const AnsiString& folder, const AnsiString& prefix, const AnsiString& suffix) {
+  std::vector<AnsiString> names;
+  const Utf8String dir = ToKernelPath(folder.empty() ? AnsiString(".") : folder);
+  DIR* d = opendir(dir.c_str());
+  if (!d) {
+    FailPath(dir);
+    return names;
+  }
+  const Utf8String pre = ToKernelPath(prefix), suf = ToKernelPath(suffix);
+  while (const dirent* e = readdir(d)) {
+    const std::string_view name(e->d_name);
+    if (name.size() < pre.size() + suf.size() || name.substr(0, pre.size()) != pre ||
+        name.substr(name.size() - suf.size()) != suf)
+      continue;
+    struct stat st {};
+    if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    names.push_back(FromKernelPath(Utf8String(name)));
+  }
+  closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool ProcessRuns(std::uint32_t pid) {
+  if (pid == 0) return false;
+  return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }

@@ -6,8 +6,10 @@
 // reach the kernel). Calls that fail return false (or an empty text) and set
 // the thread's last error to the Windows number.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/rtl/text.h"
 #include "platform/system/files.h"
@@ -105,3 +107,46 @@ bool ReadKernelFile(const Utf8String& path, std::string& data,
 // ERROR_FILE_NOT_FOUND when the path's folder exists, ERROR_PATH_NOT_FOUND
 // when it does not: what Windows answers for a path that is not there.
 std::uint32_t MissingPathError(const AnsiString& path);
+
+// A file a program keeps adding to: it holds one descriptor from the moment
+// it is opened until it is dropped, so adding a line or flushing it never
+// needs a descriptor of its own, however few are free.
+class TAppendFile {
+ public:
+  ~TAppendFile();
+  TAppendFile(const TAppendFile&) = delete;
+  TAppendFile& operator=(const TAppendFile&) = delete;
+
+  // Opens an existing regular file (a symbolic link is not followed), or,
+  // with create, makes it empty when nothing of the name is there. Null,
+  // with the last error set, when it cannot be opened for writing.
+  static std::shared_ptr<TAppendFile> Open(const AnsiString& path, bool create);
+  // Writes the data as the whole new file at the path, safely: a temporary
+  // file beside it is filled, flushed and renamed over the old file (a
+  // symbolic link there is replaced, not followed; a read-only file or a
+  // folder fails with ERROR_ACCESS_DENIED), and the folder is flushed. The
+  // new file comes back open, holding the one descriptor its writing took.
+  static std::shared_ptr<TAppendFile> Replace(const AnsiString& path, std::string_view data);
+
+  // Adds the data at the end with one write; a write the disk takes only
+  // part of is cut back, so the file is as it was.
+  bool Append(std::string_view data);
+  // Waits until what was written is on the disk, and with withFolder the
+  // file's name in its folder too.
+  bool Flush(bool withFolder);
+  // The file's length now.
+  std::uint64_t Size() const;
+  const AnsiString& Path() const { return path_; }
+
+ private:
+  TAppendFile(AnsiString path, int fd) : path_(std::move(path)), fd_(fd) {}
+  AnsiString path_;
+  int fd_;
+};
+
+// The names (no folder) of the regular files in the folder whose names start
+// with prefix and end with suffix; symbolic links are left out.
+std::vector<AnsiString> FilesInFolder(const AnsiString& folder, const AnsiString& prefix, const AnsiString& suffix);
+// Whether the process of this number still runs (one of another user
+// included).
+bool ProcessRuns(std::uint32_t pid);

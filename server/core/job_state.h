@@ -18,12 +18,14 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
 
 #include "platform/rtl/text.h"
 #include "platform/rtl/threads.h"
+#include "server/core/job_spool.h"
 #include "server/core/mokvane_names.h"
 
 // Job codes of the print worker.
@@ -75,6 +77,8 @@ struct TJob {
   AnsiString drukarka;
   AnsiString format;
   std::uint16_t ilosc = 0;
+  // The job's number in the file of jobs; 0: not in it.
+  std::uint32_t spool_number = 0;
 };
 
 class TJobState {
@@ -152,13 +156,45 @@ class TJobState {
   // The worker's loop: until stop() answers true (asked between two waiting
   // slices and after every job), takes each job, runs it and ends it. An
   // exception that escapes run() is written into `blad`; the job still ends.
+  // `between`, when given, runs before each wait for a job.
   void ServeJobs(const std::function<bool()>& stop, const std::function<void(const TJob&)>& run,
-                 std::uint32_t sliceMs = WAIT_SLICE_MS);
+                 std::uint32_t sliceMs = WAIT_SLICE_MS, const std::function<void()>& between = {});
 
   // Number of jobs handed over and not yet taken by the worker.
   std::size_t PendingJobs();
 
+  // The file of jobs in the working folder (see TJobSpool): from now on a
+  // print job is handed over only once it is in the file. The file and the
+  // files other runs of the server left beside it are taken where they can
+  // be changed: their jobs wait first in the queue, and their kept labels
+  // are the worker's to take (TakeStartKept). Whatever went wrong is said in
+  // `blad`.
+  void OpenSpool(const AnsiString& path, TSpoolBounds bounds);
+  TJobSpool* Spool() { return spool_.get(); }
+  // No file from now on (a benchmark's turn without one).
+  void DropSpool() { spool_.reset(); }
+  // The kept labels the start took from the files.
+  TKeptByPrinter TakeStartKept();
+  // The worker's side, while the file is not taken: takes it now if it can
+  // (see TJobSpool::TakeOver); their jobs are queued first, their kept
+  // labels come back to be merged. Tried at most every few seconds.
+  std::optional<TKeptByPrinter> RetakeSpool(
+      const std::function<TKeptByPrinter(const TKeptByPrinter& theirs)>& merged);
+  // The file closed at the end: written whole with the labels kept, or
+  // removed when nothing waits. False when the labels could not be written.
+  bool CloseSpool(const TKeptByPrinter& kept);
+
  private:
+  // Says in `blad` what became of taking the file, after what it holds;
+  // `again`: a trouble said before is not said anew.
+  void SaySpool(TJobSpool::TTake take, bool again = false);
+  AnsiString spool_trouble_;
+  // Queues the jobs taken from a file before those waiting.
+  void QueueFirst(const std::map<std::uint32_t, TSpooledJob>& jobs);
+  std::unique_ptr<TJobSpool> spool_;
+  TKeptByPrinter start_kept_;
+  std::uint32_t retake_after_ = 0;
+
   mutable TCriticalSection lock_;
   TJobValues v_;
   std::deque<TJob> pending_;

@@ -121,6 +121,11 @@ void TQXSerwer::FormCreate(TObject*) {
   }
   doZamkniecia = false;
 
+  // The jobs a stop or a kill left are taken before anything else: they
+  // are the first the worker prints.
+  if (const auto& bounds = ServerProgram().JobFile)
+    JobState().OpenSpool(KeptLabelsFileName(SERVER_INSTANCE_NAME.empty() ? SERVICE_NAME : SERVER_INSTANCE_NAME),
+                         *bounds);
   // The worker is made first (it starts with an empty job), then takes the
   // slot's defaults, and runs before any front can hand it a job.
   try {

@@ -9,8 +9,10 @@
 //     return RunPrintServer(argc, argv, program);
 //   }
 #include <functional>
+#include <optional>
 
 #include "platform/rtl/text.h"
+#include "server/core/kept_labels.h"
 #include "server/core/server_seams.h"
 
 struct TServerProgram {
@@ -31,6 +33,9 @@ struct TServerProgram {
   TWorkerFactory MakeWorker;
   // The request fronts; null: the stand-in fronts.
   TFrontsFactory MakeFronts;
+  // What the file of jobs in the working folder may hold; none: the server
+  // keeps no such file (the stand-ins of the tests).
+  std::optional<TSpoolBounds> JobFile;
 
   TServerProgram();
 };

@@ -7,6 +7,7 @@
 #include "labeldoc/label_records.h"
 #include "platform/system/files.h"
 #include "platform/system/last_error.h"
+#include "server/core/file_error_text.h"
 #include "server/core/label_path.h"
 #include "server/driver/print_worker.h"
 #include "server/driver/render_units.h"
@@ -44,16 +45,7 @@ void ConvertOldBackground(E& e) {
 }  // namespace
 
 AnsiString TMain::GetBladOtwarciaPliku(const AnsiString& message, const AnsiString& path) {
-  const std::uint32_t code = GetLastError();
-  switch (code) {
-    case ERROR_FILE_NOT_FOUND: return message + A("\nNie znaleziono pliku: ") + path;
-    case ERROR_PATH_NOT_FOUND: return message + A("\nBłędna ścieżka do pliku: ") + path;
-    case ERROR_ACCESS_DENIED: return message + A("\nBrak dostępu/uprawnienia do pliku: ") + path;
-    case ERROR_SHARING_VIOLATION:
-      return message + A("\nPlik: \"") + path + A("\" jest otwarty przez inny proces bez współdzielenia");
-    case ERROR_DIRECTORY: return message + A("\nŚcieżka jest katalogiem, nie plikiem!");
-    default: return message + A("\nKod błędu: ") + AnsiString(std::to_string(code));
-  }
+  return FileErrorText(message, path, GetLastError());
 }
 
 bool TMain::load_format() {

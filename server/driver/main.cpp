@@ -16,12 +16,10 @@ int main(int argc, char** argv) {
     tray.window = form.Handle();
     tray.icons = form.ImgIkony.get();
     tray.service_name = SERVICE_NAME;
-    auto worker = std::make_unique<driver::TMain>(form.TrayPopup, tray);
-    // Labels no printer took are left in the working folder at the end, in
-    // a file of this server's own, for its next start there.
-    worker->kept_file =
-        driver::KeptLabelsFileName(SERVER_INSTANCE_NAME.empty() ? SERVICE_NAME : SERVER_INSTANCE_NAME);
-    return worker;
+    return std::make_unique<driver::TMain>(form.TrayPopup, tray);
   };
+  // Jobs answered OK and labels no printer took are in a file of this
+  // server's own in the working folder, for its next start there.
+  program.JobFile = driver::KeptFileBounds();
   return RunPrintServer(argc, argv, program);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <optional>
 
 #include "lib/lang/lg_tools.h"
 #include "platform/gui/application.h"
@@ -131,8 +132,10 @@ void TMain::Execute() {
   AddTrayIcon();
   // Labels a stop or a crash left are printed first, where their printers
   // take them.
-  LoadKept();
+  kept_ = state_.TakeStartKept();
+  on_disk_ = kept_;
   if (!kept_.empty()) {
+    ServerLog("print worker: " + std::to_string(KeptLabels()) + " labels taken from the file of waiting labels");
     RetryKept(true, AnsiString());
     PublishKept();
     SaveKept();
@@ -140,14 +143,18 @@ void TMain::Execute() {
   }
   // Exceptions that escape a job are caught per job and written into
   // `blad`; the loop goes on with the next job.
-  state_.ServeJobs([this] { return Terminated(); }, [this](const TJob& job) { RunJob(job); });
+  state_.ServeJobs([this] { return Terminated(); }, [this](const TJob& job) { RunJob(job); },
+                   TJobState::WAIT_SLICE_MS, [this] { RetakeKept(); });
   // A sheet still buffered at the end is kept with the rest, so that the
   // next start prints it.
   KeepSheet();
-  if (!SaveKept(true)) {
+  const TKeptByPrinter left = Unprinted();
+  if (!state_.CloseSpool(left)) {
     // The labels left would be lost without a word: the stop says so.
+    AnsiString file;
+    if (state_.Spool()) state_.Spool()->LastError(&file);
     std::fprintf(stderr, "%s: %u labels waiting for a printer could not be written to %s\n",
-                 SERVICE_NAME.c_str(), KeptLabels(), kept_file.c_str());
+                 SERVICE_NAME.c_str(), KeptLabels(), file.c_str());
     ReturnValue = 1;
   }
   Clear();
@@ -269,7 +276,10 @@ bool TMain::TakeJob(const TJob& job) {
   }
   // A job for a label file or a printer that is not there ends when it is
   // stored, with the reason in `blad`: it is not kept for a later start.
-  if (FileExists(job.format) && Printer()->State(job.drukarka) != TPrinterState::NotFound) SaveKept();
+  if (FileExists(job.format) && Printer()->State(job.drukarka) != TPrinterState::NotFound)
+    SaveKept(false, job.spool_number);
+  else if (state_.Spool())
+    state_.Spool()->Append({}, job.spool_number);
   return true;
 }
 
@@ -608,19 +618,6 @@ TKeptByPrinter TMain::Unprinted() const {
   return all;
 }
 
-AnsiString TMain::KeptFileTrouble() {
-  if (DirectoryExists(kept_file)) {
-    SetLastError(ERROR_DIRECTORY);
-  } else {
-    // A file of its own made and removed beside it tells whether the folder
-    // takes the file.
-    AnsiString folder = ExtractFileDir(kept_file);
-    const AnsiString probe = CreateTempFile(folder.empty() ? AnsiString(".") : folder, ".oczekujace-");
-    if (!probe.empty() && DeleteFile(probe)) return AnsiString();
-  }
-  return KeptWriteTrouble(kept_file);
-}
-
 AnsiString TMain::KeptWriteTrouble(const AnsiString& file) {
   return GetBladOtwarciaPliku(
       WorkerText("TMainstoreblad_00010",
@@ -629,46 +626,32 @@ AnsiString TMain::KeptWriteTrouble(const AnsiString& file) {
       file);
 }
 
-void TMain::LoadKept() {
-  if (kept_file.empty()) return;
-  if (!FileExists(kept_file)) {
-    const AnsiString trouble = KeptFileTrouble();
-    if (!trouble.empty()) {
-      SayKeptTrouble(trouble);
+TSpoolBounds KeptFileBounds() {
+  TSpoolBounds b;
+  b.maxHeld = TMain::MAX_HELD_JOBS + TJobState::MAX_PENDING_JOBS;
+  b.maxSheet = 3 * TMain::MAX_LABELS;
+  b.maxPrinters = KEPT_FILE_MAX_PRINTERS;
+  b.maxJobs = KEPT_FILE_MAX_JOBS;
+  return b;
+}
+
+void TMain::RetakeKept() {
+  TKeptByPrinter merged;
+  std::optional<TKeptByPrinter> theirs = state_.RetakeSpool([&](const TKeptByPrinter& t) {
+    merged = Unprinted();
+    for (const auto& [printer, labels] : t) {
+      std::deque<TKeptLabels>& to = merged[printer];
+      to.insert(to.end(), labels.begin(), labels.end());
     }
-    return;
+    return merged;
+  });
+  if (!theirs) return;
+  for (auto& [printer, labels] : *theirs) {
+    std::deque<TKeptLabels>& to = kept_[printer];
+    to.insert(to.end(), labels.begin(), labels.end());
   }
-  std::string text;
-  std::string why;
-  TKeptByPrinter read;
-  if (!ReadWholeFile(kept_file, text, 1024u * 1024u * 1024u)) {
-    why = "it cannot be read (error " + std::to_string(GetLastError()) + ")";
-  } else if (ReadKeptLabelsText(text, read, why, MAX_HELD_JOBS + TJobState::MAX_PENDING_JOBS, 3 * MAX_LABELS)) {
-    // The labels are taken only where the file can follow them: one the
-    // server could not change would give them again at every start.
-    if (!WriteFileAtomically(kept_file, KeptLabelsText(read))) {
-      const AnsiString trouble = GetBladOtwarciaPliku(
-          WorkerText("TMainstoreblad_00011",
-                     "Nie mogę zmienić pliku etykiet oczekujących; nie drukuję ich, aby żadna nie wyszła dwa razy."),
-          kept_file);
-      SetBlad(trouble);
-      ServerLog("print worker: the labels of " + kept_file + " are not taken: " + trouble);
-      return;
-    }
-    kept_ = std::move(read);
-    on_disk_ = kept_;
-    disk_file_ = true;
-    disk_changes_ = 0;
-    PublishKept();
-    ServerLog("print worker: " + std::to_string(KeptLabels()) + " labels taken from " + kept_file);
-    return;
-  }
-  // Set aside for a person to look at; the server starts without them.
-  const AnsiString aside = kept_file + FormatDateTime(".yyyymmdd-hhnnss", Now()) + ".uszkodzony";
-  const bool moved = MoveFile(kept_file, aside);
-  SetBlad(WorkerText("TMainstoreblad_00009", "Plik etykiet oczekujących jest uszkodzony; odłożony jako: ") +
-          (moved ? aside : kept_file));
-  ServerLog("print worker: " + kept_file + " is damaged: " + why + (moved ? "; set aside as " + aside : AnsiString()));
+  on_disk_ = std::move(merged);
+  PublishKept();
 }
 
 namespace {
@@ -702,23 +685,19 @@ bool SameRuns(const std::vector<TRun>& a, const std::vector<TRun>& b, std::size_
   return true;
 }
 
-// How the labels now differ from those on the disk: not at all, by copies
-// added after one printer's labels, by the first labels of one printer
-// printed, or otherwise.
+// How one printer's labels now differ from those on the disk: by copies
+// added after its labels, or by its first labels printed.
 struct TChange {
-  enum { Same, Added, Printed, Other } kind = Same;
+  enum { Added, Printed } kind = Added;
   AnsiString printer;
   TKeptLabels added;
   std::uint64_t printed = 0;
-  static TChange Changed() {
-    TChange c;
-    c.kind = Other;
-    return c;
-  }
 };
 
-TChange Compare(const TKeptByPrinter& disk, const TKeptByPrinter& now) {
-  TChange change;
+// The changes, printer by printer; none when some printer's labels changed
+// in another way (the file is then written anew).
+std::optional<std::vector<TChange>> Compare(const TKeptByPrinter& disk, const TKeptByPrinter& now) {
+  std::vector<TChange> changes;
   std::vector<AnsiString> printers;
   for (const auto& [p, l] : disk) printers.push_back(p);
   for (const auto& [p, l] : now)
@@ -726,7 +705,7 @@ TChange Compare(const TKeptByPrinter& disk, const TKeptByPrinter& now) {
   for (const AnsiString& p : printers) {
     const std::vector<TRun> a = Runs(disk, p), b = Runs(now, p);
     if (a.size() == b.size() && SameRuns(a, b, a.size())) continue;
-    if (change.kind != TChange::Same) return TChange::Changed();
+    TChange& change = changes.emplace_back();
     change.printer = p;
     std::uint64_t totalA = 0, totalB = 0;
     for (const TRun& r : a) totalA += r.count;
@@ -736,7 +715,7 @@ TChange Compare(const TKeptByPrinter& disk, const TKeptByPrinter& now) {
       const bool ownRun = b.size() == a.size() + 1 && SameRuns(a, b, a.size());
       const bool more = !a.empty() && b.size() == a.size() && SameRuns(a, b, a.size() - 1) &&
                         a.back().Same(b.back());
-      if (!ownRun && !more) return TChange::Changed();
+      if (!ownRun && !more) return std::nullopt;
       change.kind = TChange::Added;
       change.added = *b.back().first;
       change.added.count = static_cast<std::uint32_t>(totalB - totalA);
@@ -753,92 +732,71 @@ TChange Compare(const TKeptByPrinter& disk, const TKeptByPrinter& now) {
       }
       drop -= a[i].count;
     }
-    if (b.size() != a.size() - i) return TChange::Changed();
+    if (b.size() != a.size() - i) return std::nullopt;
     for (std::size_t k = 0; k < b.size(); ++k)
-      if (!a[i + k].Same(b[k]) || (k == 0 ? left : a[i + k].count) != b[k].count) return TChange::Changed();
+      if (!a[i + k].Same(b[k]) || (k == 0 ? left : a[i + k].count) != b[k].count) return std::nullopt;
     change.kind = TChange::Printed;
     change.printed = totalA - totalB;
   }
-  return change;
+  return changes;
+}
+
+// The labels on the disk after a change was added to the file.
+void Apply(TKeptByPrinter& disk, const TChange& change) {
+  std::deque<TKeptLabels>& list = disk[change.printer];
+  if (change.kind == TChange::Added) {
+    list.push_back(change.added);
+    return;
+  }
+  for (std::uint64_t n = change.printed; n > 0 && !list.empty();) {
+    const std::uint32_t taken = static_cast<std::uint32_t>(std::min<std::uint64_t>(n, list.front().count));
+    list.front().count -= taken;
+    n -= taken;
+    if (list.front().count == 0) list.pop_front();
+  }
+  if (list.empty()) disk.erase(change.printer);
 }
 
 }  // namespace
 
-void TMain::FlushKept(bool withFolder) {
-  if (!flusher_) flusher_ = std::make_unique<TDiskFlusher>();
-  flusher_->Flush(kept_file, withFolder);
-}
-
 void TMain::WaitForKeptOnDisk() {
-  if (flusher_) flusher_->Wait();
+  if (TJobSpool* spool = state_.Spool()) spool->WaitOnDisk();
 }
 
-bool TMain::SaveKept(bool whole) {
-  if (kept_file.empty()) return true;
+bool TMain::SaveKept(bool whole, std::uint32_t taken) {
+  TJobSpool* spool = state_.Spool();
+  if (!spool) return true;
   // A flush of lines added before that failed is said as a failed write.
   AnsiString failedFile;
-  const std::uint32_t flushFailure = flusher_ ? flusher_->TakeFailure(&failedFile) : 0;
+  const std::uint32_t flushFailure = spool->TakeFlushFailure(&failedFile);
   if (flushFailure != 0) {
     SetLastError(flushFailure);
     SayKeptTrouble(KeptWriteTrouble(failedFile));
   }
   TKeptByPrinter now = Unprinted();
-  bool none = true;
-  for (const auto& [printer, labels] : now)
-    for (const TKeptLabels& k : labels) none = none && k.count == 0;
-  if (none) {
-    if (disk_file_ && !DeleteFile(kept_file) && FileExists(kept_file)) {
-      const AnsiString trouble = GetBladOtwarciaPliku(
-          WorkerText("TMainstoreblad_00012",
-                     "Nie mogę usunąć pliku etykiet oczekujących; wydrukowane z niego etykiety są w nim nadal."),
-          kept_file);
-      SayKeptTrouble(trouble);
-      return false;
-    }
-    on_disk_.clear();
-    disk_file_ = false;
-    return true;
-  }
   // A label taken or a document printed costs a line or a few added to the
-  // file; anything else, or a file grown long, has the file written anew.
-  constexpr std::size_t kChangesBeforeRewrite = 1000;
-  if (disk_file_ && !whole && disk_changes_ < kChangesBeforeRewrite) {
-    const TChange change = Compare(on_disk_, now);
-    if (change.kind == TChange::Same) return true;
-    if (change.kind != TChange::Other &&
-        AppendToFile(kept_file, change.kind == TChange::Added
-                                    ? KeptLabelsAdded(change.printer, change.added)
-                                    : KeptLabelsDone(change.printer, static_cast<std::uint32_t>(change.printed)))) {
-      ++disk_changes_;
-      FlushKept(false);
-      if (change.kind == TChange::Added) {
-        on_disk_[change.printer].push_back(change.added);
-      } else {
-        std::deque<TKeptLabels>& list = on_disk_[change.printer];
-        for (std::uint64_t n = change.printed; n > 0 && !list.empty();) {
-          const std::uint32_t taken = static_cast<std::uint32_t>(std::min<std::uint64_t>(n, list.front().count));
-          list.front().count -= taken;
-          n -= taken;
-          if (list.front().count == 0) list.pop_front();
-        }
+  // file, for any number of printers; anything else, or a file grown long,
+  // has the file written anew.
+  if (!whole && !spool->WantsRewrite()) {
+    if (const auto changes = Compare(on_disk_, now)) {
+      std::string lines;
+      for (const TChange& c : *changes)
+        lines += c.kind == TChange::Added ? KeptLabelsAdded(c.printer, c.added)
+                                          : KeptLabelsDone(c.printer, static_cast<std::uint32_t>(c.printed));
+      if (spool->Append(lines, taken)) {
+        for (const TChange& c : *changes) Apply(on_disk_, c);
+        return true;
       }
-      return true;
     }
   }
-  // A file made anew holds the labels of a job or a few: it is written as a
-  // change is added; one written over is replaced whole.
-  const std::string text = KeptLabelsText(now);
-  // A file written anew whole is on the disk when the call returns; one
-  // just made is not.
-  const bool made = !disk_file_ && WriteNewFile(kept_file, text);
-  if (made) FlushKept(true);
-  if (!(made || WriteFileAtomically(kept_file, text))) {
-    SayKeptTrouble(KeptWriteTrouble(kept_file));
+  // A write that finds no descriptor free waits for one, as printing does.
+  if (!WhenDescriptorsFree([&] { return spool->Rewrite(now, taken); })) {
+    AnsiString file;
+    SetLastError(spool->LastError(&file));
+    SayKeptTrouble(KeptWriteTrouble(file));
     return false;
   }
   on_disk_ = std::move(now);
-  disk_file_ = true;
-  disk_changes_ = 0;
   return true;
 }
 

@@ -20,11 +20,10 @@
 #include "platform/print/printer.h"
 #include "platform/gui/tray.h"
 #include "platform/rtl/threads.h"
-#include "platform/system/disk_flusher.h"
 #include "server/core/front_policy.h"
 #include "server/core/job_state.h"
 #include "server/driver/elements.h"
-#include "server/driver/kept_labels.h"
+#include "server/core/kept_labels.h"
 
 class TCustomImageList;
 
@@ -109,10 +108,6 @@ class TMain : public TThread {
   // Set by open_port when the printer refused the label's page in a way
   // that waiting cannot change (no paper holds it): the labels go.
   bool lasting_refusal = false;
-  // The file that holds every label the worker has taken and no printer
-  // has yet, kept up to date as they print, so that a stop or a crash
-  // loses none; the labels in it are taken at the start. Empty: none.
-  AnsiString kept_file;
 
   TPopupMenu* menu;
   NOTIFYICONDATA tray_data;
@@ -192,14 +187,14 @@ class TMain : public TThread {
   // Every label taken and not yet handed to a printer: those kept, those of
   // the open document and the buffer, and the rest of the job being stored.
   TKeptByPrinter Unprinted() const;
-  // The file of kept labels follows them: written while labels wait,
-  // removed when none do; `whole`: written anew, without the changes added
-  // since. False, said in `blad`, when it cannot be.
-  bool SaveKept(bool whole = false);
-  // Takes the labels of the file, where the server can change it.
-  void LoadKept();
-  // Why the file of kept labels could not be written; empty when it can.
-  AnsiString KeptFileTrouble();
+  // The job state's file follows the labels: the changes since it was
+  // written are added to it (after "taken" for the job `taken`); `whole`, or
+  // a file grown long, has it written anew. False, said in `blad`, when it
+  // cannot be.
+  bool SaveKept(bool whole = false, std::uint32_t taken = 0);
+  // While the file is not the server's, takes it as soon as it can: its
+  // labels join those kept.
+  void RetakeKept();
   // That the file of kept labels could not be written, and why (the last
   // error).
   AnsiString KeptWriteTrouble(const AnsiString& file);
@@ -232,16 +227,8 @@ class TMain : public TThread {
   std::unique_ptr<TPrintDocument> device_;
   // Labels printers did not take, and the jobs held behind them, by printer.
   TKeptByPrinter kept_;
-  // What the file of kept labels holds now, whether there is one, and the
-  // changes added to it since it was last written whole.
+  // What the file of kept labels holds now.
   TKeptByPrinter on_disk_;
-  bool disk_file_ = false;
-  std::size_t disk_changes_ = 0;
-  // Lines added to the file, and a file just made, reach the disk from a
-  // thread of their own: a power cut costs at most the moment of a flush,
-  // and the worker does not wait for the disk.
-  std::unique_ptr<TDiskFlusher> flusher_;
-  void FlushKept(bool withFolder);
   // The copies of the job being stored that are neither in the buffer nor
   // kept yet, and their printer; taken_ while the job has been taken.
   TKeptLabels job_rest_;
@@ -269,6 +256,8 @@ AnsiString PrinterCause(const AnsiString& printer, TPrinterState state);
 // the worker holds back: a printer that does not exist, or no room left to
 // hold a job. The fronts of this build ask it before they answer.
 TPrintRefusal PrintRequestRefusal(const AnsiString& printer, std::uint16_t heldJobs);
+// What the file of kept labels may hold: no more than the worker ever keeps.
+TSpoolBounds KeptFileBounds();
 // True when the settings value of the server switches the footer on.
 bool FooterSwitchedOn(const AnsiString& serviceName);
 

@@ -88,9 +88,13 @@ void TMain::ShowTray(int image, const UnicodeString& tip) {
 void TMain::Execute() {
   // The form shows the tray icon; the worker only changes it while graphic
   // data goes out. Exceptions that escape a job are written into `blad`.
-  state_.ServeJobs([this] { return Terminated(); }, [this](const TJob& job) { RunJob(job); });
+  const auto none = [](const TKeptByPrinter&) { return TKeptByPrinter(); };
+  state_.ServeJobs([this] { return Terminated(); }, [this](const TJob& job) { RunJob(job); },
+                   TJobState::WAIT_SLICE_MS, [this, none] { state_.RetakeSpool(none); });
   Clear();
   ClosePort();
+  // Jobs still waiting are in the file for the next start; none: it goes.
+  if (!state_.CloseSpool({})) ReturnValue = 1;
 }
 
 void TMain::RunJob(const TJob& job) {
@@ -105,6 +109,12 @@ void TMain::RunJob(const TJob& job) {
         // writes the reason into `blad`.
         Abandon();
         throw;
+      }
+      // The job is written whole to its port: it is no longer one to print
+      // at the next start. A file grown long is written anew now.
+      if (TJobSpool* spool = state_.Spool()) {
+        spool->Append({}, job.spool_number);
+        if (spool->WantsRewrite()) spool->Rewrite({});
       }
       Sleep(pauses.afterMaluj);
       break;

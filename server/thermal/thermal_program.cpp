@@ -31,5 +31,11 @@ int WinMain(int argc, char** argv, const TThermalProgram& program) {
     return std::make_unique<thermal::TMain>(&form, *build);
   };
   shell.MakeFronts = program.MakeFronts ? program.MakeFronts : RequestFrontsFactory(TFrontsPolicy::Thermal());
+  // Jobs answered OK and not yet written whole to their port are in a file
+  // of this server's own in the working folder, for its next start there.
+  TSpoolBounds bounds;
+  bounds.maxPrinters = KEPT_FILE_MAX_PRINTERS;
+  bounds.maxJobs = KEPT_FILE_MAX_JOBS;
+  shell.JobFile = bounds;
   return RunPrintServer(argc, argv, shell);
 }

@@ -203,36 +203,58 @@ TEST(DiskFlusher, FlushesWhatWasAskedAndSaysWhatFailed) {
   TempFolder dir;
   const std::string a = dir / "a.txt", b = dir / "b.txt";
   Spit(a, "a\n");
-  Spit(b, "b\n");
+  const auto fa = TAppendFile::Open(a, false), fb = TAppendFile::Open(b, true);
+  ASSERT_TRUE(fa && fb);
   TDiskFlusher flusher;
   // Two files asked one after the other: neither is passed over.
-  flusher.Flush(a, true);
-  flusher.Flush(b, false);
+  flusher.Flush(fa, true);
+  flusher.Flush(fb, false);
   flusher.Wait();
   EXPECT_EQ(flusher.TakeFailure(), 0u);
-  // A file gone meanwhile has nothing to keep; a folder that is not there
-  // is a failure, said once, with its file.
-  flusher.Flush(dir / "gone.txt", false);
-  flusher.Wait();
-  EXPECT_EQ(flusher.TakeFailure(), 0u);
-  flusher.Flush(dir / "none/c.txt", false);
-  flusher.Wait();
-  AnsiString failed;
-  EXPECT_EQ(flusher.TakeFailure(&failed), ERROR_PATH_NOT_FOUND);
-  EXPECT_EQ(failed, dir / "none/c.txt");
-  EXPECT_EQ(flusher.TakeFailure(), 0u);
+  EXPECT_TRUE(fb->Append("b\n"));
+  EXPECT_EQ(Slurp(b), "b\n");
+  // A folder cannot be kept for adding to, nor can a link be followed.
+  EXPECT_FALSE(TAppendFile::Open(dir.path(), false));
+  std::filesystem::create_symlink(a, dir / "link.txt");
+  EXPECT_FALSE(TAppendFile::Open(dir / "link.txt", false));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+}
+
+// A file written anew comes back open on the descriptor that wrote it: the
+// next additions go to the new file, and the old one is whole until then.
+TEST(AppendFile, AFileReplacedKeepsAddingToTheNewFile) {
+  TempFolder dir;
+  const std::string a = dir / "a.txt";
+  const auto first = TAppendFile::Open(a, true);
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(first->Append("old\n"));
+  const auto second = TAppendFile::Replace(a, "new\n");
+  ASSERT_TRUE(second);
+  ASSERT_TRUE(second->Append("more\n"));
+  EXPECT_EQ(Slurp(a), "new\nmore\n");
+  EXPECT_EQ(second->Size(), 9u);
+  // A folder in the file's place, and a read-only file, are not replaced.
+  std::filesystem::create_directories(dir / "d.txt");
+  EXPECT_FALSE(TAppendFile::Replace(dir / "d.txt", "x"));
+  EXPECT_EQ(GetLastError(), ERROR_DIRECTORY);
+  std::filesystem::permissions(a, std::filesystem::perms::owner_read, std::filesystem::perm_options::replace);
+  EXPECT_FALSE(TAppendFile::Replace(a, "x"));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(Slurp(a), "new\nmore\n");
 }
 
 TEST(DiskFlusher, AnEndFlushesWhatWaitsWithoutItsPause) {
   TempFolder dir;
   const std::string a = dir / "a.txt";
   Spit(a, "a\n");
+  const auto file = TAppendFile::Open(a, false);
+  ASSERT_TRUE(file);
   const auto start = std::chrono::steady_clock::now();
   {
     TDiskFlusher flusher;
     for (int i = 0; i < 50; ++i) {
-      ASSERT_TRUE(AppendToFile(a, "line\n"));
-      flusher.Flush(a, false);
+      ASSERT_TRUE(file->Append("line\n"));
+      flusher.Flush(file, false);
     }
   }
   // Fifty requests are served by a flush or two, not fifty pauses.

@@ -24,8 +24,8 @@ extern char** environ;
 // A started server; killed when the test is done with it.
 class Server {
  public:
-  // Started in `folder` when one is given (what the server keeps in its
-  // working folder stays with the test), else in the test's own.
+  // Started in `folder` when one is given, else in the folder of its log
+  // (what the server keeps in its working folder stays with the test).
   Server(const std::filesystem::path& program, std::vector<std::string> args, const std::filesystem::path& log,
          const std::filesystem::path& folder = {})
       : log_(log) {
@@ -38,7 +38,10 @@ class Server {
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&fa, folder.c_str());
+    // A server keeps its jobs in its working folder: tests running side by
+    // side never share one.
+    const std::filesystem::path cwd = folder.empty() ? log.parent_path() : folder;
+    if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
     if (posix_spawn(&pid_, a[0], &fa, nullptr, a.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&fa);
   }
@@ -74,10 +77,23 @@ class Server {
   // Waits until the standard error holds `text` (false after the limit or
   // when the program ended).
   bool WaitFor(const std::string& text, std::chrono::milliseconds limit = std::chrono::milliseconds(15000)) {
+    return WaitForMore(text, 0, limit);
+  }
+  // How often the standard error holds `text` now.
+  std::size_t Count(const std::string& text) const {
+    const std::string log = Log();
+    std::size_t n = 0;
+    for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n;
+  }
+  // Waits until the standard error holds `text` more often than `seen`
+  // times: what a step of the test causes, not what an earlier one did.
+  bool WaitForMore(const std::string& text, std::size_t seen,
+                   std::chrono::milliseconds limit = std::chrono::milliseconds(15000)) {
     auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
-      if (Log().find(text) != std::string::npos) return true;
-      if (WaitExit(std::chrono::milliseconds(0)) >= 0) return Log().find(text) != std::string::npos;
+      if (Count(text) > seen) return true;
+      if (WaitExit(std::chrono::milliseconds(0)) >= 0) return Count(text) > seen;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;

@@ -123,7 +123,8 @@ int main(int argc, char** argv) {
     int n = 0;
     for (int turn = 0; turn < 2 * kTurns; ++turn) {
       const bool file = turn % 2 == 0;
-      worker.kept_file = file ? AnsiString((dir / "oczekujace.txt").string()) : AnsiString();
+      if (file) state.OpenSpool(AnsiString((dir / "oczekujace.txt").string()), driver::KeptFileBounds());
+      else state.DropSpool();
       const double cpu0 = cpuMs(), process0 = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
       for (int i = 0; i < kSheets * 18; ++i) {
         j.Mokvane[0] = "Towar " + std::to_string(n++);

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "server/core/dde_client.h"
+#include "platform/system/file_system.h"
 #include "platform/net/tests/line_client.h"
 #include "server/core/tests/sanitizer_build.h"
 #include "server/core/tests/server_process_support.h"
@@ -306,6 +307,19 @@ class QxsGdi : public ServerRegistryTest {
     }
     return n;
   }
+  // The labels and the copies of jobs not taken in a file of kept labels,
+  // as it reads back; -1 when it does not read.
+  static long LabelsInFile(const std::filesystem::path& file) {
+    std::string text, why;
+    TSpoolContent content;
+    if (!ReadWholeFile(file.string(), text) || !ReadSpoolText(text, content, why, driver::KeptFileBounds()))
+      return -1;
+    long n = 0;
+    for (const auto& [printer, labels] : content.kept)
+      for (const TKeptLabels& k : labels) n += k.count;
+    for (const auto& [number, job] : content.jobs) n += job.labels.count;
+    return n;
+  }
   std::filesystem::path label_;
   int logs_ = 0;
 };
@@ -473,19 +487,25 @@ TEST_F(QxsGdi, LabelsAnsweredOkPrintWithRealTextWhenDescriptorsRunShort) {
     ASSERT_TRUE(squeeze.Ok());
     EXPECT_EQ(PrintRequest(c, "Ser-jeden-7431", "PDF"), R"({"status":"OK"})");
     ASSERT_TRUE(s->WaitFor("document written to", 20000ms)) << s->Log() << c.Ask(R"({"info":""})");
+    // One descriptor spare is enough: the label's file of jobs needs none of
+    // its own, so the document never waited.
+    EXPECT_EQ(s->Count("no file descriptor free"), 0u) << s->Log();
     EXPECT_NE(printed(1).find("Ser-jeden-7431"), std::string::npos);
   }
   Idle(c);
+  std::size_t waits = 0, freed = 0;
   {
+    waits = s->Count("no file descriptor free");
+    freed = s->Count("file descriptors free again");
     TDescriptorSqueeze squeeze(s->Pid());
     ASSERT_TRUE(squeeze.Ok());
     EXPECT_EQ(PrintRequest(c, "Ser-dwa-7432", "PDF"), R"({"status":"OK"})");
-    ASSERT_TRUE(s->WaitFor("no file descriptor free", 10000ms)) << s->Log();
+    ASSERT_TRUE(s->WaitForMore("no file descriptor free", waits, 10000ms)) << s->Log();
     EXPECT_NE(c.Ask(R"({"info":""})").find("Brak wolnych deskryptor"), std::string::npos);
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(Pdfs().size(), 1u);
   }
-  ASSERT_TRUE(s->WaitFor("file descriptors free again", 10000ms)) << s->Log();
+  ASSERT_TRUE(s->WaitForMore("file descriptors free again", freed, 10000ms)) << s->Log();
   const nlohmann::json info = Idle(c);
   EXPECT_EQ(info["blad"], "") << info;
   EXPECT_NE(printed(2).find("Ser-dwa-7432"), std::string::npos);
@@ -976,7 +996,8 @@ TEST_F(QxsGdi, AStopLeavesLabelsNoPrinterTookForTheNextStart) {
         EXPECT_EQ(Idle(c)["iloscWBuforze"], "1");
         EXPECT_EQ(Order(c, "zeruj"), R"({"status":"OK"})");
         EXPECT_EQ(Idle(c)["iloscWBuforze"], "0");
-        EXPECT_FALSE(std::filesystem::exists(kept));
+        // The file stays while the server runs, with nothing in it.
+        EXPECT_EQ(LabelsInFile(kept), 0u);
         ASSERT_TRUE(cups.Accept("etykiety", true)) << cups.ErrorLog();
         EXPECT_EQ(Order(c, "drukuj"), R"({"status":"OK"})");
         Idle(c);
@@ -1491,10 +1512,119 @@ TEST_F(QxsGdi, AKilledServerPrintsEveryLabelAnsweredOkOnceAtTheNextStart) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "oczekujace_QXS_GDI.txt"));
 }
 
+// Print requests sent at once on several connections are all answered OK
+// while the worker takes only the first: each one is in the file before its
+// answer, so a kill right after the answers loses none, and the next start
+// prints each once.
+TEST_F(QxsGdi, JobsAnsweredOkAtOnceSurviveAKillRightAfterTheAnswers) {
+  WriteOnePerSheetLabel();
+  WriteRegistry("HKEY_LOCAL_MACHINE", SettingsKey() + "\"QXS_GDI\"=\"TRUE:TRUE\"\r\n\r\n");
+  const std::vector<std::string> texts = {"Raz-5101", "Dwa-5102", "Trzy-5103", "Cztery-5104"};
+  auto srv = Start({"-tcp"});
+  std::uint16_t port = ListenerPort(*srv);
+  ASSERT_NE(port, 0) << srv->Log();
+  std::vector<std::unique_ptr<LineClient>> tills;
+  for (std::size_t i = 0; i < texts.size(); ++i) tills.push_back(std::make_unique<LineClient>(port));
+  for (auto& t : tills) ASSERT_TRUE(t->ok());
+  // The connections are served (idle) before the requests go.
+  for (auto& t : tills) ASSERT_NE(t->Ask(R"({"info":""})").find("\"zajety\":\"\""), std::string::npos);
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    ASSERT_TRUE(tills[i]->Send(R"({"params":{"ilosc":1,"drukarka":"PDF","format":")" + label_.string() +
+                               R"("},"fields":[{"nazwa":")" + texts[i] + "\"}]}\n"));
+  std::vector<std::string> ok;
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    if (tills[i]->ReadLine(10000) == R"({"status":"OK"})") ok.push_back(texts[i]);
+  ::kill(srv->Pid(), SIGKILL);
+  srv->WaitExit(10000ms);
+  // The worker takes one at a time: the later ones were answered OK before
+  // it took them (how many got OK depends on when the worker began).
+  ASSERT_GE(ok.size(), 1u) << srv->Log();
+  const std::map<std::string, int> before = PrintedToPdf(texts);
+
+  srv = Start({"-tcp"});
+  port = ListenerPort(*srv);
+  ASSERT_NE(port, 0) << srv->Log();
+  LineClient c(port);
+  for (int i = 0; i < 400 && PrintedToPdfCount(ok) < ok.size(); ++i) std::this_thread::sleep_for(50ms);
+  Idle(c);
+  const std::map<std::string, int> printed = PrintedToPdf(texts);
+  int lost = 0, twice = 0;
+  for (const auto& t : ok) {
+    EXPECT_GE(printed.at(t), 1) << t << " answered OK and never printed\n" << srv->Log();
+    lost += printed.at(t) == 0;
+    // A file printer's PDF just written when the kill came may come out
+    // again: one at most.
+    twice += printed.at(t) > 1;
+  }
+  EXPECT_LE(twice, 1);
+  for (const auto& [t, n] : printed) EXPECT_LE(n, 2) << t;
+  std::printf("killed right after %zu OK answers (%d printed before the kill): %d lost, %d twice\n", ok.size(),
+              static_cast<int>(std::count_if(before.begin(), before.end(), [](auto& p) { return p.second > 0; })),
+              lost, twice);
+  EXPECT_EQ(Order(c, "zamknij"), R"({"status":"OK"})");
+  EXPECT_EQ(srv->WaitExit(20000ms), 0) << srv->Log();
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "oczekujace_QXS_GDI.txt"));
+}
+
+// A full disk: the start cannot take the file of kept labels (said in
+// words) and leaves it as it is; a job that cannot be written is not
+// answered OK. Once there is room again, the running server takes the file
+// and prints its labels once.
+TEST_F(QxsGdi, AFullDiskLeavesTheFileWholeAndItIsTakenOnceThereIsRoom) {
+  const std::filesystem::path full = dir_ / "pelny";
+  std::filesystem::create_directories(full);
+  if (std::system(("mount -t tmpfs -o size=64k tmpfs '" + full.string() + "' 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "no tmpfs can be mounted here";
+  struct TUnmount {
+    std::filesystem::path folder;
+    ~TUnmount() { std::system(("umount -l '" + folder.string() + "' 2>/dev/null").c_str()); }
+  } unmount{full};
+  const std::filesystem::path one = dir_ / "jedna.qxs";
+  WriteOnePerSheetLabel(one);
+  WriteRegistry("HKEY_LOCAL_MACHINE", SettingsKey() + "\"QXS_GDI\"=\"TRUE:TRUE\"\r\n\r\n");
+  const std::vector<std::string> old = {"Stara-1", "Stara-2", "Stara-3"};
+  TKeptByPrinter kept;
+  for (const auto& text : old) {
+    auto values = std::make_shared<TLabelCopy>();
+    values->Set(0, text);
+    kept["PDF"].push_back({one.string(), values, 1, false, {}});
+  }
+  const std::filesystem::path file = full / "oczekujace_QXS_GDI.txt";
+  std::ofstream(file, std::ios::binary) << KeptLabelsText(kept);
+  const std::string before = Shell("cat '" + file.string() + "'");
+  // The rest of the disk taken.
+  Shell("dd if=/dev/zero of='" + (full / "wypelnienie").string() + "' bs=1k 2>/dev/null; true");
+
+  auto srv = std::make_unique<Server>(std::filesystem::path(QX_BINARY_DIR) / "bin" / "qxs_gdi",
+                                      std::vector<std::string>{"-tcp"}, dir_ / "full.log", full);
+  const std::uint16_t port = ListenerPort(*srv);
+  ASSERT_NE(port, 0) << srv->Log();
+  LineClient c(port);
+  const std::string blad = Idle(c)["blad"];
+  EXPECT_NE(blad.find("Nie mogę zmienić pliku etykiet oczekujących"), std::string::npos) << blad;
+  EXPECT_NE(blad.find("Brak miejsca na dysku (kod błędu: 112)"), std::string::npos) << blad;
+  EXPECT_NE(PrintRequest(c, "Nowa", "PDF", one), R"({"status":"OK"})");
+  EXPECT_EQ(Shell("cat '" + file.string() + "'"), before);
+  EXPECT_EQ(PrintedToPdfCount(old), 0u);
+
+  std::filesystem::remove(full / "wypelnienie");
+  for (int i = 0; i < 300 && PrintedToPdfCount(old) < old.size(); ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(PrintRequestWhenFree(c, "Nowa", "PDF", one), R"({"status":"OK"})");
+  Idle(c);
+  EXPECT_EQ(Order(c, "zamknij"), R"({"status":"OK"})");
+  EXPECT_EQ(srv->WaitExit(20000ms), 0) << srv->Log();
+  EXPECT_EQ(PrintedToPdf({"Stara-1", "Stara-2", "Stara-3", "Nowa"}),
+            (std::map<std::string, int>{{"Stara-1", 1}, {"Stara-2", 1}, {"Stara-3", 1}, {"Nowa", 1}}))
+      << srv->Log();
+  EXPECT_FALSE(std::filesystem::exists(file));
+}
+
 // A working folder that cannot keep labels is said in the error status at
-// the start and when labels wait; a stop that could not keep them ends
-// with an error. A file of kept labels the server cannot change is not
-// taken, so its labels do not print at every start. (The folder is made
+// the start, and a print job that cannot be written there is not answered
+// OK. A folder where the file should be keeps the server's labels in a file
+// of their own, which the next start takes. A file of kept labels the server
+// cannot change is not taken, so its labels do not print at every start;
+// once it can be changed, the running server takes it. (The folder is made
 // immutable: root may write anywhere else.)
 TEST_F(QxsGdi, AWorkingFolderThatCannotKeepLabelsIsSaidAndNoLabelPrintsTwice) {
   WriteOnePerSheetLabel();
@@ -1509,10 +1639,13 @@ TEST_F(QxsGdi, AWorkingFolderThatCannotKeepLabelsIsSaidAndNoLabelPrintsTwice) {
   } unlock{locked};
   std::system(("chattr -i '" + locked.string() + "'").c_str());
   const std::string cannotWrite = "Nie mogę zapisać pliku etykiet oczekujących";
+  auto start = [&](const std::filesystem::path& folder) {
+    return std::make_unique<Server>(std::filesystem::path(QX_BINARY_DIR) / "bin" / "qxs_gdi",
+                                    std::vector<std::string>{"-tcp"}, dir_ / ("log" + std::to_string(logs_++)),
+                                    folder);
+  };
   auto run = [&](const std::filesystem::path& folder, const std::function<void(LineClient&)>& requests) {
-    auto srv = std::make_unique<Server>(std::filesystem::path(QX_BINARY_DIR) / "bin" / "qxs_gdi",
-                                        std::vector<std::string>{"-tcp"}, dir_ / ("log" + std::to_string(logs_++)),
-                                        folder);
+    auto srv = start(folder);
     const std::uint16_t port = ListenerPort(*srv);
     EXPECT_NE(port, 0) << srv->Log();
     if (!port) return std::make_pair(-1, std::string());
@@ -1522,59 +1655,93 @@ TEST_F(QxsGdi, AWorkingFolderThatCannotKeepLabelsIsSaidAndNoLabelPrintsTwice) {
     const int code = srv->WaitExit(20000ms);
     return std::make_pair(code, srv->Log());
   };
-  // Labels that cannot print: the file printer's folder is a file.
+  auto ownFiles = [](const std::filesystem::path& folder) {
+    std::vector<std::string> v;
+    for (auto& e : std::filesystem::directory_iterator(folder))
+      if (std::regex_match(e.path().filename().string(), std::regex(R"(oczekujace_QXS_GDI\.[0-9]+\.[0-9]+\.txt)")))
+        v.push_back(e.path().string());
+    return v;
+  };
+
+  // A folder where the file should be: the start says so, in the words it
+  // uses for the same trouble later; the label is answered OK and kept in a
+  // file of the server's own beside it, which a stop leaves.
+  const std::filesystem::path withFolder = dir_ / "z_katalogiem";
+  std::filesystem::create_directories(withFolder / "oczekujace_QXS_GDI.txt");
+  setenv("QX_PRINT_DIR", (dir_ / "plik" / "wydruki").c_str(), 1);
   std::ofstream(dir_ / "plik") << "x";
-  auto keepOne = [&](LineClient& c, const std::string& text) {
+  auto [code, log] = run(withFolder, [&](LineClient& c) {
     const std::string atStart = Idle(c)["blad"];
     EXPECT_NE(atStart.find(cannotWrite), std::string::npos) << atStart;
-    EXPECT_EQ(PrintRequest(c, text, "PDF"), R"({"status":"OK"})");
-    const std::string blad = Idle(c)["blad"];
-    EXPECT_NE(blad.find(cannotWrite), std::string::npos) << blad;
-  };
-  const struct {
-    const char* what;
-    std::filesystem::path folder;
-    std::function<void()> prepare;
-  } folders[] = {
-      {"a folder where the file should be", dir_ / "z_katalogiem",
-       [&] { std::filesystem::create_directories(dir_ / "z_katalogiem" / "oczekujace_QXS_GDI.txt"); }},
-      {"a folder the server cannot write", locked, [&] { std::system(("chattr +i '" + locked.string() + "'").c_str()); }},
-  };
-  for (const auto& f : folders) {
-    SCOPED_TRACE(f.what);
-    std::filesystem::create_directories(f.folder);
-    f.prepare();
-    // The print folder is set for each server when it starts.
-    setenv("QX_PRINT_DIR", (dir_ / "plik" / "wydruki").c_str(), 1);
-    const auto [code, log] = run(f.folder, [&](LineClient& c) { keepOne(c, "Alfa"); });
-    setenv("QX_PRINT_DIR", (dir_ / "wydruki").c_str(), 1);
-    EXPECT_NE(code, 0) << log;
-    EXPECT_NE(log.find("1 labels waiting for a printer could not be written"), std::string::npos) << log;
-    std::system(("chattr -i '" + locked.string() + "'").c_str());
-  }
+    EXPECT_NE(atStart.find("Ścieżka jest katalogiem"), std::string::npos) << atStart;
+    EXPECT_EQ(PrintRequest(c, "Alfa", "PDF"), R"({"status":"OK"})");
+    Idle(c);
+  });
+  EXPECT_EQ(code, 0) << log;
+  EXPECT_EQ(ownFiles(withFolder).size(), 1u);
+  // The folder gone, the next start there prints the label, once.
+  setenv("QX_PRINT_DIR", (dir_ / "wydruki").c_str(), 1);
+  std::filesystem::remove(withFolder / "oczekujace_QXS_GDI.txt");
+  std::tie(code, log) = run(withFolder, [&](LineClient& c) {
+    Idle(c);
+    EXPECT_EQ(Order(c, "drukuj"), R"({"status":"OK"})");
+    Idle(c);
+  });
+  EXPECT_EQ(code, 0) << log;
+  EXPECT_EQ(PrintedToPdf({"Alfa"})["Alfa"], 1) << log;
+  EXPECT_TRUE(ownFiles(withFolder).empty());
+  EXPECT_FALSE(std::filesystem::exists(withFolder / "oczekujace_QXS_GDI.txt"));
+
+  // A folder the server cannot write: said at the start, and a print job
+  // is not answered OK, its reason in the error status.
+  std::system(("chattr +i '" + locked.string() + "'").c_str());
+  std::tie(code, log) = run(locked, [&](LineClient& c) {
+    const std::string atStart = Idle(c)["blad"];
+    EXPECT_NE(atStart.find(cannotWrite), std::string::npos) << atStart;
+    EXPECT_NE(PrintRequest(c, "Omega", "PDF"), R"({"status":"OK"})");
+    const std::string blad = c.Ask(R"({"info":""})");
+    EXPECT_NE(blad.find("Nie mogę zapisać zlecenia"), std::string::npos) << blad;
+  });
+  EXPECT_EQ(code, 0) << log;
+  std::system(("chattr -i '" + locked.string() + "'").c_str());
+  EXPECT_EQ(PrintedToPdf({"Omega"})["Omega"], 0);
 
   // A file of kept labels in a folder the server cannot change.
   WriteOnePerSheetLabel();
   {
-    driver::TKeptByPrinter kept;
-    auto values = std::make_shared<driver::TLabelCopy>();
+    TKeptByPrinter kept;
+    auto values = std::make_shared<TLabelCopy>();
     values->Set(0, "Beta");
     kept["PDF"].push_back({label_.string(), values, 1, false, {}});
-    std::ofstream(locked / "oczekujace_QXS_GDI.txt", std::ios::binary) << driver::KeptLabelsText(kept);
+    std::ofstream(locked / "oczekujace_QXS_GDI.txt", std::ios::binary) << KeptLabelsText(kept);
   }
   std::system(("chattr +i '" + locked.string() + "'").c_str());
   for (int i = 0; i < 2; ++i) {
-    const auto [code, log] = run(locked, [&](LineClient& c) {
+    std::tie(code, log) = run(locked, [&](LineClient& c) {
       const std::string blad = Idle(c)["blad"];
       EXPECT_NE(blad.find("Nie mogę zmienić pliku etykiet oczekujących"), std::string::npos) << blad;
     });
     EXPECT_EQ(code, 0) << log;
   }
   EXPECT_EQ(PrintedToPdf({"Beta"})["Beta"], 0);
-  std::system(("chattr -i '" + locked.string() + "'").c_str());
-  const auto [code, log] = run(locked, [&](LineClient& c) { Idle(c); });
+  // Made changeable while a server runs: it takes the file without being
+  // asked, prints its label once, and prints its own labels after it.
+  {
+    auto srv = start(locked);
+    const std::uint16_t port = ListenerPort(*srv);
+    ASSERT_NE(port, 0) << srv->Log();
+    LineClient c(port);
+    Idle(c);
+    std::system(("chattr -i '" + locked.string() + "'").c_str());
+    for (int i = 0; i < 300 && PrintedToPdf({"Beta"})["Beta"] == 0; ++i) std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(PrintRequestWhenFree(c, "Gamma", "PDF"), R"({"status":"OK"})");
+    Idle(c);
+    EXPECT_EQ(Order(c, "zamknij"), R"({"status":"OK"})");
+    EXPECT_EQ(srv->WaitExit(20000ms), 0) << srv->Log();
+  }
+  std::tie(code, log) = run(locked, [&](LineClient& c) { Idle(c); });
   EXPECT_EQ(code, 0) << log;
-  EXPECT_EQ(PrintedToPdf({"Beta"})["Beta"], 1) << log;
+  EXPECT_EQ(PrintedToPdf({"Beta", "Gamma"}), (std::map<std::string, int>{{"Beta", 1}, {"Gamma", 1}})) << log;
   EXPECT_FALSE(std::filesystem::exists(locked / "oczekujace_QXS_GDI.txt"));
 }
 

@@ -13,6 +13,7 @@
 #include "platform/gui/gui_app.h"
 #include "platform/gui/test_support.h"
 #include "platform/print/printer.h"
+#include "platform/system/file_system.h"
 #include "server/driver/barcode_symbols.h"
 #include "server/driver/print_worker.h"
 #include "server/driver/render_units.h"
@@ -460,6 +461,15 @@ TEST_F(Sheets, JobsWaitBehindASheetThatCannotBePrinted) {
 // Labels left in the file of kept labels at a stop are printed when the
 // worker starts, once, and the file goes; a damaged file is set aside with
 // the reason in `blad`, and the worker starts without it.
+// A file of kept labels that holds no label and no job.
+bool HoldsNothing(const AnsiString& file) {
+  std::string text, why;
+  TSpoolContent content;
+  TSpoolBounds bounds{1000, 1000, 1000, 1000};
+  if (!ReadWholeFile(file, text) || !ReadSpoolText(text, content, why, bounds)) return false;
+  return content.kept.empty() && content.jobs.empty();
+}
+
 TEST_F(Sheets, KeptLabelsLeftAtAStopPrintAtTheStart) {
   const AnsiString one = Label(OneLabelSheet(), -1, "jedna.qxs");
   const AnsiString file = (dir_ / "oczekujace.txt").string();
@@ -472,11 +482,12 @@ TEST_F(Sheets, KeptLabelsLeftAtAStopPrintAtTheStart) {
   {
     std::ofstream(file.c_str(), std::ios::binary) << KeptLabelsText(kept);
   }
-  worker_->kept_file = file;
+  state_.OpenSpool(file, KeptFileBounds());
   worker_->Start();
   ASSERT_TRUE(qx::gui::testing::ProcessMessagesUntil([&] { return Pdfs().size() == 2; }, 20000));
   RunJob(JOB_NONE);
-  EXPECT_FALSE(std::filesystem::exists(file.c_str()));
+  // The file stays while the worker runs, with nothing left in it.
+  EXPECT_TRUE(HoldsNothing(file));
   EXPECT_EQ(state_.Get(&TJobValues::labels_cnt), 0);
   std::string printed;
   for (const auto& pdf : Pdfs()) printed += Shell("pdftotext '" + pdf.string() + "' - | tr -s ' \\n' ' '");
@@ -488,14 +499,15 @@ TEST_F(Sheets, KeptLabelsLeftAtAStopPrintAtTheStart) {
   EXPECT_LT(printed.rfind("Alfa"), printed.find("Beta"));
   worker_->Terminate();
   worker_->WaitFor();
+  EXPECT_FALSE(std::filesystem::exists(file.c_str()));
 
   std::ofstream(file.c_str(), std::ios::binary) << KeptLabelsText(kept).substr(0, 60);
+  state_.OpenSpool(file, KeptFileBounds());
   worker_ = std::make_unique<TMain>(nullptr, TTrayHost{}, state_);
-  worker_->kept_file = file;
   RunJob(JOB_NONE);
   EXPECT_EQ(Blad().rfind(A("Plik etykiet oczekujących jest uszkodzony; odłożony jako: ") + file + ".", 0), 0u)
       << Blad();
-  EXPECT_FALSE(std::filesystem::exists(file.c_str()));
+  EXPECT_TRUE(HoldsNothing(file));
   int aside = 0;
   for (auto& e : std::filesystem::directory_iterator(dir_))
     aside += e.path().filename().string().find("uszkodzony") != std::string::npos;

@@ -42,6 +42,8 @@ class Server {
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    // In the test's folder: the jobs a server keeps stay with the test.
+    posix_spawn_file_actions_addchdir_np(&fa, log.parent_path().c_str());
     if (posix_spawn(&pid_, a[0], &fa, nullptr, a.data(), ep.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&fa);
   }

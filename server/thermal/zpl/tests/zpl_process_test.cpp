@@ -2,6 +2,11 @@
 // a TCP print request reaches the port as the graphic download and the ZPL
 // format.
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
 
 #include "server/thermal/tests/thermal_process_fixture.h"
 #include "server/thermal/zpl/tests/zpl_reference_reader.h"
@@ -62,6 +67,84 @@ TEST_F(ZplProcess, ATcpRequestPrintsTheLabelWithItsPicture) {
   EXPECT_EQ(second.substr(0, 5), "^XA\r\n");
   EXPECT_EQ(second, CopyOfJob());
   EXPECT_TRUE(first.size() > second.size() && first.compare(first.size() - second.size(), second.size(), second) == 0);
+}
+
+// Jobs answered OK and not yet written whole to the port when the server is
+// killed are printed by the next start: at 9,600 baud a label takes a while,
+// and the kill comes right after the answers.
+TEST_F(ZplProcess, JobsAnsweredOkAndNotYetAtThePortPrintAtTheNextStart) {
+  TPtyPair pty;
+  ASSERT_TRUE(pty.Ok());
+  pty.MapAs("COM5");
+  labels::Label label = EmptyLabel();
+  label.elements = {labels::Text(2, 3, "Tekst"), labels::Field(1, 2, 35), labels::Box(10, 10, 40, 40)};
+  const auto path = WriteLabel(label, "etykieta.qxs");
+  // Everything the port gets, over both runs.
+  std::mutex m;
+  std::string port;
+  std::atomic<bool> reading{true};
+  std::thread reader([&] {
+    while (reading) {
+      const std::string got = pty.ReadUntilQuiet(50, 200);
+      std::lock_guard<std::mutex> l(m);
+      port += got;
+    }
+  });
+  struct TJoin {
+    std::atomic<bool>& reading;
+    std::thread& t;
+    ~TJoin() {
+      reading = false;
+      t.join();
+    }
+  } join{reading, reader};
+  auto times = [&](const std::string& text) {
+    std::lock_guard<std::mutex> l(m);
+    int n = 0;
+    for (auto at = port.find(text); at != std::string::npos; at = port.find(text, at + 1)) ++n;
+    return n;
+  };
+  const std::vector<std::string> texts = {"Ser-A1", "Ser-B2", "Ser-C3", "Ser-D4", "Ser-E5", "Ser-F6"};
+  std::vector<std::string> ok;
+  {
+    Server s(Program("qxs_zpl"), {"-tcp", "-db=sklep"}, dir_ / "zpl1.log");
+    const std::uint16_t tcp = ListenerPort(s);
+    ASSERT_NE(tcp, 0) << s.Log();
+    std::vector<std::unique_ptr<LineClient>> tills;
+    for (std::size_t i = 0; i < texts.size(); ++i) tills.push_back(std::make_unique<LineClient>(tcp));
+    for (auto& t : tills) ASSERT_NE(t->Ask(R"({"info":""})").find("\"zajety\":\"\""), std::string::npos);
+    for (std::size_t i = 0; i < texts.size(); ++i)
+      ASSERT_TRUE(tills[i]->Send(R"({"params":{"ilosc":1,"drukarka":"COM5 baud=9600 parity=N data=8 stop=1","format":")" +
+                                 path.string() + R"("},"fields":[{"nazwa":")" + texts[i] + "\"}]}\n"));
+    for (std::size_t i = 0; i < texts.size(); ++i)
+      if (tills[i]->ReadLine(10000) == R"({"status":"OK"})") ok.push_back(texts[i]);
+    std::this_thread::sleep_for(300ms);
+    ::kill(s.Pid(), SIGKILL);
+    s.WaitExit(10000ms);
+  }
+  ASSERT_GE(ok.size(), 1u);
+  int before = 0;
+  for (const auto& t : ok) before += times(t) > 0;
+  {
+    Server s(Program("qxs_zpl"), {"-tcp", "-db=sklep"}, dir_ / "zpl2.log");
+    ASSERT_NE(ListenerPort(s), 0) << s.Log();
+    for (int i = 0; i < 600; ++i) {
+      bool all = true;
+      for (const auto& t : ok) all = all && times(t) > 0;
+      if (all) break;
+      std::this_thread::sleep_for(50ms);
+    }
+    int twice = 0;
+    for (const auto& t : ok) {
+      EXPECT_GE(times(t), 1) << t << " answered OK and never printed\n" << s.Log();
+      // The one being written when the kill came may come out again.
+      twice += times(t) > 1;
+    }
+    EXPECT_LE(twice, 1);
+    for (const auto& t : texts) EXPECT_LE(times(t), 2) << t;
+    std::printf("killed 0.3 s after %zu OK answers, %d of them at the port before: %d twice\n", ok.size(), before,
+                twice);
+  }
 }
 
 TEST_F(ZplProcess, StartsUnderTheZebraBuildValuesOnce) {

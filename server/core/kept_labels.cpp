@@ -1,10 +1,8 @@
-#include "server/driver/kept_labels.h"
+#include "server/core/kept_labels.h"
 
 #include <algorithm>
 #include <charconv>
 #include <iterator>
-
-namespace driver {
 
 namespace {
 
@@ -104,6 +102,33 @@ std::string KeptLabelsDone(const AnsiString& printer, std::uint32_t count) {
   return out;
 }
 
+std::string SpooledJobText(std::uint32_t number, const TSpooledJob& job) {
+  std::string out = "J " + std::to_string(number) + ' ';
+  Escape(out, job.printer);
+  out += '\n';
+  TKeptLabels labels = job.labels;
+  labels.held = false;
+  labels.title.clear();
+  EntryText(out, labels);
+  return out;
+}
+
+std::string SpooledJobTaken(std::uint32_t number) { return "K " + std::to_string(number) + '\n'; }
+
+std::string AbsorbedFileText(const AnsiString& name) {
+  std::string out = "S ";
+  Escape(out, name);
+  out += '\n';
+  return out;
+}
+
+std::string SpoolText(const TSpoolContent& content) {
+  std::string out = KeptLabelsText(content.kept);
+  for (const AnsiString& name : content.absorbed) out += AbsorbedFileText(name);
+  for (const auto& [number, job] : content.jobs) out += SpooledJobText(number, job);
+  return out;
+}
+
 std::string KeptLabelsText(const TKeptByPrinter& kept) {
   std::string out;
   out += kHeader;
@@ -127,7 +152,25 @@ std::string KeptLabelsText(const TKeptByPrinter& kept) {
 
 bool ReadKeptLabelsText(std::string_view text, TKeptByPrinter& kept, std::string& why, std::size_t maxHeld,
                         std::size_t maxSheet) {
+  TSpoolContent content;
+  TSpoolBounds bounds;
+  bounds.maxHeld = maxHeld;
+  bounds.maxSheet = maxSheet;
+  bounds.maxPrinters = static_cast<std::size_t>(-1);
+  bounds.maxJobs = static_cast<std::size_t>(-1);
+  if (!ReadSpoolText(text, content, why, bounds)) return false;
+  kept = std::move(content.kept);
+  return true;
+}
+
+bool ReadSpoolText(std::string_view text, TSpoolContent& content, std::string& why, const TSpoolBounds& bounds) {
+  const std::size_t maxHeld = bounds.maxHeld, maxSheet = bounds.maxSheet;
   TKeptByPrinter read;
+  std::map<std::uint32_t, TSpooledJob> jobs;
+  std::vector<AnsiString> absorbed;
+  // The job whose entry is being read; 0: none.
+  std::uint32_t jobNumber = 0;
+  std::deque<TKeptLabels> jobEntry;
   std::deque<TKeptLabels>* printerLabels = nullptr;
   // Held jobs and entries of sheets by printer, against the bounds.
   std::map<AnsiString, std::pair<std::size_t, std::size_t>> bounded;
@@ -157,13 +200,47 @@ bool ReadKeptLabelsText(std::string_view text, TKeptByPrinter& kept, std::string
     }
     const auto [tag, rest] = Split(line);
     if (added && tag != "L") return fail("an added entry without its labels");
-    if (tag == "P" || tag == "A") {
+    if (jobNumber && !added && tag != "V" && tag != "N") {
+      // The job's entry is whole.
+      jobs[jobNumber].labels = std::move(jobEntry.front());
+      jobEntry.clear();
+      jobNumber = 0;
+    }
+    if (tag == "J") {
+      if (!ended) return fail("a job before the end");
+      const auto [numberText, printerText] = Split(rest);
+      std::uint32_t number = 0;
+      AnsiString printer;
+      if (!Number(numberText, number) || number == 0 || jobs.count(number)) return fail("bad job number");
+      if (!Unescape(printerText, printer) || printer.empty()) return fail("bad printer name");
+      if (jobs.size() >= bounds.maxJobs) return fail("more jobs than the server keeps");
+      jobs[number].printer = std::move(printer);
+      jobNumber = number;
+      printerLabels = &jobEntry;
+      added = true;
+      values.reset();
+    } else if (tag == "K") {
+      std::uint32_t number = 0;
+      if (!ended || !Number(rest, number) || !jobs.erase(number)) return fail("bad taken job");
+      printerLabels = nullptr;
+      values.reset();
+    } else if (tag == "S") {
+      AnsiString name;
+      if (!ended || !Unescape(rest, name) || name.empty() || name.find('/') != AnsiString::npos)
+        return fail("bad absorbed file");
+      if (absorbed.size() >= 64) return fail("more absorbed files than the server keeps");
+      absorbed.push_back(std::move(name));
+      printerLabels = nullptr;
+      values.reset();
+    } else if (tag == "P" || tag == "A") {
       // "P" names a printer of the list, "A" the printer of an entry added
       // after the end.
       if ((tag == "P") == ended) return fail(ended ? "a printer after the end" : "an entry added before the end");
       AnsiString printer;
       if (!Unescape(rest, printer) || printer.empty()) return fail("bad printer name");
       if (tag == "P" && read.count(printer)) return fail("the printer is named twice");
+      if (!read.count(printer) && read.size() >= bounds.maxPrinters)
+        return fail("more printers than the server keeps labels for");
       printerLabels = &read[printer];
       counts = &bounded[printer];
       added = tag == "A";
@@ -198,8 +275,10 @@ bool ReadKeptLabelsText(std::string_view text, TKeptByPrinter& kept, std::string
       TKeptLabels k;
       if (!Number(countText, k.count) || k.count == 0 || k.count > kMaxCount) return fail("bad count");
       if (heldText != "0" && heldText != "1") return fail("bad held mark");
+      if (jobNumber && heldText != "0") return fail("a held job not yet taken");
       k.held = heldText == "1";
-      if (++(k.held ? counts->first : counts->second) > (k.held ? maxHeld : maxSheet))
+      // Jobs not taken are bounded by their number, not by a printer's.
+      if (!jobNumber && ++(k.held ? counts->first : counts->second) > (k.held ? maxHeld : maxSheet))
         return fail(k.held ? "more held jobs than the server keeps for a printer"
                            : "more labels of sheets than the server keeps for a printer");
       if (!Unescape(formatText, k.format) || k.format.empty()) return fail("bad label file");
@@ -210,6 +289,7 @@ bool ReadKeptLabelsText(std::string_view text, TKeptByPrinter& kept, std::string
       printerLabels->push_back(std::move(k));
       if (!ended) ++entries;
     } else if (tag == "T") {
+      if (printerLabels == &jobEntry) return fail("a title of a job not yet taken");
       if (!values || !values->Mokvane.empty() || notesSeen) return fail("a title not after its labels");
       if (titleSeen) return fail("a title given twice");
       titleSeen = true;
@@ -246,8 +326,11 @@ bool ReadKeptLabelsText(std::string_view text, TKeptByPrinter& kept, std::string
   if (lineNo == 0) return fail("empty file");
   if (!ended) return fail("the file has no end line");
   if (added) return fail("an added entry without its labels");
+  if (jobNumber) jobs[jobNumber].labels = std::move(jobEntry.front());
   for (auto it = read.begin(); it != read.end();) it = it->second.empty() ? read.erase(it) : std::next(it);
-  kept = std::move(read);
+  content.kept = std::move(read);
+  content.jobs = std::move(jobs);
+  content.absorbed = std::move(absorbed);
   return true;
 }
 
@@ -269,4 +352,3 @@ AnsiString KeptLabelsFileName(const AnsiString& instanceName) {
   return name + ".txt";
 }
 
-}  // namespace driver

@@ -8,9 +8,8 @@
 #include <set>
 
 #include "server/core/tests/sanitizer_build.h"
-#include "server/driver/kept_labels.h"
+#include "server/core/kept_labels.h"
 
-namespace driver {
 namespace {
 
 std::shared_ptr<TLabelCopy> Values(std::initializer_list<std::pair<int, AnsiString>> values, AnsiString notes = {}) {
@@ -211,4 +210,3 @@ TEST(KeptLabelsFile, ReadingCostsWhatTheLabelsHold) {
 }
 
 }  // namespace
-}  // namespace driver

@@ -22,6 +22,17 @@
 //                                         entries: its L, T, V and N lines
 //   D <printer> <count>                   the first <count> labels of the
 //                                         printer's list were printed
+//   J <number> <printer>                  a print job answered OK and not yet
+//                                         taken by the worker: its L (count =
+//                                         quantity, held mark 0), V and N lines
+//   K <number>                            that job was taken, or it ended
+//   S <file name>                         a file of the same server in the same
+//                                         folder whose labels this one holds;
+//                                         removed unread where it is found
+//
+// The print fronts add a J entry with one write before they answer OK, and
+// the worker adds K with what became of the job in the same write, so a kill
+// at any moment neither loses a job answered OK nor prints one twice.
 //
 // Texts are Windows-1250 bytes as the labels hold them. Every byte below
 // 0x21, 0x7F and "%" are written as "%" and two hexadecimal digits, so a
@@ -37,8 +48,6 @@
 
 #include "platform/rtl/text.h"
 #include "server/core/mokvane_names.h"
-
-namespace driver {
 
 // One label's own values, each cut to 1023 bytes, and its own whole notes
 // text. Only the values that are not empty are held, by variable number in
@@ -72,8 +81,46 @@ struct TKeptLabels {
 // The labels waiting, printer by printer.
 using TKeptByPrinter = std::map<AnsiString, std::deque<TKeptLabels>>;
 
+// A print job the server answered OK for and the worker has not taken.
+struct TSpooledJob {
+  AnsiString printer;
+  TKeptLabels labels;  // the label file, the values, count = the quantity
+};
+
+// Everything a file of kept labels holds.
+struct TSpoolContent {
+  TKeptByPrinter kept;
+  // Jobs not yet taken, by number: in the order they were answered OK.
+  std::map<std::uint32_t, TSpooledJob> jobs;
+  // Files whose labels this one holds already.
+  std::vector<AnsiString> absorbed;
+};
+
+// Printers a server keeps labels for, and jobs not taken that a file may
+// hold (a few runs' queues, each no longer than the worker's).
+inline constexpr std::size_t KEPT_FILE_MAX_PRINTERS = 4096;
+inline constexpr std::size_t KEPT_FILE_MAX_JOBS = 1024;
+
+// What a file may hold at most; a file beyond it was not written by the
+// server and is not read.
+struct TSpoolBounds {
+  std::size_t maxHeld = 0;      // held jobs of one printer
+  std::size_t maxSheet = 0;     // entries of sheets of one printer
+  std::size_t maxPrinters = 0;  // printers with labels
+  std::size_t maxJobs = 0;      // jobs not taken
+};
+
 // The file's text for the labels.
 std::string KeptLabelsText(const TKeptByPrinter& kept);
+// The whole file: the labels, the files they hold, then the jobs not taken.
+std::string SpoolText(const TSpoolContent& content);
+// The lines of one job answered OK, of one taken, and of a file absorbed.
+std::string SpooledJobText(std::uint32_t number, const TSpooledJob& job);
+std::string SpooledJobTaken(std::uint32_t number);
+std::string AbsorbedFileText(const AnsiString& name);
+// Reads a whole file, as ReadKeptLabelsText does, with its jobs and the
+// files it absorbed.
+bool ReadSpoolText(std::string_view text, TSpoolContent& content, std::string& why, const TSpoolBounds& bounds);
 // The lines that add an entry after the printer's entries, and those that
 // say the first `count` labels of the printer's list were printed.
 std::string KeptLabelsAdded(const AnsiString& printer, const TKeptLabels& labels);
@@ -92,4 +139,3 @@ bool ReadKeptLabelsText(std::string_view text, TKeptByPrinter& kept, std::string
 // a file and none leaves the folder.
 AnsiString KeptLabelsFileName(const AnsiString& instanceName);
 
-}  // namespace driver
