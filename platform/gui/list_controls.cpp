@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
@@ -69,6 +70,38 @@ class FocusFrameDelegate : public QStyledItemDelegate {
     PainterCanvas c(p, TSize{o.rect.right() + 1, o.rect.bottom() + 1});
     c.DrawFocusRect(FromQ(o.rect));
     p->restore();
+  }
+};
+
+// The Qt list of a list box. A list of one choice with no line chosen
+// takes its first navigation key to choose the line with the focus frame
+// (the first line when no line has it), as a Windows list box does; the
+// next keys move on from there.
+class ListBoxWidget : public QListWidget {
+ public:
+  using QListWidget::QListWidget;
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    if (selectionMode() == QAbstractItemView::SingleSelection && count() > 0 && selectedItems().isEmpty() &&
+        IsNavigationKey(e->key())) {
+      setCurrentRow(std::max(currentRow(), 0), QItemSelectionModel::ClearAndSelect);
+      scrollToItem(currentItem());
+      e->accept();
+      return;
+    }
+    QListWidget::keyPressEvent(e);
+  }
+
+ private:
+  static bool IsNavigationKey(int key) {
+    switch (key) {
+      case Qt::Key_Up: case Qt::Key_Down: case Qt::Key_Home: case Qt::Key_End:
+      case Qt::Key_PageUp: case Qt::Key_PageDown:
+        return true;
+      default:
+        return false;
+    }
   }
 };
 
@@ -731,7 +764,7 @@ void TCustomListBox::CreateParams(TCreateParams& params) {
 }
 
 QWidget* TCustomListBox::CreateWidget(QWidget* parent) {
-  auto* l = new QListWidget(parent);
+  auto* l = new ListBoxWidget(parent);
   d_->list = l;
   // A list box scrolls up and down only: a sideways bar would take the
   // room of a row from a list sized to its items.
@@ -809,6 +842,9 @@ void TCustomListBox::SyncItems() {
   if (!d_->list) return;
   syncing_ = true;
   d_->list->clear();
+  // An emptied list starts again at its top: filled anew, it shows its
+  // first line first.
+  if (items_->Count() == 0) d_->list->scrollToTop();
   for (int i = 0; i < items_->Count(); ++i) {
     d_->list->addItem(QString::fromStdU16String(items_->Strings(i)));
     if (i < static_cast<int>(selected_.size()) && selected_[static_cast<size_t>(i)] && multi_select_)
