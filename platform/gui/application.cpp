@@ -859,8 +859,17 @@ void TScreen::SetActiveForm(TCustomForm* f) {
     // A window the system has just activated is not activated again: two
     // forms answering each other's activation would keep the event loop
     // busy for ever (a modal dialog shown a second time did).
-    if (f->HandleAllocated() && f->Widget() && f->Visible() && !f->Parent() && !f->Widget()->isActiveWindow())
-      f->Widget()->activateWindow();
+    if (f->HandleAllocated() && f->Widget() && f->Visible() && !f->Parent() && !f->Widget()->isActiveWindow()) {
+      QWidget* w = f->Widget();
+      w->activateWindow();
+      // A window hidden and shown again at once (a modal dialog opened
+      // right after it closed) may keep the window system's focus all
+      // along: Qt then never hears of its activation, and its widgets get
+      // no focus. It is active already; the widgets are told so here.
+      if (w->windowHandle() && QGuiApplication::focusWindow() == w->windowHandle() &&
+          QApplication::activeWindow() != w)
+        QApplication::setActiveWindow(w);
+    }
     f->Perform(WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), handle_of(old));
   }
   if (OnActiveFormChange) Guarded(this, [&] { OnActiveFormChange(this); });

@@ -113,6 +113,67 @@ class MouseUser : public XUserTest {
     ASSERT_EQ(cb->ItemIndex(), row);
   }
 
+  // A label of `n` fixed texts "E1" .. "En", one line each in the element
+  // list.
+  void TextsLabel(int n) {
+    for (int i = 1; i <= n; ++i) {
+      auto text = std::make_unique<TextStatic>();
+      text->SetText(AnsiString("E") + std::to_string(i).c_str());
+      f().label.elements.push_back(std::move(text));
+    }
+  }
+
+  // One opening of the element list by the tool bar's command: `user` acts
+  // once the list has the keyboard, with X keys and mouse as a person does.
+  // An element dialog that the choice opens is cancelled. Answers the
+  // number of the text element whose dialog opened; 0 when no dialog did.
+  int OpenElementList(const std::function<void(TCustomForm*, TListBox*)>& user) {
+    int opened = 0;
+    DriveNextModal(
+        [&](TCustomForm* dialog) {
+          TListBox* list = d_lista->lb_lista;
+          ASSERT_TRUE(ProcessMessagesUntil(
+              [&] { return list->Focused() && x.HasInputFocus(ScreenRectOf(dialog)); }, 10000))
+              << "the list did not get the keyboard";
+          user(dialog, list);
+          ProcessMessagesUntil([&] { return dialog->ModalResult() != mrNone; }, 5000);
+        },
+        Td_lista::kNothingChosen);
+    DriveNextModal([&](TCustomForm* dialog) {
+      opened = dialog == d_text ? std::atoi(WideToUtf8(d_text->e_text->Text()).c_str() + 1) : -1;
+    });
+    f().sb_listClick(nullptr);
+    ClearModalDrivers();
+    return opened;
+  }
+
+  // Line `line` of a list box on the screen.
+  static TRect LineOnScreen(TListBox* list, int line) {
+    TRect r = list->ItemRect(line);
+    const TPoint o = list->ClientToScreen(TPoint(0, 0));
+    OffsetRect(&r, o.x, o.y);
+    return r;
+  }
+  // The line lies wholly in the list's view and the screen shows the focus
+  // outline around it: at least a third of its edge pixels are not the
+  // list's background (a dotted outline covers every other one). The
+  // style's frame of the list may be a pixel thinner than the client edge.
+  bool OutlineInView(TListBox* list, int line) {
+    const TRect r = LineOnScreen(list, line);
+    const TRect view = ScreenRectOf(list);
+    if (r.Height() <= 2 || r.Top < view.Top - 1 || r.Bottom > view.Bottom + 1) return false;
+    const TColor background = ColorToRGB(list->Color());
+    const XDisplay::Pixels p = x.Read(r);
+    int edge = 0, marked = 0;
+    for (int py = r.Top; py < r.Bottom; ++py)
+      for (int px = r.Left; px < r.Right; ++px) {
+        if (py != r.Top && py != r.Bottom - 1 && px != r.Left && px != r.Right - 1) continue;
+        ++edge;
+        marked += p.At(px, py) != background;
+      }
+    return marked * 3 >= edge;
+  }
+
   std::unique_ptr<TFrmQXEdytor> form;
 };
 
@@ -476,8 +537,9 @@ TEST_F(MouseUser, ElementListFramesItsFirstLineAndChoosesNoneByItself) {
         int current;
       };
       int n = 0;
-      // The arrow keys start from the framed first line.
-      for (const Step& step : {Step{"Down", 1}, Step{"Down", 2}, Step{"Up", 1}}) {
+      // The first arrow key chooses the framed first line; the next ones
+      // move on from it.
+      for (const Step& step : {Step{"Down", 0}, Step{"Down", 1}, Step{"Down", 2}, Step{"Up", 1}}) {
         SCOPED_TRACE(step.key);
         x.Key(step.key);
         XDisplay::Pump(150);
@@ -546,6 +608,105 @@ TEST_F(MouseUser, ElementListClosedAtOnceChangesNothing) {
     EXPECT_FALSE(element_dialog) << "an element's dialog opened";
     EXPECT_EQ(f().selected_index, 255);
     for (const auto& e : f().label.elements) EXPECT_EQ(e->selected, 0);
+  }
+  FrmQXEdytor = nullptr;
+}
+
+// Every opening of the element list shows its first line at the top, with
+// the focus outline on it in view, however the last opening left the list
+// scrolled: by the keyboard (End twice, then Esc) or by the wheel, a click
+// on a line and Ok, which opens that line's element.
+TEST_F(MouseUser, ElementListOpensWithItsFirstLineAtTheTop) {
+  Editor();
+  TextsLabel(40);
+  FrmQXEdytor = form.get();
+  for (bool english : {false, true}) {
+    SCOPED_TRACE(english ? "EN" : "PL");
+    const std::string lang = english ? "en" : "pl";
+    std::unique_ptr<ShippedEnglishTexts> en;
+    if (english) en = std::make_unique<ShippedEnglishTexts>();
+    delete d_lista;
+    d_lista = new Td_lista(nullptr);
+    struct Leave {
+      const char* how;
+      std::function<int(TListBox*)> scroll;  // answers the element it opens, or 0
+    };
+    const Leave leaves[] = {
+        {"End, End, Esc",
+         [&](TListBox* list) {
+           x.Key("End");
+           x.Key("End");
+           EXPECT_TRUE(ProcessMessagesUntil([&] { return list->TopIndex() > 0; }, 5000)) << "End left the top";
+           x.Key("Escape");
+           return 0;
+         }},
+        {"wheel, click, Ok",
+         [&](TListBox* list) {
+           // More notches than the list has to go: it ends at its last line.
+           for (int notch = 0; notch < 20; ++notch) x.Click(CentreOf(list), 5);
+           const int last = list->Items()->Count() - 1;
+           EXPECT_TRUE(ProcessMessagesUntil(
+               [&] { return LineOnScreen(list, last).Bottom <= ScreenRectOf(list).Bottom + 1; }, 5000))
+               << "the wheel did not take the list to its end";
+           const int line = list->TopIndex() + 2;
+           const TRect r = LineOnScreen(list, line);
+           x.Click(TPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2));
+           EXPECT_TRUE(ProcessMessagesUntil([&] { return list->ItemIndex() == line; }, 5000));
+           x.Click(CentreOf(d_lista->sb_ok));
+           return line + 1;
+         }},
+    };
+    for (const Leave& leave : leaves) {
+      SCOPED_TRACE(leave.how);
+      int expected = -1;
+      const int opened = OpenElementList([&](TCustomForm*, TListBox* list) { expected = leave.scroll(list); });
+      EXPECT_EQ(opened, expected);
+      OpenElementList([&](TCustomForm* dialog, TListBox* list) {
+        EXPECT_EQ(list->TopIndex(), 0);
+        EXPECT_TRUE(ProcessMessagesUntil([&] { return OutlineInView(list, 0); }, 5000))
+            << "the first line's focus outline is not in view";
+        Shot(ScreenRectOf(dialog), "element_list_reopened_" + lang);
+        x.Key("Escape");
+      });
+    }
+  }
+  FrmQXEdytor = nullptr;
+}
+
+// The first navigation key at an opening chooses the outlined first line,
+// whichever key it is; the next keys move on from there. F2 then opens the
+// chosen line's element.
+TEST_F(MouseUser, ElementListFirstKeyChoosesTheOutlinedLine) {
+  Editor();
+  TextsLabel(40);
+  FrmQXEdytor = form.get();
+  struct Case {
+    std::vector<const char*> keys;
+    int element;
+  };
+  const Case cases[] = {
+      {{"Down"}, 1},           {{"Up"}, 1},           {{"Home"}, 1},
+      {{"End"}, 1},            {{"Page_Up"}, 1},      {{"Page_Down"}, 1},
+      {{"Down", "Down"}, 2},   {{"End", "End"}, 40},  {{"Page_Down", "Down"}, 2},
+      {{"End", "End", "Up"}, 39},
+  };
+  for (bool english : {false, true}) {
+    SCOPED_TRACE(english ? "EN" : "PL");
+    std::unique_ptr<ShippedEnglishTexts> en;
+    if (english) en = std::make_unique<ShippedEnglishTexts>();
+    delete d_lista;
+    d_lista = new Td_lista(nullptr);
+    for (const Case& c : cases) {
+      std::string keys;
+      for (const char* k : c.keys) keys += std::string(keys.empty() ? "" : " ") + k;
+      SCOPED_TRACE(keys);
+      // The keys reach the list in order, F2 last.
+      const int opened = OpenElementList([&](TCustomForm*, TListBox*) {
+        for (const char* k : c.keys) x.Key(k);
+        x.Key("F2");
+      });
+      EXPECT_EQ(opened, c.element);
+    }
   }
   FrmQXEdytor = nullptr;
 }

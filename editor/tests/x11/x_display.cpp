@@ -193,6 +193,27 @@ XDisplay::ManagerHints XDisplay::HintsOf(const TRect& r) const {
   return h;
 }
 
+bool XDisplay::HasInputFocus(const TRect& r) const {
+  Display* d = D(dpy_);
+  Window w = 0;
+  int revert = 0;
+  XGetInputFocus(d, &w, &revert);
+  const Window root_window = DefaultRootWindow(d);
+  // Up to the child of the root that holds the focus window.
+  for (;;) {
+    if (w == 0 || w == PointerRoot || w == root_window) return false;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, w, &root, &parent, &children, &n)) return false;
+    if (children) XFree(children);
+    if (parent == root_window) break;
+    w = parent;
+  }
+  XWindowAttributes a;
+  return XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable &&
+         TRect(a.x, a.y, a.x + a.width, a.y + a.height) == r;
+}
+
 void XDisplay::Shot(const TRect& r, const std::string& name) const {
   const char* dir = std::getenv("QX_X11_SHOTS");
   if (!dir || !*dir) return;

@@ -71,6 +71,10 @@ class XDisplay {
   };
   ManagerHints HintsOf(const TRect& window) const;
 
+  // The keyboard's keys go to the top-level window covering exactly
+  // `window` (the X input focus is on it or inside it).
+  bool HasInputFocus(const TRect& window) const;
+
   // A picture of an area as a PPM file in $QX_X11_SHOTS (nothing when unset).
   void Shot(const TRect& r, const std::string& name) const;
 

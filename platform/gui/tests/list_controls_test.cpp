@@ -1,6 +1,10 @@
 // Combo boxes, list boxes and list views, driven offscreen.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <utility>
+
 #include "platform/gui/application.h"
 #include "platform/gui/list_controls.h"
 #include "platform/gui/test_support.h"
@@ -164,19 +168,71 @@ TEST_F(ListControlsTest, ListBoxSelectionAndOwnerDraw) {
 
 // A list of one choice that takes the focus with no line chosen frames its
 // first line and chooses none: ItemIndex and LB_GETCURSEL answer -1 until
-// a key chooses a line, and the arrow keys start from the framed line.
-TEST_F(ListControlsTest, ListBoxTakingTheFocusChoosesNoLine) {
+// a key chooses a line. The first navigation key, whichever it is, chooses
+// the framed line (and tells of it); the next one moves on from there.
+TEST_F(ListControlsTest, ListBoxTakingTheFocusChoosesNoLineUntilAKeyChoosesTheFramedOne) {
   auto* list = Make<TListBox>(form, 10, 40, 150, 120);
-  for (const char* s : {"one", "two", "three"}) list->Items()->Add(s);
+  auto* other = Make<TListBox>(form, 200, 40, 150, 120);
+  for (int i = 0; i < 30; ++i) list->Items()->Add(AnsiString("line ") + std::to_string(i).c_str());
+  int clicks = 0;
+  list->OnClick.Code = [&](TObject*) { ++clicks; };
   form->Show();
-  list->SetFocus();
-  ASSERT_TRUE(ProcessMessagesUntil([list] { return list->Focused(); }, 2000));
-  EXPECT_EQ(list->ItemIndex(), -1);
-  EXPECT_EQ(static_cast<int>(list->Perform(LB_GETCURSEL)), -1);
-  for (int i = 0; i < 3; ++i) EXPECT_FALSE(list->Selected(i)) << i;
-  SimulateKey(VK_DOWN);
-  EXPECT_EQ(list->ItemIndex(), 1);
-  EXPECT_TRUE(list->Selected(1));
+  // The list takes the focus with nothing chosen.
+  auto focus_afresh = [&] {
+    list->SetItemIndex(-1);
+    other->SetFocus();
+    ASSERT_TRUE(ProcessMessagesUntil([other] { return other->Focused(); }, 2000));
+    list->SetFocus();
+    ASSERT_TRUE(ProcessMessagesUntil([list] { return list->Focused(); }, 2000));
+    EXPECT_EQ(list->ItemIndex(), -1);
+    EXPECT_EQ(static_cast<int>(list->Perform(LB_GETCURSEL)), -1);
+    for (int i = 0; i < 30; ++i) EXPECT_FALSE(list->Selected(i)) << i;
+  };
+  struct Case {
+    WORD first;
+    WORD next;  // 0: none
+    int after_next;
+  };
+  for (const Case& c : {Case{VK_DOWN, VK_DOWN, 1}, Case{VK_UP, VK_DOWN, 1}, Case{VK_HOME, VK_DOWN, 1},
+                        Case{VK_END, VK_END, 29}, Case{VK_PRIOR, VK_UP, 0}, Case{VK_NEXT, 0, 0}}) {
+    SCOPED_TRACE(c.first);
+    focus_afresh();
+    clicks = 0;
+    SimulateKey(c.first);
+    EXPECT_EQ(list->ItemIndex(), 0);
+    EXPECT_TRUE(list->Selected(0));
+    EXPECT_EQ(clicks, 1);
+    if (!c.next) continue;
+    SimulateKey(c.next);
+    EXPECT_EQ(list->ItemIndex(), c.after_next);
+  }
+}
+
+// An emptied list box starts again at its top: filled anew after it was
+// scrolled down, it shows its first line first, however it was emptied.
+TEST_F(ListControlsTest, EmptiedListBoxShowsItsFirstLineWhenFilledAgain) {
+  auto* list = Make<TListBox>(form, 10, 40, 150, 120);
+  auto fill = [list] {
+    for (int i = 0; i < 30; ++i) list->Items()->Add(AnsiString("line ") + std::to_string(i).c_str());
+  };
+  form->Show();
+  const std::pair<const char*, std::function<void()>> ways[] = {
+      {"Clear", [list] { list->Clear(); }},
+      {"Items()->Clear", [list] { list->Items()->Clear(); }},
+      {"every item deleted", [list] { while (list->Items()->Count() > 0) list->Items()->Delete(0); }},
+  };
+  for (const auto& [how, empty] : ways) {
+    SCOPED_TRACE(how);
+    fill();
+    list->SetTopIndex(20);
+    ASSERT_TRUE(ProcessMessagesUntil([list] { return list->TopIndex() == 20; }, 2000));
+    empty();
+    fill();
+    ProcessMessagesFor(50);
+    EXPECT_EQ(list->TopIndex(), 0);
+    EXPECT_EQ(static_cast<int>(list->Perform(LB_GETTOPINDEX)), 0);
+    list->Clear();
+  }
 }
 
 TEST_F(ListControlsTest, ReportListViewColumnsItemsAndSelection) {
