@@ -70,18 +70,6 @@ bool MoreThanLineEnds(const char* p, std::size_t n) {
   return false;
 }
 
-// Marks a connection as waiting on its peer for the scope.
-class TWaitMark {
- public:
-  explicit TWaitMark(std::atomic<bool>& flag) : flag_(flag) { flag_ = true; }
-  ~TWaitMark() { flag_ = false; }
-  TWaitMark(const TWaitMark&) = delete;
-  TWaitMark& operator=(const TWaitMark&) = delete;
-
- private:
-  std::atomic<bool>& flag_;
-};
-
 std::string ErrnoText(const char* what, int err) {
   return std::string(what) + ": " + std::strerror(err);
 }
@@ -106,10 +94,10 @@ std::size_t Utf8SequenceLength(unsigned char b) {
 
 TIdLineGate::TIdLineGate(std::vector<TIdLineTier> tiers) : tiers_(std::move(tiers)), used_(tiers_.size(), 0) {}
 
-void TIdLineGate::Acquire(std::size_t tier, const std::atomic<bool>& cut) {
+void TIdLineGate::Acquire(std::size_t tier, const TIdConnState& state) {
   std::unique_lock<std::mutex> lock(m_);
-  freed_.wait(lock, [&] { return cancelled_ || cut || used_[tier] < tiers_[tier].Slots; });
-  if (cancelled_ || cut) throw EIdConnClosedGracefully("Connection Closed Gracefully.");
+  freed_.wait(lock, [&] { return cancelled_ || state.IsCut() || used_[tier] < tiers_[tier].Slots; });
+  if (cancelled_ || state.IsCut()) throw EIdConnClosedGracefully("Connection Closed Gracefully.");
   ++used_[tier];
 }
 
@@ -137,39 +125,116 @@ int TIdLineGate::InUse(std::size_t tier) const {
 
 // ---- service gate ----------------------------------------------------------
 
-void TIdServiceGate::Enter(const std::string& address, std::size_t bytes, const std::atomic<bool>& cut) {
+bool TIdServiceGate::Enter(const std::string& address, std::size_t bytes, TIdConnState& state, bool enter) {
   std::unique_lock<std::mutex> lock(m_);
+  if (cancelled_ || state.IsCut()) throw EIdConnClosedGracefully("Connection Closed Gracefully.");
   TAddress& a = addresses_[address];
-  TWaiter me{{}, &cut};
-  auto fail = [&] {
-    Forget(address);
-    throw EIdConnClosedGracefully("Connection Closed Gracefully.");
-  };
-  if (perAddress_ > 0) {
-    const auto place = a.waiters.insert(a.waiters.end(), &me);
-    me.cv.wait(lock, [&] { return cancelled_ || cut || (a.waiters.front() == &me && a.inService < perAddress_); });
-    a.waiters.erase(place);
-    // The next may have a turn too, or take the one this one gives up.
-    if (!a.waiters.empty()) a.waiters.front()->cv.notify_one();
-    if (cancelled_ || cut) fail();
+  TWaiter me;
+  me.state = &state;
+  me.bytes = budget_ ? bytes : 0;
+  me.enter = enter;
+  a.waiters.push_back(&me);
+  byState_[&state] = &me;
+  GiveTurns(a);
+  if (me.stage == TWaiter::kBytes) GiveBytes();
+  const bool waited = me.stage != TWaiter::kIn;
+  me.cv.wait(lock, [&] { return me.stage == TWaiter::kIn || me.stage == TWaiter::kDropped || cancelled_ || state.IsCut(); });
+  byState_.erase(&state);
+  if (me.stage == TWaiter::kIn) return waited;
+  // Cut off or stopping: the waiter takes itself out of its line.
+  switch (me.stage) {
+    case TWaiter::kTurn:
+      a.waiters.remove(&me);
+      GiveTurns(a);
+      break;
+    case TWaiter::kBytes:
+      queue_.erase(TKey{me.tag, me.ticket});
+      --a.inService;
+      GiveTurns(a);
+      GiveBytes();
+      break;
+    default: break;
   }
-  // The turn is the line's while it waits for the bytes, so that the
-  // address never has more lines on their way in.
-  ++a.inService;
-  if (!bytes || !budget_) return;
-  const std::uint64_t ticket = nextTicket_++;
-  queue_.emplace(ticket, &me);
-  me.cv.wait(lock, [&] {
-    return cancelled_ || cut || (queue_.begin()->first == ticket && (used_ == 0 || used_ + bytes <= budget_));
-  });
-  queue_.erase(ticket);
-  if (!queue_.empty()) queue_.begin()->second->cv.notify_one();
-  if (cancelled_ || cut) {
-    --a.inService;
-    if (!a.waiters.empty()) a.waiters.front()->cv.notify_one();
-    fail();
+  Forget(address);
+  throw EIdConnClosedGracefully("Connection Closed Gracefully.");
+}
+
+bool TIdServiceGate::LetIn(TWaiter& w) {
+  if (w.enter ? !w.state->Resume() : w.state->IsCut()) return false;
+  w.stage = TWaiter::kIn;
+  w.cv.notify_one();
+  return true;
+}
+
+void TIdServiceGate::GiveTurns(TAddress& a) {
+  // What one line costs besides its bytes, so that a stream of tiny lines
+  // is charged for their number too.
+  constexpr std::uint64_t kLineCost = 1024;
+  while (!a.waiters.empty() && (perAddress_ <= 0 || a.inService < perAddress_)) {
+    TWaiter& w = *a.waiters.front();
+    a.waiters.pop_front();
+    if (w.state->IsCut()) {
+      w.stage = TWaiter::kDropped;
+      w.cv.notify_one();
+      continue;
+    }
+    if (!w.bytes) {
+      if (!LetIn(w)) {
+        w.stage = TWaiter::kDropped;
+        w.cv.notify_one();
+        continue;
+      }
+      ++a.inService;
+      continue;
+    }
+    // The turn is the line's while it waits for the bytes, so that the
+    // address never has more lines on their way in. Its place in the
+    // budget's line: where the address's last line was paid for, or the
+    // line let in last when that is later (an address that waited for
+    // nothing is no further behind than that).
+    ++a.inService;
+    w.tag = std::max(clock_, a.charged);
+    a.charged = w.tag + w.bytes + kLineCost;
+    w.ticket = nextTicket_++;
+    w.stage = TWaiter::kBytes;
+    queue_.emplace(TKey{w.tag, w.ticket}, &w);
   }
-  used_ += bytes;
+}
+
+void TIdServiceGate::GiveBytes() {
+  // A line that does not fit is passed over by lines that do, so that a
+  // short line is not held behind a long one; but not for ever: one passed
+  // over this often is waited for.
+  constexpr int kMostPasses = 64;
+  // Lines looked at past one that does not fit, at most.
+  constexpr int kLookAhead = 256;
+  TWaiter* blocked = nullptr;
+  int looked = 0;
+  for (auto it = queue_.begin(); it != queue_.end() && used_ < budget_ && looked < kLookAhead;) {
+    TWaiter& w = *it->second;
+    if (w.state->IsCut()) {
+      ++it;  // the waiter takes itself out
+      continue;
+    }
+    if (used_ && used_ + w.bytes > budget_) {
+      if (!blocked) {
+        blocked = &w;
+        if (w.passed >= kMostPasses) return;
+      }
+      ++it;
+      ++looked;
+      continue;
+    }
+    if (!LetIn(w)) {
+      ++it;
+      continue;
+    }
+    used_ += w.bytes;
+    clock_ = std::max(clock_, w.tag);
+    if (blocked) ++blocked->passed;
+    it = queue_.erase(it);
+    if (blocked) ++looked;
+  }
 }
 
 void TIdServiceGate::Leave(const std::string& address, std::size_t bytes) {
@@ -177,36 +242,30 @@ void TIdServiceGate::Leave(const std::string& address, std::size_t bytes) {
   auto it = addresses_.find(address);
   if (it != addresses_.end()) {
     --it->second.inService;
-    if (!it->second.waiters.empty()) it->second.waiters.front()->cv.notify_one();
-    Forget(address);
+    GiveTurns(it->second);
   }
-  if (bytes) {
-    used_ -= std::min(used_, bytes);
-    if (!queue_.empty()) queue_.begin()->second->cv.notify_one();
-  }
+  used_ -= std::min(used_, bytes);
+  GiveBytes();
+  if (it != addresses_.end()) Forget(address);
 }
 
 void TIdServiceGate::Forget(const std::string& address) {
   auto it = addresses_.find(address);
+  // An address keeps its place in the budget's line while it has lines
+  // there; one that has none starts level with the others anyway.
   if (it != addresses_.end() && it->second.inService == 0 && it->second.waiters.empty()) addresses_.erase(it);
 }
 
 void TIdServiceGate::Cancel() {
   std::lock_guard<std::mutex> lock(m_);
   cancelled_ = true;
-  for (auto& [address, a] : addresses_)
-    for (TWaiter* w : a.waiters) w->cv.notify_one();
-  for (auto& [ticket, w] : queue_) w->cv.notify_one();
+  for (auto& [state, w] : byState_) w->cv.notify_one();
 }
 
-void TIdServiceGate::Wake(const std::string& address) {
+void TIdServiceGate::Wake(const TIdConnState& state) {
   std::lock_guard<std::mutex> lock(m_);
-  auto it = addresses_.find(address);
-  if (it != addresses_.end())
-    for (TWaiter* w : it->second.waiters)
-      if (*w->cut) w->cv.notify_one();
-  for (auto& [ticket, w] : queue_)
-    if (*w->cut) w->cv.notify_one();
+  auto it = byState_.find(&state);
+  if (it != byState_.end()) it->second->cv.notify_one();
 }
 
 // ---- I/O handler -----------------------------------------------------------
@@ -227,23 +286,53 @@ void TIdIOHandler::Close() {
   }
 }
 
-void TIdIOHandler::CutOff() {
-  cut_ = true;
+bool TIdIOHandler::CutOff() {
+  if (!state_.Cut()) return false;
   ::shutdown(fd_, SHUT_RDWR);
   if (gate_) gate_->Wake();
-  if (service_) service_->Wake(address_);
+  if (service_) service_->Wake(state_);
+  return true;
+}
+
+void TIdIOHandler::BeginWait() {
+  if (!state_.Wait()) {
+    closed_ = true;
+    throw EIdConnClosedGracefully("Connection Closed Gracefully.");
+  }
+}
+
+void TIdIOHandler::EndWait() {
+  if (!state_.Resume()) {
+    closed_ = true;
+    throw EIdConnClosedGracefully("Connection Closed Gracefully.");
+  }
+}
+
+bool TIdIOHandler::PeerGone() const {
+  pollfd p{fd_, POLLRDHUP, 0};
+  int r;
+  do r = ::poll(&p, 1, 0);
+  while (r < 0 && errno == EINTR);
+  return r > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
 }
 
 void TIdIOHandler::EnterService(std::size_t bytes) {
   if (!service_ || inService_) return;
   // The line is not taken until the gate lets it in: meanwhile the
-  // connection owes its peer nothing.
-  TWaitMark waiting(waiting_);
+  // connection owes its peer nothing, and may be cut off. The gate turns
+  // it busy as it lets the line in.
+  BeginWait();
   // Long lines hold slots of the line memory bound already.
   const std::size_t budget = held_ ? 0 : bytes;
-  service_->Enter(address_, budget, cut_);
+  const bool waited = service_->Enter(address_, budget, state_, true);
   inService_ = true;
   serviceBytes_ = budget;
+  // A client that gave up while its line waited is not answered, and what
+  // the line asks is not done for nobody.
+  if (waited && PeerGone()) {
+    Close();
+    throw EIdConnClosedGracefully("The peer left before its line was served.");
+  }
 }
 
 void TIdIOHandler::LeaveService() {
@@ -264,10 +353,10 @@ void TIdIOHandler::Compact() {
 }
 
 void TIdIOHandler::Fill() {
-  if (closed_ || cut_) throw EIdConnClosedGracefully("Connection Closed Gracefully.");
+  if (closed_ || state_.IsCut()) throw EIdConnClosedGracefully("Connection Closed Gracefully.");
   // Whatever the handler took has been dealt with: the connection waits on
   // its peer until bytes come.
-  TWaitMark waiting(waiting_);
+  BeginWait();
   Compact();
   const std::size_t unread = in_.size() - pos_;
   // Input that would grow past a step's threshold waits for a slot of that
@@ -277,19 +366,17 @@ void TIdIOHandler::Fill() {
   std::size_t room = kReadChunk;
   if (gate_) {
     while (held_ < gate_->TierCount() && unread >= gate_->Threshold(held_)) {
-      const TClock::time_point asked = TClock::now();
       // A long line takes its address's turn before its first slot, so that
       // the lines of an address waiting for a turn hold no slot another
       // address's long line needs; it holds no bytes of the short lines.
+      // The line is not let into service yet: it is still being read.
       if (held_ == 0 && service_ && !inService_) {
-        service_->Enter(address_, 0, cut_);
+        service_->Enter(address_, 0, state_, false);
         inService_ = true;
         serviceBytes_ = 0;
       }
-      gate_->Acquire(held_, cut_);
+      gate_->Acquire(held_, state_);
       ++held_;
-      // The wait is the other lines' doing, not this sender's.
-      slotWait_ += TClock::now() - asked;
     }
     if (held_ < gate_->TierCount()) room = std::min(room, gate_->Threshold(held_) - unread);
   }
@@ -298,24 +385,31 @@ void TIdIOHandler::Fill() {
   // the line, frees its connection and the slots its line holds. The rest
   // of an over-long line is held to it as well, or a client could stream
   // on for ever.
+  // Only the time spent waiting for the line's bytes counts: not the
+  // waits for a turn or for line memory above, nor the handling of the
+  // line before it.
   int timeout = ReadTimeout;
   bool lineLimited = false;
   if (LineTimeLimit > 0 && lineBegun_) {
-    const TClock::time_point due = lineStart_ + slotWait_ + std::chrono::milliseconds(LineTimeLimit);
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - TClock::now()).count();
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(std::chrono::milliseconds(LineTimeLimit) - readTime_).count();
     const int leftMs = static_cast<int>(std::max<decltype(left)>(0, left));
     if (timeout < 0 || leftMs <= timeout) {
       timeout = leftMs;
       lineLimited = true;
     }
   }
+  const TClock::time_point asked = TClock::now();
   if (timeout >= 0) {
     pollfd p{fd_, POLLIN, 0};
     int r;
     do r = ::poll(&p, 1, timeout);
     while (r < 0 && errno == EINTR);
     if (r == 0) {
-      if (!lineLimited) throw EIdReadTimeout("Read timed out.");
+      if (!lineLimited) {
+        EndWait();
+        throw EIdReadTimeout("Read timed out.");
+      }
       Close();
       throw EIdReadTimeout("The line did not come within its time limit.");
     }
@@ -333,16 +427,19 @@ void TIdIOHandler::Fill() {
     if (n == 0) throw EIdConnClosedGracefully("Connection Closed Gracefully.");
     RaiseSocketError("recv", err);
   }
-  lastReceived_ = TClock::now();
-  if (MoreThanLineEnds(chunk.get(), static_cast<std::size_t>(n))) lastActivity_ = lastReceived_.time_since_epoch().count();
-  // A line being dropped began long before; its time runs on.
+  const TClock::time_point received = TClock::now();
+  if (MoreThanLineEnds(chunk.get(), static_cast<std::size_t>(n))) lastActivity_ = received.time_since_epoch().count();
+  // A line being dropped began long before; its time runs on. A line that
+  // begins now had no time of its own before its first byte.
   if (!lineBegun_ || (unread == 0 && !dropping_)) {
     lineBegun_ = true;
-    lineStart_ = lastReceived_;
-    slotWait_ = {};
+    readTime_ = {};
+  } else {
+    readTime_ += received - asked;
   }
   in_.append(chunk.get(), static_cast<std::size_t>(n));
   if (in_.capacity() >= kGiveBackAfter) bigInput_ = true;
+  EndWait();
 }
 
 void TIdIOHandler::ReleaseTiers(std::size_t keep) {
@@ -351,14 +448,11 @@ void TIdIOHandler::ReleaseTiers(std::size_t keep) {
 
 void TIdIOHandler::Relax() {
   const std::size_t unread = in_.size() - pos_;
-  // A new line begins: with the bytes of it already here, it began when
-  // they came at the latest; the time since the line before it was handed
-  // over is the server's, not the sender's.
+  // A new line begins: with bytes of it already here, its time runs from
+  // now, when the server begins to read it.
   overLong_ = false;
   lineBegun_ = unread > 0;
-  lineStart_ = lastReceived_;
-  slotWait_ = {};
-  if (lineBegun_ && handedOver_ > lastReceived_) slotWait_ = TClock::now() - handedOver_;
+  readTime_ = {};
   GiveBack();
 }
 
@@ -398,10 +492,7 @@ std::string TIdIOHandler::ReadLn() {
         overLong_ = true;
         throw EIdReadLnMaxLineLengthExceeded("Max line length exceeded.");
       }
-      // The wait for the line's turn is the server's time, not the sender's.
-      const TClock::time_point taken = TClock::now();
       EnterService(len);
-      handedOver_ = taken;
       std::string line;
       if (pos_ == 0 && len * 2 > in_.size()) {
         // A long line is most of the buffer: take the buffer itself and
@@ -490,16 +581,18 @@ void TIdIOHandler::Write(const std::string& bytes) {
       // The peer takes no more for now: a reply it does not read is no
       // reason to keep its connection from being cut off, nor to hold its
       // address's turn or the line bytes of every address meanwhile; the
-      // line has been dealt with.
+      // line has been dealt with. A peer that takes nothing of it within
+      // the line time limit is closed, and the reply's memory goes.
       LeaveService();
-      TWaitMark waiting(waiting_);
+      BeginWait();
       pollfd p{fd_, POLLOUT, 0};
       int r;
-      do r = ::poll(&p, 1, -1);
+      do r = ::poll(&p, 1, LineTimeLimit > 0 ? LineTimeLimit : -1);
       while (r < 0 && errno == EINTR);
-      if (cut_) {
-        closed_ = true;
-        throw EIdConnClosedGracefully("Connection Closed Gracefully.");
+      EndWait();
+      if (r == 0) {
+        Close();
+        throw EIdReadTimeout("The reply was not taken within the line time limit.");
       }
       continue;
     }
@@ -601,11 +694,17 @@ TIdTCPServer::Conn* TIdTCPServer::Idlest() {
 }
 
 bool TIdTCPServer::CutOffIdlest() {
-  Conn* idlest = Idlest();
-  if (!idlest) return false;
-  idlest->cutOff = true;
-  idlest->context.Connection().IOHandler().CutOff();
-  return true;
+  // A connection whose line is let into service just now is no longer
+  // waiting, and is not cut off: the next idlest is.
+  for (int tries = 0; tries < 8; ++tries) {
+    Conn* idlest = Idlest();
+    if (!idlest) return false;
+    if (idlest->context.Connection().IOHandler().CutOff()) {
+      idlest->cutOff = true;
+      return true;
+    }
+  }
+  return false;
 }
 
 void TIdTCPServer::SetActive(bool active) {

@@ -46,6 +46,39 @@ struct TIdLineTier {
   int Slots = 0;
 };
 
+// What a connection's handler is doing, as far as cutting it off goes:
+// waiting (on its peer, for its turn, for line memory, for its peer to take
+// a reply), busy (a line has been let into service and is being answered)
+// or cut off. Cutting off and letting a line into service both change a
+// waiting connection, atomically, so the two exclude each other: a
+// connection whose line has been let in is never cut off, and the line of
+// a connection cut off is never let in.
+class TIdConnState {
+ public:
+  // The handler begins to wait; false when the connection was cut off.
+  bool Wait() {
+    int busy = kBusy;
+    return v_.compare_exchange_strong(busy, kWaiting) || busy == kWaiting;
+  }
+  // The handler goes on after a wait; false when it was cut off meanwhile.
+  bool Resume() {
+    int waiting = kWaiting;
+    return v_.compare_exchange_strong(waiting, kBusy) || waiting == kBusy;
+  }
+  // From any thread: cuts a waiting connection off; false when it is busy
+  // or was cut off already.
+  bool Cut() {
+    int waiting = kWaiting;
+    return v_.compare_exchange_strong(waiting, kCut);
+  }
+  bool Waiting() const { return v_ == kWaiting; }
+  bool IsCut() const { return v_ == kCut; }
+
+ private:
+  enum : int { kBusy, kWaiting, kCut };
+  std::atomic<int> v_{kBusy};
+};
+
 // The slots of the line memory steps, shared by a server's connections.
 class TIdLineGate {
  public:
@@ -53,9 +86,9 @@ class TIdLineGate {
   std::size_t TierCount() const { return tiers_.size(); }
   std::size_t Threshold(std::size_t tier) const { return tiers_[tier].Threshold; }
   // Waits for a slot of the step; raises EIdConnClosedGracefully once the
-  // gate is cancelled (the server stops) or `cut` is set (the connection was
-  // cut off; Wake then lets the waiter see it).
-  void Acquire(std::size_t tier, const std::atomic<bool>& cut);
+  // gate is cancelled (the server stops) or the connection was cut off
+  // (Wake then lets the waiter see it).
+  void Acquire(std::size_t tier, const TIdConnState& state);
   void Release(std::size_t tier);
   void Cancel();
   void Wake();
@@ -73,42 +106,69 @@ class TIdLineGate {
 // The bound on the requests being served, shared by a server's connections:
 // a line is in service from the moment a read hands it over until its
 // connection's handler comes back for the next. One peer address has at
-// most PerAddress lines in service; lines below the first memory step
-// (those that hold no slot of TIdLineGate) take their bytes from a budget
-// shared by all addresses, so that the memory their parsing takes is
-// bounded too. Both are waited for in the order the lines came, and only
-// the first waiter is woken when its turn may have come.
+// most PerAddress lines in service; its lines wait for a turn in the order
+// they came. Lines below the first memory step (those that hold no slot of
+// TIdLineGate) then take their bytes from a budget shared by all
+// addresses, so that the memory their parsing takes is bounded too.
+//
+// The budget is shared fairly between addresses, not in the order the
+// lines came: each address's lines are charged their bytes on a clock of
+// the budget's own, and the line whose address has been charged the least
+// goes first. An address with no line in service or waiting starts level
+// with the line being let in now, so a till's line goes before the next
+// line of every address that keeps lines waiting, however many addresses
+// those are. A line that fits the budget is not held behind one that does
+// not (for a while: a line passed over too often is waited for).
 class TIdServiceGate {
  public:
   TIdServiceGate(int perAddress, std::size_t bytes) : perAddress_(perAddress), budget_(bytes) {}
-  // Waits for the address's turn and then for the bytes (0: none asked);
-  // raises EIdConnClosedGracefully once the gate is cancelled or `cut` is
-  // set (Wake then lets the waiter see it).
-  void Enter(const std::string& address, std::size_t bytes, const std::atomic<bool>& cut);
+  // Waits for the address's turn and then for the bytes (0: none asked).
+  // With `enter` the line is let into service at the end of the wait: the
+  // connection's state turns busy in the same step, unless it was cut off.
+  // Raises EIdConnClosedGracefully once the gate is cancelled or the
+  // connection was cut off (Wake then lets the waiter see it). True when
+  // the line had to wait.
+  bool Enter(const std::string& address, std::size_t bytes, TIdConnState& state, bool enter);
   void Leave(const std::string& address, std::size_t bytes);
   void Cancel();
-  // Wakes the address's waiters that have been cut off.
-  void Wake(const std::string& address);
+  // Lets the waiter of a connection that was cut off see it.
+  void Wake(const TIdConnState& state);
 
  private:
   struct TWaiter {
     std::condition_variable cv;
-    const std::atomic<bool>* cut;
+    TIdConnState* state = nullptr;
+    std::size_t bytes = 0;
+    bool enter = false;
+    enum { kTurn, kBytes, kIn, kDropped } stage = kTurn;
+    std::uint64_t tag = 0, ticket = 0;  // place in the budget's line
+    int passed = 0;                     // lines let in past it while it did not fit
   };
   struct TAddress {
     int inService = 0;
     std::list<TWaiter*> waiters;  // for a turn, first come first
+    std::uint64_t charged = 0;    // the budget's clock when its last line's bytes are paid for
   };
+  using TKey = std::pair<std::uint64_t, std::uint64_t>;  // (tag, ticket)
+  // With the mutex held: gives the address's turns while it has room, and
+  // the budget's bytes to the lines that may have them now.
+  void GiveTurns(TAddress& a);
+  void GiveBytes();
+  // Lets the waiter in, turning its connection busy when it asked to
+  // enter; false when the connection was cut off.
+  bool LetIn(TWaiter& w);
   // With the mutex held: the address's entry goes once nothing refers to it.
   void Forget(const std::string& address);
   int perAddress_;
   std::size_t budget_;
   std::size_t used_ = 0;
+  std::uint64_t clock_ = 0;  // the tag of the line let in last
+  std::uint64_t nextTicket_ = 0;
   bool cancelled_ = false;
   std::unordered_map<std::string, TAddress> addresses_;
-  // Waiters for budget bytes, first come first.
-  std::map<std::uint64_t, TWaiter*> queue_;
-  std::uint64_t nextTicket_ = 0;
+  // Lines waiting for budget bytes, the least charged first.
+  std::map<TKey, TWaiter*> queue_;
+  std::unordered_map<const TIdConnState*, TWaiter*> byState_;
   mutable std::mutex m_;
 };
 
@@ -140,18 +200,23 @@ class TIdIOHandler {
   // Milliseconds a read waits for data; negative waits for ever.
   int ReadTimeout = -1;
   // Milliseconds within which every line must be complete, whatever its
-  // length, counted from its first byte; the time the server spends not reading
-  // it (waiting for a slot of the line memory bound, handling the line
+  // length: the time the server spends reading it, from its first byte,
+  // waiting for the rest; the time it does not read it (waiting for its
+  // address's turn or a slot of the line memory bound, handling the line
   // before it) is left out. The rest of an over-long line that DiscardLn
   // drops is held to the same time. A read that finds nothing come by then
   // closes the connection, which gives the slots back, and raises
   // EIdReadTimeout. A connection on which no line has begun waits as long
-  // as ReadTimeout says. 0: no limit.
+  // as ReadTimeout says. A reply of which the peer takes no byte within
+  // this time closes the connection as well, so a client that does not
+  // read holds no reply's memory for longer. 0: no limit.
   int LineTimeLimit = 0;
 
   // One line up to a line feed, without it and without a carriage return
   // right before it. With a service gate the line is handed over only
-  // once the gate lets it into service, where it stays until the next read.
+  // once the gate lets it into service, where it stays until the next read;
+  // a line that had to wait for that is dropped, and the connection
+  // closed, when its peer has hung up meanwhile: nobody is left to answer.
   std::string ReadLn();
   // One UTF-8 character (1 to 4 bytes; a byte that starts no valid sequence
   // is one character of its own).
@@ -171,10 +236,11 @@ class TIdIOHandler {
   // Closes the connection from its own thread; the memory slots and the
   // input it holds go back at once.
   void Close();
-  // Cuts the connection off from any thread: a read or a wait for line
-  // memory in progress returns with EIdConnClosedGracefully or a socket
-  // error, and so does every later one.
-  void CutOff();
+  // Cuts the connection off from any thread, unless a line of it is in
+  // service (false then): a read or a wait for line memory or a turn in
+  // progress returns with EIdConnClosedGracefully or a socket error, and
+  // so does every later one.
+  bool CutOff();
   // When bytes last came in or went out (the connection's start before).
   // Bytes that only end lines, an empty line, are no activity: a client
   // cannot look busy by sending nothing.
@@ -182,13 +248,17 @@ class TIdIOHandler {
   // True while the connection owes its peer nothing: its handler waits for
   // the peer's next bytes, for the service gate to take its line, or for
   // the peer to take a reply it does not read. False from the moment a
-  // read hands a line over until the next read waits, so a request being
-  // served and its reply are never cut off.
-  bool Waiting() const { return waiting_; }
+  // line is let into service until the next read waits, so a request being
+  // served and its reply are never cut off (see TIdConnState).
+  bool Waiting() const { return state_.Waiting(); }
 
  private:
   // Reads more bytes into the buffer; raises when the connection ends.
   void Fill();
+  // Begins and ends a wait of the handler (see TIdConnState); both raise
+  // when the connection was cut off.
+  void BeginWait();
+  void EndWait();
   void Compact();
   // Gives back the memory steps from `keep` on that the unread input no
   // longer needs, and the buffer's spare room after a long line.
@@ -201,6 +271,8 @@ class TIdIOHandler {
   // Takes the line of `bytes` found in the input into service, waiting for
   // the service gate; and ends the service of the line handed over last.
   void EnterService(std::size_t bytes);
+  // True when the peer has closed its side or the connection broke.
+  bool PeerGone() const;
   void LeaveService();
 
   int fd_;
@@ -211,17 +283,12 @@ class TIdIOHandler {
   bool inService_ = false;
   std::size_t serviceBytes_ = 0;  // budget bytes the line in service took
   bool closed_ = false;
-  std::atomic<bool> cut_{false};
-  std::atomic<bool> waiting_{false};
+  TIdConnState state_;
   std::atomic<TClock::rep> lastActivity_{TClock::now().time_since_epoch().count()};
-  // The line being read: whether it began, when its first byte came, and
-  // the time since then that the server did not read it (waiting for
-  // memory slots, handling the line before it).
+  // The line being read: whether it began, and the time since its first
+  // byte that the server spent waiting for more of it.
   bool lineBegun_ = false;
-  TClock::time_point lineStart_{};
-  TClock::duration slotWait_{};
-  TClock::time_point lastReceived_{};
-  TClock::time_point handedOver_{};  // when ReadLn last handed a line over
+  TClock::duration readTime_{};
   // ReadLn refused the line as over-long; DiscardLn drops the rest of it
   // (dropping_ while it does).
   bool overLong_ = false;

@@ -1,8 +1,10 @@
 #include "server/core/tcp_front.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/gui/application.h"
 #include "platform/gui/controls.h"
@@ -36,6 +38,22 @@ bool OnlyBlanks(const AnsiString& text) {
   for (char c : text)
     if (static_cast<unsigned char>(c) > ' ') return false;
   return true;
+}
+
+// Cuts the text to `most` bytes; true when it was longer.
+bool CutTo(AnsiString& text, std::size_t most) {
+  if (text.size() <= most) return false;
+  text.resize(most);
+  text.shrink_to_fit();
+  return true;
+}
+
+// The warning that names what of a request was cut; empty when nothing was.
+AnsiString CutWarning(const std::vector<const char*>& cut) {
+  if (cut.empty()) return {};
+  AnsiString text = Utf8ToAnsi(TCP_CUT_WARNING);
+  for (std::size_t i = 0; i < cut.size(); ++i) text += (i ? ", " : "") + AnsiString(cut[i]);
+  return text;
 }
 
 }  // namespace
@@ -250,7 +268,7 @@ TTCPFront::TReply TTCPFront::HandleUtf8Line(const std::string& line) {
 
 TTCPFront::TReply TTCPFront::Answer(TJsonDocument& doc, std::string_view line) {
   TReply r;
-  if (IsPrintShaped(line)) CheckUnhandledNames(doc);
+  const bool namesCut = IsPrintShaped(line) && CheckUnhandledNames(doc);
   JSONParser request;
   const bool parsed = request.Init(doc);
   doc.Clear();
@@ -264,7 +282,7 @@ TTCPFront::TReply TTCPFront::Answer(TJsonDocument& doc, std::string_view line) {
     return r;
   }
   if (request.getKey("params") && request.getKey("fields")) {
-    r.text = PrintRequest(request);
+    r.text = PrintRequest(request, namesCut);
     return r;
   }
   if (request.getKey("order")) {
@@ -316,8 +334,9 @@ bool TTCPFront::IsPrintShaped(std::string_view line) const {
   return line.find("params", from) != std::string_view::npos && line.find("fields", from) != std::string_view::npos;
 }
 
-void TTCPFront::CheckUnhandledNames(const TJsonDocument& doc) {
+bool TTCPFront::CheckUnhandledNames(const TJsonDocument& doc) {
   AnsiString names;
+  bool cut = false;
   if (!doc.Empty() && doc.Kind(TJsonDocument::Root()) == TJsonKind::jkObject) {
     const std::size_t root = TJsonDocument::Root();
     std::size_t fields = TJsonDocument::npos;
@@ -334,13 +353,24 @@ void TTCPFront::CheckUnhandledNames(const TJsonDocument& doc) {
         for (std::size_t m = doc.FirstChild(e); m != TJsonDocument::npos; m = doc.NextSibling(m)) {
           const std::string_view name = doc.Name(m);
           if (dde_.AnswersRequest(DDE_TOPIC, name)) continue;
+          // Every info reply carries the list: each name and the whole
+          // are bounded, the rest is dropped.
+          const std::size_t kept = std::min(name.size(), TCP_MAX_UNHANDLED_NAME);
+          cut = cut || kept < name.size();
+          if (names.size() + (names.empty() ? 0 : 1) + kept > TCP_MAX_UNHANDLED_NAMES) {
+            cut = true;
+            continue;
+          }
           if (!names.empty()) names += ';';
-          names += name;
+          names += name.substr(0, kept);
         }
       }
     }
   }
-  state_.Set(&TJobValues::nieobslugiwaneZmienne, std::move(names));
+  auto l = state_.Lock();
+  l->nieobslugiwaneZmienne = std::move(names);
+  if (cut) l->ostrzezenie = CutWarning({"nieobslugiwaneZmienne"});
+  return cut;
 }
 
 AnsiString TTCPFront::InfoObject() {
@@ -355,10 +385,16 @@ AnsiString TTCPFront::InfoObject() {
          member("nieobslugiwaneZmienne", l->nieobslugiwaneZmienne) + "}]}";
 }
 
-AnsiString TTCPFront::PrintRequest(JSONParser& request) {
+AnsiString TTCPFront::PrintRequest(JSONParser& request, bool namesCut) {
   try {
-    const AnsiString printer = request.getValue("drukarka");
-    const AnsiString label = request.getValue("format");
+    AnsiString printer = request.getValue("drukarka");
+    AnsiString label = request.getValue("format");
+    // Cut where no printer and no file has such a name, so a cut value
+    // prints nothing else: the job fails as for any unknown name.
+    std::vector<const char*> cut;
+    if (CutTo(printer, TCP_MAX_PRINTER_NAME)) cut.push_back("drukarka");
+    if (CutTo(label, TCP_MAX_LABEL_PATH)) cut.push_back("format");
+    if (namesCut) cut.push_back("nieobslugiwaneZmienne");
     const std::uint16_t quantity = QuantityFromText(request.getValue("ilosc"));
     // Decoded before the lock is taken; nothing here depends on the state.
     // The request is done with after this, so its values are moved out
@@ -427,7 +463,7 @@ AnsiString TTCPFront::PrintRequest(JSONParser& request) {
     if (policy_.notesCopy) l->Mokvane_Notatki = std::move(notes);
     l->ilosc = quantity;
     l->blad.clear();
-    l->ostrzezenie.clear();
+    l->ostrzezenie = CutWarning(cut);
     if (!l.HandOver(JOB_MALUJ)) return kErrStore;
     return kOK;
   } catch (const std::exception&) {

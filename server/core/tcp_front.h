@@ -65,6 +65,18 @@ inline constexpr const char* TCP_LINE_TIME_LIMIT_VARIABLE = "QX_TCP_LINE_TIME_LI
 // bounded memory.
 inline constexpr std::size_t TCP_LARGE_JOB_BYTES = 1024 * 1024;
 inline constexpr int TCP_TERMINATE_WAIT_MS = 500;
+// The longest texts a request leaves in the job state, which every info
+// reply carries: a label path as long as the longest path Linux opens
+// (4,095 bytes; one cut to 4,096 names no file), a printer name (a print
+// scheduler's queue name has at most 127), each unhandled name and the
+// list of them. What is longer is cut, and "ostrzezenie" says so
+// (TCP_CUT_WARNING), so an info reply stays a few KiB whatever was asked.
+inline constexpr std::size_t TCP_MAX_LABEL_PATH = 4096;
+inline constexpr std::size_t TCP_MAX_PRINTER_NAME = 256;
+inline constexpr std::size_t TCP_MAX_UNHANDLED_NAME = 256;
+inline constexpr std::size_t TCP_MAX_UNHANDLED_NAMES = 4096;
+// The warning's beginning (UTF-8); the cut values' names follow.
+inline constexpr const char* TCP_CUT_WARNING = "Za długie teksty żądania obcięte: ";
 // The ports "-tcp" mode tries without a "port" switch.
 inline constexpr int TCP_FIRST_PROBED_PORT = 55000;
 inline constexpr int TCP_LAST_PROBED_PORT = 55998;
@@ -125,11 +137,13 @@ class TTCPFront {
   // The answer to a line read into doc; line is the text read, 8-bit or
   // UTF-8 (the words looked for are ASCII).
   TReply Answer(class TJsonDocument& doc, std::string_view line);
-  void CheckUnhandledNames(const class TJsonDocument& doc);
+  // Stores the unhandled names of the request (cut to their bounds); true
+  // when some were cut.
+  bool CheckUnhandledNames(const class TJsonDocument& doc);
   AnsiString InfoObject();
   // Stores the request's values (moving them out of it) and hands the job
-  // over.
-  AnsiString PrintRequest(class JSONParser& request);
+  // over; namesCut: the unhandled names of the request were cut.
+  AnsiString PrintRequest(class JSONParser& request, bool namesCut);
 
   TFrontsPolicy policy_;
   TDDEFront& dde_;

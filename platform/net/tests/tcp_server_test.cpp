@@ -709,3 +709,152 @@ TEST(TcpServer, AnAddressLeavesTheReserveToOthersWhileTheyAsk) {
   EXPECT_EQ(other.Ask("o", 2000), "[o]");
   EXPECT_EQ(till.Ask("t"), "[t]");
 }
+
+namespace {
+
+// Answers each line with its length after `holdMs`; notes every line taken.
+struct HoldingServer {
+  TIdTCPServer server;
+  std::mutex m;
+  std::vector<std::string> taken;
+  HoldingServer(int perAddress, std::size_t bytes, int holdMs, int lineTimeLimit = 0,
+                std::vector<TIdLineTier> tiers = {}) {
+    server.AddressServiceLimit = perAddress;
+    server.ShortLineServiceBytes = bytes;
+    server.LineTimeLimit = lineTimeLimit;
+    server.LineTiers = std::move(tiers);
+    server.OnConnect = [](TIdContext& c) { c.Connection().IOHandler().MaxLineLength = 1 << 20; };
+    server.OnExecute = [this, holdMs](TIdContext& c) {
+      auto& io = c.Connection().IOHandler();
+      const std::string line = io.ReadLn();
+      {
+        std::lock_guard<std::mutex> lock(m);
+        taken.push_back(line.substr(0, 16));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+      io.WriteLn(std::to_string(line.size()));
+    };
+    server.TerminateWaitTime = 500;
+    server.SetActive(true);
+  }
+  std::uint16_t port() const { return server.BoundPorts().at(0); }
+  bool Took(const std::string& line) {
+    std::lock_guard<std::mutex> lock(m);
+    return std::find(taken.begin(), taken.end(), line) != taken.end();
+  }
+};
+
+}  // namespace
+
+// Many addresses that each keep lines waiting for the shared budget do not
+// hold a till's line behind all of theirs: it goes before their next lines,
+// and at once when it fits beside the lines in service.
+TEST(TcpServer, ATillsLineGoesBeforeTheQueuedLinesOfBusierAddresses) {
+  constexpr int kHoldMs = 150, kAddresses = 4, kEach = 6;
+  struct Case {
+    const char* what;
+    std::size_t budget;  // two flood lines of 400 bytes fit
+  } cases[] = {{"budget full", 800}, {"room for a short line", 1000}};
+  for (const auto& k : cases) {
+    HoldingServer s(8, k.budget, kHoldMs);
+    std::vector<std::unique_ptr<Client>> flood;
+    for (int a = 0; a < kAddresses; ++a)
+      for (int i = 0; i < kEach; ++i) {
+        flood.push_back(std::make_unique<Client>(s.port(), ("127.0.3." + std::to_string(1 + a)).c_str()));
+        ASSERT_TRUE(flood.back()->Send(std::string(400, 'f') + "\n"));
+      }
+    // The flood's 24 lines take 12 rounds of two.
+    std::this_thread::sleep_for(std::chrono::milliseconds(kHoldMs * 2));
+    Client till(s.port(), "127.0.0.2");
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(till.Ask("till", 5000), "4") << k.what;
+    const auto waited = std::chrono::steady_clock::now() - t0;
+    // Its own hold and at most the rounds in service when it came, however
+    // loaded the machine.
+    EXPECT_LT(waited, std::chrono::milliseconds(kHoldMs * 6)) << k.what;
+    for (auto& f : flood) EXPECT_EQ(f->ReadLine(10000), "400") << k.what;
+  }
+}
+
+// A line whose client has gone while it waited for its address's turn or for
+// the budget is not carried out: nobody is left to answer.
+TEST(TcpServer, ALineWhoseClientLeftWhileItWaitedIsNotCarriedOut) {
+  struct Case {
+    const char* what;
+    int perAddress;
+    std::size_t budget;
+    const char* from;  // the leaving client's address
+  } cases[] = {{"waiting for a turn", 1, 0, "127.0.0.1"}, {"waiting for the budget", 0, 100, "127.0.0.2"}};
+  for (const auto& k : cases) {
+    HoldingServer s(k.perAddress, k.budget, 600);
+    Client busy(s.port(), "127.0.0.1");
+    ASSERT_TRUE(busy.Send(std::string(80, 'b') + "\n"));
+    std::this_thread::sleep_for(150ms);
+    {
+      Client leaving(s.port(), k.from);
+      ASSERT_TRUE(leaving.Send("gone" + std::string(60, 'g') + "\n"));
+      std::this_thread::sleep_for(150ms);
+    }
+    Client after(s.port(), k.from);
+    ASSERT_TRUE(after.Send("after\n"));
+    EXPECT_EQ(busy.ReadLine(5000), "80") << k.what;
+    EXPECT_EQ(after.ReadLine(5000), "5") << k.what;
+    EXPECT_FALSE(s.Took("gone" + std::string(12, 'g'))) << k.what;
+  }
+}
+
+// A client that takes no byte of its reply within the line time limit is
+// closed, and the reply's memory goes with it.
+TEST(TcpServer, AReplyNotTakenWithinTheLineTimeLimitClosesTheConnection) {
+  constexpr int kLimitMs = 500;
+  TIdTCPServer server;
+  server.LineTimeLimit = kLimitMs;
+  server.OnExecute = [](TIdContext& c) {
+    auto& io = c.Connection().IOHandler();
+    io.ReadLn();
+    io.WriteLn(std::string(16 << 20, 'r'));
+  };
+  server.TerminateWaitTime = 500;
+  server.SetActive(true);
+  Client stuck(server.BoundPorts().at(0));
+  ASSERT_TRUE(stuck.Send("big\n"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(kLimitMs + 1000));
+  // Whatever the sockets' buffers took is still there to read; then the end.
+  const auto t0 = std::chrono::steady_clock::now();
+  std::size_t got = 0;
+  char buf[65536];
+  for (;;) {
+    pollfd p{stuck.fd(), POLLIN, 0};
+    if (::poll(&p, 1, 3000) <= 0) break;
+    const ssize_t n = ::recv(stuck.fd(), buf, sizeof buf, 0);
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  EXPECT_LT(got, std::size_t{16} << 20);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
+  EXPECT_EQ(server.ConnectionCount(), 0);
+}
+
+// The line time limit counts the time the server reads a line, not its
+// wait for its address's turn: a long line that waited longer than the
+// limit behind lines that never end is still served.
+TEST(TcpServer, ALineHeldBackForItsTurnIsNotTimedOut) {
+  constexpr int kLimitMs = 600;
+  HoldingServer s(1, 0, 0, kLimitMs, {{64 * 1024, 4}});
+  std::vector<std::unique_ptr<Client>> holders;
+  for (int i = 0; i < 2; ++i) {
+    holders.push_back(std::make_unique<Client>(s.port(), "127.0.0.1"));
+    ASSERT_TRUE(holders.back()->Send(std::string(70 * 1024, 'h')));
+    std::this_thread::sleep_for(50ms);
+  }
+  Client probe(s.port(), "127.0.0.1");
+  const auto t0 = std::chrono::steady_clock::now();
+  // The line's first part now, the rest once it has waited longer than the
+  // limit.
+  ASSERT_TRUE(probe.Send(std::string(70 * 1024, 'p')));
+  std::this_thread::sleep_for(std::chrono::milliseconds(kLimitMs + 300));
+  ASSERT_TRUE(probe.Send(std::string(30 * 1024, 'p') + "\n"));
+  EXPECT_EQ(probe.ReadLine(5000), std::to_string(100 * 1024));
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(kLimitMs));
+  for (auto& h : holders) EXPECT_TRUE(h->SeesEnd(3000));
+}

@@ -595,6 +595,63 @@ TEST_F(FrontsProcess, AtTheConnectionLimitNewClientsAreAnswered) {
   EXPECT_EQ(s->WaitExit(0ms), -1) << s->Log();
 }
 
+// A print request's texts that every info reply carries are bounded: an
+// 8 MiB printer name, label path or unhandled name is cut, "ostrzezenie"
+// says so, and the info reply stays small. Clients that ask for it and
+// never read then hold little of the server's memory.
+TEST_F(FrontsProcess, TheTextsEveryInfoReplyCarriesAreBounded) {
+  if (kUnderAddressSanitizer)
+    GTEST_SKIP() << "AddressSanitizer's allocator keeps freed memory in its quarantine, so the peak memory "
+                    "says nothing about what the replies hold";
+  constexpr int kSilent = 32;
+  auto s = Start({"-tcp", "-db="});
+  const std::uint16_t port = ListenerPort(*s);
+  ASSERT_NE(port, 0) << s->Log();
+  const std::string huge(8 << 20, 'x');
+  struct Case {
+    const char* what;
+    std::string params, fields;
+    const char* member;  // of the info object that holds the cut text
+    std::size_t kept;
+  } cases[] = {
+      {"nieobslugiwaneZmienne", R"("drukarka":"PDF","format":")" + label_ + R"(")", R"({")" + huge + R"(":1,"y":2})",
+       "nieobslugiwaneZmienne", TCP_MAX_UNHANDLED_NAME + 2},
+      {"format", R"("drukarka":"PDF","format":"/)" + huge + R"(")", R"({"nazwa":"Ser"})", "etykieta", TCP_MAX_LABEL_PATH},
+      {"drukarka", R"("drukarka":")" + huge + R"(","format":")" + label_ + R"(")", R"({"nazwa":"Ser"})", "drukarka",
+       TCP_MAX_PRINTER_NAME},
+  };
+  LineClient c(port);
+  const long before = PeakKiB(s->Pid());
+  for (const auto& k : cases) {
+    std::string r;
+    for (int i = 0; i < 100 && r != R"({"status":"OK"})"; ++i) {
+      if (i) std::this_thread::sleep_for(100ms);
+      r = c.Ask(R"({"params":{)" + k.params + R"(},"fields":[)" + k.fields + "]}", 30000);
+    }
+    EXPECT_EQ(r, R"({"status":"OK"})") << k.what;
+    const std::string reply = c.Ask(R"({"info":1})", 30000);
+    EXPECT_LT(reply.size(), 16u * 1024) << k.what;
+    auto info = nlohmann::json::parse(reply, nullptr, false);
+    ASSERT_FALSE(info.is_discarded()) << reply.substr(0, 200);
+    info = info["info"][0];
+    EXPECT_EQ(info[k.member].get<std::string>().size(), k.kept) << k.what;
+    EXPECT_NE(info["ostrzezenie"].get<std::string>().find(k.what), std::string::npos) << info["ostrzezenie"];
+  }
+  // Asked for the reply the case above left, and never read.
+  std::vector<std::unique_ptr<LineClient>> silent;
+  for (int i = 0; i < kSilent; ++i) {
+    silent.push_back(std::make_unique<LineClient>(port));
+    ASSERT_TRUE(silent.back()->Send(R"({"info":1})" "\n"));
+  }
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(c.Ask(R"({"info":1})", 10000).rfind(R"({"info":[{)", 0), 0u);
+  const long peak = PeakKiB(s->Pid());
+  std::cout << kSilent << " clients that ask for the status and never read, after 8 MiB texts in print requests: peak "
+            << peak / 1024 << " MiB (" << before / 1024 << " MiB before the requests)" << std::endl;
+  EXPECT_LT(peak, before + 96 * 1024);
+  EXPECT_EQ(s->WaitExit(0ms), -1) << s->Log();
+}
+
 // Rounds of over-long lines from four clients at once leave the server's
 // resident memory near where it began.
 TEST_F(FrontsProcess, MemoryGoesBackAfterLongLines) {
