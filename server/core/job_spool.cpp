@@ -270,6 +270,11 @@ bool TJobSpool::Finish(const TKeptByPrinter& kept) {
   bool none = pending_.empty();
   for (const auto& [printer, labels] : kept)
     for (const TKeptLabels& k : labels) none = none && k.count == 0;
+  // Files absorbed that are still there keep the file, which names them:
+  // removed, it would let the next start take their labels again.
+  const AnsiString folder = ExtractFileDir(path_);
+  for (const AnsiString& name : absorbed_)
+    if (!DeleteFile(InFolder(folder, name)) && FileExists(InFolder(folder, name))) none = false;
   if (!none) return RewriteLocked(kept, taken_ ? path_ : own_.empty() ? OwnFileName() : own_);
   if (!file_) return true;
   const AnsiString path = file_->Path();

@@ -30,9 +30,11 @@
 class TJobSpool {
  public:
   // A file is read only up to this length; a longer one was never written by
-  // the server (it refuses jobs that would take it past half of it).
-  static constexpr std::uint64_t MAX_FILE_BYTES = 64u * 1024u * 1024u;
-  static constexpr std::uint64_t MAX_ACCEPT_BYTES = MAX_FILE_BYTES / 2;
+  // the server (it refuses jobs that would take it past a quarter of it).
+  // (The additions after a whole write stay below its length, so the file
+  // never passes twice what it holds.)
+  static constexpr std::uint64_t MAX_FILE_BYTES = 128u * 1024u * 1024u;
+  static constexpr std::uint64_t MAX_ACCEPT_BYTES = MAX_FILE_BYTES / 4;
   // Changes added after a whole write before the file is written whole again.
   static constexpr std::size_t CHANGES_BEFORE_REWRITE = 1000;
 
