@@ -358,9 +358,16 @@ int main(int argc, char** argv) {
               allMs.empty() ? -1.0 : *std::max_element(allMs.begin(), allMs.end()));
   std::printf("last start: %s; zamknij: %s, exit code %d; %s %s\n", lastInfo.c_str(), closing.c_str(), exitCode,
               kKeptFile, keptLeft ? "left behind" : "removed");
-  for (const auto& [t, start] : lost) std::printf("  lost: %s (answered by start %d)\n", t.c_str(), start);
-  for (const auto& [t, start] : twice)
-    std::printf("  twice: %s x%zu (answered by start %d)\n", t.c_str(), copies[t].size(), start);
+  // The first few of each, with the start that answered them: its log and
+  // the kept file the kill after it left.
+  const std::size_t shown = 20;
+  for (std::size_t i = 0; i < std::min(shown, lost.size()); ++i)
+    std::printf("  lost: %s (answered by start %d)\n", lost[i].first.c_str(), lost[i].second);
+  if (lost.size() > shown) std::printf("  ... and %zu more lost\n", lost.size() - shown);
+  for (std::size_t i = 0; i < std::min(shown, twice.size()); ++i)
+    std::printf("  twice: %s x%zu (answered by start %d)\n", twice[i].first.c_str(), copies[twice[i].first].size(),
+                twice[i].second);
+  if (twice.size() > shown) std::printf("  ... and %zu more printed twice\n", twice.size() - shown);
   std::error_code ec;
   if (bad) {
     std::printf("the folder stays for a look: %s (log<N>: start N; kept<N>.txt: the kept file after kill N)\n",
