@@ -192,10 +192,14 @@ bool TJobSpool::AppendLocked(std::string_view text) {
 }
 
 bool TJobSpool::Accept(const TSpooledJob& job, std::uint32_t& number) {
+  return Accept([&](std::uint32_t n) { return SpooledJobText(n, job); }, number);
+}
+
+bool TJobSpool::Accept(const std::function<std::string(std::uint32_t)>& lines, std::uint32_t& number) {
   std::lock_guard<std::mutex> l(mutex_);
   if (next_ == 0 || next_ >= 1000000000u) next_ = 1;
   const std::uint32_t n = next_;
-  std::string text = SpooledJobText(n, job);
+  std::string text = lines(n);
   if (file_ && file_->Size() + text.size() > MAX_ACCEPT_BYTES) {
     SetLastError(ERROR_DISK_FULL);
     return Fail(file_->Path());

@@ -70,6 +70,8 @@ class TJobSpool {
   // A front's print job: it is in the file when this returns true, under
   // its number. False, with the last error set, when it cannot be written.
   bool Accept(const TSpooledJob& job, std::uint32_t& number);
+  // The same with the job's lines made by `lines` for its number.
+  bool Accept(const std::function<std::string(std::uint32_t number)>& lines, std::uint32_t& number);
   // Changes to the kept labels, after "K" for the job `taken` (0: none),
   // in one write.
   bool Append(std::string_view lines, std::uint32_t taken = 0);

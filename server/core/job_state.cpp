@@ -39,18 +39,6 @@ void TJobState::SetSlotDefaults(const AnsiString& printer, const AnsiString& lab
 
 namespace {
 
-TSpooledJob SpooledJob(const TJob& job) {
-  TSpooledJob s;
-  s.printer = job.drukarka;
-  s.labels.format = job.format;
-  s.labels.count = job.ilosc;
-  auto values = std::make_shared<TLabelCopy>();
-  for (std::size_t i = 0; i < job.Mokvane.size(); ++i) values->Set(i, job.Mokvane[i]);
-  values->Mokvane_Notatki = job.Mokvane_Notatki;
-  s.labels.values = std::move(values);
-  return s;
-}
-
 TJob JobOf(std::uint32_t number, const TSpooledJob& s) {
   TJob job;
   job.code = JOB_MALUJ;
@@ -91,7 +79,11 @@ bool TJobState::HandOver(std::uint8_t code, bool setBusy) {
       job.Mokvane_Notatki = v_.Mokvane_Notatki;
       // A print job is answered OK only once it is in the file: a kill after
       // the answer loses none. One that cannot be written is refused.
-      if (spool_ && job.ilosc > 0 && !spool_->Accept(SpooledJob(job), job.spool_number)) {
+      const auto lines = [&](std::uint32_t number) {
+        return SpooledJobText(number, job.drukarka, job.format, job.ilosc, job.Mokvane.data(), job.Mokvane.size(),
+                              job.Mokvane_Notatki);
+      };
+      if (spool_ && job.ilosc > 0 && !spool_->Accept(lines, job.spool_number)) {
         v_.blad = FileErrorText(SpoolText("TMainstoreblad_00013",
                                           "Nie mogę zapisać zlecenia w pliku etykiet oczekujących; zlecenie nie "
                                           "zostało przyjęte."),

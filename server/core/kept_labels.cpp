@@ -12,16 +12,18 @@ constexpr std::uint32_t kMaxCount = 16u * 1024u * 1024u;
 
 void Escape(std::string& out, std::string_view text) {
   static const char kHex[] = "0123456789ABCDEF";
-  for (char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u <= 0x20 || u == 0x7F || c == '%') {
-      out += '%';
-      out += kHex[u >> 4];
-      out += kHex[u & 15];
-    } else {
-      out += c;
-    }
+  out.reserve(out.size() + text.size() + text.size() / 8);
+  std::size_t plain = 0;  // start of the bytes not yet added
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto u = static_cast<unsigned char>(text[i]);
+    if (u > 0x20 && u != 0x7F && u != '%') continue;
+    out.append(text.data() + plain, i - plain);
+    out += '%';
+    out += kHex[u >> 4];
+    out += kHex[u & 15];
+    plain = i + 1;
   }
+  out.append(text.data() + plain, text.size() - plain);
 }
 
 int HexDigit(char c) {
@@ -62,6 +64,22 @@ std::pair<std::string_view, std::string_view> Split(std::string_view line) {
   return {line.substr(0, blank), line.substr(blank + 1)};
 }
 
+void ValueLine(std::string& out, std::size_t index, const AnsiString& value) {
+  if (value.empty()) return;
+  out += "V ";
+  out += std::to_string(index);
+  out += ' ';
+  Escape(out, value);
+  out += '\n';
+}
+
+void NotesLine(std::string& out, const AnsiString& notes) {
+  if (notes.empty()) return;
+  out += "N ";
+  Escape(out, notes);
+  out += '\n';
+}
+
 void EntryText(std::string& out, const TKeptLabels& k) {
   out += "L " + std::to_string(k.count) + (k.held ? " 1 " : " 0 ");
   Escape(out, k.format);
@@ -72,17 +90,8 @@ void EntryText(std::string& out, const TKeptLabels& k) {
     out += '\n';
   }
   if (!k.values) return;
-  for (const auto& [index, value] : k.values->Mokvane) {
-    if (value.empty()) continue;
-    out += "V " + std::to_string(index) + ' ';
-    Escape(out, value);
-    out += '\n';
-  }
-  if (!k.values->Mokvane_Notatki.empty()) {
-    out += "N ";
-    Escape(out, k.values->Mokvane_Notatki);
-    out += '\n';
-  }
+  for (const auto& [index, value] : k.values->Mokvane) ValueLine(out, index, value);
+  NotesLine(out, k.values->Mokvane_Notatki);
 }
 
 }  // namespace
@@ -110,6 +119,19 @@ std::string SpooledJobText(std::uint32_t number, const TSpooledJob& job) {
   labels.held = false;
   labels.title.clear();
   EntryText(out, labels);
+  return out;
+}
+
+std::string SpooledJobText(std::uint32_t number, const AnsiString& printer, const AnsiString& format,
+                           std::uint32_t count, const AnsiString* values, std::size_t valueCount,
+                           const AnsiString& notes) {
+  std::string out = "J " + std::to_string(number) + ' ';
+  Escape(out, printer);
+  out += "\nL " + std::to_string(count) + " 0 ";
+  Escape(out, format);
+  out += '\n';
+  for (std::size_t i = 0; i < valueCount; ++i) ValueLine(out, i, values[i]);
+  NotesLine(out, notes);
   return out;
 }
 

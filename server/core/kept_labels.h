@@ -116,6 +116,11 @@ std::string KeptLabelsText(const TKeptByPrinter& kept);
 std::string SpoolText(const TSpoolContent& content);
 // The lines of one job answered OK, of one taken, and of a file absorbed.
 std::string SpooledJobText(std::uint32_t number, const TSpooledJob& job);
+// The same lines straight from a job's values (index = variable number), as
+// a front writes them before its answer.
+std::string SpooledJobText(std::uint32_t number, const AnsiString& printer, const AnsiString& format,
+                           std::uint32_t count, const AnsiString* values, std::size_t valueCount,
+                           const AnsiString& notes);
 std::string SpooledJobTaken(std::uint32_t number);
 std::string AbsorbedFileText(const AnsiString& name);
 // Reads a whole file, as ReadKeptLabelsText does, with its jobs and the

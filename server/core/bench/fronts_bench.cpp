@@ -2,12 +2,16 @@
 //   build/server/core/qxs_fronts_bench
 // On one loopback connection: info requests per second and the median time
 // from a print request's line to its "OK", each beside a bare echo server
-// (the same listener answering every line with itself) in the same run. Then
+// (the same listener answering every line with itself) in the same run; the
+// print job is written to a file of jobs before its "OK", as in a server. Then
 // the parse and flattening of a print request with all 339 variables filled
 // beside nlohmann::json::parse of the same text alone.
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -15,6 +19,7 @@
 
 #include "platform/net/tcp_server.h"
 #include "server/core/dde_front.h"
+#include "server/core/job_state.h"
 #include "server/core/json_parser.h"
 #include "server/core/tcp_front.h"
 #include "platform/net/tests/line_client.h"
@@ -73,9 +78,25 @@ std::string PrintRequest() {
 
 int main() {
   JobState().SetSlotDefaults("PDF", "/etykiety/cena.qxs");
-  // A worker that takes every job at once.
+  // As in a server, a print job is in the file of jobs before its OK; the
+  // file lives in a folder of the benchmark's own.
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("qx-fronts-bench-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  JobState().OpenSpool((folder / "oczekujace_QXS_GDI.txt").string(),
+                       {16, 768, KEPT_FILE_MAX_PRINTERS, KEPT_FILE_MAX_JOBS});
+  // A worker that takes every job at once, and writes the file anew once
+  // it has grown, as a thermal server's does.
   std::atomic<bool> stop{false};
-  std::thread worker([&] { JobState().ServeJobs([&] { return stop.load(); }, [](const TJob&) {}, 50); });
+  std::thread worker([&] {
+    JobState().ServeJobs([&] { return stop.load(); },
+                         [](const TJob& job) {
+                           TJobSpool* spool = JobState().Spool();
+                           spool->Append({}, job.spool_number);
+                           if (spool->WantsRewrite()) spool->Rewrite({});
+                         },
+                         50);
+  });
 
   TDDEFront dde(TFrontsPolicy::Driver(), nullptr);
   TTCPFront tcp(TFrontsPolicy::Driver(), dde, nullptr);
@@ -156,5 +177,7 @@ int main() {
   echo.SetActive(false);
   stop = true;
   worker.join();
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
   return 0;
 }
