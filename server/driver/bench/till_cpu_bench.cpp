@@ -9,9 +9,9 @@
 // one label a request, one label a page to the queue, each printed at the
 // scheduler before the next, at most one request every `pace` ms (500
 // unless given: the server answers busy until 350 ms after each label has
-// gone out; a
-// busy answer is asked again 50 ms later, as a till does). The whole process's processor time (user and system, every
-// thread, the file of jobs' writes and flushes included) is read from
+// gone out; a busy answer is asked again 50 ms later, as a till does).
+// The whole process's processor time (user and system, every thread, the
+// file of jobs' writes and flushes included) is read from
 // /proc/<pid>/stat once the server has settled after its start and again
 // once it has settled after the last label, and divided by the labels.
 // Then gLabels (Debian glabels: glabels-3-batch) prints an equivalent label
