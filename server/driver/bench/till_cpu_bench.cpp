@@ -57,36 +57,38 @@ double Median(std::vector<double> v) {
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-// User and system time of a /proc stat line, in clock ticks; its name
-// (the text in parentheses) into `name` when given.
-long long StatTicks(const std::filesystem::path& stat, std::string* name = nullptr) {
+// User and system time of a /proc stat line, in clock ticks; its start
+// time (in ticks since boot) into `start` when given.
+long long StatTicks(const std::filesystem::path& stat, long long* start = nullptr) {
   std::ifstream f(stat);
   std::string line;
   if (!std::getline(f, line)) return -1;
   const std::size_t open = line.find('('), close = line.rfind(')');
   if (open == std::string::npos || close == std::string::npos) return -1;
-  if (name) *name = line.substr(open + 1, close - open - 1);
   std::istringstream rest(line.substr(close + 2));
   std::string field;
   long long utime = 0, stime = 0;
-  // After the name: state is field 3; utime and stime are fields 14 and 15.
-  for (int i = 3; i <= 15 && rest >> field; ++i) {
+  // After the name: state is field 3; utime and stime are fields 14 and 15,
+  // the start time field 22.
+  for (int i = 3; i <= 22 && rest >> field; ++i) {
     if (i == 14) utime = std::atoll(field.c_str());
     if (i == 15) stime = std::atoll(field.c_str());
+    if (i == 22 && start) *start = std::atoll(field.c_str());
   }
   return utime + stime;
 }
 
 double TicksToMs(long long ticks) { return 1000.0 * static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK)); }
 
-// The processor time of each thread of the process now, by thread id.
-std::map<std::string, std::pair<std::string, long long>> ThreadTicks(pid_t pid) {
-  std::map<std::string, std::pair<std::string, long long>> v;
+// The processor time of each thread of the process now, by its start time
+// and thread id (the order the threads were started in: ids wrap).
+std::map<std::pair<long long, long>, long long> ThreadTicks(pid_t pid) {
+  std::map<std::pair<long long, long>, long long> v;
   std::error_code ec;
   for (auto& t : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
-    std::string name;
-    const long long ticks = StatTicks(t.path() / "stat", &name);
-    if (ticks >= 0) v[t.path().filename().string()] = {name, ticks};
+    long long start = 0;
+    const long long ticks = StatTicks(t.path() / "stat", &start);
+    if (ticks >= 0) v[{start, std::atol(t.path().filename().c_str())}] = ticks;
   }
   return v;
 }
@@ -184,18 +186,14 @@ TServerRun RunServer(const std::filesystem::path& program, const std::filesystem
   // The threads share the program's name: they are told apart by the order
   // they were started in (the main thread first). What threads that ended
   // spent is what the process spent beyond the threads still there.
-  std::vector<long> tids;
-  for (const auto& [tid, t] : threadsAfter) tids.push_back(std::atol(tid.c_str()));
-  std::sort(tids.begin(), tids.end());
   std::map<std::string, long long> byName;
   long long listed = 0;
-  for (std::size_t k = 0; k < tids.size(); ++k) {
-    const std::string tid = std::to_string(tids[k]);
-    const auto was = threadsBefore.find(tid);
-    const long long spent =
-        threadsAfter.at(tid).second - (was == threadsBefore.end() ? 0 : was->second.second);
+  std::size_t k = 0;
+  for (const auto& [id, ticks] : threadsAfter) {
+    const auto was = threadsBefore.find(id);
+    const long long spent = ticks - (was == threadsBefore.end() ? 0 : was->second);
     char name[32];
-    std::snprintf(name, sizeof name, tids[k] == s.Pid() ? "main" : "thread %02zu", k);
+    std::snprintf(name, sizeof name, id.second == s.Pid() ? "main" : "thread %02zu", k++);
     byName[name] += spent;
     listed += spent;
   }
