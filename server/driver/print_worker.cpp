@@ -130,6 +130,8 @@ void TMain::Execute() {
   // The fonts' faces are kept per thread: this one's are loaded now.
   LoadFonts();
   AddTrayIcon();
+  // Documents that a killed server left half written go at the start.
+  RemoveLeftoverDocuments();
   // Labels a stop or a crash left are printed first, where their printers
   // take them.
   kept_ = state_.TakeStartKept();

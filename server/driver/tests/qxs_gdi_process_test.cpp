@@ -1534,8 +1534,13 @@ TEST_F(QxsGdi, JobsAnsweredOkAtOnceSurviveAKillRightAfterTheAnswers) {
   std::vector<std::string> ok;
   for (std::size_t i = 0; i < texts.size(); ++i)
     if (tills[i]->ReadLine(10000) == R"({"status":"OK"})") ok.push_back(texts[i]);
-  ::kill(srv->Pid(), SIGKILL);
+  const pid_t killed = srv->Pid();
+  ::kill(killed, SIGKILL);
   srv->WaitExit(10000ms);
+  // A document the kill left half written, as the file printer names it.
+  const std::filesystem::path half = dir_ / "wydruki" / (".druk-" + std::to_string(killed) + "-7.pdf.part");
+  std::filesystem::create_directories(half.parent_path());
+  std::ofstream(half) << "%PDF-1.4";
   // The worker takes one at a time: the later ones were answered OK before
   // it took them (how many got OK depends on when the worker began).
   ASSERT_GE(ok.size(), 1u) << srv->Log();
@@ -1547,6 +1552,7 @@ TEST_F(QxsGdi, JobsAnsweredOkAtOnceSurviveAKillRightAfterTheAnswers) {
   LineClient c(port);
   for (int i = 0; i < 400 && PrintedToPdfCount(ok) < ok.size(); ++i) std::this_thread::sleep_for(50ms);
   Idle(c);
+  EXPECT_FALSE(std::filesystem::exists(half));
   const std::map<std::string, int> printed = PrintedToPdf(texts);
   int lost = 0, twice = 0;
   for (const auto& t : ok) {
