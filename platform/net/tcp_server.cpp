@@ -36,7 +36,7 @@ constexpr auto kRoomWait = std::chrono::milliseconds(100);
 constexpr int kEndingBeyondLimit = 16;
 // How long a newcomer waits at most for a connection to make room while
 // others wait in the backlog.
-constexpr auto kLongestRoomWait = std::chrono::seconds(1);
+constexpr auto kLongestRoomWait = std::chrono::milliseconds(250);
 // How long an address whose newcomer was refused counts as crowding in.
 constexpr auto kCrowdingMemory = std::chrono::seconds(10);
 // A connection whose first bytes had come this long before its handler
@@ -961,9 +961,9 @@ TIdTCPServer::TAdmit TIdTCPServer::Admit(const std::string& address) {
   // waits for them after all.
   ReapFinished();
   const bool room = static_cast<int>(conns_.size()) < limit_ + EndingAllowance();
-  if (serving_ < limit_) return room ? TAdmit::kIn : TAdmit::kWait;
   const bool fairShareHeld = HoldsFairShare(address);
   const bool crowding = Crowding(address, TIdIOHandler::TClock::now());
+  if (serving_ < limit_) return room ? TAdmit::kIn : fairShareHeld || crowding ? refuse() : TAdmit::kWait;
   if (!fairShareHeld && !crowding) {
     // Below its share, a client that does not crowd in gets in: in the
     // place of a connection that makes room (its descriptor may pass the
