@@ -780,6 +780,9 @@ bool TIdTCPServer::CutOffFor(const std::string& address, bool fairShareHeld, boo
     if (victim->context.Connection().IOHandler().CutOff()) {
       victim->cutOff = true;
       Count(*victim, -1);
+      // It held more than its share: a newcomer of it does not push
+      // another out in turn, or places would go round for ever.
+      NoteCrowding(victim->context.PeerIP());
       return true;
     }
   }

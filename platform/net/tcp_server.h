@@ -366,8 +366,8 @@ class TIdTCPServer {
   // Connections served at once. While all are taken, the limit is shared
   // fairly between the peer addresses that hold connections (the newcomer's
   // own included): an address's fair share is the limit divided by their
-  // number. An address crowds in while a newcomer of it was refused within
-  // the last seconds.
+  // number. An address crowds in while a newcomer of it was refused, or a
+  // connection of it cut off to make room, within the last seconds.
   // - A client from an address holding less than its share gets in: the
   //   connection idle the longest (see TIdIOHandler::LastActivity) of the
   //   address that holds the most connections, among those that hold more
