@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -32,6 +34,16 @@ constexpr auto kRoomWait = std::chrono::milliseconds(100);
 // connection limit, at most (and no more than a quarter of the descriptors
 // reserved beside the connections).
 constexpr int kEndingBeyondLimit = 16;
+// How long a newcomer waits at most for a connection to make room while
+// others wait in the backlog.
+constexpr auto kLongestRoomWait = std::chrono::milliseconds(250);
+// How long an address whose newcomer was refused counts as crowding in.
+constexpr auto kCrowdingMemory = std::chrono::seconds(10);
+// A connection whose first bytes had come this long before its handler
+// first read them waited for the server (in the backlog, or for room at
+// the connection limit): its first line is served only if its client is
+// still there.
+constexpr unsigned kLateAfterMs = 1000;
 
 // Blocks of at least this size are mapped from the system on their own, so
 // that freeing one gives it back at once. Set for good, the C library no
@@ -317,19 +329,23 @@ bool TIdIOHandler::PeerGone() const {
 }
 
 void TIdIOHandler::EnterService(std::size_t bytes) {
-  if (!service_ || inService_) return;
-  // The line is not taken until the gate lets it in: meanwhile the
-  // connection owes its peer nothing, and may be cut off. The gate turns
-  // it busy as it lets the line in.
-  BeginWait();
-  // Long lines hold slots of the line memory bound already.
-  const std::size_t budget = held_ ? 0 : bytes;
-  const bool waited = service_->Enter(address_, budget, state_, true);
-  inService_ = true;
-  serviceBytes_ = budget;
+  const bool late = lateLine_;
+  lateLine_ = false;
+  bool waited = false;
+  if (service_ && !inService_) {
+    // The line is not taken until the gate lets it in: meanwhile the
+    // connection owes its peer nothing, and may be cut off. The gate turns
+    // it busy as it lets the line in.
+    BeginWait();
+    // Long lines hold slots of the line memory bound already.
+    const std::size_t budget = held_ ? 0 : bytes;
+    waited = service_->Enter(address_, budget, state_, true);
+    inService_ = true;
+    serviceBytes_ = budget;
+  }
   // A client that gave up while its line waited is not answered, and what
   // the line asks is not done for nobody.
-  if (waited && PeerGone()) {
+  if ((waited || late) && PeerGone()) {
     Close();
     throw EIdConnClosedGracefully("The peer left before its line was served.");
   }
@@ -359,6 +375,15 @@ void TIdIOHandler::Fill() {
   BeginWait();
   Compact();
   const std::size_t unread = in_.size() - pos_;
+  if (!readBefore_) {
+    readBefore_ = true;
+    int pending = 0;
+    tcp_info info{};
+    socklen_t infoLen = sizeof info;
+    lateLine_ = unread == 0 && ::ioctl(fd_, FIONREAD, &pending) == 0 && pending > 0 &&
+                ::getsockopt(fd_, IPPROTO_TCP, TCP_INFO, &info, &infoLen) == 0 &&
+                info.tcpi_last_data_recv >= kLateAfterMs;
+  }
   // Input that would grow past a step's threshold waits for a slot of that
   // step, so that the lines of all connections together hold bounded
   // memory; below it, a read takes no more than the threshold leaves room
@@ -400,6 +425,12 @@ void TIdIOHandler::Fill() {
     }
   }
   const TClock::time_point asked = TClock::now();
+  // Nothing of a line is here: the connection waits for its peer's next.
+  idle_ = unread == 0 && !dropping_;
+  struct TBusy {
+    std::atomic<bool>& idle;
+    ~TBusy() { idle = false; }
+  } busy{idle_};
   if (timeout >= 0) {
     pollfd p{fd_, POLLIN, 0};
     int r;
@@ -650,11 +681,10 @@ int TIdTCPServer::Running() const {
   return n;
 }
 
-int TIdTCPServer::Serving() const {
-  int n = 0;
-  for (const auto& c : conns_)
-    if (!c->finished && !c->cutOff) ++n;
-  return n;
+void TIdTCPServer::Count(const Conn& c, int by) {
+  serving_ += by;
+  auto it = held_.try_emplace(c.context.PeerIP(), 0).first;
+  if ((it->second += by) <= 0) held_.erase(it);
 }
 
 int TIdTCPServer::ConnectionLimit() const {
@@ -672,35 +702,87 @@ int TIdTCPServer::EndingAllowance() const {
   return std::max(1, std::min(kEndingBeyondLimit, ReservedDescriptors / 4));
 }
 
-TIdTCPServer::Conn* TIdTCPServer::Idlest() {
-  // A flood from one machine makes room among its own connections first.
-  std::unordered_map<std::string_view, int> perAddress;
-  int most = 0;
-  for (const auto& c : conns_)
-    if (!c->finished && !c->cutOff) most = std::max(most, ++perAddress[c->context.PeerIP()]);
-  Conn* idlest = nullptr;
+bool TIdTCPServer::HoldsFairShare(const std::string& address) const {
+  auto it = held_.find(address);
+  const int own = it == held_.end() ? 0 : it->second;
+  const int addresses = static_cast<int>(held_.size()) + (own == 0);
+  return static_cast<long long>(own) * addresses >= limit_;
+}
+
+TIdTCPServer::Conn* TIdTCPServer::MakesRoomFor(const std::string& address, bool fairShareHeld, bool crowding) {
+  // An address at its share makes room among its own connections, and only
+  // with one idle: a machine that keeps reconnecting neither cuts off
+  // another's connection nor a request of its own on its way. Below its
+  // share, the newcomer takes the place of the address that holds the
+  // most, of those that hold more than its own; of those that hold just
+  // one more (the newcomer's address would hold as many as they would
+  // then), only of one that crowds in itself, and only for a newcomer that
+  // does not.
+  auto it = held_.find(address);
+  const int own = it == held_.end() ? 0 : it->second;
+  const auto now = TIdIOHandler::TClock::now();
+  Conn* best = nullptr;
+  int bestHeld = 0;
+  bool bestCrowding = false;
   TIdIOHandler::TClock::time_point oldest{};
   for (const auto& c : conns_) {
-    if (c->finished || c->cutOff || perAddress[c->context.PeerIP()] != most) continue;
+    if (c->finished || c->cutOff) continue;
+    const std::string& ip = c->context.PeerIP();
     const TIdIOHandler& io = c->context.Connection().IOHandler();
-    if (!io.Waiting()) continue;  // a request is being served
+    int held;
+    bool itsCrowding = false;
+    if (fairShareHeld) {
+      // Its idlest, whatever it does: should that one not be idle after
+      // all (its handler not back to wait yet, or a line of it on its
+      // way), no other is cut off in its place.
+      if (ip != address) continue;
+      held = own;
+    } else {
+      held = held_[ip];
+      if (held <= own || held < bestHeld || !io.Waiting()) continue;
+      itsCrowding = Crowding(ip, now);
+      if (held == own + 1 && (crowding || !itsCrowding)) continue;
+    }
     const auto last = io.LastActivity();
-    if (!idlest || last < oldest) {
-      idlest = c.get();
+    if (!best || held > bestHeld || (itsCrowding && !bestCrowding) ||
+        (itsCrowding == bestCrowding && last < oldest)) {
+      best = c.get();
+      bestHeld = held;
+      bestCrowding = itsCrowding;
       oldest = last;
     }
   }
-  return idlest;
+  if (fairShareHeld && best && !best->context.Connection().IOHandler().Idle()) return nullptr;
+  return best;
 }
 
-bool TIdTCPServer::CutOffIdlest() {
+bool TIdTCPServer::Crowding(const std::string& address, TIdIOHandler::TClock::time_point now) const {
+  auto it = crowding_.find(address);
+  return it != crowding_.end() && now - it->second < kCrowdingMemory;
+}
+
+void TIdTCPServer::NoteCrowding(const std::string& address) {
+  const auto now = TIdIOHandler::TClock::now();
+  crowding_[address] = now;
+  // Addresses that stopped crowding in are forgotten, so that a flood from
+  // ever new addresses holds bounded memory.
+  if (crowding_.size() > 4 * static_cast<std::size_t>(limit_) + 256)
+    for (auto i = crowding_.begin(); i != crowding_.end();)
+      i = now - i->second < kCrowdingMemory ? std::next(i) : crowding_.erase(i);
+}
+
+bool TIdTCPServer::CutOffFor(const std::string& address, bool fairShareHeld, bool crowding) {
   // A connection whose line is let into service just now is no longer
-  // waiting, and is not cut off: the next idlest is.
+  // waiting, and is not cut off: the next one is.
   for (int tries = 0; tries < 8; ++tries) {
-    Conn* idlest = Idlest();
-    if (!idlest) return false;
-    if (idlest->context.Connection().IOHandler().CutOff()) {
-      idlest->cutOff = true;
+    Conn* victim = MakesRoomFor(address, fairShareHeld, crowding);
+    if (!victim) return false;
+    if (victim->context.Connection().IOHandler().CutOff()) {
+      victim->cutOff = true;
+      Count(*victim, -1);
+      // It held more than its share: a newcomer of it does not push
+      // another out in turn, or places would go round for ever.
+      NoteCrowding(victim->context.PeerIP());
       return true;
     }
   }
@@ -733,7 +815,9 @@ void TIdTCPServer::Open() {
     } else if (::inet_pton(AF_INET, b.IP.c_str(), &addr.sin_addr) != 1) {
       fail("Could not bind socket. Invalid address " + b.IP + ".");
     }
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Non-blocking, so that the acceptor empties the backlog and stops
+    // when it is empty.
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) fail(ErrnoText("socket", errno));
     fds.push_back(fd);
     // Lets a restarted server take its port back while old connections are
@@ -789,76 +873,112 @@ void TIdTCPServer::AcceptLoop() {
     int r = ::poll(pfds.data(), pfds.size(), 1000);
     if (r < 0 && errno != EINTR) return;
     if (pfds[0].revents) return;  // stopping
-    for (std::size_t i = 1; i < pfds.size(); ++i) {
-      if (!(pfds[i].revents & POLLIN)) continue;
-      if (!ReadyToAccept()) continue;
-      sockaddr_in peer{};
-      socklen_t len = sizeof peer;
-      int fd = ::accept4(pfds[i].fd, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
-      if (fd < 0) {
-        if (errno == EMFILE || errno == ENFILE) {
-          // Out of descriptors: the client stays in the backlog while the
-          // connection idle the longest makes way, instead of the listener
-          // being found ready again at once for ever.
-          std::unique_lock<std::mutex> lock(m_);
-          if (Running() == Serving()) CutOffIdlest();
-          slotFreed_.wait_for(lock, kRoomWait);
+    // The backlog is emptied as fast as clients come, so that a newcomer
+    // never waits behind the reconnects of a machine that keeps at it.
+    for (std::size_t i = 1; i < pfds.size(); ++i)
+      if (pfds[i].revents & POLLIN)
+        for (int n = 0; n < 4096 && AcceptOne(pfds[i].fd); ++n) {
         }
-        continue;
-      }
-      char ip[INET_ADDRSTRLEN] = {};
-      ::inet_ntop(AF_INET, &peer.sin_addr, ip, sizeof ip);
-      auto conn = std::make_shared<Conn>(fd, ip, ntohs(peer.sin_port));
-      std::lock_guard<std::mutex> lock(m_);
-      if (stopping_) return;  // conn closes its socket as it goes
-      // Refused, it is closed at once as conn goes.
-      if (!Admit(conn->context.PeerIP())) continue;
-      conn->context.Connection().IOHandler().SetLineGate(gate_);
-      conn->context.Connection().IOHandler().SetServiceGate(service_, ip);
-      conn->context.Connection().IOHandler().LineTimeLimit = LineTimeLimit;
-      conns_.push_back(conn);
-      try {
-        conn->thread = std::thread([this, conn] { Serve(conn); });
-      } catch (...) {
-        conns_.pop_back();  // no thread to be had: the client is dropped
-      }
-    }
   }
 }
 
-bool TIdTCPServer::ReadyToAccept() {
+bool TIdTCPServer::AcceptOne(int listener) {
+  sockaddr_in peer{};
+  socklen_t len = sizeof peer;
+  int fd = ::accept4(listener, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
+  if (fd < 0) {
+    if (errno == EMFILE || errno == ENFILE) {
+      // Out of descriptors: the client stays in the backlog while the
+      // connection idle the longest makes way, instead of the listener
+      // being found ready again at once for ever.
+      std::unique_lock<std::mutex> lock(m_);
+      if (Running() == serving_) CutOffFor(std::string(), false, false);
+      slotFreed_.wait_for(lock, kRoomWait);
+      return false;
+    }
+    // The backlog is empty, or the client left before it was taken.
+    return errno == ECONNABORTED || errno == EINTR || errno == EPROTO;
+  }
+  char ip[INET_ADDRSTRLEN] = {};
+  ::inet_ntop(AF_INET, &peer.sin_addr, ip, sizeof ip);
+  auto conn = std::make_shared<Conn>(fd, ip, ntohs(peer.sin_port));
   std::unique_lock<std::mutex> lock(m_);
-  ReapFinished();
-  if (limit_ <= 0) return true;
+  const auto since = std::chrono::steady_clock::now();
+  for (;;) {
+    if (stopping_) return false;  // conn closes its socket as it goes
+    const TAdmit admit = Admit(conn->context.PeerIP());
+    // Refused, it is closed at once as conn goes.
+    if (admit == TAdmit::kRefused) return true;
+    if (admit == TAdmit::kIn) break;
+    // No connection makes room yet: wait a moment for one to end or to
+    // become idle, and look again; but not for long while others wait
+    // behind, whose place may be there.
+    if (std::chrono::steady_clock::now() - since > kLongestRoomWait && OthersWaiting()) {
+      NoteCrowding(conn->context.PeerIP());
+      return true;
+    }
+    slotFreed_.wait_for(lock, kRoomWait / 4);
+  }
+  conn->context.Connection().IOHandler().SetLineGate(gate_);
+  conn->context.Connection().IOHandler().SetServiceGate(service_, ip);
+  conn->context.Connection().IOHandler().LineTimeLimit = LineTimeLimit;
+  conns_.push_back(conn);
+  Count(*conn, 1);
+  try {
+    conn->thread = std::thread([this, conn] { Serve(conn); });
+  } catch (...) {
+    Count(*conn, -1);
+    conns_.pop_back();  // no thread to be had: the client is dropped
+  }
+  return true;
+}
+
+bool TIdTCPServer::OthersWaiting() const {
+  for (int fd : listeners_) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) > 0) return true;
+  }
+  return false;
+}
+
+TIdTCPServer::TAdmit TIdTCPServer::Admit(const std::string& address) {
+  if (limit_ <= 0) return TAdmit::kIn;
+  auto it = held_.find(address);
+  const int own = it == held_.end() ? 0 : it->second;
+  // A client that gets no place now may wait for one only while it holds
+  // nobody else up in the backlog.
+  auto refuse = [&] {
+    if (!OthersWaiting()) return TAdmit::kWait;
+    NoteCrowding(address);
+    return TAdmit::kRefused;
+  };
+  // The reserve is the other addresses' while they have any connection.
+  if (serving_ > own && own >= cap_) {
+    NoteCrowding(address);
+    return TAdmit::kRefused;
+  }
   // Every connection holds its descriptor until its thread is joined, the
   // ones cut off included. Those still ending may pass the limit by a few
   // descriptors of the reserve for a moment, so that the clients behind
-  // in the backlog are not kept waiting for them; past that the acceptor
+  // in the backlog are not kept waiting for them; past that a newcomer
   // waits for them after all.
-  auto ready = [this] {
-    if (static_cast<int>(conns_.size()) >= limit_ + EndingAllowance()) return false;
-    // Full: a newcomer takes the place of the idlest connection, if any
-    // owes no reply; should every connection of the address that holds the
-    // most owe one, the client waits until one of them has answered.
-    return Serving() < limit_ || Idlest() != nullptr;
-  };
-  if (ready()) return true;
-  slotFreed_.wait_for(lock, kRoomWait,
-                      [this] { return stopping_ || Running() < static_cast<int>(conns_.size()); });
-  if (stopping_) return false;
   ReapFinished();
-  return ready();
-}
-
-bool TIdTCPServer::Admit(const std::string& address) {
-  if (limit_ <= 0) return true;
-  int own = 0, others = 0;
-  for (const auto& c : conns_)
-    if (!c->finished && !c->cutOff) ++(c->context.PeerIP() == address ? own : others);
-  // The reserve is the other addresses' while they have any connection.
-  if (others > 0 && own >= cap_) return false;
-  if (own + others >= limit_) CutOffIdlest();
-  return true;
+  const bool room = static_cast<int>(conns_.size()) < limit_ + EndingAllowance();
+  const bool fairShareHeld = HoldsFairShare(address);
+  const bool crowding = Crowding(address, TIdIOHandler::TClock::now());
+  if (serving_ < limit_) return room ? TAdmit::kIn : fairShareHeld || crowding ? refuse() : TAdmit::kWait;
+  if (!fairShareHeld && !crowding) {
+    // Below its share, a client that does not crowd in gets in: in the
+    // place of a connection that makes room (its descriptor may pass the
+    // few kept for connections ending for a moment), else past the limit
+    // by no more than those few, else as soon as a connection makes room.
+    if (CutOffFor(address, false, false)) return TAdmit::kIn;
+    return room ? TAdmit::kIn : TAdmit::kWait;
+  }
+  if (room && CutOffFor(address, fairShareHeld, crowding)) return TAdmit::kIn;
+  // An address at its share whose connections all have lines on their way,
+  // or one crowding in for which none makes room, gets no more.
+  return refuse();
 }
 
 void TIdTCPServer::Serve(const std::shared_ptr<Conn>& conn) {
@@ -886,6 +1006,7 @@ void TIdTCPServer::Serve(const std::shared_ptr<Conn>& conn) {
   }
   ctx.Connection().Disconnect();
   std::lock_guard<std::mutex> lock(m_);
+  if (!conn->cutOff) Count(*conn, -1);
   conn->finished = true;
   slotFreed_.notify_all();
 }
@@ -942,6 +1063,9 @@ void TIdTCPServer::Close() {
     if (c->thread.joinable()) c->thread.join();
   std::lock_guard<std::mutex> lock(m_);
   conns_.clear();
+  held_.clear();
+  crowding_.clear();
+  serving_ = 0;
   boundPorts_.clear();
   active_ = false;
 }

@@ -215,8 +215,10 @@ class TIdIOHandler {
   // One line up to a line feed, without it and without a carriage return
   // right before it. With a service gate the line is handed over only
   // once the gate lets it into service, where it stays until the next read;
-  // a line that had to wait for that is dropped, and the connection
-  // closed, when its peer has hung up meanwhile: nobody is left to answer.
+  // a line that had to wait for that, or the first line of a connection
+  // that waited long for the server to take it, is dropped, and the
+  // connection closed, when its peer has hung up meanwhile: nobody is left
+  // to answer.
   std::string ReadLn();
   // One UTF-8 character (1 to 4 bytes; a byte that starts no valid sequence
   // is one character of its own).
@@ -251,6 +253,10 @@ class TIdIOHandler {
   // line is let into service until the next read waits, so a request being
   // served and its reply are never cut off (see TIdConnState).
   bool Waiting() const { return state_.Waiting(); }
+  // True while the connection waits for the first byte of its peer's next
+  // line and owes it nothing: no line of it is on its way, waiting for its
+  // turn or being answered.
+  bool Idle() const { return idle_ && state_.Waiting(); }
 
  private:
   // Reads more bytes into the buffer; raises when the connection ends.
@@ -284,10 +290,15 @@ class TIdIOHandler {
   std::size_t serviceBytes_ = 0;  // budget bytes the line in service took
   bool closed_ = false;
   TIdConnState state_;
+  std::atomic<bool> idle_{false};
   std::atomic<TClock::rep> lastActivity_{TClock::now().time_since_epoch().count()};
   // The line being read: whether it began, and the time since its first
   // byte that the server spent waiting for more of it.
   bool lineBegun_ = false;
+  // The first read has been made; the first line had come long before it
+  // (the client waited for the server to take its connection).
+  bool readBefore_ = false;
+  bool lateLine_ = false;
   TClock::duration readTime_{};
   // ReadLn refused the line as over-long; DiscardLn drops the rest of it
   // (dropping_ while it does).
@@ -352,20 +363,33 @@ class TIdTCPServer {
   // Milliseconds that stopping gives the handlers of open connections to
   // end once their sockets are cut off.
   int TerminateWaitTime = 5000;
-  // Connections served at once. A client that comes while all are taken
-  // gets in all the same: of the peer address that holds the most
-  // connections, the connection idle the longest (see
-  // TIdIOHandler::LastActivity) is cut off to make room, so that one
-  // address cannot push the others out. A connection that owes its peer a
-  // reply (TIdIOHandler::Waiting false) is never cut off; while that
-  // address has none other, the client waits in the backlog. The newcomer
-  // takes the place at once: the acceptor waits for no connection cut off
-  // to end, unless more than a few of them are still ending. 0 means no
-  // limit.
-  // Opening raises the process's soft limit of open files to
-  // MaxConnections + ReservedDescriptors, where the hard limit allows, and
-  // then serves no more connections than the limit it got leaves beside
-  // ReservedDescriptors (ConnectionLimit).
+  // Connections served at once. While all are taken, the limit is shared
+  // fairly between the peer addresses that hold connections (the newcomer's
+  // own included): an address's fair share is the limit divided by their
+  // number. An address crowds in while a newcomer of it was refused, or a
+  // connection of it cut off to make room, within the last seconds.
+  // - A client from an address holding less than its share gets in: the
+  //   connection idle the longest (see TIdIOHandler::LastActivity) of the
+  //   address that holds the most connections, among those that hold more
+  //   than the newcomer's, is cut off to make room, so that one address
+  //   cannot push the others out; one of an address that crowds in goes
+  //   first. An address holding just one more is cut off only when it
+  //   crowds in and the newcomer's does not. Should no connection make room
+  //   so, a client that does not crowd in gets in all the same, past the
+  //   limit by no more than the few connections that may be ending; one
+  //   that does is closed at once.
+  // - A client from an address holding its share or more takes the place
+  //   of its own address's connection idle the longest, when that one
+  //   waits for a line with none on its way (TIdIOHandler::Idle);
+  //   otherwise it is closed at once, unless no other client waits in the
+  //   backlog, when it waits for one of its own to become idle.
+  // A machine that keeps reconnecting thus never pushes out a quiet
+  // machine's connection, nor holds a newcomer of another address behind
+  // its own in the backlog. A connection that owes its peer a reply
+  // (TIdIOHandler::Waiting false) is never cut off. The acceptor takes
+  // clients from the backlog as fast as they come and waits for no
+  // connection cut off to end, unless more than a few of them are still
+  // ending. 0 means no limit.
   int MaxConnections = 0;
   // Descriptors of the process's open-file limit that connections leave
   // to the rest of the program. When the limit is too low for the reserve,
@@ -421,26 +445,34 @@ class TIdTCPServer {
   void AcceptLoop();
   void Serve(const std::shared_ptr<Conn>& conn);
   void ReapFinished();
-  // Connections whose threads still run, and those of them not cut off to
-  // make room; with the mutex held.
+  // Connections whose threads still run; with the mutex held.
   int Running() const;
-  int Serving() const;
-  // The connection idle the longest of the address that holds the most
-  // connections, never one that owes a reply; null when there is none.
-  // With the mutex held.
-  Conn* Idlest();
-  // Cuts that connection off; false when there is none.
-  bool CutOffIdlest();
-  // True when a client can be taken from the backlog: there is room, or a
-  // connection to make room, and no more than a few cut off are still
-  // ending. Otherwise waits a moment for a change and looks again; the
-  // client stays in the backlog while it is false.
-  bool ReadyToAccept();
-  // Whether a new connection from the address is served, with the mutex
-  // held; at the limit the idlest connection makes room for it.
-  bool Admit(const std::string& address);
+  // The connection to cut off for a newcomer from `address` at the limit
+  // (see MaxConnections), never one that owes a reply; null when there is
+  // none. With the mutex held.
+  Conn* MakesRoomFor(const std::string& address, bool fairShareHeld, bool crowding);
+  // Cuts off the connection to make room for the address; false when there
+  // is none. With the mutex held.
+  bool CutOffFor(const std::string& address, bool fairShareHeld, bool crowding);
+  // Whether a newcomer of the address was refused lately, and noting that
+  // one is; with the mutex held.
+  bool Crowding(const std::string& address, TIdIOHandler::TClock::time_point now) const;
+  void NoteCrowding(const std::string& address);
+  // True when the address holds its fair share of the limit or more.
+  bool HoldsFairShare(const std::string& address) const;
+  enum class TAdmit { kIn, kRefused, kWait };
+  // Whether a new connection from the address is served now, refused, or
+  // has to wait for one of its own connections to make room for it; at the
+  // limit the connection that makes room is cut off. With the mutex held.
+  TAdmit Admit(const std::string& address);
+  // True when another client waits in the backlog; with the mutex held.
+  bool OthersWaiting() const;
+  // Takes a client from the listener; false when the backlog is empty.
+  bool AcceptOne(int listener);
   // Connections cut off that may still be ending beside the limit.
   int EndingAllowance() const;
+  // The bookkeeping of the connections that count against the limit.
+  void Count(const Conn& c, int by);
 
   mutable std::mutex m_;
   std::condition_variable slotFreed_;  // a connection ended, or stopping
@@ -453,6 +485,12 @@ class TIdTCPServer {
   std::vector<std::shared_ptr<Conn>> conns_;
   std::shared_ptr<TIdLineGate> gate_;
   std::shared_ptr<TIdServiceGate> service_;
+  // Connections served (not cut off, not ended) per peer address, and in
+  // all; with the mutex held.
+  std::unordered_map<std::string, int> held_;
+  // When a newcomer of an address was last refused.
+  std::unordered_map<std::string, TIdIOHandler::TClock::time_point> crowding_;
+  int serving_ = 0;
   int limit_ = 0;  // ConnectionLimit
   int cap_ = 0;    // AddressCap
 };

@@ -18,25 +18,51 @@
 #include <thread>
 #include <vector>
 
+// Opens a non-blocking socket to 127.0.0.1 from the loopback address
+// `from` (null: any) and begins to connect it; -1 when that fails at once.
+// The local port is chosen as the connection is made, so that many
+// connections from one address, and those closed lately, share ports
+// towards different servers.
+inline int OpenLineSocket(std::uint16_t port, const char* from) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+  if (fd < 0) return -1;
+  if (from) {
+    int one = 1;
+    ::setsockopt(fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &one, sizeof one);
+    sockaddr_in b{};
+    b.sin_family = AF_INET;
+    if (::inet_pton(AF_INET, from, &b.sin_addr) != 1 || ::bind(fd, reinterpret_cast<sockaddr*>(&b), sizeof b) != 0) {
+      ::close(fd);
+      return -1;
+    }
+  }
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 && errno != EINPROGRESS) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 class LineClient {
  public:
   // Connects to 127.0.0.1; `from` names another loopback address (such as
-  // "127.0.0.2") to connect from, as a second machine of a shop would.
-  explicit LineClient(std::uint16_t port, const char* from = nullptr) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (from) {
-      sockaddr_in b{};
-      b.sin_family = AF_INET;
-      if (::inet_pton(AF_INET, from, &b.sin_addr) != 1 || ::bind(fd_, reinterpret_cast<sockaddr*>(&b), sizeof b) != 0) {
-        Close();
-        return;
-      }
+  // "127.0.0.2") to connect from, as a second machine of a shop would. A
+  // connection not made within `connectMs` is closed (ok() false).
+  explicit LineClient(std::uint16_t port, const char* from = nullptr, int connectMs = 60000) {
+    fd_ = OpenLineSocket(port, from);
+    if (fd_ < 0) return;
+    pollfd pf{fd_, POLLOUT, 0};
+    int err = 0;
+    socklen_t len = sizeof err;
+    if (::poll(&pf, 1, connectMs) != 1 || ::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0) {
+      Close();
+      return;
     }
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) Close();
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   }
   ~LineClient() { Close(); }
   LineClient(const LineClient&) = delete;
@@ -177,11 +203,9 @@ class RequestFlood {
   void Open(Conn& c) {
     if (c.fd >= 0) ::close(c.fd);
     c = Conn{};
-    LineClient probe(port_, from_.c_str());
-    if (!probe.ok()) return;
-    // Taken over from the client, which would close it.
-    c.fd = ::dup(probe.fd());
-    if (c.fd >= 0) ::fcntl(c.fd, F_SETFL, ::fcntl(c.fd, F_GETFL) | O_NONBLOCK);
+    // Connected without waiting: the first line goes once it is made, and
+    // one refused is opened again.
+    c.fd = OpenLineSocket(port_, from_.c_str());
   }
   void Run() {
     std::vector<pollfd> p;

@@ -6,8 +6,10 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <iostream>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -801,6 +803,86 @@ TEST(TcpServer, ALineWhoseClientLeftWhileItWaitedIsNotCarriedOut) {
     EXPECT_EQ(after.ReadLine(5000), "5") << k.what;
     EXPECT_FALSE(s.Took("gone" + std::string(12, 'g'))) << k.what;
   }
+}
+
+// A line whose client left before the server took its connection is not
+// carried out: the newcomer from the address that holds every connection
+// waits until one of that address's connections is idle, and meanwhile its
+// client gives up. A client that waits as long and stays is answered.
+TEST(TcpServer, ALineWhoseClientLeftBeforeItsConnectionWasTakenIsNotCarriedOut) {
+  constexpr int kHoldMs = 2000;
+  HoldingServer s(0, 0, kHoldMs);
+  s.server.SetActive(false);
+  s.server.MaxConnections = 1;
+  s.server.SetActive(true);
+  Client busy(s.port(), "127.0.0.1");
+  ASSERT_TRUE(busy.Send("busy\n"));
+  std::this_thread::sleep_for(200ms);
+  {
+    Client leaving(s.port(), "127.0.0.1");
+    ASSERT_TRUE(leaving.ok());
+    ASSERT_TRUE(leaving.Send("gone\n"));
+    std::this_thread::sleep_for(200ms);
+  }
+  EXPECT_EQ(busy.ReadLine(kHoldMs + 5000), "4");
+  // A newcomer that waits as long and stays is answered.
+  Client holder(s.port(), "127.0.0.1");
+  ASSERT_TRUE(holder.Send("holder\n"));
+  std::this_thread::sleep_for(200ms);
+  Client stays(s.port(), "127.0.0.1");
+  ASSERT_TRUE(stays.Send("stays\n"));
+  EXPECT_EQ(holder.ReadLine(kHoldMs + 5000), "6");
+  EXPECT_EQ(stays.ReadLine(kHoldMs + 5000), "5");
+  EXPECT_FALSE(s.Took("gone"));
+}
+
+// Machines that keep every connection they may have busy and open another
+// as soon as one is closed or refused, from many addresses and far above
+// the connection limit, hold neither a till's new connection nor another
+// newcomer behind theirs: each is answered at once, and no connection of
+// a quiet address is cut off.
+TEST(TcpServer, AtTheConnectionLimitManyReconnectingAddressesHoldNoTillUp) {
+  constexpr int kLimit = 32, kAddresses = 40, kEach = 6, kHoldMs = 100;
+  if (RaiseOpenFiles(4096) < 2 * kAddresses * kEach + 200) GTEST_SKIP() << "the hard limit of open files is too low";
+  // Four of the flood's lines fit the budget at once; the others wait for
+  // it, as lines do on a server that is kept busy.
+  HoldingServer s(8, 400, kHoldMs);
+  s.server.SetActive(false);
+  s.server.MaxConnections = kLimit;
+  s.server.SetActive(true);
+  Client quiet(s.port(), "127.0.0.4");
+  EXPECT_EQ(quiet.Ask("quiet"), "5");
+  std::vector<std::unique_ptr<RequestFlood>> floods;
+  for (int a = 0; a < kAddresses; ++a)
+    floods.push_back(std::make_unique<RequestFlood>(s.port(), ("127.0.5." + std::to_string(1 + a)).c_str(), kEach,
+                                                    std::string(100, 'f'), 1));
+  std::this_thread::sleep_for(1s);
+  long slowest = 0;
+  int lost = 0;
+  for (int i = 0; i < 8; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    Client till(s.port(), i % 2 ? "127.0.0.3" : "127.0.0.2", 10000);
+    if (till.Ask("till", 10000) != "4") ++lost;
+    slowest = std::max<long>(
+        slowest,
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count());
+    std::this_thread::sleep_for(100ms);
+  }
+  int replies = 0, reopened = 0;
+  for (auto& f : floods) {
+    replies += f->Replies();
+    reopened += f->Reopened();
+  }
+  std::cout << kAddresses << " addresses x " << kEach << " connections at a limit of " << kLimit << ": " << replies
+            << " replies to them, " << reopened << " of theirs closed; " << lost
+            << " of 8 newcomers lost, the slowest answered after " << slowest << " ms" << std::endl;
+  EXPECT_EQ(lost, 0);
+  // Its own hold, a few rounds of the flood's at most, however loaded the
+  // machine.
+  EXPECT_LT(slowest, 2000);
+  EXPECT_GT(replies, 0);
+  floods.clear();
+  EXPECT_EQ(quiet.Ask("quiet"), "5");
 }
 
 // A client that takes no byte of its reply within the line time limit is

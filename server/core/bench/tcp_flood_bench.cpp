@@ -4,12 +4,13 @@
 // "-tcp" mode under `prlimit` with `files` open files (1280 by default:
 // 1,024 connections), then floods it from `addresses` loopback addresses
 // (127.0.1.1 on, then 127.0.2.1 and so on) with `connections` connections
-// in all, each always with one request on its way: a 60 KB line of 30,000
+// in all, each connected without waiting, opened again as soon as the server
+// closes or refuses it, and always with one request on its way: a 60 KB line of 30,000
 // numbers ("numbers", the default) or two pipelined info requests ("info").
 // Meanwhile a till on 127.0.0.2 sends a print request of a label of its own
 // on a new connection every 0.5 s, and a client on 127.0.0.3 asks for the
 // server's status once a second. Prints the replies the flood got, the
-// till's answer times and lost replies (none within 10 s), the newcomers'
+// till's answer times from its connect and lost replies (none within 10 s), the newcomers'
 // answers within 10 s, which of the till's labels came out of the "PDF"
 // printer (those answered OK and those not), and the server's peak resident
 // memory.
@@ -46,7 +47,7 @@ long PeakKiB(pid_t pid) {
 }
 
 bool Answered(std::uint16_t port, const char* from) {
-  LineClient c(port, from);
+  LineClient c(port, from, 10000);
   return c.Ask(R"({"info":1})", 10000).rfind(R"({"info":[{)", 0) == 0;
 }
 
@@ -169,9 +170,14 @@ int main(int argc, char** argv) {
         ++tillAsked;
         const std::string name = "Till" + std::to_string(10000 + i);
         {
-          LineClient till(port, "127.0.0.2");
+          // The answer time counts from the connect: a till waits for the
+          // server to take its connection too.
           const auto t0 = std::chrono::steady_clock::now();
-          const std::string r = till.Ask(PrintLine(name, label), 10000);
+          LineClient till(port, "127.0.0.2", 10000);
+          const int left = 10000 - static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                        std::chrono::steady_clock::now() - t0)
+                                                        .count());
+          const std::string r = till.ok() && left > 0 ? till.Ask(PrintLine(name, label), left) : "<not connected>";
           const long ms =
               std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
           if (r.rfind("{\"status\"", 0) == 0) tillMs.push_back(ms);
