@@ -434,7 +434,10 @@ TEST_F(FrontsProcess, TheRestOfAnOverLongLineMustComeWithinTheLineTimeLimit) {
   }
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
   EXPECT_GT(sent, TCP_MAX_LINE_LENGTH);
-  EXPECT_LT(ms, kLimitMs + 1500);
+  // Closed near the limit (about 1.7 s here); a machine busy with other
+  // tests may hold the streaming client back a while, never up to the 10 s
+  // a line without a limit would stream on.
+  EXPECT_LT(ms, kLimitMs + 3000);
   std::cout << "a line streamed on past the maximum: closed after " << ms << " ms and " << sent / (1 << 20)
             << " MiB (line time limit " << kLimitMs << " ms)" << std::endl;
   LineClient after(port);
