@@ -54,13 +54,11 @@ TJob JobOf(std::uint32_t number, const TSpooledJob& s) {
   return job;
 }
 
-AnsiString CannotWriteText(TJobSpool& spool) {
+// The message, then why the spool's last write failed and on which file.
+AnsiString SpoolErrorText(TJobSpool& spool, const AnsiString& message) {
   AnsiString path;
   const std::uint32_t code = spool.LastError(&path);
-  return FileErrorText(SpoolText("TMainstoreblad_00010",
-                                 "Nie mogę zapisać pliku etykiet oczekujących; etykiety czekające na drukarkę nie "
-                                 "przetrwają zatrzymania serwera."),
-                       path, code);
+  return FileErrorText(message, path, code);
 }
 
 }  // namespace
@@ -84,15 +82,9 @@ bool TJobState::HandOver(std::uint8_t code, bool setBusy) {
                               job.Mokvane_Notatki);
       };
       if (spool_ && job.ilosc > 0 && !spool_->Accept(lines, job.spool_number)) {
-        v_.blad = FileErrorText(SpoolText("TMainstoreblad_00013",
-                                          "Nie mogę zapisać zlecenia w pliku etykiet oczekujących; zlecenie nie "
-                                          "zostało przyjęte."),
-                                [&] {
-                                  AnsiString path;
-                                  spool_->LastError(&path);
-                                  return path;
-                                }(),
-                                spool_->LastError());
+        v_.blad = SpoolErrorText(*spool_, SpoolText("TMainstoreblad_00013",
+                                                    "Nie mogę zapisać zlecenia w pliku etykiet oczekujących; "
+                                                    "zlecenie nie zostało przyjęte."));
         return false;
       }
     }
@@ -178,15 +170,14 @@ void TJobState::SaySpool(TJobSpool::TTake take, bool again) {
     ServerLog("print server: a damaged file of waiting labels (" + why + ") set aside as " + aside);
   }
   if (take == TJobSpool::TTake::NotTaken) {
-    AnsiString path;
-    const std::uint32_t code = spool_->LastError(&path);
-    const AnsiString trouble =
-        spool_->FileFound()
-            ? FileErrorText(SpoolText("TMainstoreblad_00011",
-                                      "Nie mogę zmienić pliku etykiet oczekujących; nie drukuję ich, aby żadna nie "
-                                      "wyszła dwa razy."),
-                            path, code)
-            : CannotWriteText(*spool_);
+    const AnsiString trouble = SpoolErrorText(
+        *spool_, spool_->FileFound()
+                     ? SpoolText("TMainstoreblad_00011",
+                                 "Nie mogę zmienić pliku etykiet oczekujących; nie drukuję ich, aby żadna nie "
+                                 "wyszła dwa razy.")
+                     : SpoolText("TMainstoreblad_00010",
+                                 "Nie mogę zapisać pliku etykiet oczekujących; etykiety czekające na drukarkę nie "
+                                 "przetrwają zatrzymania serwera."));
     const bool same = again && trouble == spool_trouble_;
     spool_trouble_ = trouble;
     if (same && said.empty()) return;

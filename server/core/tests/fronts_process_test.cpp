@@ -260,9 +260,11 @@ TEST_F(FrontsProcess, HostileLoadOnLoopback) {
   getrlimit(RLIMIT_NOFILE, &lim);
   lim.rlim_cur = std::min<rlim_t>(lim.rlim_max, 4096);
   setrlimit(RLIMIT_NOFILE, &lim);
-  // Kept below the connection limit with room for the other clients here:
-  // at the limit the connection idle the longest makes room for a new one.
-  const int idle = static_cast<int>(std::min<rlim_t>(TCP_MAX_CONNECTIONS - 124, (lim.rlim_cur - 200) / 2));
+  // Kept below the connection limit with room for the other clients here,
+  // the 200 that vanish included while a busy machine still ends them: at
+  // the limit a newcomer of an address holding every connection is closed
+  // while the connections it cut are still ending.
+  const int idle = static_cast<int>(std::min<rlim_t>(TCP_MAX_CONNECTIONS - 324, (lim.rlim_cur - 400) / 2));
 
   auto s = Start({"-tcp", "-db=obciazenie"});
   const std::uint16_t port = ListenerPort(*s);

@@ -48,6 +48,7 @@
 #include "platform/net/tests/line_client.h"
 #include "platform/print/tests/cups_daemon.h"
 #include "server/core/tests/server_process_support.h"
+#include "server/driver/bench/server_folder.h"
 #include "server/driver/tests/label_files.h"
 
 namespace {
@@ -230,17 +231,7 @@ int main(int argc, char** argv) {
   const char* other = std::getenv("QX_STORM_SERVER");
   const fs::path program = other && *other ? fs::path(other) : fs::path(QX_BINARY_DIR) / "bin" / "qxs_gdi";
 
-  const fs::path dir = driver::testing::UniqueTempDir("qxs-kill-storm");
-  for (const char* sub : {"reg", "mutex", "dde", "wydruki"}) fs::create_directories(dir / sub);
-  fs::permissions(dir / "dde", fs::perms::owner_all, fs::perm_options::replace);
-  setenv("QX_REGISTRY_DIR", (dir / "reg").c_str(), 1);
-  setenv("QX_MUTEX_DIR", (dir / "mutex").c_str(), 1);
-  setenv("QX_DDE_DIR", (dir / "dde").c_str(), 1);
-  setenv("QX_PRINT_DIR", (dir / "wydruki").c_str(), 1);
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  std::ofstream(dir / "reg" / "HKEY_LOCAL_MACHINE.reg", std::ios::binary)
-      << "Windows Registry Editor Version 5.00\r\n\r\n"
-      << "[HKEY_LOCAL_MACHINE\\Software\\Norvel\\MokWin\\QXSerwer]\r\n\"QXS_GDI\"=\"TRUE:TRUE\"\r\n\r\n";
+  const fs::path dir = driver::bench::ServerFolder("qxs-kill-storm", "TRUE:TRUE");
   const std::string label = (dir / "cena.qxs").string();
   driver::testing::WriteLabel(label, driver::testing::OnePerSheetLabel());
 

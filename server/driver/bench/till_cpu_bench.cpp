@@ -43,6 +43,7 @@
 
 #include "platform/net/tests/line_client.h"
 #include "platform/print/tests/cups_daemon.h"
+#include "server/driver/bench/server_folder.h"
 #include "server/core/tests/server_process_support.h"
 #include "server/driver/tests/label_files.h"
 
@@ -281,24 +282,14 @@ int main(int argc, char** argv) {
   }
   if (servers.empty()) servers.emplace_back("qxs_gdi", std::filesystem::path(QX_BINARY_DIR) / "bin" / "qxs_gdi");
 
-  const auto dir = driver::testing::UniqueTempDir("qx-till-cpu-bench");
-  for (const char* sub : {"reg", "mutex", "dde"}) std::filesystem::create_directories(dir / sub);
-  std::filesystem::permissions(dir / "dde", std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
-  setenv("QX_REGISTRY_DIR", (dir / "reg").c_str(), 1);
-  setenv("QX_MUTEX_DIR", (dir / "mutex").c_str(), 1);
-  setenv("QX_DDE_DIR", (dir / "dde").c_str(), 1);
-  setenv("QX_PRINT_DIR", (dir / "wydruki").c_str(), 1);
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  std::ofstream(dir / "reg" / "HKEY_LOCAL_MACHINE.reg", std::ios::binary)
-      << "Windows Registry Editor Version 5.00\r\n\r\n"
-         "[HKEY_LOCAL_MACHINE\\Software\\Norvel\\MokWin\\QXSerwer]\r\n\"QXS_GDI\"=\"TRUE:TRUE:9999:FALSE\"\r\n\r\n";
+  const auto dir = driver::bench::ServerFolder("qx-till-cpu-bench", "TRUE:TRUE:9999:FALSE");
   // 50 x 30 mm on 64 x 44 mm paper, a sheet of one label, printed as soon
   // as it is stored: the name field, the barcode and a line below them.
-  driver::testing::TLabelSpec spec = driver::testing::OnePerSheetLabel();
-  spec.records = {driver::testing::FieldRec(1, 2, 1, 10), driver::testing::BarcodeRec(3, 2, 8, 15),
-                  driver::testing::LineRec(2, 28, 48, 28, 10)};
+  driver::testing::TLabelSpec layout = driver::testing::OnePerSheetLabel();
+  layout.records = {driver::testing::FieldRec(1, 2, 1, 10), driver::testing::BarcodeRec(3, 2, 8, 15),
+                    driver::testing::LineRec(2, 28, 48, 28, 10)};
   const std::string label = (dir / "cena.qxs").string();
-  driver::testing::WriteLabel(label, spec);
+  driver::testing::WriteLabel(label, layout);
 
   int code = 0;
   {
