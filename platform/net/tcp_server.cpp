@@ -22,6 +22,8 @@
 namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
+// Listeners sharing each port (see TIdTCPServer::Open).
+constexpr int kListenersPerPort = 4;
 // An input buffer that grew past this size hands its memory back to the
 // system when it is given up: the C library keeps what a thread frees in
 // that thread's arena otherwise, and a few long lines on a few connections
@@ -37,6 +39,10 @@ constexpr int kEndingBeyondLimit = 16;
 // How long a newcomer waits at most for a connection to make room while
 // others wait in the backlog.
 constexpr auto kLongestRoomWait = std::chrono::milliseconds(250);
+// Newcomers that wait aside for room at most, and how often they are
+// looked at again.
+constexpr std::size_t kMostAside = 16;
+constexpr auto kAsideRetry = std::chrono::milliseconds(10);
 // How long an address whose newcomer was refused counts as crowding in.
 constexpr auto kCrowdingMemory = std::chrono::seconds(10);
 // A connection whose first bytes had come this long before its handler
@@ -160,7 +166,7 @@ bool TIdServiceGate::Enter(const std::string& address, std::size_t bytes, TIdCon
       GiveTurns(a);
       break;
     case TWaiter::kBytes:
-      queue_.erase(TKey{me.tag, me.ticket});
+      queue_[SizeClass(me.bytes)].erase(TKey{me.tag, me.ticket});
       --a.inService;
       GiveTurns(a);
       GiveBytes();
@@ -179,9 +185,6 @@ bool TIdServiceGate::LetIn(TWaiter& w) {
 }
 
 void TIdServiceGate::GiveTurns(TAddress& a) {
-  // What one line costs besides its bytes, so that a stream of tiny lines
-  // is charged for their number too.
-  constexpr std::uint64_t kLineCost = 1024;
   while (!a.waiters.empty() && (perAddress_ <= 0 || a.inService < perAddress_)) {
     TWaiter& w = *a.waiters.front();
     a.waiters.pop_front();
@@ -201,16 +204,25 @@ void TIdServiceGate::GiveTurns(TAddress& a) {
     }
     // The turn is the line's while it waits for the bytes, so that the
     // address never has more lines on their way in. Its place in the
-    // budget's line: where the address's last line was paid for, or the
-    // line let in last when that is later (an address that waited for
-    // nothing is no further behind than that).
+    // budget's line is where it is paid for: its bytes on from where the
+    // address's last line was paid for, or from the line let in last when
+    // that is later (an address that waited for nothing is no further
+    // behind than that). A short line of an address that has none waiting
+    // thus goes before a long one of any other address, however many
+    // addresses keep long lines coming.
     ++a.inService;
-    w.tag = std::max(clock_, a.charged);
-    a.charged = w.tag + w.bytes + kLineCost;
+    w.tag = std::max(clock_, a.charged) + w.bytes + kLineCost;
+    a.charged = w.tag;
     w.ticket = nextTicket_++;
     w.stage = TWaiter::kBytes;
-    queue_.emplace(TKey{w.tag, w.ticket}, &w);
+    queue_[SizeClass(w.bytes)].emplace(TKey{w.tag, w.ticket}, &w);
   }
+}
+
+std::size_t TIdServiceGate::SizeClass(std::size_t bytes) {
+  std::size_t c = 0;
+  for (std::size_t top = 1024; c + 1 < kSizeClasses && bytes >= top; top *= 2) ++c;
+  return c;
 }
 
 void TIdServiceGate::GiveBytes() {
@@ -218,34 +230,47 @@ void TIdServiceGate::GiveBytes() {
   // short line is not held behind a long one; but not for ever: one passed
   // over this often is waited for.
   constexpr int kMostPasses = 64;
-  // Lines looked at past one that does not fit, at most.
-  constexpr int kLookAhead = 256;
-  TWaiter* blocked = nullptr;
-  int looked = 0;
-  for (auto it = queue_.begin(); it != queue_.end() && used_ < budget_ && looked < kLookAhead;) {
-    TWaiter& w = *it->second;
-    if (w.state->IsCut()) {
-      ++it;  // the waiter takes itself out
-      continue;
-    }
-    if (used_ && used_ + w.bytes > budget_) {
-      if (!blocked) {
-        blocked = &w;
-        if (w.passed >= kMostPasses) return;
+  // Lines of one size looked at past those that do not fit, at most. The
+  // lines wait by size, so a short line is found at once however many long
+  // ones wait before it.
+  constexpr int kLookAhead = 64;
+  while (used_ < budget_) {
+    // The first in line, and the first in line of those that fit.
+    TWaiter* first = nullptr;
+    TWaiter* fits = nullptr;
+    std::map<TKey, TWaiter*>* fitsIn = nullptr;
+    for (auto& q : queue_) {
+      int looked = 0;
+      bool head = true;
+      for (auto it = q.begin(); it != q.end() && looked < kLookAhead; ++it) {
+        TWaiter& w = *it->second;
+        if (w.state->IsCut()) continue;  // the waiter takes itself out
+        if (head) {
+          head = false;
+          if (!first || it->first < TKey{first->tag, first->ticket}) first = &w;
+        }
+        if (used_ && used_ + w.bytes > budget_) {
+          ++looked;
+          continue;
+        }
+        if (!fits || it->first < TKey{fits->tag, fits->ticket}) {
+          fits = &w;
+          fitsIn = &q;
+        }
+        break;
       }
-      ++it;
-      ++looked;
-      continue;
     }
-    if (!LetIn(w)) {
-      ++it;
-      continue;
-    }
+    if (!fits || (fits != first && first->passed >= kMostPasses)) return;
+    TWaiter& w = *fits;
+    if (!LetIn(w)) continue;  // cut off just now: passed over from here on
+    fitsIn->erase(TKey{w.tag, w.ticket});
     used_ += w.bytes;
-    clock_ = std::max(clock_, w.tag);
-    if (blocked) ++blocked->passed;
-    it = queue_.erase(it);
-    if (blocked) ++looked;
+    // The clock runs as the addresses with lines here share the budget:
+    // a line's bytes move it on by their share, so that a short line that
+    // comes now is paid for before the long lines every one of those
+    // addresses has waiting.
+    clock_ += (w.bytes + kLineCost) / std::max<std::size_t>(1, addresses_.size());
+    if (&w != first) ++first->passed;
   }
 }
 
@@ -815,20 +840,42 @@ void TIdTCPServer::Open() {
     } else if (::inet_pton(AF_INET, b.IP.c_str(), &addr.sin_addr) != 1) {
       fail("Could not bind socket. Invalid address " + b.IP + ".");
     }
-    // Non-blocking, so that the acceptor empties the backlog and stops
-    // when it is empty.
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) fail(ErrnoText("socket", errno));
-    fds.push_back(fd);
-    // Lets a restarted server take its port back while old connections are
-    // in TIME_WAIT; on Linux it never lets two listeners share a port.
-    int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, SOMAXCONN) != 0)
-      fail("Could not bind socket. Address and port are already in use.");
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ports.push_back(ntohs(addr.sin_port));
+    // A port that any other socket holds, another program's or one of our
+    // own, is refused here: the listeners below share it only with each
+    // other (a program of another user cannot join them either).
+    if (b.Port != 0) {
+      int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (probe < 0) fail(ErrnoText("socket", errno));
+      int one = 1;
+      ::setsockopt(probe, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+      const bool free = ::bind(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+      ::close(probe);
+      if (!free) fail("Could not bind socket. Address and port are already in use.");
+    }
+    // Several listeners on the port, each with a backlog of its own, so
+    // that clients reconnecting as fast as they can do not fill the
+    // system's backlog: once it is full, a newcomer's connection is dropped
+    // and tried again only seconds later.
+    for (int k = 0; k < kListenersPerPort; ++k) {
+      // Non-blocking, so that the acceptor empties the backlog and stops
+      // when it is empty.
+      int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+      if (fd < 0) fail(ErrnoText("socket", errno));
+      fds.push_back(fd);
+      // Lets a restarted server take its port back while old connections
+      // are in TIME_WAIT.
+      int one = 1;
+      ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+      ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
+      if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, SOMAXCONN) != 0)
+        fail("Could not bind socket. Address and port are already in use.");
+      if (k == 0) {
+        // A port the system chose is the one the others take too.
+        socklen_t len = sizeof addr;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+        ports.push_back(ntohs(addr.sin_port));
+      }
+    }
   }
   int pipefd[2];
   if (::pipe2(pipefd, O_CLOEXEC) != 0) fail(ErrnoText("pipe", errno));
@@ -858,27 +905,39 @@ void TIdTCPServer::Open() {
 }
 
 void TIdTCPServer::AcceptLoop() {
+  pthread_setname_np(pthread_self(), "tcp-accept");
   std::vector<pollfd> pfds;
+  bool aside = false;
   for (;;) {
     {
       std::unique_lock<std::mutex> lock(m_);
       ReapFinished();
       if (stopping_) return;
+      if (!waitingAside_.empty()) AdmitAside();
+      aside = !waitingAside_.empty();
       pfds.clear();
       pfds.push_back({wakeRead_, POLLIN, 0});
       for (int fd : listeners_) pfds.push_back({fd, POLLIN, 0});
     }
     // The time-out lets finished connection threads be joined while no
-    // client comes.
-    int r = ::poll(pfds.data(), pfds.size(), 1000);
+    // client comes, and clients waiting aside be looked at again soon.
+    int r = ::poll(pfds.data(), pfds.size(), aside ? static_cast<int>(kAsideRetry.count()) : 1000);
     if (r < 0 && errno != EINTR) return;
     if (pfds[0].revents) return;  // stopping
-    // The backlog is emptied as fast as clients come, so that a newcomer
-    // never waits behind the reconnects of a machine that keeps at it.
-    for (std::size_t i = 1; i < pfds.size(); ++i)
-      if (pfds[i].revents & POLLIN)
-        for (int n = 0; n < 4096 && AcceptOne(pfds[i].fd); ++n) {
-        }
+    // The backlogs are emptied as fast as clients come, so that a newcomer
+    // never waits behind the reconnects of a machine that keeps at it; one
+    // client from each in turn, as the system spreads clients over them.
+    for (int n = 0; n < 4096; ++n) {
+      bool more = false;
+      for (std::size_t i = 1; i < pfds.size(); ++i) {
+        if (!(pfds[i].revents & POLLIN)) continue;
+        if (AcceptOne(pfds[i].fd))
+          more = true;
+        else
+          pfds[i].revents = 0;
+      }
+      if (!more) break;
+    }
   }
 }
 
@@ -902,26 +961,52 @@ bool TIdTCPServer::AcceptOne(int listener) {
   char ip[INET_ADDRSTRLEN] = {};
   ::inet_ntop(AF_INET, &peer.sin_addr, ip, sizeof ip);
   auto conn = std::make_shared<Conn>(fd, ip, ntohs(peer.sin_port));
-  std::unique_lock<std::mutex> lock(m_);
-  const auto since = std::chrono::steady_clock::now();
-  for (;;) {
-    if (stopping_) return false;  // conn closes its socket as it goes
-    const TAdmit admit = Admit(conn->context.PeerIP());
-    // Refused, it is closed at once as conn goes.
-    if (admit == TAdmit::kRefused) return true;
-    if (admit == TAdmit::kIn) break;
-    // No connection makes room yet: wait a moment for one to end or to
-    // become idle, and look again; but not for long while others wait
-    // behind, whose place may be there.
-    if (std::chrono::steady_clock::now() - since > kLongestRoomWait && OthersWaiting()) {
-      NoteCrowding(conn->context.PeerIP());
-      return true;
-    }
-    slotFreed_.wait_for(lock, kRoomWait / 4);
+  std::lock_guard<std::mutex> lock(m_);
+  if (stopping_) return false;  // conn closes its socket as it goes
+  const auto now = std::chrono::steady_clock::now();
+  if (!waitingAside_.empty() && now - lastAdmitAside_ >= kAsideRetry) AdmitAside();
+  switch (Admit(conn->context.PeerIP())) {
+    case TAdmit::kIn:
+      Start(conn);
+      break;
+    case TAdmit::kRefused:  // closed at once as conn goes
+      break;
+    case TAdmit::kWait:
+      // No connection makes room yet: the client waits aside for one to
+      // end or to become idle, while the acceptor goes on with the others.
+      if (waitingAside_.size() < kMostAside)
+        waitingAside_.push_back({conn, now});
+      else
+        NoteCrowding(conn->context.PeerIP());
+      break;
   }
-  conn->context.Connection().IOHandler().SetLineGate(gate_);
-  conn->context.Connection().IOHandler().SetServiceGate(service_, ip);
-  conn->context.Connection().IOHandler().LineTimeLimit = LineTimeLimit;
+  return true;
+}
+
+void TIdTCPServer::AdmitAside() {
+  const auto now = std::chrono::steady_clock::now();
+  lastAdmitAside_ = now;
+  for (auto it = waitingAside_.begin(); it != waitingAside_.end();) {
+    const std::string& address = it->conn->context.PeerIP();
+    const TAdmit admit = Admit(address);
+    // Not for long while others wait behind, whose place may be there.
+    if (admit == TAdmit::kWait && (now - it->since <= kLongestRoomWait || !OthersWaiting())) {
+      ++it;
+      continue;
+    }
+    if (admit == TAdmit::kIn)
+      Start(it->conn);
+    else if (admit == TAdmit::kWait)
+      NoteCrowding(address);
+    it = waitingAside_.erase(it);
+  }
+}
+
+void TIdTCPServer::Start(const std::shared_ptr<Conn>& conn) {
+  TIdIOHandler& io = conn->context.Connection().IOHandler();
+  io.SetLineGate(gate_);
+  io.SetServiceGate(service_, conn->context.PeerIP());
+  io.LineTimeLimit = LineTimeLimit;
   conns_.push_back(conn);
   Count(*conn, 1);
   try {
@@ -930,7 +1015,6 @@ bool TIdTCPServer::AcceptOne(int listener) {
     Count(*conn, -1);
     conns_.pop_back();  // no thread to be had: the client is dropped
   }
-  return true;
 }
 
 bool TIdTCPServer::OthersWaiting() const {
@@ -983,15 +1067,11 @@ TIdTCPServer::TAdmit TIdTCPServer::Admit(const std::string& address) {
 
 void TIdTCPServer::Serve(const std::shared_ptr<Conn>& conn) {
   TIdContext& ctx = conn->context;
+  pthread_setname_np(pthread_self(), "tcp-conn");
   try {
     if (OnConnect) OnConnect(ctx);
     while (ctx.Connection().Connected()) {
-      bool stopping;
-      {
-        std::lock_guard<std::mutex> lock(m_);
-        stopping = stopping_;
-      }
-      if (stopping) break;
+      if (stopping_) break;
       if (OnExecute)
         OnExecute(ctx);
       else
@@ -1063,6 +1143,7 @@ void TIdTCPServer::Close() {
     if (c->thread.joinable()) c->thread.join();
   std::lock_guard<std::mutex> lock(m_);
   conns_.clear();
+  waitingAside_.clear();
   held_.clear();
   crowding_.clear();
   serving_ = 0;

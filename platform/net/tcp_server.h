@@ -113,12 +113,13 @@ class TIdLineGate {
 //
 // The budget is shared fairly between addresses, not in the order the
 // lines came: each address's lines are charged their bytes on a clock of
-// the budget's own, and the line whose address has been charged the least
-// goes first. An address with no line in service or waiting starts level
-// with the line being let in now, so a till's line goes before the next
-// line of every address that keeps lines waiting, however many addresses
-// those are. A line that fits the budget is not held behind one that does
-// not (for a while: a line passed over too often is waited for).
+// the budget's own, which runs as slowly as the addresses with lines there
+// share it, and the line that is paid for first on it goes first. An
+// address with no line in service or waiting starts at the clock's time,
+// so a till's short line goes before the waiting long lines of every other
+// address, however many addresses those are. A line that fits the budget
+// is not held behind one that does not (for a while: a line passed over
+// too often is waited for).
 class TIdServiceGate {
  public:
   TIdServiceGate(int perAddress, std::size_t bytes) : perAddress_(perAddress), budget_(bytes) {}
@@ -147,7 +148,7 @@ class TIdServiceGate {
   struct TAddress {
     int inService = 0;
     std::list<TWaiter*> waiters;  // for a turn, first come first
-    std::uint64_t charged = 0;    // the budget's clock when its last line's bytes are paid for
+    std::uint64_t charged = 0;    // the budget's clock when its last line is paid for
   };
   using TKey = std::pair<std::uint64_t, std::uint64_t>;  // (tag, ticket)
   // With the mutex held: gives the address's turns while it has room, and
@@ -159,15 +160,21 @@ class TIdServiceGate {
   bool LetIn(TWaiter& w);
   // With the mutex held: the address's entry goes once nothing refers to it.
   void Forget(const std::string& address);
+  // What one line costs besides its bytes, so that a stream of tiny lines
+  // is charged for their number too.
+  static constexpr std::uint64_t kLineCost = 1024;
   int perAddress_;
   std::size_t budget_;
   std::size_t used_ = 0;
-  std::uint64_t clock_ = 0;  // the tag of the line let in last
+  std::uint64_t clock_ = 0;  // the budget's clock
   std::uint64_t nextTicket_ = 0;
   bool cancelled_ = false;
   std::unordered_map<std::string, TAddress> addresses_;
-  // Lines waiting for budget bytes, the least charged first.
-  std::map<TKey, TWaiter*> queue_;
+  // Lines waiting for budget bytes by size (below 1 KiB, 2 KiB, 4 KiB and
+  // so on), each the first paid for first.
+  static constexpr std::size_t kSizeClasses = 8;
+  static std::size_t SizeClass(std::size_t bytes);
+  std::map<TKey, TWaiter*> queue_[kSizeClasses];
   std::unordered_map<const TIdConnState*, TWaiter*> byState_;
   mutable std::mutex m_;
 };
@@ -388,8 +395,9 @@ class TIdTCPServer {
   // its own in the backlog. A connection that owes its peer a reply
   // (TIdIOHandler::Waiting false) is never cut off. The acceptor takes
   // clients from the backlog as fast as they come and waits for no
-  // connection cut off to end, unless more than a few of them are still
-  // ending. 0 means no limit.
+  // connection cut off to end: a client that has to wait for room (more
+  // than a few of those still ending) waits aside, a few at most, while
+  // the acceptor goes on with the others. 0 means no limit.
   int MaxConnections = 0;
   // Descriptors of the process's open-file limit that connections leave
   // to the rest of the program. When the limit is too low for the reserve,
@@ -469,6 +477,11 @@ class TIdTCPServer {
   bool OthersWaiting() const;
   // Takes a client from the listener; false when the backlog is empty.
   bool AcceptOne(int listener);
+  // Serves, refuses or keeps waiting the clients waiting aside for room;
+  // with the mutex held.
+  void AdmitAside();
+  // Serves the client on a thread of its own; with the mutex held.
+  void Start(const std::shared_ptr<Conn>& conn);
   // Connections cut off that may still be ending beside the limit.
   int EndingAllowance() const;
   // The bookkeeping of the connections that count against the limit.
@@ -477,12 +490,21 @@ class TIdTCPServer {
   mutable std::mutex m_;
   std::condition_variable slotFreed_;  // a connection ended, or stopping
   bool active_ = false;
-  bool stopping_ = false;
+  // Set with the mutex held; read without it by every connection's loop.
+  std::atomic<bool> stopping_{false};
   std::vector<int> listeners_;
   std::vector<std::uint16_t> boundPorts_;
   int wakeRead_ = -1, wakeWrite_ = -1;
   std::thread acceptor_;
   std::vector<std::shared_ptr<Conn>> conns_;
+  // Clients waiting aside for a connection to make room, first come first,
+  // and since when.
+  struct TAside {
+    std::shared_ptr<Conn> conn;
+    std::chrono::steady_clock::time_point since;
+  };
+  std::list<TAside> waitingAside_;
+  std::chrono::steady_clock::time_point lastAdmitAside_{};
   std::shared_ptr<TIdLineGate> gate_;
   std::shared_ptr<TIdServiceGate> service_;
   // Connections served (not cut off, not ended) per peer address, and in

@@ -52,7 +52,9 @@ inline constexpr int TCP_ADDRESS_REQUESTS_AT_ONCE = 8;
 // addresses together: reading a line of many small values takes some 35
 // times its size (a node per value, then the flattening), so this bounds
 // the memory of the lines parsed at once; longer lines hold their slots.
-inline constexpr std::size_t TCP_SHORT_LINE_BYTES_AT_ONCE = 2 * 1024 * 1024;
+// A few long lines at once keep the processors as busy as many would, and
+// leave them time to take new clients.
+inline constexpr std::size_t TCP_SHORT_LINE_BYTES_AT_ONCE = 256 * 1024;
 // The time a line has to come whole, from its first byte, whatever its
 // length; a client that takes longer is disconnected, so that neither a
 // slot of TcpLineTiers nor a connection is held by a line that never ends.

@@ -750,22 +750,28 @@ struct HoldingServer {
 
 // Many addresses that each keep lines waiting for the shared budget do not
 // hold a till's line behind all of theirs: it goes before their next lines,
-// and at once when it fits beside the lines in service.
+// and at once when it fits beside the lines in service, however many
+// addresses have a long line waiting, each its first.
 TEST(TcpServer, ATillsLineGoesBeforeTheQueuedLinesOfBusierAddresses) {
-  constexpr int kHoldMs = 150, kAddresses = 4, kEach = 6;
+  constexpr int kHoldMs = 150;
   struct Case {
     const char* what;
-    std::size_t budget;  // two flood lines of 400 bytes fit
-  } cases[] = {{"budget full", 800}, {"room for a short line", 1000}};
+    int addresses, each;
+    std::size_t budget;  // in flood lines of 4,000 bytes, and a short line's room
+  } cases[] = {{"budget full", 4, 6, 8000},
+               {"room for a short line", 4, 6, 10000},
+               {"many addresses, budget full", 300, 1, 40000},
+               {"many addresses, room for a short line", 300, 1, 42000}};
+  if (RaiseOpenFiles(4096) < 2 * 300 + 200) GTEST_SKIP() << "the hard limit of open files is too low";
   for (const auto& k : cases) {
     HoldingServer s(8, k.budget, kHoldMs);
     std::vector<std::unique_ptr<Client>> flood;
-    for (int a = 0; a < kAddresses; ++a)
-      for (int i = 0; i < kEach; ++i) {
-        flood.push_back(std::make_unique<Client>(s.port(), ("127.0.3." + std::to_string(1 + a)).c_str()));
-        ASSERT_TRUE(flood.back()->Send(std::string(400, 'f') + "\n"));
-      }
-    // The flood's 24 lines take 12 rounds of two.
+    for (int a = 0; a < k.addresses; ++a)
+      for (int i = 0; i < k.each; ++i)
+        flood.push_back(std::make_unique<Client>(
+            s.port(), ("127.0." + std::to_string(3 + a / 250) + "." + std::to_string(1 + a % 250)).c_str()));
+    for (auto& f : flood) ASSERT_TRUE(f->Send(std::string(4000, 'f') + "\n"));
+    // The flood's lines take 12 to 30 rounds.
     std::this_thread::sleep_for(std::chrono::milliseconds(kHoldMs * 2));
     Client till(s.port(), "127.0.0.2");
     const auto t0 = std::chrono::steady_clock::now();
@@ -774,8 +780,57 @@ TEST(TcpServer, ATillsLineGoesBeforeTheQueuedLinesOfBusierAddresses) {
     // Its own hold and at most the rounds in service when it came, however
     // loaded the machine.
     EXPECT_LT(waited, std::chrono::milliseconds(kHoldMs * 6)) << k.what;
-    for (auto& f : flood) EXPECT_EQ(f->ReadLine(10000), "400") << k.what;
+    for (auto& f : flood) EXPECT_EQ(f->ReadLine(15000), "4000") << k.what;
   }
+}
+
+// Cutting a connection off and letting its waiting line into service
+// exclude each other, however close together they come: either the line
+// is served and the connection was not cut off, or it was cut off and its
+// line is never served.
+TEST(TcpServer, CuttingOffAndLettingALineInExcludeEachOther) {
+  TIdServiceGate gate(1, 0);
+  int served = 0, cut = 0;
+  for (int i = 0; i < 2000; ++i) {
+    // A line of the address is in service; the next waits for its turn.
+    TIdConnState first, next;
+    ASSERT_TRUE(first.Wait());
+    gate.Enter("127.0.0.1", 0, first, true);
+    ASSERT_TRUE(next.Wait());
+    std::atomic<bool> in{false};
+    std::thread waiter([&] {
+      try {
+        gate.Enter("127.0.0.1", 0, next, true);
+        in = true;
+      } catch (const EIdConnClosedGracefully&) {
+      }
+    });
+    // The turn goes and the cut comes at about the same moment, now one a
+    // little earlier, now the other.
+    std::atomic<bool> go{false};
+    std::thread leaver([&] {
+      while (!go) {
+      }
+      gate.Leave("127.0.0.1", 0);
+    });
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    go = true;
+    for (volatile int spin = 0; spin < (i % 64) * 50; ++spin) {
+    }
+    const bool cutOff = next.Cut();
+    if (cutOff) gate.Wake(next);
+    leaver.join();
+    waiter.join();
+    ASSERT_NE(in.load(), cutOff) << "round " << i;
+    if (in) {
+      EXPECT_FALSE(next.Waiting());
+      gate.Leave("127.0.0.1", 0);
+      ++served;
+    } else {
+      ++cut;
+    }
+  }
+  std::cout << served << " lines served, " << cut << " connections cut off first" << std::endl;
 }
 
 // A line whose client has gone while it waited for its address's turn or for
