@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/filter.h>
 #include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -22,8 +23,14 @@
 namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
-// Listeners sharing each port (see TIdTCPServer::Open).
+// Listeners sharing each port (see TIdTCPServer::Open), and the one of
+// them that takes the clients of the addresses that do not crowd in.
 constexpr int kListenersPerPort = 4;
+constexpr int kQuietListener = 0;
+// Crowding addresses whose clients the system sends to the other
+// listeners at most, and how often the steering follows them.
+constexpr std::size_t kMostSteered = 3000;
+constexpr auto kSteerAfter = std::chrono::milliseconds(100);
 // An input buffer that grew past this size hands its memory back to the
 // system when it is given up: the C library keeps what a thread frees in
 // that thread's arena otherwise, and a few long lines on a few connections
@@ -79,6 +86,34 @@ int ConnectionsAllowed(int wanted, int reserved) {
   const rlim_t reserve = static_cast<rlim_t>(std::max(0, reserved));
   const rlim_t allowed = std::max<rlim_t>(files > reserve ? files - reserve : 0, files / 4);
   return static_cast<int>(std::max<rlim_t>(1, std::min<rlim_t>(allowed, static_cast<rlim_t>(wanted))));
+}
+
+// The program by which the system picks the listener of a port for a new
+// client: one of the crowd's listeners at random for a client from one of
+// the addresses (IPv4, host order), the quiet listener for any other; with
+// no address, any listener, as the system spreads clients by itself.
+std::vector<sock_filter> SteeringProgram(const std::vector<std::uint32_t>& addresses) {
+  std::vector<sock_filter> p;
+  if (addresses.empty()) {
+    p.push_back(BPF_STMT(BPF_RET | BPF_K, kListenersPerPort));  // none: the system's own choice
+    return p;
+  }
+  p.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<__u32>(SKF_NET_OFF + 12)));  // source address
+  // A comparison jumps over 255 instructions at most: the addresses go in
+  // runs, each followed by its own way to the crowd's listeners.
+  constexpr std::size_t kRun = 200;
+  for (std::size_t i = 0; i < addresses.size(); i += kRun) {
+    const std::size_t n = std::min(kRun, addresses.size() - i);
+    for (std::size_t j = 0; j < n; ++j)
+      p.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, addresses[i + j], static_cast<__u8>(n - j), 0));
+    p.push_back(BPF_JUMP(BPF_JMP | BPF_JA, 4, 0, 0));
+    p.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<__u32>(SKF_AD_OFF + SKF_AD_RANDOM)));
+    p.push_back(BPF_STMT(BPF_ALU | BPF_MOD | BPF_K, kListenersPerPort - 1));
+    p.push_back(BPF_STMT(BPF_ALU | BPF_ADD | BPF_K, 1));
+    p.push_back(BPF_STMT(BPF_RET | BPF_A, 0));
+  }
+  p.push_back(BPF_STMT(BPF_RET | BPF_K, kQuietListener));
+  return p;
 }
 
 // True when the bytes hold something besides line ends.
@@ -814,6 +849,34 @@ bool TIdTCPServer::CutOffFor(const std::string& address, bool fairShareHeld, boo
   return false;
 }
 
+void TIdTCPServer::Steer() {
+  const auto now = TIdIOHandler::TClock::now();
+  if (limit_ <= 0 || now - lastSteer_ < kSteerAfter) return;
+  lastSteer_ = now;
+  // The addresses that crowd in, and those that hold their share of the
+  // limit or more: their next newcomers would be refused at the limit, or
+  // push others out.
+  std::vector<std::uint32_t> addresses;
+  auto add = [&](const std::string& address) {
+    in_addr a{};
+    if (addresses.size() < kMostSteered && ::inet_pton(AF_INET, address.c_str(), &a) == 1)
+      addresses.push_back(ntohl(a.s_addr));
+  };
+  for (const auto& [address, when] : crowding_)
+    if (now - when < kCrowdingMemory) add(address);
+  for (const auto& [address, held] : held_)
+    if (HoldsFairShare(address) && !Crowding(address, now)) add(address);
+  std::sort(addresses.begin(), addresses.end());
+  if (addresses == steered_) return;
+  std::vector<sock_filter> program = SteeringProgram(addresses);
+  sock_fprog prog{static_cast<unsigned short>(program.size()), program.data()};
+  // One listener's program serves its port's listeners all. A system that
+  // takes none spreads the clients by itself.
+  for (std::size_t i = kQuietListener; i < listeners_.size(); i += kListenersPerPort)
+    ::setsockopt(listeners_[i], SOL_SOCKET, SO_ATTACH_REUSEPORT_CBPF, &prog, sizeof prog);
+  steered_ = std::move(addresses);
+}
+
 void TIdTCPServer::SetActive(bool active) {
   if (active == Active()) return;
   if (active)
@@ -915,6 +978,7 @@ void TIdTCPServer::AcceptLoop() {
       if (stopping_) return;
       if (!waitingAside_.empty()) AdmitAside();
       aside = !waitingAside_.empty();
+      Steer();
       pfds.clear();
       pfds.push_back({wakeRead_, POLLIN, 0});
       for (int fd : listeners_) pfds.push_back({fd, POLLIN, 0});
@@ -925,18 +989,27 @@ void TIdTCPServer::AcceptLoop() {
     if (r < 0 && errno != EINTR) return;
     if (pfds[0].revents) return;  // stopping
     // The backlogs are emptied as fast as clients come, so that a newcomer
-    // never waits behind the reconnects of a machine that keeps at it; one
-    // client from each in turn, as the system spreads clients over them.
-    for (int n = 0; n < 4096; ++n) {
-      bool more = false;
+    // never waits behind the reconnects of a machine that keeps at it: the
+    // quiet listener's clients first, looked for again before each client
+    // of the crowd's listeners, which go one from each in turn.
+    // Back to the top after a few hundred, or a moment, so that the
+    // steering follows the crowd closely.
+    const auto until = std::chrono::steady_clock::now() + kSteerAfter / 5;
+    for (int taken = 0; taken < 512 && std::chrono::steady_clock::now() < until;) {
+      const int before = taken;
       for (std::size_t i = 1; i < pfds.size(); ++i) {
+        const bool quiet = (i - 1) % kListenersPerPort == kQuietListener;
+        if (quiet) {
+          for (int q = 0; q < 64 && AcceptOne(pfds[i].fd); ++q) ++taken;
+          continue;
+        }
         if (!(pfds[i].revents & POLLIN)) continue;
         if (AcceptOne(pfds[i].fd))
-          more = true;
+          ++taken;
         else
           pfds[i].revents = 0;
       }
-      if (!more) break;
+      if (taken == before) break;
     }
   }
 }
@@ -1146,6 +1219,7 @@ void TIdTCPServer::Close() {
   waitingAside_.clear();
   held_.clear();
   crowding_.clear();
+  steered_.clear();
   serving_ = 0;
   boundPorts_.clear();
   active_ = false;

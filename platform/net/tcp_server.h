@@ -466,6 +466,11 @@ class TIdTCPServer {
   // one is; with the mutex held.
   bool Crowding(const std::string& address, TIdIOHandler::TClock::time_point now) const;
   void NoteCrowding(const std::string& address);
+  // Has the system send the clients of the addresses that crowd in, or
+  // hold their share of the limit, to listeners of their own, so that the
+  // others' clients never wait behind theirs in a backlog; looked at every
+  // moment. With the mutex held.
+  void Steer();
   // True when the address holds its fair share of the limit or more.
   bool HoldsFairShare(const std::string& address) const;
   enum class TAdmit { kIn, kRefused, kWait };
@@ -512,6 +517,9 @@ class TIdTCPServer {
   std::unordered_map<std::string, int> held_;
   // When a newcomer of an address was last refused.
   std::unordered_map<std::string, TIdIOHandler::TClock::time_point> crowding_;
+  // The addresses (IPv4, host order, ascending) whose clients are steered.
+  std::vector<std::uint32_t> steered_;
+  TIdIOHandler::TClock::time_point lastSteer_{};
   int serving_ = 0;
   int limit_ = 0;  // ConnectionLimit
   int cap_ = 0;    // AddressCap

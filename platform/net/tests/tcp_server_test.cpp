@@ -815,7 +815,7 @@ TEST(TcpServer, CuttingOffAndLettingALineInExcludeEachOther) {
     });
     std::this_thread::sleep_for(std::chrono::microseconds(200));
     go = true;
-    for (volatile int spin = 0; spin < (i % 64) * 50; ++spin) {
+    for (std::atomic<int> spin{0}; spin < (i % 64) * 50; ++spin) {
     }
     const bool cutOff = next.Cut();
     if (cutOff) gate.Wake(next);
