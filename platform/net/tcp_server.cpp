@@ -24,11 +24,13 @@ namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
 // Listeners sharing each port (see TIdTCPServer::Open), and the one of
-// them that takes the clients of the addresses that do not crowd in.
+// them that takes the clients of the addresses that do not crowd in (see
+// IdSteerListeners).
 constexpr int kListenersPerPort = 4;
 constexpr int kQuietListener = 0;
 // Crowding addresses whose clients the system sends to the other
-// listeners at most, and how often the steering follows them.
+// listeners at most (a program of the system has 4,096 instructions at
+// most), and how often the steering follows them.
 constexpr std::size_t kMostSteered = 3000;
 constexpr auto kSteerAfter = std::chrono::milliseconds(100);
 // An input buffer that grew past this size hands its memory back to the
@@ -89,13 +91,12 @@ int ConnectionsAllowed(int wanted, int reserved) {
 }
 
 // The program by which the system picks the listener of a port for a new
-// client: one of the crowd's listeners at random for a client from one of
-// the addresses (IPv4, host order), the quiet listener for any other; with
-// no address, any listener, as the system spreads clients by itself.
-std::vector<sock_filter> SteeringProgram(const std::vector<std::uint32_t>& addresses) {
+// client (see IdSteerListeners).
+std::vector<sock_filter> SteeringProgram(int listeners, const std::vector<std::uint32_t>& addresses) {
   std::vector<sock_filter> p;
-  if (addresses.empty()) {
-    p.push_back(BPF_STMT(BPF_RET | BPF_K, kListenersPerPort));  // none: the system's own choice
+  if (addresses.empty() || listeners < 2) {
+    // No listener this many: the system's own choice.
+    p.push_back(BPF_STMT(BPF_RET | BPF_K, static_cast<__u32>(std::max(listeners, 1))));
     return p;
   }
   p.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<__u32>(SKF_NET_OFF + 12)));  // source address
@@ -108,11 +109,11 @@ std::vector<sock_filter> SteeringProgram(const std::vector<std::uint32_t>& addre
       p.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, addresses[i + j], static_cast<__u8>(n - j), 0));
     p.push_back(BPF_JUMP(BPF_JMP | BPF_JA, 4, 0, 0));
     p.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, static_cast<__u32>(SKF_AD_OFF + SKF_AD_RANDOM)));
-    p.push_back(BPF_STMT(BPF_ALU | BPF_MOD | BPF_K, kListenersPerPort - 1));
+    p.push_back(BPF_STMT(BPF_ALU | BPF_MOD | BPF_K, static_cast<__u32>(listeners - 1)));
     p.push_back(BPF_STMT(BPF_ALU | BPF_ADD | BPF_K, 1));
     p.push_back(BPF_STMT(BPF_RET | BPF_A, 0));
   }
-  p.push_back(BPF_STMT(BPF_RET | BPF_K, kQuietListener));
+  p.push_back(BPF_STMT(BPF_RET | BPF_K, 0));
   return p;
 }
 
@@ -142,6 +143,14 @@ std::size_t Utf8SequenceLength(unsigned char b) {
 }
 
 }  // namespace
+
+bool IdSteerListeners(int listener, int listeners, const std::vector<std::uint32_t>& crowd) {
+  if (crowd.size() > kMostSteered) return false;
+  std::vector<sock_filter> program = SteeringProgram(listeners, crowd);
+  sock_fprog prog{static_cast<unsigned short>(program.size()), program.data()};
+  // One listener's program serves its port's listeners all.
+  return ::setsockopt(listener, SOL_SOCKET, SO_ATTACH_REUSEPORT_CBPF, &prog, sizeof prog) == 0;
+}
 
 // ---- line memory gate ------------------------------------------------------
 
@@ -868,12 +877,9 @@ void TIdTCPServer::Steer() {
     if (HoldsFairShare(address) && !Crowding(address, now)) add(address);
   std::sort(addresses.begin(), addresses.end());
   if (addresses == steered_) return;
-  std::vector<sock_filter> program = SteeringProgram(addresses);
-  sock_fprog prog{static_cast<unsigned short>(program.size()), program.data()};
-  // One listener's program serves its port's listeners all. A system that
-  // takes none spreads the clients by itself.
-  for (std::size_t i = kQuietListener; i < listeners_.size(); i += kListenersPerPort)
-    ::setsockopt(listeners_[i], SOL_SOCKET, SO_ATTACH_REUSEPORT_CBPF, &prog, sizeof prog);
+  // A system that takes no program spreads the clients by itself.
+  for (std::size_t i = 0; i < listeners_.size(); i += kListenersPerPort)
+    IdSteerListeners(listeners_[i], kListenersPerPort, addresses);
   steered_ = std::move(addresses);
 }
 

@@ -349,6 +349,15 @@ struct TIdSocketHandle {
   std::uint16_t Port = 0;
 };
 
+// Has the system send the new connections to the listeners sharing the
+// port of `listener` (all bound with SO_REUSEPORT, numbered in the order
+// they began to listen) by their peer address: those of `crowd` (IPv4,
+// host order, at most 3,000) to one of listeners 1 to `listeners` - 1 at
+// random, any other to listener 0; with no address, as the system spreads
+// them by itself. False when the system takes no such program, and the
+// clients are spread as before.
+bool IdSteerListeners(int listener, int listeners, const std::vector<std::uint32_t>& crowd);
+
 class TIdTCPServer {
  public:
   using TIdServerThreadEvent = std::function<void(TIdContext&)>;

@@ -833,6 +833,60 @@ TEST(TcpServer, CuttingOffAndLettingALineInExcludeEachOther) {
   std::cout << served << " lines served, " << cut << " connections cut off first" << std::endl;
 }
 
+// The system sends the new connections of the crowd's addresses to the
+// crowd's listeners of a port, and every other to the quiet listener; with
+// no crowd it spreads them over all.
+TEST(TcpServer, TheSystemSteersTheCrowdsClientsToListenersOfTheirOwn) {
+  constexpr int kListeners = 4;
+  std::vector<int> fds;
+  std::uint16_t port = 0;
+  for (int k = 0; k < kListeners; ++k) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    ASSERT_GE(fd, 0);
+    fds.push_back(fd);
+    int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(fd, 256), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+  }
+  // Connections from each address, then which listener took each.
+  auto spread = [&](const char* from, int n) {
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < n; ++i) clients.push_back(std::make_unique<Client>(port, from));
+    std::vector<int> got(kListeners, 0);
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    for (int taken = 0; taken < n && std::chrono::steady_clock::now() < deadline;) {
+      for (int k = 0; k < kListeners; ++k)
+        for (int c; (c = ::accept4(fds[k], nullptr, nullptr, SOCK_CLOEXEC)) >= 0; ++taken) {
+          ::close(c);
+          ++got[k];
+        }
+      if (taken < n) std::this_thread::sleep_for(10ms);
+    }
+    return got;
+  };
+  in_addr crowd{};
+  ::inet_pton(AF_INET, "127.0.0.5", &crowd);
+  ASSERT_TRUE(IdSteerListeners(fds[0], kListeners, {ntohl(crowd.s_addr)}));
+  const std::vector<int> crowds = spread("127.0.0.5", 24);
+  EXPECT_EQ(crowds[0], 0);
+  EXPECT_EQ(crowds[1] + crowds[2] + crowds[3], 24);
+  EXPECT_GE(std::count_if(crowds.begin() + 1, crowds.end(), [](int n) { return n > 0; }), 2);
+  EXPECT_EQ(spread("127.0.0.6", 24), (std::vector<int>{24, 0, 0, 0}));
+  ASSERT_TRUE(IdSteerListeners(fds[0], kListeners, {}));
+  const std::vector<int> others = spread("127.0.0.6", 24);
+  EXPECT_EQ(others[0] + others[1] + others[2] + others[3], 24);
+  EXPECT_GE(std::count_if(others.begin(), others.end(), [](int n) { return n > 0; }), 2);
+  for (int fd : fds) ::close(fd);
+}
+
 // A line whose client has gone while it waited for its address's turn or for
 // the budget is not carried out: nobody is left to answer.
 TEST(TcpServer, ALineWhoseClientLeftWhileItWaitedIsNotCarriedOut) {
