@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -115,6 +116,22 @@ std::vector<sock_filter> SteeringProgram(int listeners, const std::vector<std::u
   }
   p.push_back(BPF_STMT(BPF_RET | BPF_K, 0));
   return p;
+}
+
+// A socket bound to a name of the system's own (not a file) for the TCP
+// port, which one process at a time may hold; -1 when another holds it.
+int PortLock(std::uint16_t port) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_un u{};
+  u.sun_family = AF_UNIX;
+  const std::string name = "qx-tcp-port-" + std::to_string(port);
+  std::memcpy(u.sun_path + 1, name.data(), name.size());  // sun_path[0] == 0: no file
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&u), static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 // True when the bytes hold something besides line ends.
@@ -676,6 +693,10 @@ void TIdIOHandler::Write(const std::string& bytes) {
   if (closed_) throw EIdConnClosedGracefully("Connection Closed Gracefully.");
   std::size_t done = 0;
   while (done < bytes.size()) {
+    // Noted before the bytes go: once the peer has them it may act at
+    // once, on this connection or another, and its next activity must not
+    // come out earlier than this one.
+    Touch();
     ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       // The peer takes no more for now: a reply it does not read is no
@@ -703,7 +724,6 @@ void TIdIOHandler::Write(const std::string& bytes) {
       RaiseSocketError("send", err);
     }
     done += static_cast<std::size_t>(n);
-    Touch();
   }
 }
 
@@ -896,8 +916,11 @@ void TIdTCPServer::Open() {
   if (binds.empty()) binds.push_back({"", DefaultPort});
   std::vector<int> fds;
   std::vector<std::uint16_t> ports;
+  std::vector<int> locks;
+  std::vector<std::uint16_t> lockedPorts;
   auto fail = [&](const std::string& text) {
     for (int fd : fds) ::close(fd);
+    for (int fd : locks) ::close(fd);
     throw EIdCouldNotBindSocket(text.c_str());
   };
   for (const auto& b : binds) {
@@ -911,7 +934,15 @@ void TIdTCPServer::Open() {
     }
     // A port that any other socket holds, another program's or one of our
     // own, is refused here: the listeners below share it only with each
-    // other (a program of another user cannot join them either).
+    // other (a program of another user cannot join them either). Our own
+    // servers first take a name of the system's for the port, held while
+    // they listen, so that two starting at once do not both find it free.
+    if (b.Port != 0 && std::find(lockedPorts.begin(), lockedPorts.end(), b.Port) == lockedPorts.end()) {
+      const int lock = PortLock(b.Port);
+      if (lock < 0) fail("Could not bind socket. Address and port are already in use.");
+      locks.push_back(lock);
+      lockedPorts.push_back(b.Port);
+    }
     if (b.Port != 0) {
       int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
       if (probe < 0) fail(ErrnoText("socket", errno));
@@ -950,6 +981,7 @@ void TIdTCPServer::Open() {
   if (::pipe2(pipefd, O_CLOEXEC) != 0) fail(ErrnoText("pipe", errno));
   std::lock_guard<std::mutex> lock(m_);
   listeners_ = std::move(fds);
+  portLocks_ = std::move(locks);
   boundPorts_ = std::move(ports);
   wakeRead_ = pipefd[0];
   wakeWrite_ = pipefd[1];
@@ -1199,6 +1231,8 @@ void TIdTCPServer::Close() {
     std::lock_guard<std::mutex> lock(m_);
     for (int fd : listeners_) ::close(fd);
     listeners_.clear();
+    for (int fd : portLocks_) ::close(fd);
+    portLocks_.clear();
     ::close(wakeRead_);
     ::close(wakeWrite_);
     wakeRead_ = wakeWrite_ = -1;

@@ -507,6 +507,8 @@ class TIdTCPServer {
   // Set with the mutex held; read without it by every connection's loop.
   std::atomic<bool> stopping_{false};
   std::vector<int> listeners_;
+  // Held while listening, one per port (see Open).
+  std::vector<int> portLocks_;
   std::vector<std::uint16_t> boundPorts_;
   int wakeRead_ = -1, wakeWrite_ = -1;
   std::thread acceptor_;

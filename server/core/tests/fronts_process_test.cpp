@@ -559,9 +559,9 @@ TEST_F(FrontsProcess, AConnectionFloodFromOneAddressCutsNoOtherMachineOff) {
 }
 
 // With every connection taken by idle clients, a new client still gets its
-// answer: the connection idle the longest is closed for it. The server is
-// started with the usual soft limit of 1024 open files and makes room for
-// its connections itself.
+// answer: the connection idle the longest is closed for it, never one that
+// has just spoken. The server is started with the usual soft limit of 1024
+// open files and makes room for its connections itself.
 TEST_F(FrontsProcess, AtTheConnectionLimitNewClientsAreAnswered) {
   rlimit lim{};
   getrlimit(RLIMIT_NOFILE, &lim);
@@ -581,8 +581,27 @@ TEST_F(FrontsProcess, AtTheConnectionLimitNewClientsAreAnswered) {
     idle.push_back(std::make_unique<LineClient>(port));
     ASSERT_TRUE(idle.back()->ok()) << i;
   }
-  // Once the server has taken them all, the first ones have made room.
-  EXPECT_TRUE(idle.front()->SeesEnd(15000));
+  // Once the server has taken them all, the idlest have made room. The
+  // port's queues take the clients in turn, so the idlest to the server
+  // are not quite the first to connect.
+  std::vector<bool> ended(idle.size(), false);
+  int endedCount = 0;
+  for (const auto deadline = std::chrono::steady_clock::now() + 15s;
+       endedCount == 0 && std::chrono::steady_clock::now() < deadline;) {
+    for (std::size_t i = 0; i < idle.size(); ++i)
+      if (!ended[i] && idle[i]->SeesEnd(0)) {
+        ended[i] = true;
+        ++endedCount;
+      }
+    if (endedCount == 0) std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_GT(endedCount, 0);
+  // One that speaks now is the least idle of all.
+  LineClient* speaker = nullptr;
+  for (std::size_t i = idle.size(); i-- > 0 && !speaker;)
+    if (!ended[i]) speaker = idle[i].get();
+  ASSERT_NE(speaker, nullptr);
+  EXPECT_EQ(speaker->Ask(R"({"x":1})"), R"({"status":"ERR#02"})");
   long worst = 0;
   for (int i = 0; i < 5; ++i) {
     LineClient c(port);
@@ -592,8 +611,8 @@ TEST_F(FrontsProcess, AtTheConnectionLimitNewClientsAreAnswered) {
                                       std::chrono::steady_clock::now() - t0).count());
   }
   EXPECT_LT(worst, 2000);
-  // The latest idle client is still served.
-  EXPECT_EQ(idle.back()->Ask(R"({"x":1})"), R"({"status":"ERR#02"})");
+  // The client that spoke is still served.
+  EXPECT_EQ(speaker->Ask(R"({"x":1})"), R"({"status":"ERR#02"})");
   std::cout << kIdle << " idle connections: slowest of 5 new clients answered after " << worst << " ms" << std::endl;
   idle.clear();
   setrlimit(RLIMIT_NOFILE, &original);
