@@ -937,13 +937,13 @@ void TIdTCPServer::Open() {
     // other (a program of another user cannot join them either). Our own
     // servers first take a name of the system's for the port, held while
     // they listen, so that two starting at once do not both find it free.
-    if (b.Port != 0 && std::find(lockedPorts.begin(), lockedPorts.end(), b.Port) == lockedPorts.end()) {
-      const int lock = PortLock(b.Port);
-      if (lock < 0) fail("Could not bind socket. Address and port are already in use.");
-      locks.push_back(lock);
-      lockedPorts.push_back(b.Port);
-    }
     if (b.Port != 0) {
+      if (std::find(lockedPorts.begin(), lockedPorts.end(), b.Port) == lockedPorts.end()) {
+        const int lock = PortLock(b.Port);
+        if (lock < 0) fail("Could not bind socket. Address and port are already in use.");
+        locks.push_back(lock);
+        lockedPorts.push_back(b.Port);
+      }
       int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
       if (probe < 0) fail(ErrnoText("socket", errno));
       int one = 1;

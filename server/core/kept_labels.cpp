@@ -80,10 +80,21 @@ void NotesLine(std::string& out, const AnsiString& notes) {
   out += '\n';
 }
 
-void EntryText(std::string& out, const TKeptLabels& k) {
-  out += "L " + std::to_string(k.count) + (k.held ? " 1 " : " 0 ");
-  Escape(out, k.format);
+// The "J" line of a job, and the "L" line that begins an entry.
+void JobLine(std::string& out, std::uint32_t number, const AnsiString& printer) {
+  out += "J " + std::to_string(number) + ' ';
+  Escape(out, printer);
   out += '\n';
+}
+
+void LabelsLine(std::string& out, std::uint32_t count, bool held, const AnsiString& format) {
+  out += "L " + std::to_string(count) + (held ? " 1 " : " 0 ");
+  Escape(out, format);
+  out += '\n';
+}
+
+void EntryText(std::string& out, const TKeptLabels& k) {
+  LabelsLine(out, k.count, k.held, k.format);
   if (!k.title.empty()) {
     out += "T ";
     Escape(out, k.title);
@@ -112,9 +123,8 @@ std::string KeptLabelsDone(const AnsiString& printer, std::uint32_t count) {
 }
 
 std::string SpooledJobText(std::uint32_t number, const TSpooledJob& job) {
-  std::string out = "J " + std::to_string(number) + ' ';
-  Escape(out, job.printer);
-  out += '\n';
+  std::string out;
+  JobLine(out, number, job.printer);
   TKeptLabels labels = job.labels;
   labels.held = false;
   labels.title.clear();
@@ -125,11 +135,9 @@ std::string SpooledJobText(std::uint32_t number, const TSpooledJob& job) {
 std::string SpooledJobText(std::uint32_t number, const AnsiString& printer, const AnsiString& format,
                            std::uint32_t count, const AnsiString* values, std::size_t valueCount,
                            const AnsiString& notes) {
-  std::string out = "J " + std::to_string(number) + ' ';
-  Escape(out, printer);
-  out += "\nL " + std::to_string(count) + " 0 ";
-  Escape(out, format);
-  out += '\n';
+  std::string out;
+  JobLine(out, number, printer);
+  LabelsLine(out, count, false, format);
   for (std::size_t i = 0; i < valueCount; ++i) ValueLine(out, i, values[i]);
   NotesLine(out, notes);
   return out;
